@@ -1,0 +1,58 @@
+// dreadhouse: the game. With --headless it runs a scene as a deterministic simulation (a fixed
+// frame rate of simulated time, as fast as the machine allows) for tests, benchmarks and
+// scripted play-throughs; otherwise it opens a window.
+#include <CLI/CLI.hpp>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+
+#include "GameRegistry.h"
+#include "engine/core/Engine.h"
+#include "platform/Log.h"
+#include "platform/Stores.h"
+
+namespace {
+
+std::string DefaultRoot() {
+  namespace fs = std::filesystem;
+  if (const char* env = std::getenv("DREADHOUSE_ROOT"); env && *env) return env;
+  std::error_code ec;
+  if (fs::is_directory("scenes", ec)) return ".";
+  return DREADHOUSE_SOURCE_ROOT;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"Dread House: a first-person survival-horror escape game"};
+  bool headless = false;
+  std::string scene = "MainMenu";
+  float seconds = 10.0f;
+  float fps = 60.0f;
+  std::string dataDir;
+  std::string root = DefaultRoot();
+  app.add_flag("--headless", headless, "Run without a window, audio or GPU, on simulated time");
+  app.add_option("--scene", scene, "Scene to open (scenes/NAME.json)")->capture_default_str();
+  app.add_option("--seconds", seconds, "Headless: seconds of game time to run")->capture_default_str()->check(CLI::NonNegativeNumber);
+  app.add_option("--fps", fps, "Headless: simulated frames per second")->capture_default_str()->check(CLI::Range(1.0f, 1000.0f));
+  app.add_option("--data-dir", dataDir, "Folder of the stores (default $XDG_DATA_HOME/dreadhouse)");
+  app.add_option("--root", root, "Folder holding scenes/ and assets/")->capture_default_str();
+  CLI11_PARSE(app, argc, argv);
+
+  if (!headless) {
+    std::cerr << "dreadhouse: the window front end is not built yet; run with --headless\n";
+    return 2;
+  }
+  if (!dataDir.empty()) dh::DataFolder::Set(dataDir);
+
+  dh::RegisterGameClasses();
+  dh::Engine engine(dh::EngineConfig{root, true});
+  if (!engine.LoadScene(scene)) {
+    std::cerr << "dreadhouse: " << engine.lastLoadError() << "\n";
+    return 2;
+  }
+  engine.RunFor(seconds, fps);
+  dh::Log::Info("headless run ended after " + std::to_string(seconds) + " s of game time");
+  engine.Shutdown();
+  return 0;
+}

@@ -1,0 +1,47 @@
+// Cost of one preference write (one transaction on store.db) and of one read.
+#include <stdlib.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include <benchmark/benchmark.h>
+
+#include "platform/Stores.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+/// A temporary data folder for the whole run, removed at exit.
+struct BenchFolder {
+  std::string path;
+  BenchFolder() {
+    std::string pattern = (fs::temp_directory_path() / "dh_stores_bench_XXXXXX").string();
+    if (mkdtemp(pattern.data())) path = pattern;
+    dh::DataFolder::Set(path);
+  }
+  ~BenchFolder() {
+    dh::Stores::Close();
+    std::error_code ec;
+    if (!path.empty()) fs::remove_all(path, ec);
+  }
+};
+
+void UseBenchFolder() { static BenchFolder folder; }
+
+void BM_PlayerPrefsSetInt(benchmark::State& state) {
+  UseBenchFolder();
+  int32_t value = 0;
+  for (auto _ : state) dh::PlayerPrefs::SetInt("Money", ++value);
+}
+BENCHMARK(BM_PlayerPrefsSetInt);
+
+void BM_PlayerPrefsGetInt(benchmark::State& state) {
+  UseBenchFolder();
+  dh::PlayerPrefs::SetInt("Money", 100);
+  for (auto _ : state) benchmark::DoNotOptimize(dh::PlayerPrefs::GetInt("Money", 0));
+}
+BENCHMARK(BM_PlayerPrefsGetInt);
+
+}  // namespace

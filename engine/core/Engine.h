@@ -1,0 +1,77 @@
+#pragma once
+// The engine loop, as the application and the tests drive it. One Engine exists at a time;
+// platform/ functions (Time, Input, SceneManager, ...) act on it.
+//
+// A frame:  input -> first-frame steps (Start) -> zero or more fixed steps (each: every
+// FixedUpdate, then the systems' fixed step: physics and contact reports) -> Update ->
+// LateUpdate -> scheduled methods and timed sequences that are due -> systems' frame end ->
+// end-of-frame destruction -> a pending scene load -> a pending quit.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Scene.h"
+
+namespace dh {
+
+/// An engine service that takes part in the loop (physics, navigation, rendering, audio).
+class EngineSystem {
+ public:
+  virtual ~EngineSystem() = default;
+  virtual void BeginFrame() {}
+  /// After every component's FixedUpdate, once per fixed step.
+  virtual void FixedStep(float /*dt*/) {}
+  /// After timed sequences, before end-of-frame destruction.
+  virtual void EndFrame() {}
+  /// A scene has been loaded and woken (its first Start has not run yet).
+  virtual void SceneLoaded() {}
+  /// The current scene is about to be destroyed.
+  virtual void SceneUnloading() {}
+};
+
+struct EngineConfig {
+  std::string root;            // folder holding scenes/ and assets/
+  bool headless = true;
+};
+
+class Engine {
+ public:
+  explicit Engine(EngineConfig config);
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  static Engine* Current();
+
+  const EngineConfig& config() const { return config_; }
+  void AddSystem(EngineSystem* system);  // not owned; must outlive the engine or be removed
+  void RemoveSystem(EngineSystem* system);
+  const std::vector<EngineSystem*>& systems() const { return systems_; }
+
+  /// Loads scenes/<name>.json now, replacing the current scene. False (with one log line
+  /// naming the file, object path and field) when it is missing or broken; the current
+  /// scene then stays as it was.
+  bool LoadScene(const std::string& name);
+  /// As LoadScene, from a file path or from JSON text (`label` names it in messages).
+  bool LoadSceneFile(const std::string& path);
+  bool LoadSceneText(const std::string& json, const std::string& label);
+  /// The message of the last failed load.
+  const std::string& lastLoadError() const { return lastLoadError_; }
+
+  /// Runs one frame that took `realSeconds` of real time.
+  void Frame(float realSeconds);
+  /// Runs frames of `1/fps` real seconds until `gameSeconds` of game time have passed (or the
+  /// application quits). With time scale 0 it stops after gameSeconds of real time instead.
+  void RunFor(float gameSeconds, float fps = 60);
+  bool quitRequested() const;
+  /// Runs every quit step and destroys the scene (the destructor does it too).
+  void Shutdown();
+
+ private:
+  EngineConfig config_;
+  std::vector<EngineSystem*> systems_;
+  std::string lastLoadError_;
+  bool shutDown_ = false;
+};
+
+}  // namespace dh

@@ -1,0 +1,235 @@
+// The class table, scene values and the built-in field readers.
+#include "platform/Registry.h"
+
+#include <cmath>
+#include <limits>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <unordered_map>
+
+#include "platform/Log.h"
+
+namespace dh {
+
+using json = nlohmann::json;
+
+namespace {
+struct Tables {
+  std::vector<std::unique_ptr<ClassInfo>> classes;
+  std::map<std::string, ClassInfo*, std::less<>> byName;
+  std::unordered_map<std::type_index, ClassInfo*> byType;
+  std::unordered_map<std::type_index, std::function<std::shared_ptr<Asset>(const std::string&)>> assetLoaders;
+};
+Tables& T() {
+  static Tables t;
+  return t;
+}
+const json& J(const void* p) { return *static_cast<const json*>(p); }
+const json& Null() {
+  static const json n;
+  return n;
+}
+}  // namespace
+
+// ---- SceneValue ----
+bool SceneValue::isNull() const { return J(j_).is_null(); }
+bool SceneValue::isBool() const { return J(j_).is_boolean(); }
+bool SceneValue::isNumber() const { return J(j_).is_number(); }
+bool SceneValue::isInteger() const {
+  const json& v = J(j_);
+  if (v.is_number_integer()) return true;
+  if (v.is_number_float()) {
+    double d = v.get<double>();
+    return std::isfinite(d) && std::floor(d) == d;
+  }
+  return false;
+}
+bool SceneValue::isString() const { return J(j_).is_string(); }
+bool SceneValue::isArray() const { return J(j_).is_array(); }
+bool SceneValue::isObject() const { return J(j_).is_object(); }
+bool SceneValue::asBool() const { return J(j_).is_boolean() && J(j_).get<bool>(); }
+double SceneValue::asNumber() const { return J(j_).is_number() ? J(j_).get<double>() : 0.0; }
+int64_t SceneValue::asInteger() const {
+  const json& v = J(j_);
+  if (v.is_number_unsigned()) {
+    auto u = v.get<uint64_t>();
+    return u > uint64_t(std::numeric_limits<int64_t>::max()) ? std::numeric_limits<int64_t>::max() : int64_t(u);
+  }
+  if (v.is_number_integer()) return v.get<int64_t>();
+  if (v.is_number_float()) {
+    double d = v.get<double>();
+    if (d >= 9.2e18) return std::numeric_limits<int64_t>::max();
+    if (d <= -9.2e18) return std::numeric_limits<int64_t>::min();
+    return int64_t(d);
+  }
+  return 0;
+}
+std::string SceneValue::asString() const { return J(j_).is_string() ? J(j_).get<std::string>() : std::string(); }
+size_t SceneValue::size() const { return J(j_).is_array() || J(j_).is_object() ? J(j_).size() : 0; }
+SceneValue SceneValue::at(size_t i) const {
+  const json& v = J(j_);
+  return SceneValue(v.is_array() && i < v.size() ? &v[i] : &Null());
+}
+bool SceneValue::has(std::string_view key) const {
+  const json& v = J(j_);
+  return v.is_object() && v.contains(key);
+}
+SceneValue SceneValue::operator[](std::string_view key) const {
+  const json& v = J(j_);
+  if (!v.is_object()) return SceneValue(&Null());
+  auto it = v.find(key);
+  return SceneValue(it == v.end() ? &Null() : &*it);
+}
+std::vector<std::string> SceneValue::keys() const {
+  std::vector<std::string> out;
+  if (J(j_).is_object())
+    for (auto& [k, _] : J(j_).items()) out.push_back(k);
+  return out;
+}
+std::string SceneValue::dump() const { return J(j_).dump(); }
+
+// ---- built-in readers ----
+bool FieldTraits<int32_t>::Read(const SceneValue& v, int32_t& out, LoadContext&) {
+  if (!v.isInteger()) return false;
+  int64_t i = v.asInteger();
+  if (i < std::numeric_limits<int32_t>::min() || i > std::numeric_limits<int32_t>::max()) return false;
+  out = static_cast<int32_t>(i);
+  return true;
+}
+
+namespace {
+bool Numbers(const SceneValue& v, size_t minN, size_t maxN, float* out) {
+  if (!v.isArray() || v.size() < minN || v.size() > maxN) return false;
+  for (size_t i = 0; i < v.size(); ++i) {
+    if (!v.at(i).isNumber()) return false;
+    out[i] = static_cast<float>(v.at(i).asNumber());
+    if (!std::isfinite(out[i])) return false;
+  }
+  return true;
+}
+}  // namespace
+
+bool FieldTraits<Vec2>::Read(const SceneValue& v, Vec2& out, LoadContext&) {
+  float f[2];
+  if (!Numbers(v, 2, 2, f)) return false;
+  out = {f[0], f[1]};
+  return true;
+}
+bool FieldTraits<Vec3>::Read(const SceneValue& v, Vec3& out, LoadContext&) {
+  float f[3];
+  if (!Numbers(v, 3, 3, f)) return false;
+  out = {f[0], f[1], f[2]};
+  return true;
+}
+bool FieldTraits<Quat>::Read(const SceneValue& v, Quat& out, LoadContext&) {
+  float f[3];
+  if (!Numbers(v, 3, 3, f)) return false;
+  out = Quat::Euler({f[0], f[1], f[2]});
+  return true;
+}
+bool FieldTraits<Color>::Read(const SceneValue& v, Color& out, LoadContext&) {
+  float f[4] = {1, 1, 1, 1};
+  if (!Numbers(v, 3, 4, f)) return false;
+  out = {f[0], f[1], f[2], f[3]};
+  return true;
+}
+
+bool detail::ReadObjectRef(const SceneValue& v, LoadContext& c, std::function<void(GameObject*)> done) {
+  if (v.isNull()) {
+    done(nullptr);
+    return true;
+  }
+  if (!v.isObject() || v.size() != 1) return false;
+  if (v.has("ref") && v["ref"].isString()) {
+    c.ResolveObject(v["ref"].asString(), std::move(done));
+    return true;
+  }
+  if (v.has("template") && v["template"].isString()) {
+    c.ResolveTemplate(v["template"].asString(), std::move(done));
+    return true;
+  }
+  return false;
+}
+
+void FieldTraits<SceneHook>::Copy(SceneHook& dst, const SceneHook& src, const RemapContext& m) {
+  dst.calls = src.calls;
+  for (auto& call : dst.calls) call.target = static_cast<GameObject*>(m.Map(call.target.get()));
+}
+
+// ---- ClassInfo ----
+const FieldInfo* ClassInfo::FindField(std::string_view n) const {
+  for (auto& f : fields)
+    if (f.name == n) return &f;
+  return nullptr;
+}
+const MethodInfo* ClassInfo::FindMethod(std::string_view n) const {
+  for (auto& m : methods)
+    if (m.name == n) return &m;
+  return nullptr;
+}
+bool ClassInfo::IsA(const ClassInfo& other) const {
+  for (const ClassInfo* c = this; c; c = c->base)
+    if (c == &other) return true;
+  return false;
+}
+
+ClassInfo& Registry::Add(std::string name, std::type_index type, const ClassInfo* base) {
+  auto& t = T();
+  if (auto it = t.byType.find(type); it != t.byType.end()) return *it->second;  // registered once
+  auto info = std::make_unique<ClassInfo>();
+  info->name = std::move(name);
+  info->type = type;
+  info->base = base;
+  if (base) {
+    info->fields = base->fields;
+    info->methods = base->methods;
+  }
+  ClassInfo* raw = info.get();
+  t.classes.push_back(std::move(info));
+  t.byName[raw->name] = raw;
+  t.byType[type] = raw;
+  return *raw;
+}
+
+const ClassInfo* Registry::Find(std::string_view name) {
+  auto& t = T();
+  auto it = t.byName.find(name);
+  return it == t.byName.end() ? nullptr : it->second;
+}
+
+const ClassInfo* Registry::Find(std::type_index type) {
+  auto& t = T();
+  auto it = t.byType.find(type);
+  return it == t.byType.end() ? nullptr : it->second;
+}
+
+const ClassInfo* ClassInfoOf(const std::type_info& type) { return Registry::Find(std::type_index(type)); }
+
+void Registry::AddAssetLoader(std::type_index type, std::function<std::shared_ptr<Asset>(const std::string&)> load) {
+  T().assetLoaders[type] = std::move(load);
+}
+
+namespace detail {
+std::shared_ptr<Asset> LoadAssetOfType(std::type_index type, const std::string& fullPath) {
+  auto& loaders = T().assetLoaders;
+  auto it = loaders.find(type);
+  if (it == loaders.end()) return nullptr;
+  return it->second(fullPath);
+}
+bool HasAssetLoader(std::type_index type) { return T().assetLoaders.count(type) != 0; }
+}  // namespace detail
+
+bool CallMethod(Component* c, std::string_view method, const Arg& arg) {
+  if (!c) return false;
+  const ClassInfo* cls = c->classInfo();
+  const MethodInfo* m = cls ? cls->FindMethod(method) : nullptr;
+  if (!m) {
+    Log::Error("'" + std::string(method) + "' is not a registered method of " + (cls ? cls->name : std::string("this class")) +
+               " on '" + c->gameObject()->path() + "'");
+    return false;
+  }
+  m->call(c, arg);
+  return true;
+}
+
+}  // namespace dh

@@ -1,0 +1,500 @@
+// Scene files (JSON) and copies of objects.
+//
+// A scene file:
+//   { "settings": {...},                      optional, read by the renderer and others
+//     "templates": [ object, ... ],           optional: objects that are only ever copied
+//     "objects":   [ object, ... ] }
+// An object:
+//   { "name": "Door", "tag": "Untagged", "layer": 0, "active": true,
+//     "position": [x,y,z], "rotation": [x,y,z] (Euler degrees), "scale": [x,y,z],
+//     "components": [ { "type": "Door", "enabled": true, "<field>": value, ... } ],
+//     "children": [ object, ... ] }
+// References: {"ref": "House/Kitchen/Door"} (a path of names from a root of the scene, or
+// from the root of the template being read), {"template": "Bullet"}; null for none.
+// A hook: [ { "target": path, "component": "Door", "method": "Open", "arg": value }, ... ];
+// "component" left out with "method": "SetActive" switches the target object.
+//
+// Loading is done in phases: create every object and component, read every field, resolve
+// references, and only then hand the scene to the world, which wakes it. Any fault stops the
+// load with one message naming the file, the object path and the field; nothing is kept.
+#include "engine/core/SceneLoader.h"
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <typeindex>
+
+#include "engine/core/World.h"
+#include "platform/Log.h"
+
+namespace dh {
+
+using json = nlohmann::json;
+
+namespace detail {
+std::shared_ptr<Asset> LoadAssetOfType(std::type_index type, const std::string& fullPath);
+bool HasAssetLoader(std::type_index type);
+}  // namespace detail
+
+namespace {
+
+struct AssetKey {
+  std::type_index type;
+  std::string path;
+  bool operator<(const AssetKey& o) const { return type != o.type ? type < o.type : path < o.path; }
+};
+std::map<AssetKey, std::weak_ptr<Asset>>& AssetCache() {
+  static std::map<AssetKey, std::weak_ptr<Asset>> c;
+  return c;
+}
+
+const char* TypeName(const json& v) {
+  switch (v.type()) {
+    case json::value_t::null: return "null";
+    case json::value_t::boolean: return "a boolean";
+    case json::value_t::string: return "a string";
+    case json::value_t::array: return "an array";
+    case json::value_t::object: return "an object";
+    default: return "a number";
+  }
+}
+
+class Loader final : public LoadContext {
+ public:
+  Loader(std::string file, std::string root) : file_(std::move(file)), root_(std::move(root)) {}
+
+  bool Run(const json& doc, StagedScene& out) {
+    if (!doc.is_object()) return FailAt("", "", "the file must hold a JSON object");
+    for (auto& [k, v] : doc.items()) {
+      if (k != "objects" && k != "templates" && k != "settings" && k != "name")
+        return FailAt("", "", "unknown top-level key '" + k + "'");
+      (void)v;
+    }
+    if (doc.contains("settings")) {
+      if (!doc["settings"].is_object()) return FailAt("", "settings", "expected an object");
+      out.settings = std::make_shared<json>(doc["settings"]);
+    }
+    if (doc.contains("templates")) {
+      if (!doc["templates"].is_array()) return FailAt("", "templates", "expected an array of objects");
+      // Paths inside a template that start with its own name resolve inside it.
+      templateMode_ = true;
+      for (auto& t : doc["templates"]) {
+        inTemplate_ = nullptr;
+        GameObject* go = ReadObject(t, nullptr, "");
+        if (!go) return false;
+        detail::WorldImpl::MarkTemplate(go);
+        out.templates.push_back(go);
+      }
+      templateMode_ = false;
+      templateRoots_ = out.templates;
+    }
+    if (!doc.contains("objects") || !doc["objects"].is_array())
+      return FailAt("", "objects", "expected an array of objects");
+    for (auto& o : doc["objects"]) {
+      inTemplate_ = nullptr;
+      GameObject* go = ReadObject(o, nullptr, "");
+      if (!go) return false;
+      out.roots.push_back(go);
+    }
+    if (!error_.empty()) return false;
+    // Phase 3: references, now that every object exists.
+    for (auto& d : deferred_) {
+      where_ = d.where;
+      GameObject* go = d.isTemplate ? FindTemplate(d.path) : Find(d.path, d.templateRoot);
+      if (!go) {
+        Fail(d.isTemplate ? "no template named '" + d.path + "'" : "no object at path '" + d.path + "'");
+        return false;
+      }
+      d.done(go);
+      if (!error_.empty()) return false;
+    }
+    return error_.empty();
+  }
+
+  const std::string& error() const { return error_; }
+  std::vector<std::unique_ptr<GameObject>>& created() { return created_; }
+
+  // ---- LoadContext ----
+  void Fail(const std::string& message) override {
+    if (error_.empty()) error_ = file_ + ": " + where_ + (where_.empty() ? "" : ": ") + message;
+  }
+  void ResolveObject(const std::string& path, std::function<void(GameObject*)> done) override {
+    deferred_.push_back({path, where_, inTemplate_, false, std::move(done)});
+  }
+  void ResolveTemplate(const std::string& name, std::function<void(GameObject*)> done) override {
+    deferred_.push_back({name, where_, nullptr, true, std::move(done)});
+  }
+  std::shared_ptr<void> LoadAsset(std::type_index type, const std::string& path) override {
+    return LoadAssetShared(type, path, root_, [this](const std::string& m) { Fail(m); });
+  }
+  void ReadHook(const SceneValue& v, SceneHook& hook) override;
+
+  static std::shared_ptr<Asset> LoadAssetShared(std::type_index type, const std::string& path, const std::string& root,
+                                                const std::function<void(const std::string&)>& fail) {
+    namespace fs = std::filesystem;
+    if (path.empty() || fs::path(path).is_absolute() || path.find("..") != std::string::npos) {
+      fail("asset path '" + path + "' must be relative to assets/ and stay inside it");
+      return nullptr;
+    }
+    AssetKey key{type, path};
+    if (auto hit = AssetCache()[key].lock()) return hit;
+    std::string full = (fs::path(root) / "assets" / path).string();
+    std::error_code ec;
+    if (!fs::is_regular_file(full, ec)) {
+      fail("asset '" + path + "' not found under " + (fs::path(root) / "assets").string());
+      return nullptr;
+    }
+    if (!detail::HasAssetLoader(type)) {
+      fail("no loader is registered for the asset type of '" + path + "'");
+      return nullptr;
+    }
+    auto a = detail::LoadAssetOfType(type, full);
+    if (!a) {
+      fail("asset '" + path + "' could not be read");
+      return nullptr;
+    }
+    a->path = path;
+    a->name = fs::path(path).stem().string();
+    AssetCache()[key] = a;
+    return a;
+  }
+
+ private:
+  struct Deferred {
+    std::string path, where;
+    GameObject* templateRoot;
+    bool isTemplate;
+    std::function<void(GameObject*)> done;
+  };
+
+  bool FailAt(const std::string& objPath, const std::string& field, const std::string& message) {
+    where_ = objPath.empty() ? field : "object '" + objPath + "'" + (field.empty() ? "" : ": " + field);
+    Fail(message);
+    return false;
+  }
+
+  GameObject* ReadObject(const json& o, GameObject* parent, const std::string& parentPath) {
+    if (!o.is_object()) {
+      FailAt(parentPath, "children", "each object must be a JSON object");
+      return nullptr;
+    }
+    if (!o.contains("name") || !o["name"].is_string() || o["name"].get<std::string>().empty()) {
+      FailAt(parentPath.empty() ? "(root)" : parentPath + "/?", "name", "every object needs a non-empty name");
+      return nullptr;
+    }
+    std::string name = o["name"].get<std::string>();
+    if (name.find('/') != std::string::npos) {
+      FailAt(parentPath + "/" + name, "name", "names may not contain '/'");
+      return nullptr;
+    }
+    std::string path = parentPath.empty() ? name : parentPath + "/" + name;
+    auto owned = std::make_unique<GameObject>(name);
+    GameObject* go = owned.get();
+    created_.push_back(std::move(owned));
+    if (!parent && !inTemplate_ && templateMode_) inTemplate_ = go;
+    if (parent) detail::WorldImpl::LinkChild(parent, go);
+
+    for (auto& [k, v] : o.items()) {
+      where_ = "object '" + path + "': " + k;
+      SceneValue sv(&v);
+      if (k == "name" || k == "components" || k == "children") continue;
+      if (k == "tag") {
+        if (!v.is_string()) return Wrong(v, "a string"), nullptr;
+        go->tag = v.get<std::string>();
+      } else if (k == "layer") {
+        if (!v.is_number_integer() || v.get<int64_t>() < 0 || v.get<int64_t>() > 31) return Wrong(v, "an integer from 0 to 31"), nullptr;
+        go->layer = v.get<int>();
+      } else if (k == "active") {
+        if (!v.is_boolean()) return Wrong(v, "true or false"), nullptr;
+        detail::WorldImpl::SetActiveSelfRaw(go, v.get<bool>());
+      } else if (k == "position") {
+        Vec3 p;
+        if (!FieldTraits<Vec3>::Read(sv, p, *this)) return Wrong(v, FieldTraits<Vec3>::Expected()), nullptr;
+        go->transform()->SetLocalPosition(p);
+      } else if (k == "rotation") {
+        Quat q;
+        if (!FieldTraits<Quat>::Read(sv, q, *this)) return Wrong(v, FieldTraits<Quat>::Expected()), nullptr;
+        go->transform()->SetLocalRotation(q);
+      } else if (k == "scale") {
+        Vec3 s;
+        if (!FieldTraits<Vec3>::Read(sv, s, *this)) return Wrong(v, FieldTraits<Vec3>::Expected()), nullptr;
+        go->transform()->SetLocalScale(s);
+      } else {
+        FailAt(path, "", "unknown key '" + k + "'");
+        return nullptr;
+      }
+    }
+    if (o.contains("components")) {
+      const json& comps = o["components"];
+      if (!comps.is_array()) return FailAt(path, "components", "expected an array"), nullptr;
+      for (size_t i = 0; i < comps.size(); ++i)
+        if (!ReadComponent(comps[i], go, path, i)) return nullptr;
+    }
+    if (o.contains("children")) {
+      const json& kids = o["children"];
+      if (!kids.is_array()) return FailAt(path, "children", "expected an array"), nullptr;
+      for (auto& c : kids)
+        if (!ReadObject(c, go, path)) return nullptr;
+    }
+    return go;
+  }
+
+  void Wrong(const json& v, const std::string& expected) { Fail("expected " + expected + ", found " + TypeName(v)); }
+
+  bool ReadComponent(const json& c, GameObject* go, const std::string& path, size_t index) {
+    std::string at = "components[" + std::to_string(index) + "]";
+    if (!c.is_object() || !c.contains("type") || !c["type"].is_string())
+      return FailAt(path, at, "a component needs a \"type\" string");
+    std::string type = c["type"].get<std::string>();
+    const ClassInfo* cls = Registry::Find(type);
+    if (!cls) return FailAt(path, at, "unknown component type '" + type + "'");
+    if (type == "Transform") return FailAt(path, at, "the transform is set by position, rotation and scale");
+    if (!cls->create) return FailAt(path, at, "component type '" + type + "' is abstract");
+    Component* comp = detail::WorldImpl::AttachRaw(go, cls->create(), cls);
+    for (auto& [k, v] : c.items()) {
+      if (k == "type") continue;
+      where_ = "object '" + path + "': " + type + "." + k;
+      if (k == "enabled") {
+        if (!v.is_boolean()) return Wrong(v, "true or false"), false;
+        detail::WorldImpl::SetEnabledRaw(comp, v.get<bool>());
+        continue;
+      }
+      const FieldInfo* f = cls->FindField(k);
+      if (!f) return Fail("unknown field '" + k + "' of " + type), false;
+      SceneValue sv(&v);
+      if (!f->read(comp, sv, *this)) {
+        if (error_.empty()) Wrong(v, f->expected);
+        return false;
+      }
+      if (!error_.empty()) return false;
+    }
+    return true;
+  }
+
+  GameObject* Find(const std::string& path, GameObject* templateRoot) const {
+    size_t slash = path.find('/');
+    std::string first = path.substr(0, slash);
+    std::string rest = slash == std::string::npos ? "" : path.substr(slash + 1);
+    auto walk = [&](GameObject* root) -> GameObject* {
+      if (rest.empty()) return root;
+      Transform* t = root->transform()->Find(rest);
+      return t ? t->gameObject() : nullptr;
+    };
+    if (templateRoot && templateRoot->name == first)
+      if (GameObject* g = walk(templateRoot)) return g;
+    for (auto& obj : created_) {
+      GameObject* g = obj.get();
+      if (g->transform()->parent() || g->name != first || IsTemplateRoot(g)) continue;
+      if (GameObject* hit = walk(g)) return hit;
+    }
+    return nullptr;
+  }
+
+  GameObject* FindTemplate(const std::string& name) const {
+    for (GameObject* t : templateRoots_)
+      if (t->name == name) return t;
+    return nullptr;
+  }
+  bool IsTemplateRoot(const GameObject* g) const {
+    for (GameObject* t : templateRoots_)
+      if (t == g) return true;
+    return false;
+  }
+
+ private:
+  std::string file_, root_;
+  std::string where_;
+  std::string error_;
+  std::vector<std::unique_ptr<GameObject>> created_;
+  std::vector<Deferred> deferred_;
+  std::vector<GameObject*> templateRoots_;
+  GameObject* inTemplate_ = nullptr;
+  bool templateMode_ = false;
+};
+
+void Loader::ReadHook(const SceneValue& v, SceneHook& hook) {
+  hook.calls.clear();
+  hook.calls.resize(v.size());
+  std::string base = where_;
+  for (size_t i = 0; i < v.size(); ++i) {
+    const json& c = *static_cast<const json*>(v.at(i).raw());
+    where_ = base + "[" + std::to_string(i) + "]";
+    if (!c.is_object() || !c.contains("target") || !c["target"].is_string() || !c.contains("method") ||
+        !c["method"].is_string()) {
+      Fail("a hook call needs \"target\" (an object path) and \"method\"");
+      return;
+    }
+    for (auto& [k, _] : c.items())
+      if (k != "target" && k != "component" && k != "method" && k != "arg") {
+        Fail("unknown key '" + k + "' in a hook call");
+        return;
+      }
+    SceneHook::Call& call = hook.calls[i];
+    std::string target = c["target"].get<std::string>();
+    std::string method = c["method"].get<std::string>();
+    const json* arg = c.contains("arg") ? &c["arg"] : nullptr;
+    if (arg) {
+      if (arg->is_boolean()) call.arg = arg->get<bool>();
+      else if (arg->is_number_integer()) call.arg = static_cast<int32_t>(arg->get<int64_t>());
+      else if (arg->is_number()) call.arg = arg->get<float>();
+      else if (arg->is_string()) call.arg = arg->get<std::string>();
+      else return Fail("a hook argument must be an integer, a number, a boolean or a string");
+    }
+    if (!c.contains("component")) {
+      if (method != "SetActive") return Fail("'" + method + "' is not a built-in; name the component that has it");
+      if (!std::holds_alternative<bool>(call.arg)) return Fail("SetActive needs \"arg\": true or false");
+      call.label = target + " SetActive";
+    } else {
+      if (!c["component"].is_string()) return Fail("\"component\" must be a type name");
+      std::string type = c["component"].get<std::string>();
+      const ClassInfo* cls = Registry::Find(type);
+      if (!cls) return Fail("unknown component type '" + type + "'");
+      const MethodInfo* m = cls->FindMethod(method);
+      if (!m) return Fail("'" + method + "' is not a public method of " + type);
+      // The argument must suit the method (an integer is fine where a number is wanted).
+      bool ok = true;
+      switch (m->arg) {
+        case ArgKind::None: ok = !arg; break;
+        case ArgKind::Int: ok = std::holds_alternative<int32_t>(call.arg) || !arg; break;
+        case ArgKind::Float:
+          if (auto* i = std::get_if<int32_t>(&call.arg)) call.arg = static_cast<float>(*i);
+          ok = std::holds_alternative<float>(call.arg) || !arg;
+          break;
+        case ArgKind::Bool: ok = std::holds_alternative<bool>(call.arg) || !arg; break;
+        case ArgKind::String: ok = std::holds_alternative<std::string>(call.arg) || !arg; break;
+      }
+      if (!ok) return Fail("the argument does not suit " + type + "." + method);
+      call.component = cls;
+      call.method = m;
+      call.label = target + " " + type + "." + method;
+    }
+    std::string where = where_;
+    ResolveObject(target, [this, &call, where, cls = call.component](GameObject* go) {
+      if (cls) {
+        bool has = false;
+        for (auto& comp : go->components()) has = has || cls->isInstance(comp.get());
+        if (!has) {
+          where_ = where;
+          Fail("object '" + go->path() + "' has no " + cls->name + " component");
+          return;
+        }
+      }
+      call.target = go;
+    });
+  }
+  where_ = base;
+}
+
+}  // namespace
+
+std::shared_ptr<Asset> LoadAssetByType(std::type_index type, const std::string& path) {
+  return Loader::LoadAssetShared(type, path, Application::RootPath(), [&](const std::string& m) { Log::Error(m); });
+}
+
+bool StageScene(const std::string& text, const std::string& label, const std::string& root, StagedScene& out,
+                std::string& error) {
+  json doc;
+  try {
+    doc = json::parse(text);
+  } catch (const json::parse_error& e) {
+    error = label + ": not valid JSON: " + e.what();
+    return false;
+  }
+  Loader loader(label, root);
+  bool ok = loader.Run(doc, out);
+  if (!ok) {
+    error = loader.error();
+    out = {};
+    return false;  // `loader` deletes every staged object on the way out
+  }
+  out.objects = std::move(loader.created());
+  return true;
+}
+
+bool ReadSceneFile(const std::string& path, std::string& text, std::string& error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    error = path + ": cannot open the scene file";
+    return false;
+  }
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  text = ss.str();
+  return true;
+}
+
+// ---- Instantiate ----
+
+namespace {
+class CopyMap final : public RemapContext {
+ public:
+  std::unordered_map<const Object*, Object*> map;
+  Object* Map(Object* original) const override {
+    auto it = map.find(original);
+    return it == map.end() ? original : it->second;
+  }
+};
+
+GameObject* CloneTree(const GameObject* src, CopyMap& m, std::vector<std::unique_ptr<GameObject>>& made,
+                      std::vector<std::pair<const Component*, Component*>>& pairs) {
+  auto owned = std::make_unique<GameObject>(src->name);
+  GameObject* go = owned.get();
+  made.push_back(std::move(owned));
+  go->tag = src->tag;
+  go->layer = src->layer;
+  detail::WorldImpl::SetActiveSelfRaw(go, src->activeSelf());
+  Transform* t = go->transform();
+  t->SetLocalPosition(src->transform()->localPosition());
+  t->SetLocalRotation(src->transform()->localRotation());
+  t->SetLocalScale(src->transform()->localScale());
+  m.map[src] = go;
+  m.map[src->transform()] = t;
+  for (const auto& c : src->components()) {
+    if (dynamic_cast<const Transform*>(c.get())) continue;
+    const ClassInfo* cls = c->classInfo();
+    if (!cls || !cls->create) {
+      Log::Error("Instantiate: a component of '" + src->path() + "' is of an unregistered class and is not copied");
+      continue;
+    }
+    Component* copy = detail::WorldImpl::AttachRaw(go, cls->create(), cls);
+    detail::WorldImpl::SetEnabledRaw(copy, c->enabled());
+    m.map[c.get()] = copy;
+    pairs.emplace_back(c.get(), copy);
+  }
+  for (Transform* child : src->transform()->children()) {
+    GameObject* cc = CloneTree(child->gameObject(), m, made, pairs);
+    detail::WorldImpl::LinkChild(go, cc);
+  }
+  return go;
+}
+}  // namespace
+
+GameObject* Instantiate(const GameObject* original, Vec3 position, Quat rotation, Transform* parent, bool setPose) {
+  if (!original || !original->alive()) {
+    Log::Error("Instantiate: the original object is gone");
+    return nullptr;
+  }
+  auto& w = detail::World();
+  CopyMap m;
+  std::vector<std::unique_ptr<GameObject>> made;
+  std::vector<std::pair<const Component*, Component*>> pairs;
+  GameObject* root = CloneTree(original, m, made, pairs);
+  for (auto& [src, dst] : pairs)
+    for (const FieldInfo& f : src->classInfo()->fields) f.copy(dst, src, m);
+  for (auto& g : made) w.Adopt(std::move(g));
+  w.Link(root, parent);
+  if (setPose) root->transform()->SetPositionAndRotation(position, rotation);
+  w.RefreshActive(root);
+  return root;
+}
+
+GameObject* Instantiate(const GameObject* original, Transform* parent) {
+  return Instantiate(original, {}, {}, parent, false);
+}
+GameObject* Instantiate(const GameObject* original, Vec3 position, Quat rotation, Transform* parent) {
+  return Instantiate(original, position, rotation, parent, true);
+}
+
+}  // namespace dh

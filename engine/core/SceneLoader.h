@@ -1,0 +1,29 @@
+#pragma once
+// Engine-internal entry points of the scene loader.
+#include <memory>
+#include <string>
+#include <typeindex>
+#include <vector>
+
+#include "platform/Registry.h"
+#include "platform/Scene.h"
+
+namespace dh {
+
+/// A scene read and resolved but not yet in the world.
+struct StagedScene {
+  std::vector<std::unique_ptr<GameObject>> objects;  // every object, owned until adopted
+  std::vector<GameObject*> roots;                    // scene roots in file order
+  std::vector<GameObject*> templates;                // template roots
+  std::shared_ptr<const void> settings;              // "settings" (a JSON value) or null
+};
+
+/// Reads a scene from JSON text; false with `error` naming file, object path and field.
+bool StageScene(const std::string& text, const std::string& label, const std::string& root, StagedScene& out,
+                std::string& error);
+bool ReadSceneFile(const std::string& path, std::string& text, std::string& error);
+/// Loads (or finds in the cache) an asset by path relative to assets/; logs and returns null on error.
+std::shared_ptr<Asset> LoadAssetByType(std::type_index type, const std::string& path);
+GameObject* Instantiate(const GameObject* original, Vec3 position, Quat rotation, Transform* parent, bool setPose);
+
+}  // namespace dh

@@ -1,0 +1,298 @@
+// Scheduled methods (Invoke by name) and timed sequences (coroutines).
+#include <algorithm>
+
+#include "engine/core/World.h"
+#include "platform/Log.h"
+#include "platform/MonoBehaviour.h"
+#include "platform/Time.h"
+
+namespace dh {
+namespace detail {
+
+// ---- scheduled methods ----
+
+void Scheduler::Invoke(Component* owner, const MethodInfo* m, double due, double period) {
+  uint32_t slot;
+  if (!freeInvokes_.empty()) {
+    slot = freeInvokes_.back();
+    freeInvokes_.pop_back();
+  } else {
+    slot = static_cast<uint32_t>(invokes_.size());
+    invokes_.push_back({});
+  }
+  InvokeEntry& e = invokes_[slot];
+  e.owner = owner;
+  e.method = m;
+  e.due = due;
+  e.period = period;
+  e.live = true;
+  ++e.gen;
+  ++invokeCount_;
+  owner->slots().invokes.push_back(slot);
+  invokeHeap_.push({due, seq_++, uint64_t(slot) | (uint64_t(e.gen) << 32)});
+}
+
+void Scheduler::Cancel(Component* owner, std::string_view name) {
+  auto& mine = owner->slots().invokes;
+  for (auto it = mine.begin(); it != mine.end();) {
+    InvokeEntry& e = invokes_[*it];
+    if (e.live && (name.empty() || e.method->name == name)) {
+      e.live = false;
+      e.owner.reset();
+      --invokeCount_;
+      freeInvokes_.push_back(*it);
+      it = mine.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+bool Scheduler::IsInvoking(const Component* owner, std::string_view name) const {
+  for (uint32_t slot : const_cast<Component*>(owner)->slots().invokes) {
+    const InvokeEntry& e = invokes_[slot];
+    if (e.live && (name.empty() || e.method->name == name)) return true;
+  }
+  return false;
+}
+
+// ---- sequences ----
+
+uint64_t Scheduler::Register(Component* owner, RoutineHandle h) {
+  uint64_t id = nextId_++;
+  h.promise().id = id;
+  RoutineState& s = routines_[id];
+  s.h = h;
+  s.owner = owner;
+  owner->slots().routines.push_back(id);
+  return id;
+}
+
+uint64_t Scheduler::Start(Component* owner, RoutineHandle h) {
+  uint64_t id = Register(owner, h);
+  Resume(id);
+  return Running(id) ? id : 0;
+}
+
+bool Scheduler::StartChild(RoutineHandle parent, RoutineHandle child) {
+  auto it = routines_.find(parent.promise().id);
+  if (it == routines_.end() || !it->second.owner) {
+    child.destroy();
+    return false;
+  }
+  uint64_t parentId = it->first;
+  uint64_t id = Register(it->second.owner.get(), child);
+  Resume(id);
+  auto c = routines_.find(id);
+  if (c == routines_.end()) return false;  // ended at once: the parent goes on
+  c->second.waiters.push_back(parentId);
+  return true;
+}
+
+bool Scheduler::AwaitRunning(RoutineHandle parent, uint64_t id) {
+  auto it = routines_.find(id);
+  if (it == routines_.end() || id == parent.promise().id) return false;
+  it->second.waiters.push_back(parent.promise().id);
+  return true;
+}
+
+void Scheduler::WaitGame(RoutineHandle h, float s) { gameWaits_.push({Time::time() + std::max(0.0f, s), seq_++, h.promise().id}); }
+void Scheduler::WaitReal(RoutineHandle h, float s) {
+  realWaits_.push({Time::realtimeSinceStartup() + std::max(0.0f, s), seq_++, h.promise().id});
+}
+void Scheduler::WaitFrame(RoutineHandle h) { nextFrame_.push_back(h.promise().id); }
+void Scheduler::MakeReady(uint64_t id) { ready_.push_back(id); }
+
+void Scheduler::Resume(uint64_t id) {
+  auto it = routines_.find(id);
+  if (it == routines_.end()) return;
+  RoutineState& s = it->second;
+  if (s.running) return;
+  if (!s.owner) {  // owner gone without a stop (should not happen, but never resume then)
+    Destroy(id);
+    return;
+  }
+  s.running = true;
+  RoutineHandle h = s.h;
+  h.resume();
+  // The map may have grown while it ran; look the state up again.
+  auto again = routines_.find(id);
+  if (again == routines_.end()) return;
+  again->second.running = false;
+  if (again->second.stopRequested) Destroy(id);
+  else if (h.done()) Finish(id);
+}
+
+void Scheduler::Finish(uint64_t id) {
+  auto waiters = std::move(routines_[id].waiters);
+  Destroy(id);
+  for (uint64_t w : waiters) Resume(w);
+}
+
+void Scheduler::Destroy(uint64_t id) {
+  auto it = routines_.find(id);
+  if (it == routines_.end()) return;
+  RoutineHandle h = it->second.h;
+  if (Component* owner = it->second.owner.get()) {
+    auto& mine = owner->slots().routines;
+    mine.erase(std::remove(mine.begin(), mine.end(), id), mine.end());
+  }
+  routines_.erase(it);
+  h.destroy();  // locals of the sequence die here
+}
+
+void Scheduler::Stop(uint64_t id) {
+  auto it = routines_.find(id);
+  if (it == routines_.end()) return;
+  if (it->second.running) it->second.stopRequested = true;  // stops at its next wait
+  else Destroy(id);
+}
+
+void Scheduler::StopAll(Component* owner) {
+  auto ids = owner->slots().routines;
+  for (uint64_t id : ids) Stop(id);
+}
+
+void Scheduler::RunDue(double game, double real) {
+  // Scheduled methods due by now; ones scheduled while running wait for a later frame.
+  uint64_t seqLimit = seq_;
+  std::vector<TimedWake> later;
+  while (!invokeHeap_.empty() && invokeHeap_.top().due <= game) {
+    TimedWake w = invokeHeap_.top();
+    invokeHeap_.pop();
+    if (w.seq >= seqLimit) {
+      later.push_back(w);
+      continue;
+    }
+    uint32_t slot = uint32_t(w.id & 0xffffffffu);
+    uint32_t gen = uint32_t(w.id >> 32);
+    InvokeEntry& e = invokes_[slot];
+    if (!e.live || e.gen != gen) continue;
+    Component* owner = e.owner.get();
+    const MethodInfo* m = e.method;
+    if (!owner) {
+      e.live = false;
+      --invokeCount_;
+      freeInvokes_.push_back(slot);
+      continue;
+    }
+    if (e.period > 0) {
+      e.due += e.period;
+      invokeHeap_.push({e.due, seq_++, w.id});
+    } else {
+      e.live = false;
+      e.owner.reset();
+      --invokeCount_;
+      freeInvokes_.push_back(slot);
+      auto& mine = owner->slots().invokes;
+      mine.erase(std::remove(mine.begin(), mine.end(), slot), mine.end());
+    }
+    m->call(owner, Arg{});
+  }
+  for (auto& w : later) invokeHeap_.push(w);
+  // Sequences; a wait begun while draining (a zero wait) resumes in a later frame.
+  auto drain = [&](WakeHeap& heap, double t) {
+    uint64_t limit = seq_;
+    std::vector<TimedWake> deferred;
+    while (!heap.empty() && heap.top().due <= t) {
+      TimedWake w = heap.top();
+      heap.pop();
+      if (w.seq >= limit) deferred.push_back(w);
+      else Resume(w.id);
+    }
+    for (auto& w : deferred) heap.push(w);
+  };
+  drain(gameWaits_, game);
+  drain(realWaits_, real);
+  auto frame = std::move(nextFrame_);
+  nextFrame_.clear();
+  for (uint64_t id : frame) Resume(id);
+  while (!ready_.empty()) {
+    auto r = std::move(ready_);
+    ready_.clear();
+    for (uint64_t id : r) Resume(id);
+  }
+}
+
+void Scheduler::Clear() {
+  while (!routines_.empty()) Destroy(routines_.begin()->first);
+  invokes_.assign(1, {});
+  freeInvokes_.clear();
+  invokeCount_ = 0;
+  invokeHeap_ = {};
+  gameWaits_ = {};
+  realWaits_ = {};
+  nextFrame_.clear();
+  ready_.clear();
+}
+
+// Entry points of the awaitables in platform/Routine.h.
+void WaitGame(RoutineHandle h, float s) { World().scheduler.WaitGame(h, s); }
+void WaitReal(RoutineHandle h, float s) { World().scheduler.WaitReal(h, s); }
+void WaitFrame(RoutineHandle h) { World().scheduler.WaitFrame(h); }
+bool StartChild(RoutineHandle parent, RoutineHandle child) { return World().scheduler.StartChild(parent, child); }
+bool AwaitRunning(RoutineHandle parent, uint64_t id) { return World().scheduler.AwaitRunning(parent, id); }
+void MakeReady(RoutineHandle, uint64_t id) {
+  if (auto* w = WorldOrNull()) w->scheduler.MakeReady(id);
+}
+uint64_t IdOf(RoutineHandle h) { return h.promise().id; }
+
+}  // namespace detail
+
+// ---- MonoBehaviour ----
+
+namespace {
+const MethodInfo* LookUp(const Component* c, std::string_view method, const char* what) {
+  const ClassInfo* cls = c->classInfo();
+  const MethodInfo* m = cls ? cls->FindMethod(method) : nullptr;
+  if (!m) {
+    Log::Error(std::string(what) + ": '" + std::string(method) + "' is not a registered method of " +
+               (cls ? cls->name : std::string("an unregistered class")) + " on '" + c->gameObject()->path() + "'");
+    return nullptr;
+  }
+  if (m->arg != ArgKind::None) {
+    Log::Error(std::string(what) + ": '" + std::string(method) + "' takes an argument and cannot be scheduled");
+    return nullptr;
+  }
+  return m;
+}
+}  // namespace
+
+void MonoBehaviour::Invoke(std::string_view method, float delay) {
+  if (const MethodInfo* m = LookUp(this, method, "Invoke")) {
+    auto& w = detail::World();
+    w.scheduler.Invoke(this, m, Time::time() + std::max(0.0f, delay), 0);
+  }
+}
+
+void MonoBehaviour::InvokeRepeating(std::string_view method, float delay, float period) {
+  if (!(period > 0)) {
+    Log::Error("InvokeRepeating: the period of '" + std::string(method) + "' must be above 0");
+    return;
+  }
+  if (const MethodInfo* m = LookUp(this, method, "InvokeRepeating"))
+    detail::World().scheduler.Invoke(this, m, Time::time() + std::max(0.0f, delay), period);
+}
+
+void MonoBehaviour::CancelInvoke(std::string_view method) { detail::World().scheduler.Cancel(this, method); }
+void MonoBehaviour::CancelInvoke() { detail::World().scheduler.Cancel(this, {}); }
+bool MonoBehaviour::IsInvoking(std::string_view method) const { return detail::World().scheduler.IsInvoking(this, method); }
+
+Coroutine MonoBehaviour::StartCoroutine(Routine routine) {
+  detail::RoutineHandle h = routine.Release();
+  if (!h) return {};
+  if (!gameObject() || !gameObject()->activeInHierarchy()) {
+    Log::Error("a timed sequence cannot start on '" + (gameObject() ? gameObject()->path() : std::string("?")) +
+               "': the object is inactive");
+    h.destroy();
+    return {};
+  }
+  return Coroutine{detail::World().scheduler.Start(this, h)};
+}
+
+void MonoBehaviour::StopCoroutine(Coroutine running) {
+  if (running) detail::World().scheduler.Stop(running.id);
+}
+void MonoBehaviour::StopAllCoroutines() { detail::World().scheduler.StopAll(this); }
+
+}  // namespace dh

@@ -1,0 +1,682 @@
+// [SECTION] index
+//   handles        the generational handle table
+//   objects        GameObject, Component and Transform members
+//   dispatch       per-frame dispatch lists
+//   lifecycle      activation, enabling, Start, destruction, quitting
+//   world api      Instantiate, Destroy, Find*, SceneManager, Application, Time
+#include "engine/core/World.h"
+
+#include <algorithm>
+#include <cassert>
+#include <filesystem>
+
+#include "platform/Log.h"
+#include "platform/MonoBehaviour.h"
+#include "platform/Time.h"
+
+namespace dh {
+
+// =============================================================================================
+// [SECTION] handles
+// =============================================================================================
+namespace detail {
+namespace {
+std::vector<uint32_t>& FreeSlots() {
+  static std::vector<uint32_t> f;
+  return f;
+}
+WorldImpl* g_world = nullptr;
+}  // namespace
+
+std::vector<HandleSlot>& HandleTable() {
+  static std::vector<HandleSlot> t(1);
+  return t;
+}
+
+HandleId AllocHandle(void* object) {
+  auto& t = HandleTable();
+  auto& f = FreeSlots();
+  uint32_t index;
+  if (!f.empty()) {
+    index = f.back();
+    f.pop_back();
+  } else {
+    index = static_cast<uint32_t>(t.size());
+    t.push_back({});
+  }
+  t[index].ptr = object;
+  t[index].live = true;
+  return {index, t[index].gen};
+}
+
+void FreeHandle(HandleId id) {
+  auto& t = HandleTable();
+  if (id.index == 0 || id.index >= t.size() || t[id.index].gen != id.gen) return;
+  t[id.index].live = false;
+  t[id.index].ptr = nullptr;
+  ++t[id.index].gen;
+  FreeSlots().push_back(id.index);
+}
+
+WorldImpl& World() {
+  assert(g_world && "no Engine is running");
+  return *g_world;
+}
+WorldImpl* WorldOrNull() { return g_world; }
+void SetWorld(WorldImpl* w) { g_world = w; }
+
+void ForEachInSubtree(GameObject* go, const std::function<void(GameObject*)>& f) {
+  f(go);
+  auto children = go->transform()->children();  // copy: f may re-parent
+  for (Transform* c : children) ForEachInSubtree(c->gameObject(), f);
+}
+
+std::vector<GameObject*> AllLiveObjects(bool includeInactive) {
+  std::vector<GameObject*> out;
+  if (!g_world) return out;
+  for (GameObject* r : g_world->roots)
+    ForEachInSubtree(r, [&](GameObject* go) {
+      if (includeInactive || go->activeInHierarchy()) out.push_back(go);
+    });
+  return out;
+}
+}  // namespace detail
+
+using detail::World;
+using detail::WorldOrNull;
+
+// =============================================================================================
+// [SECTION] objects
+// =============================================================================================
+
+Component::Component() : slots_(std::make_unique<detail::ComponentSlots>()) {}
+Component::~Component() = default;
+
+void Component::Update() { slots_->wantsUpdate = false; }
+void Component::FixedUpdate() { slots_->wantsFixed = false; }
+void Component::LateUpdate() { slots_->wantsLate = false; }
+
+bool Component::isActiveAndEnabled() const {
+  return enabled_ && gameObject_ && gameObject_->activeInHierarchy() && !destroying_;
+}
+
+void Component::set_enabled(bool on) {
+  if (enabled_ == on) return;
+  enabled_ = on;
+  if (!gameObject_ || !gameObject_->activeInHierarchy() || !awoken_ || !WorldOrNull()) return;
+  if (on) World().EnableComponent(this);
+  else World().DisableComponent(this);
+}
+
+GameObject::GameObject(std::string n) : name(std::move(n)) {
+  auto t = std::make_unique<Transform>();
+  t->gameObject_ = this;
+  t->classInfo_ = ClassInfoOf(typeid(Transform));
+  t->awoken_ = true;
+  transform_ = t.get();
+  components_.push_back(std::move(t));
+}
+
+GameObject::~GameObject() {
+  // Components go in reverse order of creation, the Transform last.
+  while (!components_.empty()) components_.pop_back();
+}
+
+Component* GameObject::Attach(std::unique_ptr<Component> c, const ClassInfo* cls) {
+  c->gameObject_ = this;
+  c->classInfo_ = cls;
+  Component* raw = c.get();
+  components_.push_back(std::move(c));
+  if (activeInHierarchy_ && WorldOrNull()) World().WakeComponent(raw);
+  return raw;
+}
+
+Component* GameObject::AddComponent(const ClassInfo& cls) {
+  if (!cls.create) {
+    Log::Error("cannot add component '" + cls.name + "': the class is abstract");
+    return nullptr;
+  }
+  return Attach(cls.create(), &cls);
+}
+
+void GameObject::SetActive(bool on) {
+  if (activeSelf_ == on) return;
+  activeSelf_ = on;
+  if (WorldOrNull() && inWorld_) World().RefreshActive(this);
+}
+
+std::string GameObject::path() const {
+  std::string p = name;
+  for (Transform* t = transform_->parent(); t; t = t->parent()) p = t->gameObject()->name + "/" + p;
+  return p;
+}
+
+// ---- Transform ----
+void Transform::SetLocalPosition(Vec3 p) { localPosition_ = p; Touch(); }
+void Transform::SetLocalRotation(Quat q) { localRotation_ = q.Normalized(); Touch(); }
+void Transform::SetLocalScale(Vec3 s) { localScale_ = s; Touch(); }
+
+Quat Transform::rotation() const {
+  Quat q = localRotation_;
+  for (Transform* p = parent_; p; p = p->parent_) q = p->localRotation_ * q;
+  return q;
+}
+
+Vec3 Transform::lossyScale() const {
+  Vec3 s = localScale_;
+  for (Transform* p = parent_; p; p = p->parent_) s = Scale(p->localScale_, s);
+  return s;
+}
+
+Vec3 Transform::TransformPoint(Vec3 local) const {
+  Vec3 p = local;
+  for (const Transform* t = this; t; t = t->parent_) p = t->localPosition_ + t->localRotation_ * Scale(t->localScale_, p);
+  return p;
+}
+
+Vec3 Transform::InverseTransformPoint(Vec3 world) const {
+  Vec3 p = parent_ ? parent_->InverseTransformPoint(world) : world;
+  Vec3 d = localRotation_.Inverse() * (p - localPosition_);
+  auto inv = [](float s) { return std::abs(s) > 1e-12f ? 1.0f / s : 0.0f; };
+  return {d.x * inv(localScale_.x), d.y * inv(localScale_.y), d.z * inv(localScale_.z)};
+}
+
+Vec3 Transform::position() const { return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_; }
+
+void Transform::SetPosition(Vec3 p) {
+  localPosition_ = parent_ ? parent_->InverseTransformPoint(p) : p;
+  Touch();
+}
+
+void Transform::SetRotation(Quat q) {
+  localRotation_ = (parent_ ? parent_->rotation().Inverse() * q : q).Normalized();
+  Touch();
+}
+
+void Transform::SetPositionAndRotation(Vec3 p, Quat q) {
+  SetPosition(p);
+  SetRotation(q);
+}
+
+void Transform::LookAt(Vec3 target) {
+  Vec3 d = target - position();
+  if (d.SqrLength() > 1e-12f) SetRotation(Quat::LookRotation(d));
+}
+
+void Transform::SetParent(Transform* np, bool worldPositionStays) {
+  if (np == parent_) return;
+  for (Transform* a = np; a; a = a->parent_)
+    if (a == this) {
+      Log::Error("cannot parent '" + gameObject()->path() + "' under its own descendant");
+      return;
+    }
+  GameObject* go = gameObject();
+  if (np && np->gameObject()->inWorld_ != go->inWorld_) {
+    Log::Error("cannot parent '" + go->path() + "' across the live scene and a template");
+    return;
+  }
+  Vec3 wp = position();
+  Quat wr = rotation();
+  Vec3 ws = lossyScale();
+  auto* w = WorldOrNull();
+  if (parent_) {
+    auto& sib = parent_->children_;
+    sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
+  } else if (w && go->inWorld_) {
+    w->roots.erase(std::remove(w->roots.begin(), w->roots.end(), go), w->roots.end());
+  }
+  parent_ = np;
+  if (np) np->children_.push_back(this);
+  else if (w && go->inWorld_) w->roots.push_back(go);
+  if (worldPositionStays) {
+    localPosition_ = np ? np->InverseTransformPoint(wp) : wp;
+    localRotation_ = (np ? np->rotation().Inverse() * wr : wr).Normalized();
+    Vec3 ps = np ? np->lossyScale() : Vec3::One();
+    auto div = [](float a, float b) { return std::abs(b) > 1e-12f ? a / b : a; };
+    localScale_ = {div(ws.x, ps.x), div(ws.y, ps.y), div(ws.z, ps.z)};
+  }
+  Touch();
+  if (w && go->inWorld_) w->RefreshActive(go);
+}
+
+Transform* Transform::Find(std::string_view path) const {
+  const Transform* cur = this;
+  while (!path.empty()) {
+    size_t slash = path.find('/');
+    std::string_view part = path.substr(0, slash);
+    const Transform* next = nullptr;
+    for (Transform* c : cur->children_)
+      if (c->gameObject()->name == part) { next = c; break; }
+    if (!next) return nullptr;
+    cur = next;
+    path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+  }
+  return const_cast<Transform*>(cur);
+}
+
+bool Transform::IsChildOf(const Transform* ancestor) const {
+  for (const Transform* t = this; t; t = t->parent_)
+    if (t == ancestor) return true;
+  return false;
+}
+
+Transform* Transform::root() {
+  Transform* t = this;
+  while (t->parent_) t = t->parent_;
+  return t;
+}
+
+uint64_t Transform::worldVersion() const {
+  uint64_t v = 0;
+  for (const Transform* t = this; t; t = t->parent_) v += t->version_;
+  return v;
+}
+
+// =============================================================================================
+// [SECTION] dispatch
+// =============================================================================================
+namespace detail {
+
+void DispatchList::Add(Component* c) {
+  int& i = c->slots().*idx_;
+  if (i >= 0) return;
+  i = static_cast<int>(items_.size());
+  items_.push_back(c);
+}
+
+void DispatchList::Remove(Component* c) {
+  int& i = c->slots().*idx_;
+  if (i < 0) return;
+  items_[static_cast<size_t>(i)] = nullptr;
+  ++holes_;
+  i = -1;
+  if (!walking_) Compact();
+}
+
+void DispatchList::Compact() {
+  if (!holes_) return;
+  size_t out = 0;
+  for (size_t in = 0; in < items_.size(); ++in) {
+    Component* c = items_[in];
+    if (!c) continue;
+    c->slots().*idx_ = static_cast<int>(out);
+    items_[out++] = c;
+  }
+  items_.resize(out);
+  holes_ = 0;
+}
+
+template <class F>
+void DispatchList::Run(F&& call) {
+  ++walking_;
+  // Components added while walking wait for the next walk (they have not had Start yet).
+  size_t n = items_.size();
+  for (size_t i = 0; i < n; ++i) {
+    Component* c = items_[i];
+    if (c) call(c);
+  }
+  if (--walking_ == 0) Compact();
+}
+
+// =============================================================================================
+// [SECTION] lifecycle
+// =============================================================================================
+
+WorldImpl::WorldImpl() = default;
+WorldImpl::~WorldImpl() {
+  scheduler.Clear();
+  DestroyScene(false);
+}
+
+GameObject* WorldImpl::Adopt(std::unique_ptr<GameObject> go) {
+  GameObject* raw = go.get();
+  owned[raw] = std::move(go);
+  return raw;
+}
+
+std::unique_ptr<GameObject> WorldImpl::Release(GameObject* go) {
+  auto it = owned.find(go);
+  if (it == owned.end()) return nullptr;
+  auto p = std::move(it->second);
+  owned.erase(it);
+  return p;
+}
+
+void WorldImpl::Link(GameObject* root, Transform* parent) {
+  ForEachInSubtree(root, [](GameObject* g) { g->inWorld_ = true; });
+  if (parent) {
+    root->transform_->parent_ = parent;
+    parent->children_.push_back(root->transform_);
+    root->transform_->Touch();
+  } else {
+    roots.push_back(root);
+  }
+}
+
+void WorldImpl::AttachToWorld(GameObject* root, Transform* parent) {
+  Link(root, parent);
+  RefreshActive(root);
+}
+
+void WorldImpl::LinkChild(GameObject* parent, GameObject* child) {
+  child->transform_->parent_ = parent->transform_;
+  parent->transform_->children_.push_back(child->transform_);
+}
+
+Component* WorldImpl::AttachRaw(GameObject* go, std::unique_ptr<Component> c, const ClassInfo* cls) {
+  c->gameObject_ = go;
+  c->classInfo_ = cls;
+  Component* raw = c.get();
+  go->components_.push_back(std::move(c));
+  return raw;
+}
+
+void WorldImpl::RefreshActive(GameObject* go) {
+  Transform* p = go->transform()->parent();
+  bool parentActive = p ? p->gameObject()->activeInHierarchy() : true;
+  bool now = go->inWorld_ && !go->isTemplate_ && parentActive && go->activeSelf_;
+  if (now == go->activeInHierarchy_) return;
+
+  // Flags first, for the whole subtree, so lifecycle code sees a consistent hierarchy.
+  std::vector<GameObject*> changed;
+  std::function<void(GameObject*, bool)> mark = [&](GameObject* g, bool parentOn) {
+    bool on = parentOn && g->activeSelf_ && g->inWorld_ && !g->isTemplate_;
+    if (on == g->activeInHierarchy_) return;
+    g->activeInHierarchy_ = on;
+    changed.push_back(g);
+    for (Transform* c : g->transform()->children()) mark(c->gameObject(), on);
+  };
+  mark(go, parentActive);
+
+  for (GameObject* g : changed) {
+    if (!g->alive()) continue;
+    if (now) {
+      // Components added during an Awake are woken by Attach; walk by index.
+      for (size_t i = 0; i < g->components_.size(); ++i) {
+        if (!g->activeInHierarchy_) break;  // switched off again by an earlier Awake
+        WakeComponent(g->components_[i].get());
+      }
+    } else {
+      for (size_t i = 0; i < g->components_.size(); ++i) {
+        Component* c = g->components_[i].get();
+        if (c->enabledCalled_) DisableComponent(c);
+      }
+      for (auto& c : g->components_) scheduler.StopAll(c.get());
+    }
+  }
+}
+
+void WorldImpl::WakeComponent(Component* c) {
+  if (c->destroying_) return;
+  if (!c->awoken_) {
+    c->awoken_ = true;
+    c->Awake();
+  }
+  if (c->enabled_ && c->gameObject_->activeInHierarchy_ && !c->enabledCalled_) EnableComponent(c);
+}
+
+void WorldImpl::EnableComponent(Component* c) {
+  if (c->enabledCalled_ || c->destroying_) return;
+  c->enabledCalled_ = true;
+  c->OnEnable();
+  if (!c->enabledCalled_) return;  // disabled again inside OnEnable
+  if (c->started_) {
+    if (c->slots().wantsUpdate) updates.Add(c);
+    if (c->slots().wantsFixed) fixeds.Add(c);
+    if (c->slots().wantsLate) lates.Add(c);
+  } else {
+    startQueue.emplace_back(c);
+  }
+}
+
+void WorldImpl::DisableComponent(Component* c) {
+  if (!c->enabledCalled_) return;
+  c->enabledCalled_ = false;
+  updates.Remove(c);
+  fixeds.Remove(c);
+  lates.Remove(c);
+  c->OnDisable();
+}
+
+void WorldImpl::ProcessStarts() {
+  while (!startQueue.empty()) {
+    auto batch = std::move(startQueue);
+    startQueue.clear();
+    for (auto& ref : batch) {
+      Component* c = ref.get();
+      if (!c || c->started_ || !c->enabledCalled_ || !c->isActiveAndEnabled()) continue;
+      c->started_ = true;
+      c->Start();
+      if (!c->enabledCalled_) continue;
+      if (c->slots().wantsUpdate) updates.Add(c);
+      if (c->slots().wantsFixed) fixeds.Add(c);
+      if (c->slots().wantsLate) lates.Add(c);
+    }
+  }
+}
+
+void WorldImpl::RunFixed() {
+  fixeds.Run([this](Component* c) {
+    c->FixedUpdate();
+    if (!c->slots().wantsFixed) fixeds.Remove(c);
+  });
+}
+
+void WorldImpl::RunUpdate() {
+  updates.Run([this](Component* c) {
+    c->Update();
+    if (!c->slots().wantsUpdate) updates.Remove(c);
+  });
+}
+
+void WorldImpl::RunLate() {
+  lates.Run([this](Component* c) {
+    c->LateUpdate();
+    if (!c->slots().wantsLate) lates.Remove(c);
+  });
+}
+
+void WorldImpl::QueueDestroy(GameObject* go) {
+  if (!go || go->pendingDestroy_) return;
+  go->pendingDestroy_ = true;
+  destroyObjects.emplace_back(go);
+}
+
+void WorldImpl::QueueDestroy(Component* c) {
+  if (!c) return;
+  if (dynamic_cast<Transform*>(c)) {
+    Log::Error("cannot destroy the Transform of '" + c->gameObject()->path() + "'; destroy the object instead");
+    return;
+  }
+  destroyComponents.emplace_back(c);
+}
+
+void WorldImpl::DestroyNow(GameObject* go) {
+  // Collect the subtree first: lifecycle code below may re-parent things.
+  std::vector<GameObject*> all;
+  ForEachInSubtree(go, [&](GameObject* g) { all.push_back(g); });
+  for (GameObject* g : all)
+    for (auto& c : g->components_) {
+      if (c->enabledCalled_) DisableComponent(c.get());
+      c->destroying_ = true;
+    }
+  for (GameObject* g : all)
+    for (auto& c : g->components_) {
+      scheduler.StopAll(c.get());
+      scheduler.Cancel(c.get(), {});
+      if (c->awoken_ && !dynamic_cast<Transform*>(c.get())) c->OnDestroy();
+    }
+  // Detach the subtree root.
+  if (Transform* p = go->transform_->parent_) {
+    auto& sib = p->children_;
+    sib.erase(std::remove(sib.begin(), sib.end(), go->transform_), sib.end());
+    go->transform_->parent_ = nullptr;
+  } else {
+    roots.erase(std::remove(roots.begin(), roots.end(), go), roots.end());
+    templates.erase(std::remove(templates.begin(), templates.end(), go), templates.end());
+  }
+  // Free children before parents.
+  for (auto it = all.rbegin(); it != all.rend(); ++it) {
+    (*it)->transform_->children_.clear();
+    Release(*it).reset();
+  }
+}
+
+void WorldImpl::ProcessDestroyQueue() {
+  // OnDestroy may destroy more; keep going until nothing is left.
+  while (!destroyObjects.empty() || !destroyComponents.empty()) {
+    auto comps = std::move(destroyComponents);
+    destroyComponents.clear();
+    for (auto& ref : comps) {
+      Component* c = ref.get();
+      if (!c || c->destroying_) continue;
+      GameObject* go = c->gameObject_;
+      if (c->enabledCalled_) DisableComponent(c);
+      c->destroying_ = true;
+      scheduler.StopAll(c);
+      scheduler.Cancel(c, {});
+      if (c->awoken_) c->OnDestroy();
+      auto& list = go->components_;
+      for (auto it = list.begin(); it != list.end(); ++it)
+        if (it->get() == c) {
+          list.erase(it);
+          break;
+        }
+    }
+    auto objs = std::move(destroyObjects);
+    destroyObjects.clear();
+    for (auto& ref : objs)
+      if (GameObject* go = ref.get()) DestroyNow(go);
+  }
+}
+
+void WorldImpl::QuitAll() {
+  quitting = true;
+  for (GameObject* go : detail::AllLiveObjects(true))
+    for (size_t i = 0; i < go->components_.size(); ++i) {
+      Component* c = go->components_[i].get();
+      if (c->awoken_ && !c->destroying_) c->OnApplicationQuit();
+    }
+  ProcessDestroyQueue();
+}
+
+void WorldImpl::DestroyScene(bool keepPersistent) {
+  auto rootsCopy = roots;
+  for (GameObject* r : rootsCopy)
+    if (r->alive() && !(keepPersistent && r->dontDestroyOnLoad_)) DestroyNow(r);
+  auto tmpl = templates;
+  for (GameObject* t : tmpl)
+    if (t->alive()) DestroyNow(t);
+  templates.clear();
+  ProcessDestroyQueue();
+  if (!keepPersistent) {
+    // Anything left over (objects never attached) goes too.
+    while (!owned.empty()) {
+      GameObject* g = owned.begin()->first;
+      while (g->transform()->parent()) g = g->transform()->parent()->gameObject();
+      DestroyNow(g);
+    }
+  }
+}
+
+}  // namespace detail
+
+// =============================================================================================
+// [SECTION] world api
+// =============================================================================================
+
+GameObject* CreateGameObject(std::string name) {
+  auto& w = World();
+  GameObject* go = w.Adopt(std::make_unique<GameObject>(std::move(name)));
+  w.AttachToWorld(go, nullptr);
+  return go;
+}
+
+void Destroy(GameObject* object) {
+  if (object && WorldOrNull()) World().QueueDestroy(object);
+}
+void Destroy(Component* component) {
+  if (component && WorldOrNull()) World().QueueDestroy(component);
+}
+
+void DontDestroyOnLoad(GameObject* object) {
+  if (!object) return;
+  if (object->transform()->parent()) {
+    Log::Error("DontDestroyOnLoad only works on root objects: '" + object->path() + "'");
+    return;
+  }
+  object->dontDestroyOnLoad_ = true;
+}
+
+GameObject* FindGameObject(std::string_view name) {
+  for (GameObject* go : detail::AllLiveObjects(false))
+    if (go->name == name && !go->pendingDestroy()) return go;
+  return nullptr;
+}
+
+GameObject* FindWithTag(std::string_view tag) {
+  for (GameObject* go : detail::AllLiveObjects(false))
+    if (go->tag == tag && !go->pendingDestroy()) return go;
+  return nullptr;
+}
+
+const std::string& SceneManager::ActiveSceneName() {
+  static const std::string none;
+  return WorldOrNull() ? World().sceneName : none;
+}
+
+void SceneManager::LoadScene(std::string_view name) {
+  if (WorldOrNull()) World().pendingScene = std::string(name);
+}
+
+void Application::Quit() {
+  if (WorldOrNull()) World().quitRequested = true;
+}
+bool Application::isQuitting() { return WorldOrNull() && World().quitting; }
+const std::string& Application::RootPath() {
+  static const std::string none = ".";
+  return WorldOrNull() ? World().root : none;
+}
+
+std::vector<std::string> Resources::ListFolder(std::string_view folder) {
+  namespace fs = std::filesystem;
+  std::vector<std::string> out;
+  fs::path base = fs::path(Application::RootPath()) / "assets";
+  fs::path dir = base / "Resources" / std::string(folder);
+  std::error_code ec;
+  if (!fs::is_directory(dir, ec)) {
+    Log::Error("resource folder '" + std::string(folder) + "' not found under " + (base / "Resources").string());
+    return out;
+  }
+  for (auto& e : fs::directory_iterator(dir, ec))
+    if (e.is_regular_file()) out.push_back(fs::relative(e.path(), base).generic_string());
+  std::sort(out.begin(), out.end(), [](const std::string& a, const std::string& b) {
+    return fs::path(a).filename().string() < fs::path(b).filename().string();
+  });
+  return out;
+}
+
+// ---- Time ----
+float Time::deltaTime() {
+  auto& w = World();
+  return w.inFixed ? fixedDeltaTime() : w.dt;
+}
+float Time::unscaledDeltaTime() { return World().unscaledDt; }
+float Time::fixedDeltaTime() { return 0.02f; }
+float Time::timeScale() { return World().timeScale; }
+void Time::SetTimeScale(float s) {
+  if (!(s >= 0)) {
+    Log::Error("time scale must be 0 or more; keeping " + std::to_string(World().timeScale));
+    return;
+  }
+  World().timeScale = s;
+}
+double Time::time() {
+  auto& w = World();
+  return w.inFixed ? w.fixedTime : w.gameTime;
+}
+double Time::realtimeSinceStartup() { return World().realTime; }
+long Time::frameCount() { return World().frame; }
+bool Time::inFixedStep() { return World().inFixed; }
+
+}  // namespace dh

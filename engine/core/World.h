@@ -1,0 +1,182 @@
+#pragma once
+// Engine-internal state of the live world: object ownership, dispatch lists, lifecycle
+// propagation, the destruction queue, time and the scheduler. Not for game code.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <queue>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/Events.h"
+#include "platform/Registry.h"
+#include "platform/Routine.h"
+#include "platform/Scene.h"
+
+namespace dh::detail {
+
+struct ComponentSlots {
+  int updateIdx = -1, fixedIdx = -1, lateIdx = -1;  // places in the dispatch lists
+  bool wantsUpdate = true, wantsFixed = true, wantsLate = true;
+  std::vector<uint32_t> invokes;   // scheduler slots of pending scheduled methods
+  std::vector<uint64_t> routines;  // ids of running sequences
+};
+
+/// A list of components called every frame; removal leaves a hole that is compacted later,
+/// so the list can change while it is walked.
+class DispatchList {
+ public:
+  explicit DispatchList(int ComponentSlots::*idx) : idx_(idx) {}
+  void Add(Component* c);
+  void Remove(Component* c);
+  template <class F> void Run(F&& call);
+  size_t size() const { return items_.size() - holes_; }
+
+ private:
+  void Compact();
+  int ComponentSlots::*idx_;
+  std::vector<Component*> items_;
+  size_t holes_ = 0;
+  int walking_ = 0;
+};
+
+// ---- scheduler ----
+struct InvokeEntry {
+  Ref<Component> owner;
+  const MethodInfo* method = nullptr;
+  double due = 0;
+  double period = 0;  // > 0: repeating
+  uint32_t gen = 0;
+  bool live = false;
+};
+
+struct RoutineState {
+  RoutineHandle h;
+  Ref<Component> owner;
+  std::vector<uint64_t> waiters;  // sequences awaiting this one
+  bool running = false;
+  bool stopRequested = false;
+};
+
+struct TimedWake {
+  double due;
+  uint64_t seq;
+  uint64_t id;  // invoke: slot | gen << 32; routine: id
+  bool operator>(const TimedWake& o) const { return due != o.due ? due > o.due : seq > o.seq; }
+};
+using WakeHeap = std::priority_queue<TimedWake, std::vector<TimedWake>, std::greater<TimedWake>>;
+
+class Scheduler {
+ public:
+  // scheduled methods
+  void Invoke(Component* owner, const MethodInfo* m, double due, double period);
+  void Cancel(Component* owner, std::string_view name);  // empty name: all
+  bool IsInvoking(const Component* owner, std::string_view name) const;
+  // sequences
+  uint64_t Start(Component* owner, RoutineHandle h);  // 0 when it ended at once
+  bool StartChild(RoutineHandle parent, RoutineHandle child);
+  bool AwaitRunning(RoutineHandle parent, uint64_t id);
+  void WaitGame(RoutineHandle h, float s);
+  void WaitReal(RoutineHandle h, float s);
+  void WaitFrame(RoutineHandle h);
+  void MakeReady(uint64_t id);
+  void Stop(uint64_t id);
+  void StopAll(Component* owner);
+  bool Running(uint64_t id) const { return routines_.count(id) != 0; }
+
+  /// Runs what is due at game time `game` and real time `real`.
+  void RunDue(double game, double real);
+  void Clear();
+  size_t pendingInvokes() const { return invokeCount_; }
+  size_t runningRoutines() const { return routines_.size(); }
+
+ private:
+  uint64_t Register(Component* owner, RoutineHandle h);
+  void Resume(uint64_t id);
+  void Finish(uint64_t id);
+  void Destroy(uint64_t id);
+
+  std::vector<InvokeEntry> invokes_{1};  // slot 0 unused
+  std::vector<uint32_t> freeInvokes_;
+  size_t invokeCount_ = 0;
+  WakeHeap invokeHeap_;
+  std::unordered_map<uint64_t, RoutineState> routines_;
+  WakeHeap gameWaits_, realWaits_;
+  std::vector<uint64_t> nextFrame_, ready_;
+  uint64_t nextId_ = 1;
+  uint64_t seq_ = 0;
+};
+
+class WorldImpl {
+ public:
+  WorldImpl();
+  ~WorldImpl();
+
+  // ownership
+  GameObject* Adopt(std::unique_ptr<GameObject> go);  // takes ownership of one object
+  /// Makes a subtree part of the live scene, at the root or under `parent` (no lifecycle yet).
+  void Link(GameObject* root, Transform* parent);
+  /// Link, then wake what is active.
+  void AttachToWorld(GameObject* root, Transform* parent);
+
+  // Raw construction for the loader and Instantiate (no lifecycle calls).
+  static void LinkChild(GameObject* parent, GameObject* child);
+  static Component* AttachRaw(GameObject* go, std::unique_ptr<Component> c, const ClassInfo* cls);
+  static void SetActiveSelfRaw(GameObject* go, bool on) { go->activeSelf_ = on; }
+  static void SetEnabledRaw(Component* c, bool on) { c->enabled_ = on; }
+  static void MarkTemplate(GameObject* go) { go->isTemplate_ = true; }
+  static bool IsPersistent(const GameObject* go) { return go->dontDestroyOnLoad_; }
+  std::unique_ptr<GameObject> Release(GameObject* go);
+
+  // lifecycle
+  void RefreshActive(GameObject* go);
+  void WakeComponent(Component* c);  // Awake (once) and OnEnable when the object is active
+  void EnableComponent(Component* c);
+  void DisableComponent(Component* c);
+  void QueueDestroy(GameObject* go);
+  void QueueDestroy(Component* c);
+  void ProcessDestroyQueue();
+  void DestroyNow(GameObject* go);
+  void ProcessStarts();
+  void RunFixed();
+  void RunUpdate();
+  void RunLate();
+  void QuitAll();
+  void DestroyScene(bool keepPersistent);
+
+  std::vector<GameObject*> roots;      // live scene roots in order
+  std::vector<GameObject*> templates;  // template roots of the current scene
+  std::unordered_map<GameObject*, std::unique_ptr<GameObject>> owned;  // every object, live or template
+
+  Scheduler scheduler;
+  DispatchList updates{&ComponentSlots::updateIdx};
+  DispatchList fixeds{&ComponentSlots::fixedIdx};
+  DispatchList lates{&ComponentSlots::lateIdx};
+  std::vector<Ref<Component>> startQueue;
+  std::vector<Ref<GameObject>> destroyObjects;
+  std::vector<Ref<Component>> destroyComponents;
+
+  // time
+  double gameTime = 0, fixedTime = 0, realTime = 0, accumulator = 0;
+  float dt = 0, unscaledDt = 0, timeScale = 1;
+  long frame = 0;
+  bool inFixed = false;
+
+  // scenes and quitting
+  std::string sceneName;
+  std::string pendingScene;
+  bool quitRequested = false;
+  bool quitting = false;
+  std::string root;
+  std::shared_ptr<const void> sceneSettings;  // the scene file's "settings" (a JSON value)
+};
+
+WorldImpl& World();
+WorldImpl* WorldOrNull();
+void SetWorld(WorldImpl* w);
+
+/// Depth-first walk of a subtree, parents before children.
+void ForEachInSubtree(GameObject* go, const std::function<void(GameObject*)>& f);
+
+}  // namespace dh::detail

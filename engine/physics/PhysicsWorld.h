@@ -1,0 +1,365 @@
+#pragma once
+// The physics world: colliders, rigid bodies, ray casts, contact reports and a character mover,
+// on Bullet. This header is the whole surface; no Bullet type appears in it.
+//
+// Units: metres, seconds, kilograms, degrees for angles in settings. Axes as in platform/Math.h:
+// +X right, +Y up, +Z forward. Gravity pulls along -Y.
+//
+// [SECTION] Handles          generational ids; a stale id reads as absent
+// [SECTION] Shapes           box, sphere, capsule, static triangle mesh
+// [SECTION] Colliders        static, attached to a body, triggers, layers
+// [SECTION] Bodies           dynamic and kinematic rigid bodies
+// [SECTION] Queries          ray casts
+// [SECTION] Contacts         trigger enter/exit, collision enter/exit after each step
+// [SECTION] Character mover  capsule that walks, slides, steps and falls
+// [SECTION] World
+// Notes on behaviour are at the bottom of this file.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/Math.h"
+
+namespace dh::phys {
+
+//-----------------------------------------------------------------------------
+// [SECTION] Handles
+//-----------------------------------------------------------------------------
+
+/// Handles carry a generation: once the thing is destroyed (and its slot reused) the old handle
+/// no longer matches and every call taking it does nothing / returns the default.
+struct ColliderId {
+  uint32_t index = 0;
+  uint32_t generation = 0;  // 0 = null handle
+  constexpr bool IsNull() const { return generation == 0; }
+  constexpr bool operator==(const ColliderId&) const = default;
+};
+struct BodyId {
+  uint32_t index = 0;
+  uint32_t generation = 0;  // 0 = null handle
+  constexpr bool IsNull() const { return generation == 0; }
+  constexpr bool operator==(const BodyId&) const = default;
+};
+struct CharacterId {
+  uint32_t index = 0;
+  uint32_t generation = 0;  // 0 = null handle
+  constexpr bool IsNull() const { return generation == 0; }
+  constexpr bool operator==(const CharacterId&) const = default;
+};
+
+constexpr int kLayerCount = 32;
+constexpr int kIgnoreRaycastLayer = 2;                                   // skipped by the default mask
+constexpr uint32_t kAllLayers = 0xFFFFFFFFu;
+constexpr uint32_t kDefaultRaycastLayers = ~(1u << kIgnoreRaycastLayer);  // every layer but 2
+/// Rays asked for an unlimited length are clipped to the bounds of everything in the world,
+/// and never longer than this.
+constexpr float kMaxRayDistance = 100000.0f;  // m
+
+struct Pose {
+  Vec3 position;                     // m
+  Quat rotation = Quat::Identity();
+};
+
+//-----------------------------------------------------------------------------
+// [SECTION] Shapes
+//-----------------------------------------------------------------------------
+
+enum class ShapeType : uint8_t { Box, Sphere, Capsule, Mesh };
+
+/// A shape in its collider's frame, before the collider's scale.
+struct ShapeDesc {
+  ShapeType type = ShapeType::Box;
+  Vec3 center;                         // m, offset of the shape in the collider's frame (scaled too)
+  Vec3 halfExtents{0.5f, 0.5f, 0.5f};  // m, Box. [Limit: > 0]
+  float radius = 0.5f;                 // m, Sphere and Capsule. [Limit: > 0]
+  float height = 2.0f;                 // m, Capsule: total length along Y, caps included. [Limit: >= 2*radius, clamped]
+  std::vector<Vec3> vertices;          // m, Mesh, in the collider's frame
+  std::vector<uint32_t> indices;       // Mesh: three per triangle. [Limit: each < vertices.size()]
+
+  static ShapeDesc Box(Vec3 halfExtents, Vec3 center = {});
+  static ShapeDesc Sphere(float radius, Vec3 center = {});
+  static ShapeDesc Capsule(float radius, float height, Vec3 center = {});
+  static ShapeDesc Mesh(std::vector<Vec3> vertices, std::vector<uint32_t> indices);
+};
+
+//-----------------------------------------------------------------------------
+// [SECTION] Colliders
+//-----------------------------------------------------------------------------
+
+/// Fill and pass to PhysicsWorld::CreateCollider.
+struct ColliderDesc {
+  ShapeDesc shape;
+  Vec3 position;                     // m: world position, or position in the body's frame when `body` is set
+  Quat rotation = Quat::Identity();  // world rotation, or rotation in the body's frame when `body` is set
+  Vec3 scale{1, 1, 1};               // world scale of the collider's object, applied to the shape (see notes)
+  int layer = 0;                     // [Limit: 0..31]
+  bool isTrigger = false;            // reports overlaps, never pushes anything
+  bool enabled = true;               // false: created out of the world
+  BodyId body;                       // owning rigid body, or null for a static collider
+  void* user = nullptr;              // reported in hits and contacts (the Collider component)
+};
+
+//-----------------------------------------------------------------------------
+// [SECTION] Bodies
+//-----------------------------------------------------------------------------
+
+enum class BodyType : uint8_t {
+  Dynamic,    // moved by the simulation: gravity, forces, contacts
+  Kinematic,  // moved only by SetBodyPose; pushes dynamic bodies, ignores gravity and forces
+};
+
+/// Fill and pass to PhysicsWorld::CreateBody. Colliders are attached afterwards (ColliderDesc::body).
+struct BodyDesc {
+  BodyType type = BodyType::Dynamic;
+  Vec3 position;                     // m, the body's frame (its object's position)
+  Quat rotation = Quat::Identity();
+  float mass = 1.0f;                 // kg. [Limit: > 0]
+  bool useGravity = true;
+  float linearDamping = 0.0f;        // fraction of linear speed lost per second. [Limit: 0..1]
+  float angularDamping = 0.05f;      // fraction of angular speed lost per second. [Limit: 0..1]
+  Vec3 velocity;                     // m/s, initial (dynamic only)
+  bool enabled = true;               // false: created out of the world
+  void* user = nullptr;              // reported as RayHit::bodyUser and in contacts (the Rigidbody component)
+};
+
+enum class ForceMode : uint8_t {
+  Force,           // velocity change = force * fixedStep / mass (one step's worth, applied at once)
+  Acceleration,    // velocity change = force * fixedStep
+  Impulse,         // velocity change = force / mass
+  VelocityChange,  // velocity change = force
+};
+
+//-----------------------------------------------------------------------------
+// [SECTION] Queries
+//-----------------------------------------------------------------------------
+
+enum class TriggerQuery : uint8_t { UseGlobal, Hit, Ignore };
+
+struct RayHit {
+  ColliderId collider;
+  void* colliderUser = nullptr;  // the hit collider's user
+  void* bodyUser = nullptr;      // user of the body the collider belongs to; null when it has none
+  Vec3 point;                    // m, world
+  Vec3 normal;                   // unit, world, facing the ray's origin side
+  float distance = 0;            // m, from the origin along the ray
+};
+
+//-----------------------------------------------------------------------------
+// [SECTION] Contacts
+//-----------------------------------------------------------------------------
+
+enum class ContactType : uint8_t { TriggerEnter, TriggerExit, CollisionEnter, CollisionExit };
+
+/// One contact report of the latest Step. Handles may be stale by the time the report is read
+/// (a listener destroyed something); check with IsValid when it matters.
+struct ContactEvent {
+  ContactType type = ContactType::TriggerEnter;
+  ColliderId a, b;
+  void* userA = nullptr;      // collider users
+  void* userB = nullptr;
+  void* bodyUserA = nullptr;  // users of the owning bodies; null for colliders without a body
+  void* bodyUserB = nullptr;
+  Vec3 point;                 // m, world; mean contact point (CollisionEnter only)
+  Vec3 normal;                // unit, world, from b towards a (CollisionEnter only)
+};
+
+//-----------------------------------------------------------------------------
+// [SECTION] Character mover
+//-----------------------------------------------------------------------------
+
+/// An upright capsule moved by sweeps (see notes). It is also a collider in the world (a
+/// kinematic one, without a body user), so it enters triggers, is hit by rays and pushes bodies.
+struct CharacterDesc {
+  Vec3 position;                  // m, reference point (the mover's object position)
+  Vec3 center;                    // m, capsule centre relative to `position`
+  float radius = 0.5f;            // m. [Limit: > 0]
+  float height = 2.0f;            // m, total, caps included. [Limit: >= 2*radius, clamped]
+  float stepOffset = 0.3f;        // m, highest ledge climbed without jumping. [Limit: >= 0]
+  float slopeLimit = 45.0f;       // degrees, steepest walkable ground
+  float skinWidth = 0.02f;        // m, gap kept to surfaces. [Limit: > 0]
+  float gravity = 9.81f;          // m/s², downward pull while airborne
+  uint32_t collideWith = kAllLayers;  // layers that block the capsule (triggers never do)
+  int layer = 0;                  // layer of the capsule collider. [Limit: 0..31]
+  bool enabled = true;
+  void* user = nullptr;           // user of the capsule collider (the mover component)
+};
+
+/// Which sides touched something during the last move.
+enum CharacterHit : uint8_t { kHitNone = 0, kHitSides = 1, kHitAbove = 2, kHitBelow = 4 };
+
+struct CharacterMove {
+  Vec3 position;          // m, the new reference point
+  bool grounded = false;  // standing on walkable ground after the move
+  uint8_t hits = kHitNone;
+};
+
+//-----------------------------------------------------------------------------
+// [SECTION] World
+//-----------------------------------------------------------------------------
+
+struct WorldDesc {
+  Vec3 gravity{0, -9.81f, 0};      // m/s²
+  float fixedStep = 0.02f;         // s, the step ForceMode::Force and Acceleration assume
+  bool queriesHitTriggers = true;  // ray casts report trigger colliders
+};
+
+class PhysicsWorld {
+ public:
+  explicit PhysicsWorld(const WorldDesc& desc = {});
+  ~PhysicsWorld();
+  PhysicsWorld(const PhysicsWorld&) = delete;
+  PhysicsWorld& operator=(const PhysicsWorld&) = delete;
+
+  // --- world ---
+  void Step(float dt);                                  // one simulation step of exactly dt seconds, then contact reports
+  const std::vector<ContactEvent>& Contacts() const;    // reports of the latest Step, in a stable order
+  void SetGravity(Vec3 gravity);                        // m/s²
+  Vec3 Gravity() const;
+  void SetFixedStep(float seconds);                     // used by ForceMode::Force / Acceleration
+  float FixedStep() const;
+  void SetQueriesHitTriggers(bool hit);                 // the global trigger setting of ray casts
+  bool QueriesHitTriggers() const;
+
+  // --- colliders ---
+  ColliderId CreateCollider(const ColliderDesc& desc);  // null id (and an error line) on bad input
+  void DestroyCollider(ColliderId id);                  // silent: no exit reports, pairs dropped
+  bool IsValid(ColliderId id) const;
+  /// Takes a collider out of the world or puts it back (at its current pose). Taking it out never
+  /// reports an exit. keepPairs: remember its current overlaps, so that coming back inside the
+  /// same volume reports no second enter (and coming back elsewhere reports the exit then).
+  void SetColliderEnabled(ColliderId id, bool enabled, bool keepPairs = true);
+  bool IsColliderEnabled(ColliderId id) const;
+  bool IsColliderInWorld(ColliderId id) const;          // enabled, and its body (if any) enabled
+  void SetColliderPose(ColliderId id, Vec3 position, Quat rotation);  // teleport; body frame if attached
+  Pose ColliderWorldPose(ColliderId id) const;
+  void SetColliderShape(ColliderId id, const ShapeDesc& shape, Vec3 scale);  // resize / rescale
+  void SetColliderLayer(ColliderId id, int layer);
+  int ColliderLayer(ColliderId id) const;
+  void SetColliderTrigger(ColliderId id, bool isTrigger);  // drops the collider's pairs silently
+  bool IsColliderTrigger(ColliderId id) const;
+  /// Moves the collider to another body (or to none: static), at the given pose (body frame or world).
+  void SetColliderBody(ColliderId id, BodyId body, Vec3 position, Quat rotation);
+  BodyId ColliderBody(ColliderId id) const;
+  void* ColliderUser(ColliderId id) const;
+
+  // --- bodies ---
+  BodyId CreateBody(const BodyDesc& desc);              // null id (and an error line) on bad input
+  /// Destroys the body; its colliders stay, as static colliders at their current world pose.
+  void DestroyBody(BodyId id);
+  bool IsValid(BodyId id) const;
+  void SetBodyEnabled(BodyId id, bool enabled, bool keepPairs = true);  // the body and all its colliders
+  bool IsBodyEnabled(BodyId id) const;
+  /// Moves the body's frame. teleport=false (kinematic only): the move counts as motion over the
+  /// next step, so bodies in the way are pushed with that speed. Dynamic bodies keep their velocity.
+  void SetBodyPose(BodyId id, Vec3 position, Quat rotation, bool teleport = true);
+  Pose BodyPose(BodyId id) const;                       // read dynamic bodies after Step
+  void SetBodyKinematic(BodyId id, bool kinematic);     // switching either way zeroes the velocity
+  bool IsBodyKinematic(BodyId id) const;
+  void SetBodyUseGravity(BodyId id, bool useGravity);
+  bool BodyUsesGravity(BodyId id) const;
+  void SetBodyMass(BodyId id, float mass);              // kg. [Limit: > 0]
+  float BodyMass(BodyId id) const;
+  Vec3 BodyVelocity(BodyId id) const;                   // m/s, zero for kinematic bodies
+  void SetBodyVelocity(BodyId id, Vec3 velocity);       // dynamic only
+  Vec3 BodyAngularVelocity(BodyId id) const;            // rad/s
+  void SetBodyAngularVelocity(BodyId id, Vec3 radiansPerSecond);
+  void AddForce(BodyId id, Vec3 force, ForceMode mode = ForceMode::Force);  // dynamic only; wakes it
+  bool IsBodySleeping(BodyId id) const;
+  void WakeBody(BodyId id);
+  void* BodyUser(BodyId id) const;
+
+  // --- queries ---
+  /// Nearest hit along the ray, or none. maxDistance may be kInfinity. The direction need not be
+  /// unit length; a zero direction hits nothing. Rays starting inside a convex collider ignore it.
+  std::optional<RayHit> Raycast(Vec3 origin, Vec3 direction, float maxDistance,
+                                uint32_t layerMask = kDefaultRaycastLayers,
+                                TriggerQuery triggers = TriggerQuery::UseGlobal) const;
+  /// Every collider along the ray (nearest hit of each), sorted by distance.
+  std::vector<RayHit> RaycastAll(Vec3 origin, Vec3 direction, float maxDistance,
+                                 uint32_t layerMask = kDefaultRaycastLayers,
+                                 TriggerQuery triggers = TriggerQuery::UseGlobal) const;
+
+  // --- character mover ---
+  CharacterId CreateCharacter(const CharacterDesc& desc);
+  void DestroyCharacter(CharacterId id);
+  bool IsValid(CharacterId id) const;
+  /// Moves by `displacement` (m: the walk of this update; +Y lifts) plus the fall under gravity
+  /// over `dt` seconds, sliding along walls and stepping onto ledges up to stepOffset. A disabled
+  /// character does not move.
+  CharacterMove MoveCharacter(CharacterId id, Vec3 displacement, float dt);
+  void SetCharacterPosition(CharacterId id, Vec3 position);  // teleport; clears the fall speed
+  Vec3 CharacterPosition(CharacterId id) const;
+  void SetCharacterHeight(CharacterId id, float height);     // m; keeps the feet where they are
+  float CharacterHeight(CharacterId id) const;
+  float CharacterRadius(CharacterId id) const;
+  Vec3 CharacterCenter(CharacterId id) const;                // m, capsule centre relative to position
+  bool IsCharacterGrounded(CharacterId id) const;
+  float CharacterVerticalSpeed(CharacterId id) const;        // m/s, negative while falling
+  ColliderId CharacterCollider(CharacterId id) const;        // its capsule: enable switch, identity in hits
+
+  // --- diagnostics ---
+  int ColliderCount() const;  // live colliders (characters included)
+  int BodyCount() const;      // live bodies (characters' internal bodies not counted)
+
+  struct Impl;
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace dh::phys
+
+// ---------------------------------------------------------------------------------------------
+// Notes
+//
+// Scale. Box: half extents and centre times |scale| per axis. Sphere: radius times the largest
+// |scale| component. Capsule: radius times max(|x|, |z|), height times |y|. Mesh: each vertex
+// times |scale|. Negative scale components count as positive.
+//
+// Static and attached colliders. A collider without a body is static: it never moves unless
+// SetColliderPose teleports it (which wakes bodies resting against it). A collider attached to a
+// body moves with it; its pose is given in the body's frame. Solid attached colliders form the
+// body's compound shape (the centre of mass is the volume-weighted centre of the solid shapes);
+// attached triggers follow the body. A mesh attached to a body is used as its convex hull.
+//
+// Hit object rule. RayHit::bodyUser is the user of the body the collider belongs to, null for a
+// static collider; the caller reports bodyUser's object when set, else colliderUser's object.
+// A character's capsule has no body user.
+//
+// Ray casts. The layer mask has one bit per collider layer; kDefaultRaycastLayers leaves out
+// layer 2. Triggers are reported when the global setting says so (TriggerQuery::UseGlobal) or
+// when the query asks. A ray starting inside a box, sphere or capsule does not hit it; a
+// triangle mesh is hit from both sides.
+//
+// Contacts. After each Step the world compares the touching collider pairs with those of the
+// step before and reports the differences:
+//   - TriggerEnter / TriggerExit: one of the two is a trigger, and at least one of them belongs
+//     to a body (dynamic or kinematic; a character counts).
+//   - CollisionEnter / CollisionExit: both solid, at least one on a dynamic body. Kinematic or
+//     static pairs never collide.
+// A pair starts when the shapes touch or overlap and ends only when Bullet drops every contact
+// point of it (they separate beyond the contact margin), so resting contacts never flicker. Pairs
+// of sleeping bodies stay as they are. Two colliders of the same body never pair.
+// Leaving the world (SetColliderEnabled false, SetBodyEnabled false, DestroyCollider,
+// DestroyBody's removal of nothing) never reports an exit. With keepPairs=true the pairs of a
+// collider taken out are frozen: while either side is out they are neither checked nor reported;
+// once both are back they are checked after the next Step like any other pair (still touching:
+// nothing; apart: one exit). With keepPairs=false, and on destruction, its pairs are forgotten,
+// so coming back inside a volume reports a new enter. Events are reported exits first (in pair
+// order), then enters (in Bullet's manifold order).
+//
+// Kinematic switch. SetBodyKinematic keeps the body's pose and its contact pairs; the velocity
+// becomes zero. Gravity and forces act only on dynamic bodies.
+//
+// Character mover. Own convex sweeps of the capsule (Bullet's convexSweepTest), in this order:
+// push out of anything the capsule overlaps; slide horizontally along what it hits (up to four
+// bends; surfaces steeper than slopeLimit count as vertical walls); if that was blocked while
+// grounded, try the same slide lifted by stepOffset and keep it when it got further and lands on
+// walkable ground; then the vertical part: rise by a positive displacement.y, or fall by the
+// gravity speed, snapping down onto walkable ground within stepOffset while it was grounded
+// (so stairs are walked down, not fallen down). Grounded = walkable ground below within the
+// skin width after the move. The capsule keeps skinWidth from surfaces. SetCharacterHeight moves
+// the capsule centre so its bottom stays put; growing under a low ceiling overlaps it and the
+// next move pushes the capsule out downwards/sideways as it can.
+// ---------------------------------------------------------------------------------------------

@@ -1,0 +1,53 @@
+#pragma once
+// Scene singletons: a component reached from anywhere through the static Instance() of its own
+// type, without a search of the scene.
+//   StaticInstance<T>     the last one created wins
+//   Singleton<T>          the first live one wins; a later one destroys its own object
+//   PersistentSingleton<T> a Singleton whose object survives scene loads
+// Instance() is a non-owning reference: it reads as absent once the registered component's
+// object has been destroyed (for example with its scene), so the next scene registers anew.
+#include "platform/MonoBehaviour.h"
+
+namespace dh {
+
+template <class T>
+class StaticInstance : public MonoBehaviour {
+ public:
+  /// The registered component of type T, or null.
+  static T* Instance() { return instance_.get(); }
+
+ protected:
+  void Awake() override { instance_ = static_cast<T*>(this); }
+  void OnApplicationQuit() override {
+    instance_ = nullptr;
+    Destroy(gameObject());
+  }
+
+ private:
+  static inline Ref<T> instance_;
+};
+
+template <class T>
+class Singleton : public StaticInstance<T> {
+ protected:
+  void Awake() override {
+    if (StaticInstance<T>::Instance()) {
+      // A duplicate: its object goes at the end of the frame; the rest of the deriving
+      // class's creation step still runs, but it is never registered.
+      Destroy(this->gameObject());
+      return;
+    }
+    StaticInstance<T>::Awake();
+  }
+};
+
+template <class T>
+class PersistentSingleton : public Singleton<T> {
+ protected:
+  void Awake() override {
+    Singleton<T>::Awake();
+    DontDestroyOnLoad(this->gameObject());
+  }
+};
+
+}  // namespace dh

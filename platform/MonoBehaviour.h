@@ -1,0 +1,35 @@
+#pragma once
+// Base of the game's scripted components: a Component with methods scheduled by name
+// (on game time) and timed sequences (coroutines) owned by it.
+#include <string_view>
+
+#include "platform/Routine.h"
+#include "platform/Scene.h"
+
+namespace dh {
+
+class MonoBehaviour : public Component {
+ public:
+  /// Runs the registered public method `method` (no argument) after `delaySeconds` of game
+  /// time. An unregistered name is logged and ignored. Dies with the object.
+  void Invoke(std::string_view method, float delaySeconds);
+  /// As Invoke, then again every `periodSeconds`. [Limit: period > 0]
+  void InvokeRepeating(std::string_view method, float delaySeconds, float periodSeconds);
+  /// Cancels every pending run of `method` on this component.
+  void CancelInvoke(std::string_view method);
+  /// Cancels every pending scheduled method on this component.
+  void CancelInvoke();
+  bool IsInvoking(std::string_view method) const;
+
+  /// Starts a timed sequence owned by this component; it runs at once up to its first wait.
+  /// Returns none (and does not run it) when the object is inactive.
+  Coroutine StartCoroutine(Routine routine);
+  void StopCoroutine(Coroutine running);
+  void StopAllCoroutines();
+};
+
+/// Free-standing forms, as the game's code reads best in places.
+inline void Invoke(MonoBehaviour* self, std::string_view method, float delay) { self->Invoke(method, delay); }
+inline void CancelInvoke(MonoBehaviour* self, std::string_view method) { self->CancelInvoke(method); }
+
+}  // namespace dh

@@ -1,0 +1,351 @@
+#pragma once
+// [SECTION] index
+//   Transform     position, rotation, scale, parent and children
+//   Component     base of everything attached to a scene object; lifecycle virtuals
+//   GameObject    name, tag, layer, active flags, components
+//   MonoBehaviour base of the game's scripted components: scheduled methods, timed sequences
+//   World         free functions: Instantiate, Destroy, scenes, quitting
+//
+// The lifecycle a component can rely on (the engine calls these, never the game):
+//   Awake        once, when its object is first active in the hierarchy (scene load, activation
+//                or Instantiate); all Awakes of a loaded scene run before any Start
+//   OnEnable     right after Awake, and whenever it becomes active and enabled again
+//   Start        once, at the start of the first frame in which it is active and enabled
+//   FixedUpdate  each fixed step (0.02 s of game time), then physics, then contact callbacks
+//   Update       each frame; LateUpdate after every Update
+//   OnDisable    when it stops being active and enabled (also before OnDestroy)
+//   OnDestroy    at the end of the frame of Destroy(), or when its scene unloads
+//   OnApplicationQuit  when the application quits, on every component that has woken
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeinfo>
+#include <vector>
+
+#include "platform/Handle.h"
+#include "platform/Math.h"
+
+namespace dh {
+
+class GameObject;
+class Transform;
+class ClassInfo;
+class Collider;
+struct Collision;
+
+namespace detail {
+struct ComponentSlots;  // engine bookkeeping of a component (dispatch lists, routines)
+class WorldImpl;
+}  // namespace detail
+
+/// Layers with a meaning to the engine.
+namespace Layers {
+constexpr int kDefault = 0;
+constexpr int kIgnoreRaycast = 2;
+}  // namespace Layers
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] Component
+// ---------------------------------------------------------------------------------------------
+
+class Component : public Object {
+ public:
+  ~Component() override;
+
+  GameObject* gameObject() const { return gameObject_; }
+  Transform* transform() const;
+  const std::string& name() const;
+  /// The registered class of this component (null for classes never registered).
+  const ClassInfo* classInfo() const { return classInfo_; }
+
+  /// Enabled flag of the component itself; lifecycle runs only while it and its object are on.
+  bool enabled() const { return enabled_; }
+  void set_enabled(bool on);
+  bool isActiveAndEnabled() const;
+
+  template <class T> T* GetComponent() const;
+  template <class T> T* GetComponentInChildren(bool includeInactive = false) const;
+  template <class T> std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
+  bool CompareTag(std::string_view tag) const;
+
+  // Lifecycle, called by the engine. Per-frame work is opt-in: a component that does not
+  // override Update/FixedUpdate/LateUpdate is dropped from those lists after one call.
+  virtual void Awake() {}
+  virtual void OnEnable() {}
+  virtual void Start() {}
+  virtual void Update();
+  virtual void FixedUpdate();
+  virtual void LateUpdate();
+  virtual void OnDisable() {}
+  virtual void OnDestroy() {}
+  virtual void OnApplicationQuit() {}
+  // Contact callbacks (filled by the physics engine).
+  virtual void OnTriggerEnter(Collider& /*other*/) {}
+  virtual void OnTriggerExit(Collider& /*other*/) {}
+  virtual void OnCollisionEnter(const Collision& /*collision*/) {}
+
+  // Engine bookkeeping; not for game code.
+  detail::ComponentSlots& slots() { return *slots_; }
+  bool awoken() const { return awoken_; }
+
+ protected:
+  Component();
+
+ private:
+  friend class GameObject;
+  friend class detail::WorldImpl;
+  GameObject* gameObject_ = nullptr;
+  const ClassInfo* classInfo_ = nullptr;
+  std::unique_ptr<detail::ComponentSlots> slots_;
+  bool enabled_ = true;
+  bool awoken_ = false;
+  bool started_ = false;
+  bool enabledCalled_ = false;  // OnEnable ran and OnDisable has not yet
+  bool destroying_ = false;
+};
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] Transform
+// ---------------------------------------------------------------------------------------------
+
+/// Every object has exactly one, as its first component. Positions in metres, angles in degrees.
+class Transform final : public Component {
+ public:
+  Vec3 localPosition() const { return localPosition_; }
+  Quat localRotation() const { return localRotation_; }
+  Vec3 localScale() const { return localScale_; }
+  void SetLocalPosition(Vec3 p);
+  void SetLocalRotation(Quat q);
+  void SetLocalScale(Vec3 s);
+  Vec3 localEulerAngles() const { return localRotation_.EulerAngles(); }
+  void SetLocalEulerAngles(Vec3 degrees) { SetLocalRotation(Quat::Euler(degrees)); }
+
+  Vec3 position() const;
+  Quat rotation() const;
+  Vec3 lossyScale() const;
+  void SetPosition(Vec3 p);
+  void SetRotation(Quat q);
+  Vec3 eulerAngles() const { return rotation().EulerAngles(); }
+  void SetEulerAngles(Vec3 degrees) { SetRotation(Quat::Euler(degrees)); }
+  void SetPositionAndRotation(Vec3 p, Quat q);
+
+  Vec3 forward() const { return rotation() * Vec3::Forward(); }
+  Vec3 right() const { return rotation() * Vec3::Right(); }
+  Vec3 up() const { return rotation() * Vec3::Up(); }
+
+  Vec3 TransformPoint(Vec3 local) const;
+  Vec3 InverseTransformPoint(Vec3 world) const;
+  Vec3 TransformDirection(Vec3 local) const { return rotation() * local; }
+  void Translate(Vec3 worldDelta) { SetPosition(position() + worldDelta); }
+  void Rotate(Vec3 localEulerDegrees) { SetLocalRotation(localRotation_ * Quat::Euler(localEulerDegrees)); }
+  void LookAt(Vec3 worldTarget);
+
+  Transform* parent() const { return parent_; }
+  /// Re-parents; with worldPositionStays the world pose is kept, otherwise the local pose.
+  void SetParent(Transform* newParent, bool worldPositionStays = true);
+  int childCount() const { return static_cast<int>(children_.size()); }
+  Transform* GetChild(int index) const { return children_.at(static_cast<size_t>(index)); }
+  const std::vector<Transform*>& children() const { return children_; }
+  /// Direct or indirect child named `path` ("A/B/C" walks down by names).
+  Transform* Find(std::string_view path) const;
+  bool IsChildOf(const Transform* ancestor) const;
+  Transform* root();
+
+  /// Grows whenever this transform or any ancestor moves, turns, scales or is re-parented.
+  uint64_t worldVersion() const;
+
+ private:
+  friend class detail::WorldImpl;
+  friend class GameObject;
+  void Touch() { ++version_; }
+  Vec3 localPosition_{};
+  Quat localRotation_{};
+  Vec3 localScale_{1, 1, 1};
+  Transform* parent_ = nullptr;
+  std::vector<Transform*> children_;
+  uint64_t version_ = 1;
+};
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] GameObject
+// ---------------------------------------------------------------------------------------------
+
+void DontDestroyOnLoad(GameObject* object);
+
+class GameObject final : public Object {
+ public:
+  explicit GameObject(std::string name = "GameObject");
+  ~GameObject() override;
+
+  std::string name;
+  std::string tag = "Untagged";
+  int layer = Layers::kDefault;  // [Limit: 0..31]
+
+  Transform* transform() const { return transform_; }
+  bool activeSelf() const { return activeSelf_; }
+  bool activeInHierarchy() const { return activeInHierarchy_; }
+  /// Switches the object on or off; lifecycle calls run at once for the whole subtree.
+  void SetActive(bool on);
+  bool CompareTag(std::string_view t) const { return tag == t; }
+  /// True for template objects (never live in the scene; only copied).
+  bool isTemplate() const { return isTemplate_; }
+  /// True between Destroy() and the end of the frame.
+  bool pendingDestroy() const { return pendingDestroy_; }
+  /// True when marked to survive scene loads.
+  bool persistent() const { return dontDestroyOnLoad_; }
+
+  /// Adds a new component of type T (which must be registered to be found by name).
+  template <class T> T* AddComponent();
+  Component* AddComponent(const ClassInfo& cls);
+
+  template <class T> T* GetComponent() const;
+  template <class T> std::vector<T*> GetComponents() const;
+  /// Looks on this object, then its descendants depth-first in child order.
+  template <class T> T* GetComponentInChildren(bool includeInactive = false) const;
+  template <class T> std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
+  template <class T> T* GetComponentInParent() const;
+  const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+
+  /// Path of names from the root ("House/Kitchen/Door").
+  std::string path() const;
+
+ private:
+  friend class detail::WorldImpl;
+  friend class Component;
+  friend class Transform;
+  friend void DontDestroyOnLoad(GameObject* object);
+  Component* Attach(std::unique_ptr<Component> c, const ClassInfo* cls);
+  template <class T, class F> bool WalkDepthFirst(bool includeInactive, F&& f) const;
+
+  std::vector<std::unique_ptr<Component>> components_;
+  Transform* transform_ = nullptr;
+  bool activeSelf_ = true;
+  bool activeInHierarchy_ = false;
+  bool inWorld_ = false;  // part of the live scene (not a template, not yet attached)
+  bool isTemplate_ = false;
+  bool pendingDestroy_ = false;
+  bool dontDestroyOnLoad_ = false;
+};
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] World: creating, copying, destroying, scenes, quitting
+// ---------------------------------------------------------------------------------------------
+
+/// Creates a new, empty, active object at the root of the current scene.
+GameObject* CreateGameObject(std::string name);
+/// Copies `original` (and its subtree, with every registered field; references inside the
+/// subtree are remapped to the copy). The copy is placed at the root (or under `parent`),
+/// keeps the original's activeSelf, and wakes at once if it is active.
+GameObject* Instantiate(const GameObject* original, Transform* parent = nullptr);
+GameObject* Instantiate(const GameObject* original, Vec3 position, Quat rotation, Transform* parent = nullptr);
+/// Destroys the object (with its subtree) or the component at the end of this frame.
+void Destroy(GameObject* object);
+void Destroy(Component* component);
+/// Marks a root object to survive scene loads.
+void DontDestroyOnLoad(GameObject* object);
+/// First live, active object with that name / tag (null when none).
+GameObject* FindGameObject(std::string_view name);
+GameObject* FindWithTag(std::string_view tag);
+/// Every live component of type T in the scene (active objects only unless includeInactive).
+template <class T> std::vector<T*> FindObjectsOfType(bool includeInactive = false);
+
+namespace SceneManager {
+/// Replaces the current scene by scenes/<name>.json at the end of this frame. Objects marked with
+/// DontDestroyOnLoad stay. A scene that fails to load is logged and the current one stays.
+void LoadScene(std::string_view name);
+/// Name of the current scene ("" before the first load).
+const std::string& ActiveSceneName();
+}  // namespace SceneManager
+
+namespace Application {
+/// Ends the run at the end of this frame, after every component's OnApplicationQuit.
+void Quit();
+bool isQuitting();
+/// Folder of scenes/ and assets/.
+const std::string& RootPath();
+}  // namespace Application
+
+namespace Resources {
+/// Files of assets/Resources/<folder>, as paths relative to assets/, sorted by file name.
+std::vector<std::string> ListFolder(std::string_view folder);
+}  // namespace Resources
+
+// ---------------------------------------------------------------------------------------------
+// Template definitions
+// ---------------------------------------------------------------------------------------------
+
+namespace detail {
+std::vector<GameObject*> AllLiveObjects(bool includeInactive);
+}
+/// Registered class of a C++ type (null when it was never registered).
+const ClassInfo* ClassInfoOf(const std::type_info& type);
+
+inline const std::string& Component::name() const { return gameObject_->name; }
+inline Transform* Component::transform() const { return gameObject_->transform(); }
+inline bool Component::CompareTag(std::string_view tag) const { return gameObject_->CompareTag(tag); }
+template <class T> T* Component::GetComponent() const { return gameObject_->GetComponent<T>(); }
+template <class T> T* Component::GetComponentInChildren(bool inc) const { return gameObject_->GetComponentInChildren<T>(inc); }
+template <class T> std::vector<T*> Component::GetComponentsInChildren(bool inc) const { return gameObject_->GetComponentsInChildren<T>(inc); }
+
+template <class T> T* GameObject::AddComponent() {
+  return static_cast<T*>(Attach(std::make_unique<T>(), ClassInfoOf(typeid(T))));
+}
+
+template <class T> T* GameObject::GetComponent() const {
+  for (const auto& c : components_)
+    if (!c->destroying_)
+      if (auto* t = dynamic_cast<T*>(c.get())) return t;
+  return nullptr;
+}
+
+template <class T> std::vector<T*> GameObject::GetComponents() const {
+  std::vector<T*> out;
+  for (const auto& c : components_)
+    if (!c->destroying_)
+      if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+  return out;
+}
+
+template <class T, class F> bool GameObject::WalkDepthFirst(bool includeInactive, F&& f) const {
+  if (!includeInactive && !activeInHierarchy_) return true;
+  for (const auto& c : components_)
+    if (!c->destroying_)
+      if (auto* t = dynamic_cast<T*>(c.get()))
+        if (!f(t)) return false;
+  for (Transform* child : transform_->children())
+    if (!child->gameObject()->WalkDepthFirst<T>(includeInactive, f)) return false;
+  return true;
+}
+
+template <class T> T* GameObject::GetComponentInChildren(bool includeInactive) const {
+  T* found = nullptr;
+  WalkDepthFirst<T>(includeInactive, [&](T* t) {
+    found = t;
+    return false;  // the first hit in depth-first order
+  });
+  return found;
+}
+
+template <class T> std::vector<T*> GameObject::GetComponentsInChildren(bool includeInactive) const {
+  std::vector<T*> out;
+  WalkDepthFirst<T>(includeInactive, [&](T* t) {
+    out.push_back(t);
+    return true;
+  });
+  return out;
+}
+
+template <class T> T* GameObject::GetComponentInParent() const {
+  for (const Transform* t = transform_; t; t = t->parent())
+    if (auto* c = t->gameObject()->GetComponent<T>()) return c;
+  return nullptr;
+}
+
+template <class T> std::vector<T*> FindObjectsOfType(bool includeInactive) {
+  std::vector<T*> out;
+  for (GameObject* go : detail::AllLiveObjects(includeInactive))
+    for (T* c : go->GetComponents<T>()) out.push_back(c);
+  return out;
+}
+
+}  // namespace dh

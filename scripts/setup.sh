@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Installs every Debian package Dread House builds, runs or tests with.
+# Safe to run again: apt-get skips what is already there.
+set -euo pipefail
+
+PACKAGES=(
+  # toolchain
+  g++ cmake pkg-config make ninja-build git
+  # engine libraries
+  libsdl2-dev libsdl2-mixer-dev libepoxy-dev libimgui-dev
+  libbullet-dev librecast-dev
+  nlohmann-json3-dev libcurl4-openssl-dev libsqlite3-dev libstb-dev
+  libspdlog-dev libfmt-dev libcli11-dev
+  # tests and benchmarks
+  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  # a display for the window tests, and a font for the widgets
+  xvfb xauth libgl1-mesa-dri fonts-dejavu-core
+)
+
+if [ "$(id -u)" -eq 0 ]; then SUDO=(); else SUDO=(sudo); fi
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+
+if [ "${#missing[@]}" -gt 0 ]; then
+  echo "setup: installing ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  "${SUDO[@]}" apt-get update -q
+  "${SUDO[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+else
+  echo "setup: every package is already installed"
+fi

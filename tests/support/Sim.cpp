@@ -1,0 +1,52 @@
+#include "support/Sim.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+
+#include "GameRegistry.h"
+#include "platform/Stores.h"
+
+namespace dh::test {
+
+std::string Sim::RepoRoot() {
+  if (const char* r = std::getenv("DREADHOUSE_ROOT"); r && *r) return r;
+  return DREADHOUSE_SOURCE_ROOT;
+}
+
+TempDir::TempDir() {
+  namespace fs = std::filesystem;
+  std::random_device rd;
+  for (;;) {
+    fs::path p = fs::temp_directory_path() / ("dreadhouse-test-" + std::to_string(rd()));
+    std::error_code ec;
+    if (fs::create_directory(p, ec)) {
+      path_ = p.string();
+      return;
+    }
+  }
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
+Sim::Sim(float fps) : fps_(fps) {
+  static TempDir* shared = nullptr;  // one data folder per test process is enough
+  if (!shared) shared = new TempDir();
+  dataDir_ = shared->path();
+  DataFolder::Set(dataDir_);
+  RegisterGameClasses();
+  engine_ = std::make_unique<Engine>(EngineConfig{RepoRoot(), true});
+}
+
+Sim::~Sim() {
+  engine_.reset();
+  Stores::Close();
+}
+
+bool Sim::Load(const std::string& json, const std::string& label) { return engine_->LoadSceneText(json, label); }
+bool Sim::LoadScene(const std::string& name) { return engine_->LoadScene(name); }
+
+}  // namespace dh::test
