@@ -93,7 +93,10 @@ bool Engine::LoadSceneText(const std::string& text, const std::string& label) {
 
 void Engine::Frame(float realSeconds) {
   auto& w = detail::World();
-  if (w.quitRequested) return;
+  if (w.quitRequested) {  // asked for between frames
+    Shutdown();
+    return;
+  }
   float real = std::clamp(std::isfinite(realSeconds) ? realSeconds : 0.0f, 0.0f, Time::kMaximumDeltaTime);
   ++w.frame;
   w.unscaledDt = real;

@@ -1,0 +1,537 @@
+// The engine contract every component relies on: lifecycle order, time, scheduled methods
+// and timed sequences.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/core/World.h"
+#include "platform/MonoBehaviour.h"
+#include "platform/Registry.h"
+#include "platform/Time.h"
+#include "support/Sim.h"
+
+using namespace dh;
+using dh::test::Sim;
+
+namespace {
+
+std::vector<std::string>& Events() {
+  static std::vector<std::string> e;
+  return e;
+}
+
+// Writes "<object>.<step>" for every lifecycle step it gets.
+class Recorder : public MonoBehaviour {
+ public:
+  std::string label;
+  int updates = 0, fixeds = 0;
+  void Note(const std::string& step) { Events().push_back((label.empty() ? name() : label) + "." + step); }
+  void Awake() override { Note("Awake"); }
+  void OnEnable() override { Note("OnEnable"); }
+  void Start() override { Note("Start"); }
+  void Update() override {
+    if (updates++ == 0) Note("Update");
+  }
+  void FixedUpdate() override {
+    if (fixeds++ == 0) Note("FixedUpdate");
+  }
+  void OnDisable() override { Note("OnDisable"); }
+  void OnDestroy() override { Note("OnDestroy"); }
+  void OnApplicationQuit() override { Note("Quit"); }
+  void Ping() { Note("Ping"); }
+  static void Describe(ClassBuilder<Recorder>& c) { c.Field("label", &Recorder::label).Method("Ping", &Recorder::Ping); }
+};
+
+// Activates another object from its Awake, and destroys things on request.
+class Activator : public MonoBehaviour {
+ public:
+  Ref<GameObject> target;
+  void Awake() override {
+    if (target) target->SetActive(true);
+  }
+  static void Describe(ClassBuilder<Activator>& c) { c.Field("target", &Activator::target); }
+};
+
+// Counts scheduled calls and runs sequences on demand.
+class Clockwork : public MonoBehaviour {
+ public:
+  int ticks = 0, tocks = 0;
+  std::vector<std::string> trail;
+  void Tick() { ++ticks; }
+  void Tock() { ++tocks; }
+  void Mark() { trail.push_back("mark@" + std::to_string(Time::time())); }
+
+  Routine GameWait(float s, int* flag) {
+    co_await WaitForSeconds{s};
+    *flag = 1;
+  }
+  Routine RealWait(float s, int* flag) {
+    co_await WaitForSecondsRealtime{s};
+    *flag = 1;
+  }
+  Routine Child(std::vector<std::string>* out) {
+    out->push_back("child-begin");
+    co_await WaitForSeconds{0.5f};
+    out->push_back("child-end");
+  }
+  Routine Parent(std::vector<std::string>* out) {
+    out->push_back("parent-begin");
+    co_await Child(out);
+    out->push_back("parent-end");
+  }
+  Routine Instant(std::vector<std::string>* out) {
+    out->push_back("instant");
+    co_return;
+  }
+  Routine ParentOfInstant(std::vector<std::string>* out) {
+    co_await Instant(out);
+    out->push_back("after-instant");
+  }
+  Routine Frames(int* count) {
+    for (;;) {
+      ++*count;
+      co_await NextFrame{};
+    }
+  }
+  Routine Await(AsyncOp<int> op, int* out) { *out = co_await op; }
+
+  static void Describe(ClassBuilder<Clockwork>& c) {
+    c.Method("Tick", &Clockwork::Tick).Method("Tock", &Clockwork::Tock).Method("Mark", &Clockwork::Mark);
+  }
+};
+
+// Holds a local whose destructor tells when the sequence's frame dies.
+struct Sentinel {
+  bool* dead;
+  ~Sentinel() { *dead = true; }
+};
+class Holder : public MonoBehaviour {
+ public:
+  Routine Hold(bool* dead, bool* finished) {
+    Sentinel s{dead};
+    co_await WaitForSeconds{10};
+    *finished = true;
+  }
+};
+
+class CoreTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    Registry::Register<Recorder>("Recorder");
+    Registry::Register<Activator>("Activator");
+    Registry::Register<Clockwork>("Clockwork");
+    Registry::Register<Holder>("Holder");
+  }
+  void SetUp() override { Events().clear(); }
+  Sim sim;
+
+  template <class T> T* Find(const std::string& name) {
+    GameObject* go = FindGameObject(name);
+    return go ? go->GetComponent<T>() : nullptr;
+  }
+  int IndexOf(const std::string& e) {
+    auto& v = Events();
+    for (size_t i = 0; i < v.size(); ++i)
+      if (v[i] == e) return static_cast<int>(i);
+    return -1;
+  }
+};
+
+const char* kTwoObjects = R"({"objects": [
+  {"name": "A", "components": [{"type": "Recorder"}]},
+  {"name": "B", "components": [{"type": "Recorder"}], "children": [
+    {"name": "B1", "components": [{"type": "Recorder"}]}]}
+]})";
+
+TEST_F(CoreTest, EveryAwakeOfASceneRunsBeforeAnyStart) {
+  ASSERT_TRUE(sim.Load(kTwoObjects));
+  // Loading wakes the scene at once; Start waits for the first frame.
+  EXPECT_EQ(Events(), (std::vector<std::string>{"A.Awake", "A.OnEnable", "B.Awake", "B.OnEnable", "B1.Awake",
+                                                 "B1.OnEnable"}));
+  sim.Frames(2);  // the first 1/60 s frame is too short for a fixed step
+  for (const char* o : {"A", "B", "B1"}) {
+    std::string n = o;
+    EXPECT_LT(IndexOf("B1.OnEnable"), IndexOf(n + ".Start")) << n;
+    EXPECT_LT(IndexOf(n + ".Start"), IndexOf(n + ".FixedUpdate")) << n;
+    EXPECT_LT(IndexOf(n + ".Start"), IndexOf(n + ".Update")) << n;
+  }
+}
+
+TEST_F(CoreTest, AnInactiveObjectWakesOnItsFirstActivationOnly) {
+  ASSERT_TRUE(sim.Load(R"({"objects": [
+    {"name": "Sleeper", "active": false, "components": [{"type": "Recorder"}],
+     "children": [{"name": "Kid", "components": [{"type": "Recorder"}]}]}]})"));
+  sim.Frames(3);
+  EXPECT_TRUE(Events().empty());
+  GameObject* s = FindGameObject("Sleeper");
+  EXPECT_EQ(s, nullptr) << "inactive objects are not found";
+  auto* rec = FindObjectsOfType<Recorder>(true).at(0);
+  GameObject* sleeper = rec->gameObject();
+  EXPECT_FALSE(sleeper->transform()->GetChild(0)->gameObject()->activeInHierarchy());
+
+  sleeper->SetActive(true);
+  EXPECT_EQ(Events(), (std::vector<std::string>{"Sleeper.Awake", "Sleeper.OnEnable", "Kid.Awake", "Kid.OnEnable"}));
+  sim.Frame();
+  EXPECT_GE(IndexOf("Kid.Start"), 0);
+
+  Events().clear();
+  sleeper->SetActive(false);
+  sleeper->SetActive(true);
+  EXPECT_EQ(Events(), (std::vector<std::string>{"Sleeper.OnDisable", "Kid.OnDisable", "Sleeper.OnEnable", "Kid.OnEnable"}))
+      << "no second Awake; OnDisable/OnEnable for the whole subtree";
+  sim.Frame();
+  EXPECT_EQ(IndexOf("Sleeper.Start"), -1) << "Start runs once in a component's life";
+}
+
+TEST_F(CoreTest, ActivationFromAnAwakeWakesTheTargetDuringSceneLoad) {
+  ASSERT_TRUE(sim.Load(R"({"objects": [
+    {"name": "Switch", "components": [{"type": "Activator", "target": {"ref": "Lamp"}}]},
+    {"name": "Lamp", "active": false, "components": [{"type": "Recorder"}]}]})"));
+  EXPECT_EQ(Events(), (std::vector<std::string>{"Lamp.Awake", "Lamp.OnEnable"}));
+  EXPECT_TRUE(FindGameObject("Lamp")->activeInHierarchy());
+}
+
+TEST_F(CoreTest, DestructionTakesEffectAtTheEndOfTheFrame) {
+  ASSERT_TRUE(sim.Load(kTwoObjects));
+  sim.Frame();
+  Events().clear();
+  GameObject* b = FindGameObject("B");
+  Ref<GameObject> bRef = b;
+  Ref<Recorder> kid = FindGameObject("B1")->GetComponent<Recorder>();
+  Destroy(b);
+  EXPECT_TRUE(bRef) << "still there until the frame ends";
+  EXPECT_TRUE(Events().empty());
+  sim.Frame();
+  EXPECT_FALSE(bRef);
+  EXPECT_FALSE(kid) << "children go with their parent";
+  EXPECT_EQ(FindGameObject("B1"), nullptr);
+  EXPECT_GE(IndexOf("B.OnDisable"), 0);
+  EXPECT_LT(IndexOf("B1.OnDisable"), IndexOf("B.OnDestroy")) << "every OnDisable before the OnDestroys";
+  EXPECT_GE(IndexOf("B1.OnDestroy"), 0);
+  EXPECT_EQ(IndexOf("A.OnDestroy"), -1);
+}
+
+TEST_F(CoreTest, DisablingAComponentStopsItsUpdatesButNotItsObject) {
+  ASSERT_TRUE(sim.Load(kTwoObjects));
+  sim.Frame();
+  auto* a = Find<Recorder>("A");
+  int before = a->updates;
+  a->set_enabled(false);
+  sim.Frames(3);
+  EXPECT_EQ(a->updates, before);
+  EXPECT_GE(IndexOf("A.OnDisable"), 0);
+  a->set_enabled(true);
+  sim.Frames(2);
+  EXPECT_EQ(a->updates, before + 2);
+}
+
+TEST_F(CoreTest, AComponentThatStartsDisabledWakesButDoesNotStartUntilEnabled) {
+  ASSERT_TRUE(sim.Load(R"({"objects": [{"name": "A", "components": [{"type": "Recorder", "enabled": false}]}]})"));
+  sim.Frames(2);
+  EXPECT_EQ(Events(), (std::vector<std::string>{"A.Awake"}));
+  Find<Recorder>("A")->set_enabled(true);
+  sim.Frame();
+  EXPECT_EQ(Events(), (std::vector<std::string>{"A.Awake", "A.OnEnable", "A.Start", "A.FixedUpdate", "A.Update"}));
+}
+
+TEST_F(CoreTest, QuittingRunsEveryQuitStepAndEndsTheRun) {
+  ASSERT_TRUE(sim.Load(kTwoObjects));
+  sim.Frame();
+  Application::Quit();
+  EXPECT_EQ(IndexOf("A.Quit"), -1) << "quitting waits for the end of the frame";
+  sim.Frame();
+  EXPECT_TRUE(sim.engine().quitRequested());
+  for (const char* o : {"A.Quit", "B.Quit", "B1.Quit", "A.OnDestroy"}) EXPECT_GE(IndexOf(o), 0) << o;
+  EXPECT_LT(IndexOf("B1.Quit"), IndexOf("A.OnDestroy"));
+  size_t n = Events().size();
+  sim.Frame();
+  EXPECT_EQ(Events().size(), n) << "nothing runs after quitting";
+}
+
+// ---- time ----
+
+TEST_F(CoreTest, FixedStepsFollowGameTimeWithAnAccumulator) {
+  ASSERT_TRUE(sim.Load(R"({"objects": [{"name": "A", "components": [{"type": "Recorder"}]}]})"));
+  auto* a = Find<Recorder>("A");
+  struct Case { float frame; int frames; int fixedSteps; };
+  // 60 fps: 0.0166 s frames give 5 fixed steps in 6 frames; 30 fps: 0.0333 s give 5 in 3.
+  for (Case c : {Case{1 / 60.f, 6, 5}, Case{1 / 30.f, 3, 5}, Case{0.02f, 10, 10}}) {
+    sim.engine().Frame(0);  // settle
+    int before = a->fixeds;
+    double t0 = Time::time();
+    for (int i = 0; i < c.frames; ++i) sim.engine().Frame(c.frame);
+    EXPECT_NEAR(a->fixeds - before, c.fixedSteps, 1) << c.frame;
+    EXPECT_NEAR(Time::time() - t0, c.frame * c.frames, 1e-5);
+  }
+}
+
+TEST_F(CoreTest, FrameTimeIsClampedAtAThirdOfASecond) {
+  ASSERT_TRUE(sim.Load(R"({"objects": [{"name": "A", "components": [{"type": "Recorder"}]}]})"));
+  sim.Frame();
+  auto* a = Find<Recorder>("A");
+  int before = a->fixeds;
+  double t0 = Time::time();
+  sim.engine().Frame(5.0f);
+  EXPECT_FLOAT_EQ(Time::deltaTime(), 1.0f / 3.0f);
+  EXPECT_FLOAT_EQ(Time::unscaledDeltaTime(), 1.0f / 3.0f);
+  EXPECT_NEAR(Time::time() - t0, 1.0 / 3.0, 1e-6);
+  EXPECT_NEAR(a->fixeds - before, 16, 1);
+}
+
+TEST_F(CoreTest, TimeScaleZeroFreezesGameTimeButNotRealTime) {
+  ASSERT_TRUE(sim.Load(R"({"objects": [{"name": "C", "components": [{"type": "Clockwork"}, {"type": "Recorder"}]}]})"));
+  sim.Frame();
+  auto* c = Find<Clockwork>("C");
+  auto* r = Find<Recorder>("C");
+  int gameDone = 0, realDone = 0;
+  c->Invoke("Tick", 0.5f);
+  c->StartCoroutine(c->GameWait(0.5f, &gameDone));
+  c->StartCoroutine(c->RealWait(0.5f, &realDone));
+  Time::SetTimeScale(0);
+  int fixedBefore = r->fixeds, updatesBefore = r->updates;
+  double t0 = Time::time();
+  sim.Frames(60);  // one real second
+  EXPECT_EQ(r->fixeds, fixedBefore) << "no fixed step at time scale 0";
+  EXPECT_EQ(r->updates, updatesBefore + 60) << "per-frame steps go on";
+  EXPECT_EQ(Time::time(), t0);
+  EXPECT_EQ(Time::deltaTime(), 0.0f);
+  EXPECT_EQ(c->ticks, 0) << "scheduled methods wait";
+  EXPECT_EQ(gameDone, 0) << "game-time waits stand still";
+  EXPECT_EQ(realDone, 1) << "real-time waits go on";
+
+  Time::SetTimeScale(1);
+  sim.RunFor(0.55f);
+  EXPECT_EQ(c->ticks, 1);
+  EXPECT_EQ(gameDone, 1);
+}
+
+TEST_F(CoreTest, ANegativeTimeScaleIsRefusedAndLogged) {
+  ASSERT_TRUE(sim.Load(R"({"objects": []})"));
+  Time::SetTimeScale(-1);
+  EXPECT_EQ(Time::timeScale(), 1.0f);
+  EXPECT_EQ(sim.log().Count("time scale", true), 1);
+}
+
+// ---- scheduled methods ----
+
+TEST_F(CoreTest, InvokeRunsOnceAfterItsDelayAndCancelByNameStopsOnlyThatName) {
+  ASSERT_TRUE(sim.Load(R"({"objects": [{"name": "C", "components": [{"type": "Clockwork"}]}]})"));
+  sim.Frame();
+  auto* c = Find<Clockwork>("C");
+  c->Invoke("Tick", 1.0f);
+  c->Invoke("Tick", 1.0f);
+  c->Invoke("Tock", 1.0f);
+  EXPECT_TRUE(c->IsInvoking("Tick"));
+  sim.RunFor(0.9f);
+  EXPECT_EQ(c->ticks + c->tocks, 0);
+  c->CancelInvoke("Tick");
+  EXPECT_FALSE(c->IsInvoking("Tick"));
+  EXPECT_TRUE(c->IsInvoking("Tock"));
+  sim.RunFor(0.2f);
+  EXPECT_EQ(c->ticks, 0);
+  EXPECT_EQ(c->tocks, 1);
+  sim.RunFor(2);
+  EXPECT_EQ(c->tocks, 1) << "once only";
+}
+
+TEST_F(CoreTest, ANewerMessageRestartsItsDelayWhenCancelledAndScheduledAgain) {
+  // The message-line pattern: cancel "Mark", schedule "Mark" after 5 s, again 3 s later.
+  ASSERT_TRUE(sim.Load(R"({"objects": [{"name": "C", "components": [{"type": "Clockwork"}]}]})"));
+  sim.Frame();
+  auto* c = Find<Clockwork>("C");
+  c->CancelInvoke("Mark");
+  c->Invoke("Mark", 5);
+  sim.RunFor(3);
+  c->CancelInvoke("Mark");
+  c->Invoke("Mark", 5);
+  sim.RunFor(4.9f);
+  EXPECT_TRUE(c->trail.empty());
+  sim.RunFor(0.2f);
+  ASSERT_EQ(c->trail.size(), 1u);
+}
+
+TEST_F(CoreTest, InvokeRepeatingKeepsItsPeriodAndAnUnknownNameIsLogged) {
+  ASSERT_TRUE(sim.Load(R"({"objects": [{"name": "C", "components": [{"type": "Clockwork"}]}]})"));
+  sim.Frame();
+  auto* c = Find<Clockwork>("C");
+  c->InvokeRepeating("Tick", 0.5f, 1.0f);
+  sim.RunFor(3.6f);
+  EXPECT_EQ(c->ticks, 4);  // 0.5, 1.5, 2.5, 3.5
+  c->Invoke("NoSuchMethod", 0.1f);
+  EXPECT_EQ(sim.log().Count("NoSuchMethod", true), 1);
+}
+
+TEST_F(CoreTest, ScheduledMethodsDieWithTheirObjectButOutliveDeactivation) {
+  ASSERT_TRUE(sim.Load(R"({"objects": [
+    {"name": "C", "components": [{"type": "Clockwork"}]},
+    {"name": "D", "components": [{"type": "Clockwork"}]}]})"));
+  sim.Frame();
+  auto* c = Find<Clockwork>("C");
+  auto* d = Find<Clockwork>("D");
+  c->Invoke("Tick", 0.5f);
+  d->Invoke("Tick", 0.5f);
+  c->gameObject()->SetActive(false);
+  Destroy(d->gameObject());
+  sim.RunFor(1);
+  EXPECT_EQ(c->ticks, 1);
+  EXPECT_EQ(sim.log().Count("", true), 0) << "no error for a dead owner";
+}
+
+// ---- sequences ----
+
+TEST_F(CoreTest, ASequenceAwaitingAnotherResumesWhenItEnds) {
+  ASSERT_TRUE(sim.Load(R"({"objects": [{"name": "C", "components": [{"type": "Clockwork"}]}]})"));
+  sim.Frame();
+  auto* c = Find<Clockwork>("C");
+  std::vector<std::string> out;
+  c->StartCoroutine(c->Parent(&out));
+  EXPECT_EQ(out, (std::vector<std::string>{"parent-begin", "child-begin"})) << "runs at once up to the first wait";
+  sim.RunFor(0.45f);
+  EXPECT_EQ(out.size(), 2u);
+  sim.RunFor(0.1f);
+  EXPECT_EQ(out, (std::vector<std::string>{"parent-begin", "child-begin", "child-end", "parent-end"}));
+
+  out.clear();
+  c->StartCoroutine(c->ParentOfInstant(&out));
+  EXPECT_EQ(out, (std::vector<std::string>{"instant", "after-instant"})) << "a child that never waits";
+}
+
+TEST_F(CoreTest, AwaitingARunningSequenceByItsHandle) {
+  ASSERT_TRUE(sim.Load(R"({"objects": [{"name": "C", "components": [{"type": "Clockwork"}]}]})"));
+  sim.Frame();
+  auto* c = Find<Clockwork>("C");
+  int done = 0;
+  Coroutine running = c->StartCoroutine(c->GameWait(1.0f, &done));
+  ASSERT_TRUE(running);
+  std::vector<std::string> out;
+  struct Local {
+    static Routine WaitFor(Coroutine r, std::vector<std::string>* o) {
+      co_await r;
+      o->push_back("joined");
+    }
+  };
+  c->StartCoroutine(Local::WaitFor(running, &out));
+  sim.RunFor(0.9f);
+  EXPECT_TRUE(out.empty());
+  sim.RunFor(0.2f);
+  EXPECT_EQ(done, 1);
+  EXPECT_EQ(out, std::vector<std::string>{"joined"});
+}
+
+TEST_F(CoreTest, NextFrameResumesOncePerFrame) {
+  ASSERT_TRUE(sim.Load(R"({"objects": [{"name": "C", "components": [{"type": "Clockwork"}]}]})"));
+  sim.Frame();
+  auto* c = Find<Clockwork>("C");
+  int count = 0;
+  c->StartCoroutine(c->Frames(&count));
+  EXPECT_EQ(count, 1);
+  sim.Frames(5);
+  EXPECT_EQ(count, 6);
+  Time::SetTimeScale(0);
+  sim.Frames(2);
+  EXPECT_EQ(count, 8) << "frames go on while paused";
+}
+
+TEST_F(CoreTest, AnAsyncOperationResumesItsWaiterWithTheValue) {
+  ASSERT_TRUE(sim.Load(R"({"objects": [{"name": "C", "components": [{"type": "Clockwork"}]}]})"));
+  sim.Frame();
+  auto* c = Find<Clockwork>("C");
+  AsyncOp<int> op;
+  int got = 0;
+  c->StartCoroutine(c->Await(op, &got));
+  sim.Frames(3);
+  EXPECT_EQ(got, 0);
+  op.Complete(42);
+  op.Complete(7);  // a second completion is ignored
+  sim.Frame();
+  EXPECT_EQ(got, 42);
+
+  AsyncOp<int> ready;
+  ready.Complete(5);
+  c->StartCoroutine(c->Await(ready, &got));
+  EXPECT_EQ(got, 5) << "a completed operation returns at once";
+}
+
+TEST_F(CoreTest, SequencesDieWithTheirObjectOnDestructionAndDeactivation) {
+  ASSERT_TRUE(sim.Load(R"({"objects": [
+    {"name": "Doomed", "components": [{"type": "Holder"}]},
+    {"name": "Sleepy", "components": [{"type": "Holder"}]},
+    {"name": "Waiter", "components": [{"type": "Clockwork"}]}]})"));
+  sim.Frame();
+  bool dead1 = false, done1 = false, dead2 = false, done2 = false;
+  auto* doomed = Find<Holder>("Doomed");
+  auto* sleepy = Find<Holder>("Sleepy");
+  doomed->StartCoroutine(doomed->Hold(&dead1, &done1));
+  sleepy->StartCoroutine(sleepy->Hold(&dead2, &done2));
+  AsyncOp<int> op;
+  int got = 0;
+  auto* waiter = Find<Clockwork>("Waiter");
+  waiter->StartCoroutine(waiter->Await(op, &got));
+
+  Destroy(doomed->gameObject());
+  sleepy->gameObject()->SetActive(false);
+  EXPECT_TRUE(dead2) << "deactivation stops the sequence at once";
+  EXPECT_FALSE(dead1) << "destruction waits for the end of the frame";
+  waiter->gameObject()->SetActive(false);
+  sim.Frame();
+  EXPECT_TRUE(dead1);
+  op.Complete(1);  // its waiter is gone: nothing may run
+  sleepy->gameObject()->SetActive(true);
+  sim.RunFor(11);
+  EXPECT_FALSE(done1);
+  EXPECT_FALSE(done2) << "a stopped sequence does not come back with its object";
+  EXPECT_EQ(got, 0);
+
+  EXPECT_FALSE(sleepy->StartCoroutine(sleepy->Hold(&dead2, &done2)).id == 0);
+  sleepy->gameObject()->SetActive(false);
+  bool d3 = false, f3 = false;
+  EXPECT_FALSE(sleepy->StartCoroutine(sleepy->Hold(&d3, &f3))) << "cannot start on an inactive object";
+  EXPECT_EQ(sim.log().Count("inactive", true), 1);
+}
+
+TEST_F(CoreTest, ASequenceThatSwitchesOffItsOwnObjectStopsAtItsNextWait) {
+  struct Self : MonoBehaviour {
+    int after = 0;
+    Routine Run() {
+      gameObject()->SetActive(false);
+      co_await WaitForSeconds{0.1f};
+      ++after;
+    }
+  };
+  Registry::Register<Self>("SelfStopper");
+  ASSERT_TRUE(sim.Load(R"({"objects": [{"name": "S", "components": [{"type": "SelfStopper"}]}]})"));
+  sim.Frame();
+  auto* s = FindGameObject("S")->GetComponent<Self>();
+  s->StartCoroutine(s->Run());
+  s->gameObject()->SetActive(true);
+  sim.RunFor(1);
+  EXPECT_EQ(s->after, 0);
+}
+
+TEST_F(CoreTest, StopCoroutineEndsOnlyThatSequence) {
+  ASSERT_TRUE(sim.Load(R"({"objects": [{"name": "C", "components": [{"type": "Clockwork"}]}]})"));
+  sim.Frame();
+  auto* c = Find<Clockwork>("C");
+  int a = 0, b = 0;
+  Coroutine ra = c->StartCoroutine(c->GameWait(0.5f, &a));
+  c->StartCoroutine(c->GameWait(0.5f, &b));
+  c->StopCoroutine(ra);
+  sim.RunFor(1);
+  EXPECT_EQ(a, 0);
+  EXPECT_EQ(b, 1);
+}
+
+// ---- per-frame dispatch is opt-in ----
+
+TEST_F(CoreTest, ComponentsWithoutUpdateAreDroppedFromTheFrameLists) {
+  ASSERT_TRUE(sim.Load(R"({"objects": [{"name": "C", "components": [{"type": "Clockwork"}, {"type": "Recorder"}]}]})"));
+  sim.Frames(3);
+  auto* r = Find<Recorder>("C");
+  EXPECT_EQ(r->updates, 3);
+  auto* c = Find<Clockwork>("C");
+  EXPECT_LT(c->slots().updateIdx, 0) << "Clockwork has no Update and left the list";
+  EXPECT_GE(r->slots().updateIdx, 0);
+}
+
+}  // namespace
