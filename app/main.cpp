@@ -47,10 +47,7 @@ int main(int argc, char** argv) {
 
   dh::RegisterGameClasses();
   dh::Engine engine(dh::EngineConfig{root, true});
-  if (!engine.LoadScene(scene)) {
-    std::cerr << "dreadhouse: " << engine.lastLoadError() << "\n";
-    return 2;
-  }
+  if (!engine.LoadScene(scene)) return 2;  // the loader has logged what was wrong
   engine.RunFor(seconds, fps);
   dh::Log::Info("headless run ended after " + std::to_string(seconds) + " s of game time");
   engine.Shutdown();
