@@ -25,11 +25,14 @@ bool GetKeyDown(int key);
 bool GetKey(int key);
 /// Walking axes in [-1, 1]: the on-screen joystick, or WASD / arrows held in the window.
 Vec2 MoveAxes();
+/// Look input of this frame (mouse motion in pixels, or a touch drag), x right, y down.
+Vec2 LookDelta();
 
 // Feeding the layer (window events, on-screen buttons, tests). Takes effect at the next frame.
 void PressKey(int key);            // down and up again within the next frame
 void SetKeyHeld(int key, bool held);
 void SetJoystick(Vec2 axes);       // what the on-screen joystick reads now
+void AddLook(Vec2 delta);          // look motion for the next frame
 }  // namespace Input
 
 /// A picture for widgets (loaded from a PNG under assets/; pixels decoded by the renderer).

@@ -1,0 +1,70 @@
+#pragma once
+// The first-person character mover and camera controller.
+//
+// CharacterMover: an upright capsule on the player's object that walks from Input::MoveAxes()
+// (joystick, or WASD/arrows) at `speed`, relative to the heading of the CameraController among
+// its descendants; slides along walls, steps onto ledges up to `stepOffset`, falls under gravity.
+// CameraController: turns the view: its own rotation is (vertical, horizontal) look angles, fed
+// by Input::LookDelta() times `lookRate` times the game's look sensitivity.
+#include <functional>
+
+#include "platform/Registry.h"
+#include "platform/Scene.h"
+
+namespace dh {
+
+class CharacterMover final : public Component {
+ public:
+  float speed = 3.0f;        // m/s at full deflection
+  float radius = 0.4f;       // m
+  float height = 1.5f;       // m, total capsule height, caps included
+  float stepOffset = 0.3f;   // m
+  float slopeLimit = 45.0f;  // degrees
+  Vec3 center{0, 0.75f, 0};  // m, capsule centre relative to the object (feet at the object's origin)
+
+  /// Changes the capsule height, keeping the feet where they are (crouching: 1, standing: 1.5).
+  void SetHeight(float newHeight);
+  bool isGrounded() const { return grounded_; }
+  /// Teleports to a world position (the next move starts from there).
+  void Warp(Vec3 position);
+
+  void Awake() override;
+  void OnEnable() override;
+  void OnDisable() override;
+  void OnDestroy() override;
+  void Update() override;
+  static void Describe(ClassBuilder<CharacterMover>& c);
+
+  uint64_t handle() const { return handle_; }
+
+ private:
+  uint64_t handle_ = 0;
+  bool grounded_ = false;
+  Vec3 lastPosition_{};
+};
+
+class CameraController final : public Component {
+ public:
+  float lookRate = 0.15f;      // degrees per unit of look input
+  float minVertical = -80.0f;  // degrees (looking up)
+  float maxVertical = 80.0f;   // degrees (looking down)
+
+  /// Sets the look angles: vertical (about the sideways axis, + looks down), then horizontal.
+  void SetLookAngles(float verticalDegrees, float horizontalDegrees);
+  float vertical() const { return vertical_; }
+  float horizontal() const { return horizontal_; }
+
+  void Awake() override;
+  void Update() override;
+  static void Describe(ClassBuilder<CameraController>& c);
+
+  /// The game's look sensitivity, multiplied into every look rate (1 until the game sets a source).
+  static void SetSensitivitySource(std::function<float()> source);
+  static float Sensitivity();
+
+ private:
+  void Apply();
+  float vertical_ = 0, horizontal_ = 0;
+};
+
+}  // namespace dh

@@ -1,0 +1,65 @@
+#pragma once
+// Navigation: a navigation mesh baked when a scene loads from the colliders marked
+// navigationStatic, and agents that walk it (on Detour's crowd).
+//
+// NavMeshObstacle marks a box (a doorway) that agents cannot cross while the obstacle is
+// enabled: a closed locked door keeps its obstacle on; opening or unlocking it switches it off.
+#include "platform/Registry.h"
+#include "platform/Scene.h"
+
+namespace dh {
+
+class NavMeshAgent final : public Component {
+ public:
+  float speed = 3.5f;             // m/s
+  float angularSpeed = 120.0f;    // degrees/s of turning when updateRotation is on
+  float acceleration = 8.0f;      // m/s²
+  float stoppingDistance = 0.0f;  // m: the agent stops this close to its destination
+  float radius = 0.4f;            // m
+  float height = 2.0f;            // m
+  bool isStopped = false;         // keeps the path but does not move
+  bool updatePosition = true;     // the agent drives its object's position
+  bool updateRotation = true;     // the agent turns its object toward its motion
+
+  /// Requests a path; false when the destination is not near the mesh (or no mesh).
+  bool SetDestination(Vec3 target);
+  /// True from a request until the crowd update that plans it.
+  bool pathPending() const;
+  /// Distance along the path to its end; kInfinity while unknown.
+  float remainingDistance() const;
+  Vec3 velocity() const;
+  Vec3 destination() const { return destination_; }
+  bool hasPath() const;
+  /// Moves the agent (and its object) to a position on the mesh; clears the path.
+  bool Warp(Vec3 position);
+  void ResetPath();
+
+  void OnEnable() override;
+  void OnDisable() override;
+  void OnDestroy() override;
+  static void Describe(ClassBuilder<NavMeshAgent>& c);
+
+  int agentIndex() const { return agent_; }
+
+ private:
+  friend class NavigationSystem;
+  int agent_ = -1;
+  Vec3 destination_{};
+};
+
+class NavMeshObstacle final : public Component {
+ public:
+  Vec3 size{1, 2, 1};  // m, box in the object's frame
+  Vec3 center;         // m
+  void OnEnable() override;
+  void OnDisable() override;
+  void OnDestroy() override;
+  static void Describe(ClassBuilder<NavMeshObstacle>& c);
+  int doorIndex() const { return door_; }
+
+ private:
+  friend class NavigationSystem;
+  int door_ = -1;
+};
+
+}  // namespace dh

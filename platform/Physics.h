@@ -1,0 +1,155 @@
+#pragma once
+// Colliders, rigid bodies, ray casts and contacts, as components see them.
+//
+// A Collider on an object puts a shape into the physics world at the object's pose (and scale).
+// It belongs to the Rigidbody on its own object or the nearest ancestor, if any; otherwise it is
+// static (moved only when its object is moved). Switching a collider or its object off takes the
+// shape out of the world without counting as leaving a trigger volume; switching it back on puts
+// it back where the object now is. Destroying it does not count as leaving either.
+//
+// Contact callbacks (OnTriggerEnter/Exit, OnCollisionEnter) go to every component of the objects
+// of both colliders (and of their bodies' objects, when different), after each physics step.
+#include <memory>
+#include <vector>
+
+#include "platform/Registry.h"
+#include "platform/Scene.h"
+
+namespace dh {
+
+class Rigidbody;
+
+/// Layer masks: one bit per layer.
+namespace LayerMask {
+constexpr int32_t kEverything = -1;
+constexpr int32_t kDefaultRaycastLayers = ~(1 << Layers::kIgnoreRaycast);
+constexpr int32_t Of(int layer) { return int32_t(1u << layer); }
+}  // namespace LayerMask
+
+enum class ForceMode : int32_t {
+  Force = 0,           // velocity change = force * fixed step / mass, applied at once
+  Acceleration = 5,    // velocity change = force * fixed step
+  Impulse = 1,         // velocity change = force / mass
+  VelocityChange = 2,  // velocity change = force
+};
+
+class Collider : public Component {
+ public:
+  bool isTrigger = false;  // reports overlaps, never blocks
+  Vec3 center;             // m, shape offset in the object's frame
+  /// Static geometry the navigation mesh is baked from (floors, stairs, and the walls around them).
+  bool navigationStatic = false;
+
+  /// The body this collider belongs to (own object or nearest ancestor), or null.
+  Rigidbody* attachedRigidbody() const;
+  /// World-space bounds of the shape, for baking and debugging.
+  void WorldBounds(Vec3& min, Vec3& max) const;
+
+  void Awake() override;
+  void OnEnable() override;
+  void OnDisable() override;
+  void OnDestroy() override;
+
+  /// Re-reads the shape fields (call after changing size, radius, ... in code).
+  void RefreshShape();
+  /// Engine side: the collider's handle in the physics world (opaque).
+  uint64_t handle() const { return handle_; }
+  void SetHandle(uint64_t h) { handle_ = h; }
+
+  static void Describe(ClassBuilder<Collider>& c);
+
+ protected:
+  uint64_t handle_ = 0;
+};
+
+class BoxCollider final : public Collider {
+ public:
+  Vec3 size{1, 1, 1};  // m, full extents before the object's scale
+  static void Describe(ClassBuilder<BoxCollider>& c);
+};
+
+class SphereCollider final : public Collider {
+ public:
+  float radius = 0.5f;  // m
+  static void Describe(ClassBuilder<SphereCollider>& c);
+};
+
+class CapsuleCollider final : public Collider {
+ public:
+  float radius = 0.5f;  // m
+  float height = 2.0f;  // m, total along Y, caps included
+  static void Describe(ClassBuilder<CapsuleCollider>& c);
+};
+
+/// A static triangle mesh: vertices in the object's frame, three indices per triangle.
+class MeshCollider final : public Collider {
+ public:
+  std::vector<Vec3> vertices;
+  std::vector<int32_t> triangles;
+  static void Describe(ClassBuilder<MeshCollider>& c);
+};
+
+class Rigidbody final : public Component {
+ public:
+  float mass = 1.0f;        // kg
+  bool useGravity = true;
+  float drag = 0.0f;        // fraction of linear speed lost per second
+  float angularDrag = 0.05f;
+
+  bool isKinematic() const { return isKinematic_; }
+  /// Kinematic bodies follow their object's transform and ignore gravity and forces; switching
+  /// either way keeps the pose and zeroes the velocity.
+  void SetKinematic(bool kinematic);
+  Vec3 velocity() const;
+  void SetVelocity(Vec3 v);
+  void AddForce(Vec3 force, ForceMode mode = ForceMode::Force);
+
+  void Awake() override;
+  void OnEnable() override;
+  void OnDisable() override;
+  void OnDestroy() override;
+
+  uint64_t handle() const { return handle_; }
+  void SetHandle(uint64_t h) { handle_ = h; }
+  static void Describe(ClassBuilder<Rigidbody>& c);
+
+ private:
+  friend class PhysicsScene;
+  bool isKinematic_ = false;
+  uint64_t handle_ = 0;
+};
+
+struct RaycastHit {
+  Collider* collider = nullptr;   // the collider hit
+  Rigidbody* rigidbody = nullptr; // the body it belongs to, or null
+  /// The hit object: the object of the body the collider belongs to, else the collider's object.
+  GameObject* gameObject = nullptr;
+  Transform* transform() const { return gameObject ? gameObject->transform() : nullptr; }
+  Vec3 point;       // m, world
+  Vec3 normal;      // unit, world
+  float distance = 0;  // m from the origin
+};
+
+/// What a component's OnCollisionEnter receives: the other side of the contact.
+struct Collision {
+  Collider* collider = nullptr;    // the other collider
+  Rigidbody* rigidbody = nullptr;  // the other's body, or null
+  GameObject* gameObject = nullptr;  // the other collider's object
+  Vec3 point;                      // m, world contact point
+  const std::string& tag() const { return gameObject->tag; }
+};
+
+namespace Physics {
+/// Nearest hit along the ray within maxDistance (kInfinity: unlimited), against `layerMask`.
+bool Raycast(Vec3 origin, Vec3 direction, RaycastHit& hit, float maxDistance = kInfinity,
+             int32_t layerMask = LayerMask::kDefaultRaycastLayers);
+/// Every hit along the ray, nearest first.
+std::vector<RaycastHit> RaycastAll(Vec3 origin, Vec3 direction, float maxDistance = kInfinity,
+                                   int32_t layerMask = LayerMask::kDefaultRaycastLayers);
+/// The global setting: do ray casts report trigger volumes? (default true)
+bool queriesHitTriggers();
+void SetQueriesHitTriggers(bool hit);
+Vec3 gravity();
+}  // namespace Physics
+
+}  // namespace dh
