@@ -8,6 +8,7 @@
 
 #include "GameRegistry.h"
 #include "engine/core/Engine.h"
+#include "engine/setup/EngineSetup.h"
 #include "platform/Log.h"
 #include "platform/Stores.h"
 
@@ -47,6 +48,7 @@ int main(int argc, char** argv) {
 
   dh::RegisterGameClasses();
   dh::Engine engine(dh::EngineConfig{root, true});
+  dh::EngineServices services(engine);
   if (!engine.LoadScene(scene)) return 2;  // the loader has logged what was wrong
   engine.RunFor(seconds, fps);
   dh::Log::Info("headless run ended after " + std::to_string(seconds) + " s of game time");

@@ -1,26 +1,29 @@
 #pragma once
 // The first-person character mover and camera controller.
 //
-// CharacterMover: an upright capsule on the player's object that walks from Input::MoveAxes()
+// CharacterMover: an upright capsule collider on the player's object (hit by rays, entering
+// trigger volumes like any collider) that walks from Input::MoveAxes()
 // (joystick, or WASD/arrows) at `speed`, relative to the heading of the CameraController among
 // its descendants; slides along walls, steps onto ledges up to `stepOffset`, falls under gravity.
 // CameraController: turns the view: its own rotation is (vertical, horizontal) look angles, fed
 // by Input::LookDelta() times `lookRate` times the game's look sensitivity.
 #include <functional>
 
+#include "platform/Physics.h"
 #include "platform/Registry.h"
 #include "platform/Scene.h"
 
 namespace dh {
 
-class CharacterMover final : public Component {
+class CharacterMover final : public Collider {
  public:
   float speed = 3.0f;        // m/s at full deflection
   float radius = 0.4f;       // m
   float height = 1.5f;       // m, total capsule height, caps included
   float stepOffset = 0.3f;   // m
   float slopeLimit = 45.0f;  // degrees
-  Vec3 center{0, 0.75f, 0};  // m, capsule centre relative to the object (feet at the object's origin)
+  // `center` (from Collider): capsule centre relative to the object; by default the feet are at
+  // the object's origin (centre at half the height).
 
   /// Changes the capsule height, keeping the feet where they are (crouching: 1, standing: 1.5).
   void SetHeight(float newHeight);
@@ -35,10 +38,7 @@ class CharacterMover final : public Component {
   void Update() override;
   static void Describe(ClassBuilder<CharacterMover>& c);
 
-  uint64_t handle() const { return handle_; }
-
  private:
-  uint64_t handle_ = 0;
   bool grounded_ = false;
   Vec3 lastPosition_{};
 };

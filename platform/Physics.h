@@ -34,6 +34,10 @@ enum class ForceMode : int32_t {
 };
 
 class Collider : public Component {
+ protected:
+  Collider() = default;
+
+
  public:
   bool isTrigger = false;  // reports overlaps, never blocks
   Vec3 center;             // m, shape offset in the object's frame
@@ -45,7 +49,6 @@ class Collider : public Component {
   /// World-space bounds of the shape, for baking and debugging.
   void WorldBounds(Vec3& min, Vec3& max) const;
 
-  void Awake() override;
   void OnEnable() override;
   void OnDisable() override;
   void OnDestroy() override;
@@ -104,7 +107,6 @@ class Rigidbody final : public Component {
   void SetVelocity(Vec3 v);
   void AddForce(Vec3 force, ForceMode mode = ForceMode::Force);
 
-  void Awake() override;
   void OnEnable() override;
   void OnDisable() override;
   void OnDestroy() override;

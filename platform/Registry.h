@@ -332,7 +332,7 @@ template <class T, class Base = Component>
 ClassInfo& Register(const char* name) {
   const ClassInfo* base = std::is_same_v<Base, Component> ? nullptr : Find(std::type_index(typeid(Base)));
   ClassInfo& info = Add(name, std::type_index(typeid(T)), base);
-  if constexpr (!std::is_abstract_v<T>) info.create = [] { return std::unique_ptr<Component>(new T()); };
+  if constexpr (!std::is_abstract_v<T> && std::is_default_constructible_v<T>) info.create = [] { return std::unique_ptr<Component>(new T()); };
   info.isInstance = [](const Component* c) { return dynamic_cast<const T*>(c) != nullptr; };
   ClassBuilder<T> b(info);
   if constexpr (requires { T::Describe(b); }) T::Describe(b);

@@ -24,6 +24,8 @@ void InputState::BeginFrame() {
   pendingUp.clear();
   for (int k : down) held.insert(k);
   joystick = pendingJoystick;
+  look = pendingLook;
+  pendingLook = {};
 }
 
 void InputState::Reset() { *this = InputState(); }
@@ -56,6 +58,11 @@ void Input::SetKeyHeld(int key, bool isHeld) {
   }
 }
 void Input::SetJoystick(Vec2 axes) { S().pendingJoystick = axes; }
+void Input::AddLook(Vec2 d) {
+  S().pendingLook.x += d.x;
+  S().pendingLook.y += d.y;
+}
+Vec2 Input::LookDelta() { return S().look; }
 
 // ---- touch controls ----
 

@@ -12,6 +12,7 @@ struct InputState {
 
   std::set<int> down, held, pendingDown, pendingUp;
   Vec2 joystick{}, pendingJoystick{};
+  Vec2 look{}, pendingLook{};
 
   static InputState& Get();
   /// Makes what was fed since the last frame the state of this frame.

@@ -170,8 +170,8 @@ dtCrowdAgentParams CrowdParams(const AgentParams& a) {
   p.collisionQueryRange = a.radius * 12.0f;
   p.pathOptimizationRange = a.radius * 30.0f;
   p.separationWeight = 2.0f;
+  // Avoidance and separation are switched per step, see Impl::Steer.
   p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO;
-  if (a.avoidOthers) p.updateFlags |= DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION;
   p.obstacleAvoidanceType = 0;
   p.queryFilterType = 0;
   return p;
@@ -347,29 +347,47 @@ struct NavWorld::Impl {
     return a.distance;
   }
 
-  // Top speed for the coming step: full speed, or a braking curve that brings the agent to rest
-  // `stoppingDistance` before the path end, or 0 when it should stand.
-  float StepSpeed(const Agent& a, const dtCrowdAgent& ca) const {
+  // Sets the crowd agent's top speed and steering for the coming step.
+  //  - Speed: full, or a braking curve that brings the agent to rest `stoppingDistance` before
+  //    the path end, or 0 when it should stand.
+  //  - Avoidance: the crowd's velocity sampling also steers clear of walls, which slows agents to
+  //    a crawl along corridors and round corners, and near the path end it (and the separation
+  //    push) wins over the last few centimetres, leaving agents short of their goal. Agents
+  //    follow the mesh anyway, so both are on only while another agent is close and the end of
+  //    the path is not.
+  void Steer(const Agent& a, dtCrowdAgent& ca) const {
+    constexpr unsigned char kAvoidFlags = DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION;
     const AgentParams& p = a.params;
+    ca.params.updateFlags = CrowdParams(p).updateFlags;
+    const bool mayAvoid = p.avoidOthers && ca.nneis > 0;
     if (a.stopped || ca.targetState == DT_CROWDAGENT_TARGET_NONE ||
-        ca.targetState == DT_CROWDAGENT_TARGET_FAILED)
-      return 0.0f;
-    if (InFlight(ca.targetState) || a.pending) return p.speed;
+        ca.targetState == DT_CROWDAGENT_TARGET_FAILED) {
+      ca.params.maxSpeed = 0.0f;
+      return;
+    }
+    if (InFlight(ca.targetState) || a.pending) {
+      ca.params.maxSpeed = p.speed;
+      if (mayAvoid) ca.params.updateFlags |= kAvoidFlags;
+      return;
+    }
     const float speedNow = std::sqrt(dtVlenSqr(ca.vel));
     const float brakeDistance = (speedNow * speedNow + p.speed * p.speed) / (2 * p.acceleration);
     // Cheap lower bound from the crowd's corner list; the exact length only near the end.
-    bool endInCorners = ca.ncorners > 0 && (ca.cornerFlags[ca.ncorners - 1] & DT_STRAIGHTPATH_END);
+    const bool endInCorners =
+        ca.ncorners > 0 && (ca.cornerFlags[ca.ncorners - 1] & DT_STRAIGHTPATH_END);
     float bound = 0;
     Vec3 prev = V(ca.npos);
     for (int i = 0; i < ca.ncorners; ++i) {
-      Vec3 c = V(ca.cornerVerts + 3 * i);
+      const Vec3 c = V(ca.cornerVerts + 3 * i);
       bound += Distance(prev, c);
       prev = c;
     }
-    if (!endInCorners && bound > p.stoppingDistance + brakeDistance + 1.0f) return p.speed;
-    const float left = Remaining(a) - p.stoppingDistance;
-    if (!(left > 0.0f)) return 0.0f;
-    return std::min(p.speed, std::sqrt(2.0f * p.acceleration * left));
+    const float farEnough = p.stoppingDistance + brakeDistance + 1.0f;
+    const float length = !endInCorners && bound > farEnough ? bound : Remaining(a);
+    if (mayAvoid && length > farEnough) ca.params.updateFlags |= kAvoidFlags;
+    const float left = length - p.stoppingDistance;
+    ca.params.maxSpeed = left > 0.0f ? std::min(p.speed, std::sqrt(2.0f * p.acceleration * left))
+                                     : 0.0f;
   }
 
   bool PutInCrowd(Agent& a, Vec3 position) {
@@ -583,6 +601,11 @@ bool NavWorld::Bake(std::span<const Vec3> vertices, std::span<const int32_t> ind
   rcVcopy(params.bmax, pmesh->bmax);
   params.cs = cfg.cs;
   params.ch = cfg.ch;
+  // Voxel tops lie up to one cell height above the real floor; lower the whole mesh by half a
+  // cell so agents stand on the floor give or take cellHeight / 2.
+  params.bmin[1] -= 0.5f * cfg.ch;
+  params.bmax[1] -= 0.5f * cfg.ch;
+  for (int i = 0; i < dmesh->nverts; ++i) dmesh->verts[3 * i + 1] -= 0.5f * cfg.ch;
   params.buildBvTree = true;
   unsigned char* data = nullptr;
   int dataSize = 0;
@@ -894,8 +917,7 @@ void NavWorld::Update(float dt) {
   for (int step = 0; step < steps; ++step) {
     for (Impl::Agent& a : w.agents) {
       if (!a.used) continue;
-      dtCrowdAgent* ca = w.CrowdAgent(a);
-      ca->params.maxSpeed = w.StepSpeed(a, *ca);
+      w.Steer(a, *w.CrowdAgent(a));
     }
     w.crowd->update(h, nullptr);
     for (Impl::Agent& a : w.agents) {

@@ -39,9 +39,11 @@ Sim::Sim(float fps) : fps_(fps) {
   DataFolder::Set(dataDir_);
   RegisterGameClasses();
   engine_ = std::make_unique<Engine>(EngineConfig{RepoRoot(), true});
+  services_ = std::make_unique<EngineServices>(*engine_);
 }
 
 Sim::~Sim() {
+  services_.reset();
   engine_.reset();
   Stores::Close();
 }

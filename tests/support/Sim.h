@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/core/Engine.h"
+#include "engine/setup/EngineSetup.h"
 #include "platform/Input.h"
 #include "platform/Log.h"
 
@@ -43,6 +44,7 @@ class Sim {
   std::string dataDir_;
   LogCapture log_;
   std::unique_ptr<Engine> engine_;
+  std::unique_ptr<EngineServices> services_;
 };
 
 /// A fresh empty folder under the system temp folder, removed by the destructor.

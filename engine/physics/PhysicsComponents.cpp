@@ -1,0 +1,549 @@
+// [SECTION] index
+//   handles        packing world ids into the components' handles
+//   PhysicsScene   world upkeep, the fixed step, contact reports
+//   components     Collider, the shapes, Rigidbody, CharacterMover, CameraController
+//   queries        Physics::Raycast and the global settings
+#include "engine/physics/PhysicsScene.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/Input.h"
+#include "platform/Log.h"
+#include "platform/Time.h"
+
+namespace dh {
+
+// =============================================================================================
+// [SECTION] handles
+// =============================================================================================
+namespace {
+PhysicsScene* g_scene = nullptr;
+
+template <class Id> uint64_t Pack(Id id) { return uint64_t(id.index) | (uint64_t(id.generation) << 32); }
+template <class Id> Id Unpack(uint64_t h) { return Id{uint32_t(h & 0xffffffffu), uint32_t(h >> 32)}; }
+
+PhysicsScene* Scene(const char* what, const Component* c) {
+  if (!g_scene) Log::Error(std::string(what) + " on '" + c->gameObject()->path() + "': no physics scene is running");
+  return g_scene;
+}
+}  // namespace
+
+phys::ColliderId PhysicsScene::ColliderOf(const Collider* c) {
+  if (auto* m = dynamic_cast<const CharacterMover*>(c))
+    return g_scene ? g_scene->world().CharacterCollider(CharacterOf(m)) : phys::ColliderId{};
+  return Unpack<phys::ColliderId>(c->handle());
+}
+phys::BodyId PhysicsScene::BodyOf(const Rigidbody* rb) { return Unpack<phys::BodyId>(rb->handle()); }
+phys::CharacterId PhysicsScene::CharacterOf(const CharacterMover* m) { return Unpack<phys::CharacterId>(m->handle()); }
+
+// =============================================================================================
+// [SECTION] PhysicsScene
+// =============================================================================================
+
+PhysicsScene::PhysicsScene() : world_(std::make_unique<phys::PhysicsWorld>()) {
+  if (g_scene) Log::Error("a second physics scene was created; the newer one is used");
+  g_scene = this;
+}
+
+PhysicsScene::~PhysicsScene() {
+  if (g_scene == this) g_scene = nullptr;
+}
+
+PhysicsScene* PhysicsScene::Current() { return g_scene; }
+
+phys::ShapeDesc PhysicsScene::ShapeOf(const Collider* c) {
+  if (auto* b = dynamic_cast<const BoxCollider*>(c)) return phys::ShapeDesc::Box(b->size * 0.5f, b->center);
+  if (auto* s = dynamic_cast<const SphereCollider*>(c)) return phys::ShapeDesc::Sphere(s->radius, s->center);
+  if (auto* k = dynamic_cast<const CapsuleCollider*>(c)) return phys::ShapeDesc::Capsule(k->radius, k->height, k->center);
+  if (auto* m = dynamic_cast<const MeshCollider*>(c)) {
+    std::vector<uint32_t> idx;
+    idx.reserve(m->triangles.size());
+    for (int32_t i : m->triangles) idx.push_back(uint32_t(std::max(0, i)));
+    return phys::ShapeDesc::Mesh(m->vertices, std::move(idx));
+  }
+  return phys::ShapeDesc::Box({0.5f, 0.5f, 0.5f}, c->center);
+}
+
+// Pose of a collider: world pose when static, pose in the body's frame when attached.
+void PhysicsScene::PlaceCollider(Collider* c, phys::ColliderId id) {
+  Transform* t = c->transform();
+  Rigidbody* rb = c->attachedRigidbody();
+  if (rb) {
+    Transform* bt = rb->transform();
+    Quat inv = bt->rotation().Inverse();
+    world_->SetColliderPose(id, inv * (t->position() - bt->position()), inv * t->rotation());
+  } else {
+    world_->SetColliderPose(id, t->position(), t->rotation());
+  }
+}
+
+void PhysicsScene::ColliderEnabled(Collider* c) {
+  if (auto* m = dynamic_cast<CharacterMover*>(c)) {
+    phys::CharacterId id = EnsureCharacter(m);
+    world_->SetCharacterPosition(id, m->transform()->position());
+    world_->SetColliderEnabled(world_->CharacterCollider(id), true);
+    return;
+  }
+  phys::ColliderId id = ColliderOf(c);
+  if (!world_->IsValid(id)) {
+    Rigidbody* rb = c->attachedRigidbody();
+    phys::ColliderDesc d;
+    d.shape = ShapeOf(c);
+    d.scale = c->transform()->lossyScale();
+    d.layer = c->gameObject()->layer;
+    d.isTrigger = c->isTrigger;
+    d.user = c;
+    if (rb) {
+      d.body = EnsureBody(rb);
+      Transform* bt = rb->transform();
+      Quat inv = bt->rotation().Inverse();
+      d.position = inv * (c->transform()->position() - bt->position());
+      d.rotation = inv * c->transform()->rotation();
+    } else {
+      d.position = c->transform()->position();
+      d.rotation = c->transform()->rotation();
+    }
+    id = world_->CreateCollider(d);
+    if (id.IsNull()) {
+      Log::Error("collider on '" + c->gameObject()->path() + "' could not be made (bad shape)");
+      return;
+    }
+    c->SetHandle(Pack(id));
+    if (!rb) staticColliders_[c] = {Ref<Component>(c), c->transform()->worldVersion()};
+    return;
+  }
+  // Back on: where the object now is, with its current layer.
+  world_->SetColliderLayer(id, c->gameObject()->layer);
+  PlaceCollider(c, id);
+  world_->SetColliderEnabled(id, true);
+  if (!c->attachedRigidbody()) staticColliders_[c] = {Ref<Component>(c), c->transform()->worldVersion()};
+}
+
+void PhysicsScene::ColliderDisabled(Collider* c) {
+  if (auto* m = dynamic_cast<CharacterMover*>(c)) {
+    world_->SetColliderEnabled(world_->CharacterCollider(CharacterOf(m)), false, true);
+    return;
+  }
+  world_->SetColliderEnabled(ColliderOf(c), false, true);
+  staticColliders_.erase(c);
+}
+
+void PhysicsScene::ColliderDestroyed(Collider* c) {
+  if (auto* m = dynamic_cast<CharacterMover*>(c)) {
+    CharacterDestroyed(m);
+    return;
+  }
+  world_->DestroyCollider(ColliderOf(c));
+  staticColliders_.erase(c);
+  c->SetHandle(0);
+}
+
+void PhysicsScene::RefreshShape(Collider* c) {
+  phys::ColliderId id = ColliderOf(c);
+  if (world_->IsValid(id)) {
+    world_->SetColliderShape(id, ShapeOf(c), c->transform()->lossyScale());
+    world_->SetColliderTrigger(id, c->isTrigger);
+  }
+}
+
+phys::BodyId PhysicsScene::EnsureBody(Rigidbody* rb) {
+  phys::BodyId id = BodyOf(rb);
+  if (world_->IsValid(id)) return id;
+  phys::BodyDesc d;
+  d.type = rb->isKinematic() ? phys::BodyType::Kinematic : phys::BodyType::Dynamic;
+  d.position = rb->transform()->position();
+  d.rotation = rb->transform()->rotation();
+  d.mass = rb->mass > 0 ? rb->mass : 1.0f;
+  d.useGravity = rb->useGravity;
+  d.linearDamping = std::clamp(rb->drag, 0.0f, 1.0f);
+  d.angularDamping = std::clamp(rb->angularDrag, 0.0f, 1.0f);
+  d.enabled = rb->isActiveAndEnabled();
+  d.user = rb;
+  id = world_->CreateBody(d);
+  rb->SetHandle(Pack(id));
+  bodies_[rb] = {Ref<Component>(rb), rb->transform()->worldVersion()};
+  return id;
+}
+
+void PhysicsScene::BodyEnabled(Rigidbody* rb) {
+  phys::BodyId id = EnsureBody(rb);
+  world_->SetBodyPose(id, rb->transform()->position(), rb->transform()->rotation(), true);
+  world_->SetBodyEnabled(id, true);
+  bodies_[rb] = {Ref<Component>(rb), rb->transform()->worldVersion()};
+}
+
+void PhysicsScene::BodyDisabled(Rigidbody* rb) { world_->SetBodyEnabled(BodyOf(rb), false, true); }
+
+void PhysicsScene::BodyDestroyed(Rigidbody* rb) {
+  world_->DestroyBody(BodyOf(rb));
+  bodies_.erase(rb);
+  rb->SetHandle(0);
+}
+
+phys::CharacterId PhysicsScene::EnsureCharacter(CharacterMover* m) {
+  phys::CharacterId id = CharacterOf(m);
+  if (world_->IsValid(id)) return id;
+  phys::CharacterDesc d;
+  d.position = m->transform()->position();
+  d.radius = m->radius;
+  d.height = m->height;
+  d.center = m->center;
+  d.stepOffset = m->stepOffset;
+  d.slopeLimit = m->slopeLimit;
+  d.layer = m->gameObject()->layer;
+  d.collideWith = phys::kAllLayers;
+  d.user = static_cast<Collider*>(m);
+  id = world_->CreateCharacter(d);
+  m->SetHandle(Pack(id));
+  return id;
+}
+
+void PhysicsScene::CharacterDestroyed(CharacterMover* m) {
+  world_->DestroyCharacter(CharacterOf(m));
+  m->SetHandle(0);
+}
+
+void PhysicsScene::SyncFromTransforms() {
+  // Static colliders follow their objects when moved; kinematic bodies are driven by theirs;
+  // a dynamic body moved by code is teleported.
+  for (auto it = staticColliders_.begin(); it != staticColliders_.end();) {
+    auto* c = static_cast<Collider*>(it->second.component.get());
+    if (!c) {
+      it = staticColliders_.erase(it);
+      continue;
+    }
+    uint64_t v = c->transform()->worldVersion();
+    if (v != it->second.version) {
+      it->second.version = v;
+      PlaceCollider(c, ColliderOf(c));
+    }
+    ++it;
+  }
+  for (auto it = bodies_.begin(); it != bodies_.end();) {
+    auto* rb = static_cast<Rigidbody*>(it->second.component.get());
+    if (!rb) {
+      it = bodies_.erase(it);
+      continue;
+    }
+    uint64_t v = rb->transform()->worldVersion();
+    if (v != it->second.version && rb->isActiveAndEnabled()) {
+      it->second.version = v;
+      world_->SetBodyPose(BodyOf(rb), rb->transform()->position(), rb->transform()->rotation(), !rb->isKinematic());
+    }
+    ++it;
+  }
+}
+
+void PhysicsScene::WriteBackBodies() {
+  for (auto& [key, tracked] : bodies_) {
+    auto* rb = static_cast<Rigidbody*>(tracked.component.get());
+    if (!rb || rb->isKinematic() || !rb->isActiveAndEnabled()) continue;
+    phys::Pose p = world_->BodyPose(BodyOf(rb));
+    Transform* t = rb->transform();
+    if (p.position == t->position() && p.rotation == t->rotation()) continue;
+    t->SetPositionAndRotation(p.position, p.rotation);
+    tracked.version = t->worldVersion();
+  }
+}
+
+namespace {
+// Every object that hears about a contact of collider `c`: its own and its body's.
+template <class F> void ForRecipients(Collider* c, void* bodyUser, F&& f) {
+  GameObject* own = c->gameObject();
+  f(own);
+  if (auto* rb = static_cast<Rigidbody*>(bodyUser))
+    if (rb->gameObject() != own) f(rb->gameObject());
+}
+
+template <class F> void EachComponent(GameObject* go, F&& f) {
+  if (!go->activeInHierarchy()) return;
+  // By index: a callback may add components.
+  for (size_t i = 0; i < go->components().size(); ++i) {
+    Component* comp = go->components()[i].get();
+    if (comp->awoken() && comp->alive()) f(comp);
+  }
+}
+}  // namespace
+
+void PhysicsScene::DispatchContacts() {
+  // Copy: callbacks may create or remove colliders, which changes the world's list.
+  std::vector<phys::ContactEvent> events = world_->Contacts();
+  for (const auto& e : events) {
+    auto* a = static_cast<Collider*>(e.userA);
+    auto* b = static_cast<Collider*>(e.userB);
+    if (!a || !b || !a->alive() || !b->alive()) continue;
+    switch (e.type) {
+      case phys::ContactType::TriggerEnter:
+        ForRecipients(a, e.bodyUserA, [&](GameObject* go) { EachComponent(go, [&](Component* c) { c->OnTriggerEnter(*b); }); });
+        ForRecipients(b, e.bodyUserB, [&](GameObject* go) { EachComponent(go, [&](Component* c) { c->OnTriggerEnter(*a); }); });
+        break;
+      case phys::ContactType::TriggerExit:
+        ForRecipients(a, e.bodyUserA, [&](GameObject* go) { EachComponent(go, [&](Component* c) { c->OnTriggerExit(*b); }); });
+        ForRecipients(b, e.bodyUserB, [&](GameObject* go) { EachComponent(go, [&](Component* c) { c->OnTriggerExit(*a); }); });
+        break;
+      case phys::ContactType::CollisionEnter: {
+        Collision toA{b, static_cast<Rigidbody*>(e.bodyUserB), b->gameObject(), e.point};
+        Collision toB{a, static_cast<Rigidbody*>(e.bodyUserA), a->gameObject(), e.point};
+        ForRecipients(a, e.bodyUserA, [&](GameObject* go) { EachComponent(go, [&](Component* c) { c->OnCollisionEnter(toA); }); });
+        ForRecipients(b, e.bodyUserB, [&](GameObject* go) { EachComponent(go, [&](Component* c) { c->OnCollisionEnter(toB); }); });
+        break;
+      }
+      case phys::ContactType::CollisionExit:
+        break;
+    }
+  }
+}
+
+void PhysicsScene::FixedStep(float dt) {
+  SyncFromTransforms();
+  world_->Step(dt);
+  WriteBackBodies();
+  DispatchContacts();
+}
+
+// =============================================================================================
+// [SECTION] components
+// =============================================================================================
+
+Rigidbody* Collider::attachedRigidbody() const {
+  for (Transform* t = transform(); t; t = t->parent())
+    if (auto* rb = t->gameObject()->GetComponent<Rigidbody>()) return rb;
+  return nullptr;
+}
+
+void Collider::WorldBounds(Vec3& mn, Vec3& mx) const {
+  phys::ShapeDesc s = PhysicsScene::ShapeOf(this);
+  Vec3 half;
+  switch (s.type) {
+    case phys::ShapeType::Box: half = s.halfExtents; break;
+    case phys::ShapeType::Sphere: half = {s.radius, s.radius, s.radius}; break;
+    case phys::ShapeType::Capsule: half = {s.radius, s.height * 0.5f, s.radius}; break;
+    case phys::ShapeType::Mesh: {
+      Vec3 lo{kInfinity, kInfinity, kInfinity}, hi{-kInfinity, -kInfinity, -kInfinity};
+      for (Vec3 v : s.vertices) {
+        Vec3 w = transform()->TransformPoint(v);
+        lo = {std::min(lo.x, w.x), std::min(lo.y, w.y), std::min(lo.z, w.z)};
+        hi = {std::max(hi.x, w.x), std::max(hi.y, w.y), std::max(hi.z, w.z)};
+      }
+      mn = lo;
+      mx = hi;
+      return;
+    }
+  }
+  mn = {kInfinity, kInfinity, kInfinity};
+  mx = {-kInfinity, -kInfinity, -kInfinity};
+  for (int i = 0; i < 8; ++i) {
+    Vec3 corner{(i & 1) ? half.x : -half.x, (i & 2) ? half.y : -half.y, (i & 4) ? half.z : -half.z};
+    Vec3 w = transform()->TransformPoint(s.center + corner);
+    mn = {std::min(mn.x, w.x), std::min(mn.y, w.y), std::min(mn.z, w.z)};
+    mx = {std::max(mx.x, w.x), std::max(mx.y, w.y), std::max(mx.z, w.z)};
+  }
+}
+
+void Collider::OnEnable() {
+  if (auto* s = Scene("collider", this)) s->ColliderEnabled(this);
+}
+void Collider::OnDisable() {
+  if (g_scene) g_scene->ColliderDisabled(this);
+}
+void Collider::OnDestroy() {
+  if (g_scene) g_scene->ColliderDestroyed(this);
+}
+void Collider::RefreshShape() {
+  if (g_scene) g_scene->RefreshShape(this);
+}
+
+void Collider::Describe(ClassBuilder<Collider>& c) {
+  c.Field("isTrigger", &Collider::isTrigger).Field("center", &Collider::center).Field("navigationStatic", &Collider::navigationStatic);
+}
+void BoxCollider::Describe(ClassBuilder<BoxCollider>& c) { c.Field("size", &BoxCollider::size); }
+void SphereCollider::Describe(ClassBuilder<SphereCollider>& c) { c.Field("radius", &SphereCollider::radius); }
+void CapsuleCollider::Describe(ClassBuilder<CapsuleCollider>& c) {
+  c.Field("radius", &CapsuleCollider::radius).Field("height", &CapsuleCollider::height);
+}
+void MeshCollider::Describe(ClassBuilder<MeshCollider>& c) {
+  c.Field("vertices", &MeshCollider::vertices).Field("triangles", &MeshCollider::triangles);
+}
+
+// ---- Rigidbody ----
+void Rigidbody::OnEnable() {
+  if (auto* s = Scene("rigidbody", this)) s->BodyEnabled(this);
+}
+void Rigidbody::OnDisable() {
+  if (g_scene) g_scene->BodyDisabled(this);
+}
+void Rigidbody::OnDestroy() {
+  if (g_scene) g_scene->BodyDestroyed(this);
+}
+void Rigidbody::SetKinematic(bool k) {
+  isKinematic_ = k;
+  if (g_scene && g_scene->world().IsValid(PhysicsScene::BodyOf(this))) g_scene->world().SetBodyKinematic(PhysicsScene::BodyOf(this), k);
+}
+Vec3 Rigidbody::velocity() const { return g_scene ? g_scene->world().BodyVelocity(PhysicsScene::BodyOf(this)) : Vec3{}; }
+void Rigidbody::SetVelocity(Vec3 v) {
+  if (g_scene) g_scene->world().SetBodyVelocity(PhysicsScene::BodyOf(this), v);
+}
+void Rigidbody::AddForce(Vec3 force, ForceMode mode) {
+  if (!g_scene) return;
+  phys::ForceMode m = phys::ForceMode::Force;
+  switch (mode) {
+    case ForceMode::Force: m = phys::ForceMode::Force; break;
+    case ForceMode::Acceleration: m = phys::ForceMode::Acceleration; break;
+    case ForceMode::Impulse: m = phys::ForceMode::Impulse; break;
+    case ForceMode::VelocityChange: m = phys::ForceMode::VelocityChange; break;
+  }
+  g_scene->world().AddForce(PhysicsScene::BodyOf(this), force, m);
+}
+void Rigidbody::Describe(ClassBuilder<Rigidbody>& c) {
+  c.Field("mass", &Rigidbody::mass)
+      .Field("useGravity", &Rigidbody::useGravity)
+      .Field("drag", &Rigidbody::drag)
+      .Field("angularDrag", &Rigidbody::angularDrag)
+      .Field("isKinematic", &Rigidbody::isKinematic_);
+}
+
+// ---- CharacterMover ----
+void CharacterMover::Awake() {
+  if (center == Vec3{}) center = {0, height * 0.5f, 0};
+}
+void CharacterMover::OnEnable() {
+  Collider::OnEnable();
+  lastPosition_ = transform()->position();
+}
+void CharacterMover::OnDisable() { Collider::OnDisable(); }
+void CharacterMover::OnDestroy() { Collider::OnDestroy(); }
+
+void CharacterMover::SetHeight(float h) {
+  height = h;
+  if (g_scene) g_scene->world().SetCharacterHeight(PhysicsScene::CharacterOf(this), h);
+}
+
+void CharacterMover::Warp(Vec3 p) {
+  transform()->SetPosition(p);
+  lastPosition_ = p;
+  if (g_scene) g_scene->world().SetCharacterPosition(PhysicsScene::CharacterOf(this), p);
+}
+
+void CharacterMover::Update() {
+  if (!g_scene) return;
+  auto& w = g_scene->world();
+  phys::CharacterId id = PhysicsScene::CharacterOf(this);
+  if (!w.IsValid(id)) return;
+  Vec3 here = transform()->position();
+  if (here != lastPosition_) w.SetCharacterPosition(id, here);  // moved by code (respawn, ladder)
+  float dt = Time::deltaTime();
+  if (dt <= 0) return;
+  Vec2 axes = Input::MoveAxes();
+  float heading = 0;
+  if (auto* cam = GetComponentInChildren<CameraController>()) heading = cam->horizontal();
+  Vec3 dir = Quat::AngleAxis(heading, Vec3::Up()) * Vec3{axes.x, 0, axes.y};
+  if (dir.SqrLength() > 1) dir = dir.Normalized();
+  phys::CharacterMove mv = w.MoveCharacter(id, dir * (speed * dt), dt);
+  grounded_ = mv.grounded;
+  transform()->SetPosition(mv.position);
+  lastPosition_ = mv.position;
+}
+
+void CharacterMover::Describe(ClassBuilder<CharacterMover>& c) {
+  c.Field("speed", &CharacterMover::speed)
+      .Field("radius", &CharacterMover::radius)
+      .Field("height", &CharacterMover::height)
+      .Field("stepOffset", &CharacterMover::stepOffset)
+      .Field("slopeLimit", &CharacterMover::slopeLimit);
+}
+
+// ---- CameraController ----
+namespace {
+std::function<float()>& SensitivitySource() {
+  static std::function<float()> f;
+  return f;
+}
+}  // namespace
+
+void CameraController::SetSensitivitySource(std::function<float()> source) { SensitivitySource() = std::move(source); }
+float CameraController::Sensitivity() {
+  auto& f = SensitivitySource();
+  return f ? f() : 1.0f;
+}
+
+void CameraController::Awake() {
+  Vec3 e = transform()->localEulerAngles();
+  vertical_ = e.x > 180 ? e.x - 360 : e.x;
+  horizontal_ = e.y;
+}
+
+void CameraController::SetLookAngles(float v, float h) {
+  vertical_ = std::clamp(v, minVertical, maxVertical);
+  horizontal_ = h;
+  Apply();
+}
+
+void CameraController::Update() {
+  Vec2 d = Input::LookDelta();
+  if (d.x == 0 && d.y == 0) return;
+  float rate = lookRate * Sensitivity();
+  SetLookAngles(vertical_ + d.y * rate, std::fmod(horizontal_ + d.x * rate, 360.0f));
+}
+
+void CameraController::Apply() { transform()->SetLocalRotation(Quat::Euler({vertical_, horizontal_, 0})); }
+
+void CameraController::Describe(ClassBuilder<CameraController>& c) {
+  c.Field("lookRate", &CameraController::lookRate)
+      .Field("minVertical", &CameraController::minVertical)
+      .Field("maxVertical", &CameraController::maxVertical);
+}
+
+// =============================================================================================
+// [SECTION] queries
+// =============================================================================================
+
+namespace {
+RaycastHit ToHit(const phys::RayHit& h) {
+  RaycastHit r;
+  r.collider = static_cast<Collider*>(h.colliderUser);
+  r.rigidbody = static_cast<Rigidbody*>(h.bodyUser);
+  r.gameObject = r.rigidbody ? r.rigidbody->gameObject() : (r.collider ? r.collider->gameObject() : nullptr);
+  r.point = h.point;
+  r.normal = h.normal;
+  r.distance = h.distance;
+  return r;
+}
+}  // namespace
+
+bool Physics::Raycast(Vec3 origin, Vec3 direction, RaycastHit& hit, float maxDistance, int32_t layerMask) {
+  if (!g_scene) return false;
+  auto h = g_scene->world().Raycast(origin, direction, maxDistance, uint32_t(layerMask));
+  if (!h) return false;
+  hit = ToHit(*h);
+  return hit.collider != nullptr;
+}
+
+std::vector<RaycastHit> Physics::RaycastAll(Vec3 origin, Vec3 direction, float maxDistance, int32_t layerMask) {
+  std::vector<RaycastHit> out;
+  if (!g_scene) return out;
+  for (auto& h : g_scene->world().RaycastAll(origin, direction, maxDistance, uint32_t(layerMask)))
+    if (h.colliderUser) out.push_back(ToHit(h));
+  return out;
+}
+
+bool Physics::queriesHitTriggers() { return g_scene ? g_scene->world().QueriesHitTriggers() : true; }
+void Physics::SetQueriesHitTriggers(bool hit) {
+  if (g_scene) g_scene->world().SetQueriesHitTriggers(hit);
+}
+Vec3 Physics::gravity() { return g_scene ? g_scene->world().Gravity() : Vec3{0, -9.81f, 0}; }
+
+}  // namespace dh
+
+namespace dh {
+void RegisterPhysicsClasses() {
+  Registry::Register<Collider>("Collider");
+  Registry::Register<BoxCollider, Collider>("BoxCollider");
+  Registry::Register<SphereCollider, Collider>("SphereCollider");
+  Registry::Register<CapsuleCollider, Collider>("CapsuleCollider");
+  Registry::Register<MeshCollider, Collider>("MeshCollider");
+  Registry::Register<Rigidbody>("Rigidbody");
+  Registry::Register<CharacterMover, Collider>("CharacterMover");
+  Registry::Register<CameraController>("CameraController");
+}
+}  // namespace dh

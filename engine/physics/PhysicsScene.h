@@ -1,0 +1,67 @@
+#pragma once
+// The physics world of the running engine: keeps the Bullet world in step with the scene's
+// Collider, Rigidbody and CharacterMover components, runs it in each fixed step and hands the
+// contact reports to the components.
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/Engine.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "platform/Character.h"
+#include "platform/Physics.h"
+
+namespace dh {
+
+class PhysicsScene final : public EngineSystem {
+ public:
+  PhysicsScene();
+  ~PhysicsScene() override;
+  /// The physics scene of the running engine, or null when there is none.
+  static PhysicsScene* Current();
+
+  phys::PhysicsWorld& world() { return *world_; }
+
+  // EngineSystem
+  void FixedStep(float dt) override;
+
+  // Component side.
+  void ColliderEnabled(Collider* c);
+  void ColliderDisabled(Collider* c);
+  void ColliderDestroyed(Collider* c);
+  void RefreshShape(Collider* c);
+  phys::BodyId EnsureBody(Rigidbody* rb);
+  void BodyEnabled(Rigidbody* rb);
+  void BodyDisabled(Rigidbody* rb);
+  void BodyDestroyed(Rigidbody* rb);
+  phys::CharacterId EnsureCharacter(CharacterMover* m);
+  void CharacterDestroyed(CharacterMover* m);
+
+  static phys::ColliderId ColliderOf(const Collider* c);
+  static phys::BodyId BodyOf(const Rigidbody* rb);
+  static phys::CharacterId CharacterOf(const CharacterMover* m);
+
+  /// The shape of a collider component in its object's frame (before scale).
+  static phys::ShapeDesc ShapeOf(const Collider* c);
+
+ private:
+  struct Tracked {
+    Ref<Component> component;
+    uint64_t version = 0;  // transform version last pushed into or read from the world
+  };
+  void SyncFromTransforms();
+  void WriteBackBodies();
+  void DispatchContacts();
+  void PlaceCollider(Collider* c, phys::ColliderId id);
+
+  std::unique_ptr<phys::PhysicsWorld> world_;
+  std::unordered_map<const Component*, Tracked> staticColliders_;
+  std::unordered_map<const Component*, Tracked> bodies_;
+};
+
+}  // namespace dh
+
+namespace dh {
+/// Registers Collider and its shapes, Rigidbody, CharacterMover and CameraController.
+void RegisterPhysicsClasses();
+}  // namespace dh

@@ -1,0 +1,1963 @@
+// The physics world on Bullet. See PhysicsWorld.h for the behaviour this file promises.
+//
+// [SECTION] Conversions and constants
+// [SECTION] Slots             collider, body and character records
+// [SECTION] Impl              the Bullet world and the records
+// [SECTION] Shapes            building Bullet shapes from ShapeDesc
+// [SECTION] Colliders         own objects of static colliders and attached triggers
+// [SECTION] Bodies            compound rebuild, mass, kinematic switch
+// [SECTION] Contacts          pair tracking after each step
+// [SECTION] Queries           ray casts
+// [SECTION] Character mover   sweeps, slide, step, fall
+// [SECTION] Public API
+//
+// How things map onto Bullet:
+//   - a static collider is a btCollisionObject of its own (a trigger has CF_NO_CONTACT_RESPONSE);
+//   - a body is a btRigidBody whose shape is a btCompoundShape of its solid colliders (placed
+//     around the centre of mass); an attached trigger is an object of its own that follows the body;
+//   - every Bullet object carries (user index = record index, user index 2 = record kind,
+//     user index 3 = owning body or -1), and every compound child shape carries its collider index.
+#include "engine/physics/PhysicsWorld.h"
+
+#include <btBulletCollisionCommon.h>
+#include <btBulletDynamicsCommon.h>
+#include <BulletCollision/CollisionShapes/btEmptyShape.h>
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <unordered_map>
+#include <utility>
+
+#include "platform/Log.h"
+
+namespace dh::phys {
+
+//-----------------------------------------------------------------------------
+// [SECTION] Conversions and constants
+//-----------------------------------------------------------------------------
+namespace {
+
+btVector3 ToBt(Vec3 v) { return {v.x, v.y, v.z}; }
+Vec3 FromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+btQuaternion ToBt(Quat q) {
+  Quat n = q.Normalized();
+  return {n.x, n.y, n.z, n.w};
+}
+Quat FromBt(const btQuaternion& q) { return {q.x(), q.y(), q.z(), q.w()}; }
+btTransform ToBt(Vec3 p, Quat q) { return btTransform(ToBt(q), ToBt(p)); }
+btTransform Translation(const btVector3& v) { return btTransform(btQuaternion::getIdentity(), v); }
+Pose FromBt(const btTransform& t) { return {FromBt(t.getOrigin()), FromBt(t.getRotation())}; }
+Vec3 Abs(Vec3 v) { return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}; }
+bool Finite(Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+// Record kinds stored in btCollisionObject::m_userIndex2.
+constexpr int kKindCollider = 1;
+constexpr int kKindBody = 2;
+
+// Broadphase groups. Which kinds of objects may form pairs at all.
+constexpr int kGroupStatic = 1 << 0;         // solid static collider
+constexpr int kGroupStaticTrigger = 1 << 1;  // trigger without a body
+constexpr int kGroupDynamic = 1 << 2;        // dynamic body (its solid colliders)
+constexpr int kGroupKinematic = 1 << 3;      // kinematic body (its solid colliders)
+constexpr int kGroupBodyTrigger = 1 << 4;    // trigger attached to a body
+constexpr int kGroupAll = 0x1F;
+constexpr int kMaskStatic = kGroupDynamic | kGroupBodyTrigger;
+constexpr int kMaskStaticTrigger = kGroupDynamic | kGroupKinematic | kGroupBodyTrigger;
+constexpr int kMaskDynamic = kGroupAll;
+constexpr int kMaskKinematic = kGroupDynamic | kGroupStaticTrigger | kGroupBodyTrigger;
+constexpr int kMaskBodyTrigger = kGroupAll;
+
+// A pair starts when its shapes are this close (m; negative = overlapping).
+constexpr float kEnterDistance = 0.0f;
+// Friction of every collider; Bullet multiplies the two of a pair, so a pair gets 0.6.
+constexpr float kFriction = 0.7746f;
+constexpr float kHullMargin = 0.01f;  // m
+
+uint32_t NextGeneration(uint32_t g) { return g + 1 == 0 ? 1 : g + 1; }
+uint64_t PairKey(int a, int b) {
+  if (a > b) std::swap(a, b);
+  return (uint64_t(uint32_t(a)) << 32) | uint32_t(b);
+}
+
+}  // namespace
+
+ShapeDesc ShapeDesc::Box(Vec3 halfExtents, Vec3 center) {
+  ShapeDesc s;
+  s.type = ShapeType::Box;
+  s.halfExtents = halfExtents;
+  s.center = center;
+  return s;
+}
+ShapeDesc ShapeDesc::Sphere(float radius, Vec3 center) {
+  ShapeDesc s;
+  s.type = ShapeType::Sphere;
+  s.radius = radius;
+  s.center = center;
+  return s;
+}
+ShapeDesc ShapeDesc::Capsule(float radius, float height, Vec3 center) {
+  ShapeDesc s;
+  s.type = ShapeType::Capsule;
+  s.radius = radius;
+  s.height = height;
+  s.center = center;
+  return s;
+}
+ShapeDesc ShapeDesc::Mesh(std::vector<Vec3> vertices, std::vector<uint32_t> indices) {
+  ShapeDesc s;
+  s.type = ShapeType::Mesh;
+  s.vertices = std::move(vertices);
+  s.indices = std::move(indices);
+  return s;
+}
+
+//-----------------------------------------------------------------------------
+// [SECTION] Slots
+//-----------------------------------------------------------------------------
+namespace {
+
+struct ColliderSlot {
+  uint32_t generation = 1;
+  bool alive = false;
+  ShapeDesc shape;
+  Vec3 scale{1, 1, 1};
+  Pose pose;  // world pose, or pose in the body frame when attached
+  int layer = 0;
+  bool isTrigger = false;
+  bool enabled = true;
+  int body = -1;       // owning body slot, -1 for a static collider
+  int character = -1;  // owning character slot when this is a character's capsule
+  void* user = nullptr;
+
+  // Bullet side.
+  std::unique_ptr<btCollisionShape> btShape;
+  btVector3 centerOffset{0, 0, 0};  // scaled shape centre in the collider frame
+  float volume = 1;                 // m³, estimate, for the centre of mass
+  std::vector<float> meshVertices;
+  std::vector<int> meshIndices;
+  std::unique_ptr<btTriangleIndexVertexArray> meshInterface;
+  std::unique_ptr<btCollisionObject> object;  // static colliders and attached triggers
+  bool objectInWorld = false;
+
+  void Release() {
+    object.reset();
+    btShape.reset();
+    meshInterface.reset();
+    meshVertices.clear();
+    meshIndices.clear();
+    shape = {};
+    objectInWorld = false;
+  }
+};
+
+struct BodySlot {
+  uint32_t generation = 1;
+  bool alive = false;
+  BodyType type = BodyType::Dynamic;
+  float mass = 1;
+  bool useGravity = true;
+  float linearDamping = 0, angularDamping = 0.05f;
+  bool enabled = true;
+  int character = -1;  // internal body of a character
+  void* user = nullptr;
+  std::vector<int> colliders;  // attached colliders, in attachment order
+
+  std::unique_ptr<btRigidBody> rb;
+  std::unique_ptr<btCompoundShape> compound;  // two or more solid colliders
+  int single = -1;                             // the one solid collider, used as the body's shape directly
+  btTransform comFrame = btTransform::getIdentity();  // Bullet's body transform in the body frame
+  bool inWorld = false;
+  bool hasSolid = false;
+  uint32_t layerUnion = 0;  // layers of the solid colliders
+  int triggerCount = 0;
+
+  btTransform Frame() const { return rb->getWorldTransform() * comFrame.inverse(); }
+};
+
+struct CharacterSlot {
+  uint32_t generation = 1;
+  bool alive = false;
+  int body = -1;
+  int collider = -1;
+  Vec3 position;
+  Vec3 center;
+  float radius = 0.5f, height = 2.0f;
+  float stepOffset = 0.3f;
+  float minGroundY = 0.707f;  // cos(slopeLimit)
+  float skin = 0.02f;
+  float gravity = 9.81f;
+  uint32_t collideWith = kAllLayers;
+  float verticalSpeed = 0;
+  bool grounded = false;
+  std::unique_ptr<btCapsuleShape> sweepShape;
+  std::unique_ptr<btCollisionObject> probe;  // for overlap tests, never in the world
+};
+
+struct TrackedPair {
+  int a = -1, b = -1;  // collider slots, a < b
+  bool trigger = false;
+};
+
+struct Touch {
+  uint64_t key = 0;
+  int a = -1, b = -1;  // a < b
+  float minDistance = 0;
+  btVector3 pointSum{0, 0, 0};
+  btVector3 normalSum{0, 0, 0};  // from b towards a
+  int points = 0;
+};
+
+// Rejects pairs of two parts of the same body on top of the group test.
+struct PairFilter : btOverlapFilterCallback {
+  bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
+    if (!(p0->m_collisionFilterGroup & p1->m_collisionFilterMask) ||
+        !(p1->m_collisionFilterGroup & p0->m_collisionFilterMask))
+      return false;
+    auto* o0 = static_cast<const btCollisionObject*>(p0->m_clientObject);
+    auto* o1 = static_cast<const btCollisionObject*>(p1->m_clientObject);
+    int owner0 = o0->getUserIndex3(), owner1 = o1->getUserIndex3();
+    return owner0 < 0 || owner0 != owner1;
+  }
+};
+
+}  // namespace
+
+//-----------------------------------------------------------------------------
+// [SECTION] Impl
+//-----------------------------------------------------------------------------
+
+struct PhysicsWorld::Impl {
+  btDefaultCollisionConfiguration config;
+  btCollisionDispatcher dispatcher{&config};
+  btDbvtBroadphase broadphase;
+  btSequentialImpulseConstraintSolver solver;
+  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+  PairFilter filter;
+  btEmptyShape emptyShape;
+
+  float fixedStep = 0.02f;
+  bool queriesHitTriggers = true;
+
+  std::vector<ColliderSlot> colliders;
+  std::vector<BodySlot> bodies;
+  std::vector<CharacterSlot> characters;
+  std::vector<int> freeColliders, freeBodies, freeCharacters;
+
+  std::unordered_map<uint64_t, TrackedPair> pairs;
+  std::vector<Touch> touches;
+  std::unordered_map<uint64_t, int> touchIndex;
+  std::vector<ContactEvent> events;
+
+  explicit Impl(const WorldDesc& d) {
+    world.setGravity(ToBt(d.gravity));
+    world.setForceUpdateAllAabbs(false);  // static objects are refreshed when moved
+    world.getPairCache()->setOverlapFilterCallback(&filter);
+    fixedStep = d.fixedStep > 0 ? d.fixedStep : 0.02f;
+    queriesHitTriggers = d.queriesHitTriggers;
+  }
+
+  ~Impl() {
+    // Bullet objects must leave the world before they are freed.
+    for (auto& b : bodies)
+      if (b.rb && b.inWorld) world.removeRigidBody(b.rb.get());
+    for (auto& c : colliders)
+      if (c.object && c.objectInWorld) world.removeCollisionObject(c.object.get());
+  }
+
+  // --- handles ---
+  int Live(ColliderId id) const {
+    if (id.generation == 0 || id.index >= colliders.size()) return -1;
+    const auto& s = colliders[id.index];
+    return s.alive && s.generation == id.generation ? int(id.index) : -1;
+  }
+  int Live(BodyId id) const {
+    if (id.generation == 0 || id.index >= bodies.size()) return -1;
+    const auto& s = bodies[id.index];
+    return s.alive && s.generation == id.generation ? int(id.index) : -1;
+  }
+  int Live(CharacterId id) const {
+    if (id.generation == 0 || id.index >= characters.size()) return -1;
+    const auto& s = characters[id.index];
+    return s.alive && s.generation == id.generation ? int(id.index) : -1;
+  }
+  ColliderId IdOfCollider(int i) const {
+    return i < 0 ? ColliderId{} : ColliderId{uint32_t(i), colliders[i].generation};
+  }
+  BodyId IdOfBody(int i) const { return i < 0 ? BodyId{} : BodyId{uint32_t(i), bodies[i].generation}; }
+
+  template <class Slot>
+  static int Allocate(std::vector<Slot>& slots, std::vector<int>& freeList) {
+    int i;
+    if (!freeList.empty()) {
+      i = freeList.back();
+      freeList.pop_back();
+    } else {
+      i = int(slots.size());
+      slots.emplace_back();
+    }
+    slots[i].alive = true;
+    return i;
+  }
+
+  bool ColliderInWorld(int ci) const {
+    const auto& c = colliders[ci];
+    if (!c.enabled) return false;
+    return c.body < 0 || bodies[c.body].enabled;
+  }
+  bool IsDynamicCollider(int ci) const {
+    int b = colliders[ci].body;
+    return b >= 0 && bodies[b].type == BodyType::Dynamic;
+  }
+
+  /// The collider a Bullet object (and a compound child index) stands for, or -1.
+  int ResolveCollider(const btCollisionObject* obj, int childIndex) const {
+    int kind = obj->getUserIndex2();
+    int index = obj->getUserIndex();
+    if (kind == kKindCollider) return index;
+    if (kind != kKindBody) return -1;
+    const auto& b = bodies[index];
+    if (b.single >= 0) return b.single;
+    if (!b.hasSolid || !b.compound) return -1;
+    if (childIndex < 0 || childIndex >= b.compound->getNumChildShapes()) {
+      // A single-child compound is unambiguous even without a child index.
+      if (b.compound->getNumChildShapes() == 1) childIndex = 0;
+      else return -1;
+    }
+    return b.compound->getChildShape(childIndex)->getUserIndex();
+  }
+
+  /// Layer test of a whole Bullet object for queries (compound children are tested per hit).
+  bool ObjectMayMatch(const btCollisionObject* obj, uint32_t mask, bool hitTriggers, int excludeBody) const {
+    int kind = obj->getUserIndex2();
+    if (excludeBody >= 0 && obj->getUserIndex3() == excludeBody) return false;
+    if (kind == kKindCollider) {
+      const auto& c = colliders[obj->getUserIndex()];
+      if (c.isTrigger && !hitTriggers) return false;
+      return (mask >> c.layer) & 1u;
+    }
+    if (kind == kKindBody) {
+      const auto& b = bodies[obj->getUserIndex()];
+      return b.hasSolid && (b.layerUnion & mask) != 0;
+    }
+    return false;
+  }
+
+  void WakeInAabb(const btVector3& mn, const btVector3& mx);
+  void WakeAroundObject(const btCollisionObject* obj) {
+    btVector3 mn, mx;
+    obj->getCollisionShape()->getAabb(obj->getWorldTransform(), mn, mx);
+    WakeInAabb(mn, mx);
+  }
+
+  // Shapes, colliders, bodies, contacts, queries and the mover: below.
+  bool BuildShape(ColliderSlot& c, const ShapeDesc& shape, Vec3 scale, bool forBody, const char* what);
+  btTransform ColliderWorldTransform(int ci) const;  // of the shape (centre offset included)
+  Pose ColliderWorldPose(int ci) const;
+  void SyncStaticObject(int ci);
+  void RemoveOwnObject(int ci);
+  void RebuildBody(int bi);
+  void FollowBody(int bi);
+  void DropPairs(int ci);
+  void DropUnqualifiedPairs(int ci);
+  bool PairQualifies(int a, int b, bool& trigger) const;
+  void UpdateContacts();
+  float ClipRay(const btVector3& from, const btVector3& dir, float maxDistance) const;
+  void CastRay(Vec3 origin, Vec3 direction, float maxDistance, uint32_t mask, TriggerQuery triggers,
+               bool all, int excludeBody, std::vector<RayHit>& out) const;
+
+  struct SweepHit {
+    float distance = 0;  // m from the start to the touching position
+    btVector3 normal{0, 1, 0};
+    btVector3 point{0, 0, 0};
+  };
+  bool Cast(const CharacterSlot& ch, const btVector3& from, const btVector3& dir, float distance, float minOpposition,
+            SweepHit& hit) const;
+  bool GroundIsWalkable(const CharacterSlot& ch, const btVector3& center, const SweepHit& hit) const;
+  void Depenetrate(CharacterSlot& ch, btVector3& center);
+  btVector3 Slide(const CharacterSlot& ch, btVector3 pos, btVector3 move, float climbLimitY, uint8_t& hits,
+                  bool& blocked) const;
+  CharacterMove Move(int chi, Vec3 displacement, float dt);
+  void RebuildCharacterShape(int chi);
+};
+
+//-----------------------------------------------------------------------------
+// [SECTION] Shapes
+//-----------------------------------------------------------------------------
+
+bool PhysicsWorld::Impl::BuildShape(ColliderSlot& c, const ShapeDesc& shape, Vec3 scale, bool forBody,
+                                    const char* what) {
+  Vec3 s = Abs(scale);
+  if (!Finite(s) || !Finite(shape.center)) {
+    Log::Error(std::string("physics: ") + what + ": scale or centre is not a finite number");
+    return false;
+  }
+  std::unique_ptr<btCollisionShape> made;
+  std::vector<float> verts;
+  std::vector<int> idx;
+  std::unique_ptr<btTriangleIndexVertexArray> mesh;
+  float volume = 0;
+  switch (shape.type) {
+    case ShapeType::Box: {
+      Vec3 h = Scale(shape.halfExtents, s);
+      if (!(h.x > 0 && h.y > 0 && h.z > 0) || !Finite(h)) {
+        Log::Error(std::string("physics: ") + what + ": box half extents must be positive");
+        return false;
+      }
+      made = std::make_unique<btBoxShape>(ToBt(h));
+      volume = 8 * h.x * h.y * h.z;
+      break;
+    }
+    case ShapeType::Sphere: {
+      float r = shape.radius * std::max({s.x, s.y, s.z});
+      if (!(r > 0) || !std::isfinite(r)) {
+        Log::Error(std::string("physics: ") + what + ": sphere radius must be positive");
+        return false;
+      }
+      made = std::make_unique<btSphereShape>(r);
+      volume = 4.18879f * r * r * r;
+      break;
+    }
+    case ShapeType::Capsule: {
+      float r = shape.radius * std::max(s.x, s.z);
+      float h = shape.height * s.y;
+      if (!(r > 0) || !std::isfinite(r) || !std::isfinite(h)) {
+        Log::Error(std::string("physics: ") + what + ": capsule radius must be positive");
+        return false;
+      }
+      float cylinder = std::max(0.0f, h - 2 * r);
+      made = std::make_unique<btCapsuleShape>(r, cylinder);
+      volume = kPi * r * r * cylinder + 4.18879f * r * r * r;
+      break;
+    }
+    case ShapeType::Mesh: {
+      const auto& v = shape.vertices;
+      const auto& ix = shape.indices;
+      if (v.empty() || ix.size() < 3 || ix.size() % 3 != 0) {
+        Log::Error(std::string("physics: ") + what +
+                   ": a mesh needs vertices and a multiple of three indices (at least one triangle)");
+        return false;
+      }
+      for (uint32_t i : ix)
+        if (i >= v.size()) {
+          Log::Error(std::string("physics: ") + what + ": mesh index " + std::to_string(i) +
+                     " is past the last of " + std::to_string(v.size()) + " vertices");
+          return false;
+        }
+      for (const Vec3& p : v)
+        if (!Finite(p)) {
+          Log::Error(std::string("physics: ") + what + ": mesh vertex is not a finite number");
+          return false;
+        }
+      if (forBody) {
+        // A body can only carry convex shapes: use the hull of the vertices.
+        auto hull = std::make_unique<btConvexHullShape>();
+        for (const Vec3& p : v) hull->addPoint(ToBt(Scale(p, s)), false);
+        hull->recalcLocalAabb();
+        if (v.size() > 8) hull->optimizeConvexHull();
+        hull->setMargin(kHullMargin);
+        btVector3 mn, mx;
+        hull->getAabb(btTransform::getIdentity(), mn, mx);
+        btVector3 e = mx - mn;
+        volume = std::max(1e-6f, e.x() * e.y() * e.z());
+        made = std::move(hull);
+      } else {
+        verts.reserve(v.size() * 3);
+        for (const Vec3& p : v) {
+          Vec3 q = Scale(p, s);
+          verts.insert(verts.end(), {q.x, q.y, q.z});
+        }
+        idx.assign(ix.begin(), ix.end());
+        mesh = std::make_unique<btTriangleIndexVertexArray>(int(idx.size() / 3), idx.data(), int(3 * sizeof(int)),
+                                                            int(v.size()), verts.data(), int(3 * sizeof(float)));
+        made = std::make_unique<btBvhTriangleMeshShape>(mesh.get(), true);
+        volume = 1;
+      }
+      break;
+    }
+  }
+  // Commit (the old shape goes only now, so a failed rebuild leaves the collider as it was).
+  c.btShape = std::move(made);
+  c.meshVertices = std::move(verts);
+  c.meshIndices = std::move(idx);
+  c.meshInterface = std::move(mesh);
+  c.centerOffset = ToBt(Scale(shape.center, s));
+  c.volume = std::max(volume, 1e-9f);
+  c.shape = shape;
+  c.scale = scale;
+  return true;
+}
+
+//-----------------------------------------------------------------------------
+// [SECTION] Colliders
+//-----------------------------------------------------------------------------
+
+btTransform PhysicsWorld::Impl::ColliderWorldTransform(int ci) const {
+  const auto& c = colliders[ci];
+  btTransform local = ToBt(c.pose.position, c.pose.rotation) * Translation(c.centerOffset);
+  if (c.body < 0) return local;
+  return bodies[c.body].Frame() * local;
+}
+
+Pose PhysicsWorld::Impl::ColliderWorldPose(int ci) const {
+  const auto& c = colliders[ci];
+  if (c.body < 0) return c.pose;
+  return FromBt(bodies[c.body].Frame() * ToBt(c.pose.position, c.pose.rotation));
+}
+
+void PhysicsWorld::Impl::WakeInAabb(const btVector3& mn, const btVector3& mx) {
+  struct Waker : btBroadphaseAabbCallback {
+    bool process(const btBroadphaseProxy* proxy) override {
+      auto* obj = static_cast<btCollisionObject*>(proxy->m_clientObject);
+      if (auto* rb = btRigidBody::upcast(obj); rb && !rb->isStaticOrKinematicObject()) rb->activate(true);
+      return true;
+    }
+  } waker;
+  btVector3 pad(0.05f, 0.05f, 0.05f);
+  broadphase.aabbTest(mn - pad, mx + pad, waker);
+}
+
+void PhysicsWorld::Impl::RemoveOwnObject(int ci) {
+  auto& c = colliders[ci];
+  if (c.object && c.objectInWorld) {
+    WakeAroundObject(c.object.get());
+    world.removeCollisionObject(c.object.get());
+  }
+  c.objectInWorld = false;
+}
+
+// Creates or refreshes the own object of a static collider and puts it in the world or takes it out.
+void PhysicsWorld::Impl::SyncStaticObject(int ci) {
+  auto& c = colliders[ci];
+  RemoveOwnObject(ci);
+  if (!c.object) c.object = std::make_unique<btCollisionObject>();
+  btCollisionObject* o = c.object.get();
+  o->setCollisionShape(c.btShape.get());
+  int flags = btCollisionObject::CF_STATIC_OBJECT;
+  if (c.isTrigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+  o->setCollisionFlags(flags);
+  o->setUserIndex(ci);
+  o->setUserIndex2(kKindCollider);
+  o->setUserIndex3(-1);
+  o->setFriction(kFriction);
+  btTransform t = ColliderWorldTransform(ci);
+  o->setWorldTransform(t);
+  o->setInterpolationWorldTransform(t);
+  if (!c.enabled) return;
+  if (c.isTrigger) {
+    world.addCollisionObject(o, kGroupStaticTrigger, kMaskStaticTrigger);
+    o->forceActivationState(DISABLE_DEACTIVATION);  // always checked, also against sleeping bodies
+  } else {
+    world.addCollisionObject(o, kGroupStatic, kMaskStatic);
+    o->forceActivationState(ISLAND_SLEEPING);  // no per-step bounds refresh for still geometry
+  }
+  c.objectInWorld = true;
+  world.updateSingleAabb(o);
+  WakeAroundObject(o);
+}
+
+void PhysicsWorld::Impl::DropPairs(int ci) {
+  for (auto it = pairs.begin(); it != pairs.end();) {
+    if (it->second.a == ci || it->second.b == ci) it = pairs.erase(it);
+    else ++it;
+  }
+}
+
+void PhysicsWorld::Impl::DropUnqualifiedPairs(int ci) {
+  for (auto it = pairs.begin(); it != pairs.end();) {
+    bool trigger = false;
+    bool involved = it->second.a == ci || it->second.b == ci;
+    if (involved && (!PairQualifies(it->second.a, it->second.b, trigger) || trigger != it->second.trigger))
+      it = pairs.erase(it);
+    else
+      ++it;
+  }
+}
+
+//-----------------------------------------------------------------------------
+// [SECTION] Bodies
+//-----------------------------------------------------------------------------
+
+// Brings the Bullet side of a body in line with its record: compound of the solid colliders,
+// centre of mass, mass and kinematic flags, membership in the world, attached trigger objects.
+// The body keeps its frame pose and velocity. Its contact manifolds are rebuilt by the next step.
+void PhysicsWorld::Impl::RebuildBody(int bi) {
+  BodySlot& b = bodies[bi];
+  btTransform frame = b.Frame();
+  if (b.inWorld) {
+    world.removeRigidBody(b.rb.get());
+    b.inWorld = false;
+  }
+
+  // One solid collider is the body's shape itself (Bullet's body transform is then the collider's
+  // frame). Several form a compound placed around their volume-weighted centre.
+  std::vector<int> solid;
+  b.triggerCount = 0;
+  for (int ci : b.colliders) {
+    const auto& c = colliders[ci];
+    if (!c.enabled) continue;
+    if (c.isTrigger) ++b.triggerCount;
+    else solid.push_back(ci);
+  }
+  b.compound.reset();
+  b.single = -1;
+  b.layerUnion = 0;
+  b.hasSolid = !solid.empty();
+  btCollisionShape* shape = &emptyShape;
+  if (solid.size() == 1) {
+    auto& c = colliders[solid[0]];
+    b.single = solid[0];
+    b.comFrame = ToBt(c.pose.position, c.pose.rotation) * Translation(c.centerOffset);
+    b.layerUnion = 1u << c.layer;
+    shape = c.btShape.get();
+  } else if (solid.size() > 1) {
+    btVector3 com(0, 0, 0);
+    float total = 0;
+    for (int ci : solid) {
+      const auto& c = colliders[ci];
+      btTransform local = ToBt(c.pose.position, c.pose.rotation) * Translation(c.centerOffset);
+      com += local.getOrigin() * c.volume;
+      total += c.volume;
+    }
+    com /= total;
+    b.comFrame = Translation(com);
+    b.compound = std::make_unique<btCompoundShape>(true, int(solid.size()));
+    for (int ci : solid) {
+      auto& c = colliders[ci];
+      btTransform child = Translation(-com) * ToBt(c.pose.position, c.pose.rotation) * Translation(c.centerOffset);
+      c.btShape->setUserIndex(ci);
+      b.compound->addChildShape(child, c.btShape.get());
+      b.layerUnion |= 1u << c.layer;
+    }
+    shape = b.compound.get();
+  } else {
+    b.comFrame = btTransform::getIdentity();
+  }
+  btRigidBody* rb = b.rb.get();
+  rb->setCollisionShape(shape);
+
+  if (b.type == BodyType::Dynamic) {
+    btVector3 inertia(0, 0, 0);
+    if (b.hasSolid) shape->calculateLocalInertia(b.mass, inertia);
+    else inertia.setValue(0.1f * b.mass, 0.1f * b.mass, 0.1f * b.mass);
+    rb->setCollisionFlags(rb->getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT);
+    rb->setMassProps(b.mass, inertia);
+    rb->updateInertiaTensor();
+    int flags = rb->getFlags();
+    if (b.useGravity) flags &= ~BT_DISABLE_WORLD_GRAVITY;
+    else flags |= BT_DISABLE_WORLD_GRAVITY;
+    rb->setFlags(flags);
+    // Continuous collision for fast, small bodies: the sweep starts once a step moves it more
+    // than its smallest half size.
+    if (b.hasSolid) {
+      btVector3 mn, mx;
+      shape->getAabb(btTransform::getIdentity(), mn, mx);
+      btVector3 half = (mx - mn) * 0.5f;
+      float smallest = std::max(0.005f, half.minAxis() == 0 ? half.x() : half.minAxis() == 1 ? half.y() : half.z());
+      rb->setCcdMotionThreshold(smallest);
+      rb->setCcdSweptSphereRadius(smallest * 0.8f);
+    } else {
+      rb->setCcdMotionThreshold(0);
+    }
+  } else {
+    rb->setMassProps(0, btVector3(0, 0, 0));
+    rb->setCollisionFlags(rb->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+    rb->setLinearVelocity(btVector3(0, 0, 0));
+    rb->setAngularVelocity(btVector3(0, 0, 0));
+    rb->setCcdMotionThreshold(0);
+  }
+  rb->setDamping(b.linearDamping, b.angularDamping);
+  btTransform t = frame * b.comFrame;
+  rb->setWorldTransform(t);
+  rb->setInterpolationWorldTransform(t);
+  rb->setUserIndex(bi);
+  rb->setUserIndex2(kKindBody);
+  rb->setUserIndex3(bi);
+  rb->setFriction(kFriction);
+
+  if (b.enabled) {
+    int group = 0, mask = 0;
+    if (b.hasSolid) {
+      group = b.type == BodyType::Dynamic ? kGroupDynamic : kGroupKinematic;
+      mask = b.type == BodyType::Dynamic ? kMaskDynamic : kMaskKinematic;
+    }
+    world.addRigidBody(rb, group, mask);
+    if (b.type == BodyType::Dynamic) {
+      if (!b.useGravity) rb->setGravity(btVector3(0, 0, 0));
+      rb->forceActivationState(ACTIVE_TAG);
+      rb->activate(true);
+    } else {
+      rb->forceActivationState(DISABLE_DEACTIVATION);
+    }
+    b.inWorld = true;
+  }
+
+  // Attached triggers: objects of their own that follow the body.
+  for (int ci : b.colliders) {
+    auto& c = colliders[ci];
+    bool wantTriggerObject = c.isTrigger;
+    if (!wantTriggerObject) {
+      if (c.object) {
+        RemoveOwnObject(ci);
+        c.object.reset();
+      }
+      continue;
+    }
+    if (c.object && c.objectInWorld) {
+      world.removeCollisionObject(c.object.get());
+      c.objectInWorld = false;
+    }
+    if (!c.object) c.object = std::make_unique<btCollisionObject>();
+    btCollisionObject* o = c.object.get();
+    o->setCollisionShape(c.btShape.get());
+    o->setCollisionFlags(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+    o->setUserIndex(ci);
+    o->setUserIndex2(kKindCollider);
+    o->setUserIndex3(bi);
+    btTransform ct = ColliderWorldTransform(ci);
+    o->setWorldTransform(ct);
+    o->setInterpolationWorldTransform(ct);
+    if (ColliderInWorld(ci)) {
+      world.addCollisionObject(o, kGroupBodyTrigger, kMaskBodyTrigger);
+      o->forceActivationState(DISABLE_DEACTIVATION);
+      c.objectInWorld = true;
+    }
+  }
+}
+
+// Puts a body's attached triggers where the body now is.
+void PhysicsWorld::Impl::FollowBody(int bi) {
+  const BodySlot& b = bodies[bi];
+  if (b.triggerCount == 0) return;
+  btTransform frame = b.Frame();
+  for (int ci : b.colliders) {
+    auto& c = colliders[ci];
+    if (!c.isTrigger || !c.object) continue;
+    btTransform t = frame * ToBt(c.pose.position, c.pose.rotation) * Translation(c.centerOffset);
+    c.object->setWorldTransform(t);
+    c.object->setInterpolationWorldTransform(t);
+    if (c.objectInWorld) world.updateSingleAabb(c.object.get());
+  }
+}
+
+//-----------------------------------------------------------------------------
+// [SECTION] Contacts
+//-----------------------------------------------------------------------------
+
+bool PhysicsWorld::Impl::PairQualifies(int a, int b, bool& trigger) const {
+  const auto& ca = colliders[a];
+  const auto& cb = colliders[b];
+  trigger = ca.isTrigger || cb.isTrigger;
+  if (trigger) return ca.body >= 0 || cb.body >= 0;
+  return IsDynamicCollider(a) || IsDynamicCollider(b);
+}
+
+void PhysicsWorld::Impl::UpdateContacts() {
+  touches.clear();
+  touchIndex.clear();
+  int manifolds = dispatcher.getNumManifolds();
+  for (int m = 0; m < manifolds; ++m) {
+    btPersistentManifold* man = dispatcher.getManifoldByIndexInternal(m);
+    int n = man->getNumContacts();
+    if (n == 0) continue;
+    const btCollisionObject* o0 = man->getBody0();
+    const btCollisionObject* o1 = man->getBody1();
+    for (int p = 0; p < n; ++p) {
+      const btManifoldPoint& pt = man->getContactPoint(p);
+      int c0 = ResolveCollider(o0, pt.m_index0);
+      int c1 = ResolveCollider(o1, pt.m_index1);
+      if (c0 < 0 || c1 < 0 || c0 == c1) continue;
+      uint64_t key = PairKey(c0, c1);
+      auto [it, inserted] = touchIndex.try_emplace(key, int(touches.size()));
+      if (inserted) {
+        Touch t;
+        t.key = key;
+        t.a = std::min(c0, c1);
+        t.b = std::max(c0, c1);
+        t.minDistance = pt.getDistance();
+        touches.push_back(t);
+      }
+      Touch& t = touches[it->second];
+      t.minDistance = std::min(t.minDistance, float(pt.getDistance()));
+      t.pointSum += (pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * 0.5f;
+      // m_normalWorldOnB points from object 1 towards object 0.
+      t.normalSum += c0 == t.a ? pt.m_normalWorldOnB : -pt.m_normalWorldOnB;
+      ++t.points;
+    }
+  }
+
+  auto makeEvent = [&](ContactType type, int a, int b) {
+    ContactEvent e;
+    e.type = type;
+    e.a = IdOfCollider(a);
+    e.b = IdOfCollider(b);
+    e.userA = colliders[a].user;
+    e.userB = colliders[b].user;
+    int ba = colliders[a].body, bb = colliders[b].body;
+    e.bodyUserA = ba >= 0 ? bodies[ba].user : nullptr;
+    e.bodyUserB = bb >= 0 ? bodies[bb].user : nullptr;
+    return e;
+  };
+
+  // Exits: pairs whose colliders are both in the world and no longer touch.
+  std::vector<uint64_t> gone;
+  for (const auto& [key, pair] : pairs) {
+    if (!ColliderInWorld(pair.a) || !ColliderInWorld(pair.b)) continue;  // frozen while out
+    if (!touchIndex.count(key)) gone.push_back(key);
+  }
+  std::sort(gone.begin(), gone.end());
+  for (uint64_t key : gone) {
+    const TrackedPair pair = pairs[key];
+    pairs.erase(key);
+    events.push_back(makeEvent(pair.trigger ? ContactType::TriggerExit : ContactType::CollisionExit, pair.a, pair.b));
+  }
+
+  // Enters: touching pairs not yet tracked.
+  for (const Touch& t : touches) {
+    if (pairs.count(t.key)) continue;
+    if (t.minDistance > kEnterDistance) continue;
+    bool trigger = false;
+    if (!PairQualifies(t.a, t.b, trigger)) continue;
+    pairs.emplace(t.key, TrackedPair{t.a, t.b, trigger});
+    ContactEvent e = makeEvent(trigger ? ContactType::TriggerEnter : ContactType::CollisionEnter, t.a, t.b);
+    if (!trigger) {
+      e.point = FromBt(t.pointSum / float(t.points));
+      btVector3 nrm = t.normalSum;
+      if (nrm.length2() > 1e-12f) nrm.normalize();
+      e.normal = FromBt(nrm);
+    }
+    events.push_back(e);
+  }
+}
+
+//-----------------------------------------------------------------------------
+// [SECTION] Queries
+//-----------------------------------------------------------------------------
+
+// Length to cast along the unit direction: maxDistance, cut where the ray leaves the bounds of
+// everything in the world. Negative when the ray misses those bounds.
+float PhysicsWorld::Impl::ClipRay(const btVector3& from, const btVector3& dir, float maxDistance) const {
+  float length = std::isfinite(maxDistance) ? std::min(maxDistance, kMaxRayDistance) : kMaxRayDistance;
+  btVector3 mn, mx;
+  broadphase.getBroadphaseAabb(mn, mx);
+  btVector3 pad(1, 1, 1);
+  mn -= pad;
+  mx += pad;
+  float t0 = 0, t1 = length;
+  for (int axis = 0; axis < 3; ++axis) {
+    float o = from[axis], d = dir[axis];
+    if (std::fabs(d) < 1e-12f) {
+      if (o < mn[axis] || o > mx[axis]) return -1;
+      continue;
+    }
+    float inv = 1.0f / d;
+    float ta = (mn[axis] - o) * inv, tb = (mx[axis] - o) * inv;
+    if (ta > tb) std::swap(ta, tb);
+    t0 = std::max(t0, ta);
+    t1 = std::min(t1, tb);
+    if (t0 > t1) return -1;
+  }
+  return t1;
+}
+
+namespace {
+
+struct RayCollector : btCollisionWorld::RayResultCallback {
+  const PhysicsWorld::Impl& impl;
+  uint32_t mask;
+  bool hitTriggers;
+  bool all;
+  int excludeBody;
+  struct Hit {
+    int collider;
+    float fraction;
+    btVector3 normal;
+  };
+  std::vector<Hit> hits;  // all: every accepted hit; closest: the best one
+
+  RayCollector(const PhysicsWorld::Impl& i, uint32_t m, bool t, bool a, int ex)
+      : impl(i), mask(m), hitTriggers(t), all(a), excludeBody(ex) {
+    m_flags = btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
+  }
+
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    auto* obj = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    return impl.ObjectMayMatch(obj, mask, hitTriggers, excludeBody);
+  }
+
+  btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
+    const btCollisionObject* obj = r.m_collisionObject;
+    int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+    int ci = impl.ResolveCollider(obj, obj->getUserIndex2() == kKindBody ? child : -1);
+    if (ci < 0) return m_closestHitFraction;
+    const auto& c = impl.colliders[ci];
+    if (!((mask >> c.layer) & 1u) || (c.isTrigger && !hitTriggers)) return m_closestHitFraction;
+    btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal : obj->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+    if (all) {
+      hits.push_back({ci, float(r.m_hitFraction), n});
+      return m_closestHitFraction;  // keep going
+    }
+    if (r.m_hitFraction > m_closestHitFraction) return m_closestHitFraction;
+    hits.clear();
+    hits.push_back({ci, float(r.m_hitFraction), n});
+    m_closestHitFraction = r.m_hitFraction;
+    m_collisionObject = obj;
+    return r.m_hitFraction;
+  }
+};
+
+}  // namespace
+
+void PhysicsWorld::Impl::CastRay(Vec3 origin, Vec3 direction, float maxDistance, uint32_t mask,
+                                 TriggerQuery triggers, bool all, int excludeBody, std::vector<RayHit>& out) const {
+  out.clear();
+  float dirLength = direction.Length();
+  if (!(dirLength > 1e-12f) || !Finite(origin) || !Finite(direction) || !(maxDistance > 0)) return;
+  btVector3 from = ToBt(origin);
+  btVector3 dir = ToBt(direction / dirLength);
+  float length = ClipRay(from, dir, maxDistance);
+  if (!(length > 0)) return;
+  btVector3 to = from + dir * length;
+  bool hitTriggers = triggers == TriggerQuery::UseGlobal ? queriesHitTriggers : triggers == TriggerQuery::Hit;
+  RayCollector cb(*this, mask, hitTriggers, all, excludeBody);
+  world.rayTest(from, to, cb);
+  if (cb.hits.empty()) return;
+  if (all) {
+    // One hit per collider (a mesh can be crossed several times), the nearest.
+    std::sort(cb.hits.begin(), cb.hits.end(), [](const auto& x, const auto& y) {
+      return x.fraction != y.fraction ? x.fraction < y.fraction : x.collider < y.collider;
+    });
+    std::vector<int> seen;
+    for (const auto& h : cb.hits) {
+      if (std::find(seen.begin(), seen.end(), h.collider) != seen.end()) continue;
+      seen.push_back(h.collider);
+      RayHit hit;
+      hit.collider = IdOfCollider(h.collider);
+      hit.colliderUser = colliders[h.collider].user;
+      int b = colliders[h.collider].body;
+      hit.bodyUser = b >= 0 ? bodies[b].user : nullptr;
+      hit.distance = h.fraction * length;
+      hit.point = FromBt(from + dir * hit.distance);
+      btVector3 n = h.normal;
+      if (n.length2() > 1e-12f) n.normalize();
+      hit.normal = FromBt(n);
+      out.push_back(hit);
+    }
+    return;
+  }
+  const auto& h = cb.hits.front();
+  RayHit hit;
+  hit.collider = IdOfCollider(h.collider);
+  hit.colliderUser = colliders[h.collider].user;
+  int b = colliders[h.collider].body;
+  hit.bodyUser = b >= 0 ? bodies[b].user : nullptr;
+  hit.distance = h.fraction * length;
+  hit.point = FromBt(from + dir * hit.distance);
+  btVector3 n = h.normal;
+  if (n.length2() > 1e-12f) n.normalize();
+  hit.normal = FromBt(n);
+  out.push_back(hit);
+}
+
+//-----------------------------------------------------------------------------
+// [SECTION] Character mover
+//-----------------------------------------------------------------------------
+namespace {
+
+// Closest blocking hit of a capsule sweep: solid colliders on the mover's layers, not the mover
+// itself, and only surfaces the motion runs into (grazing or separating contacts are ignored).
+struct SweepCollector : btCollisionWorld::ConvexResultCallback {
+  const PhysicsWorld::Impl& impl;
+  uint32_t mask;
+  int self;
+  btVector3 dir;
+  float minOpposition;  // hits whose normal opposes the motion less than this are grazes
+  float bestFraction = 1;
+  btVector3 normal{0, 1, 0};
+  btVector3 point{0, 0, 0};
+  bool found = false;
+
+  SweepCollector(const PhysicsWorld::Impl& i, uint32_t m, int s, const btVector3& d, float opposition)
+      : impl(i), mask(m), self(s), dir(d), minOpposition(opposition) {}
+
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    auto* obj = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    if (!obj->hasContactResponse()) return false;
+    return impl.ObjectMayMatch(obj, mask, false, self);
+  }
+
+  btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
+    const btCollisionObject* obj = r.m_hitCollisionObject;
+    if (obj->getUserIndex2() == kKindBody) {
+      int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+      int ci = impl.ResolveCollider(obj, child);
+      if (ci >= 0 && !((mask >> impl.colliders[ci].layer) & 1u)) return m_closestHitFraction;
+    }
+    btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal : obj->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+    if (n.length2() < 1e-12f) return m_closestHitFraction;
+    n.normalize();
+    if (n.dot(dir) > -minOpposition) return m_closestHitFraction;  // not in the way
+    if (r.m_hitFraction >= bestFraction) return m_closestHitFraction;
+    bestFraction = r.m_hitFraction;
+    m_closestHitFraction = r.m_hitFraction;
+    normal = n;
+    point = r.m_hitPointLocal;
+    found = true;
+    return r.m_hitFraction;
+  }
+};
+
+// Deepest overlap of the probe capsule with solid colliders on the mover's layers.
+struct OverlapCollector : btCollisionWorld::ContactResultCallback {
+  const PhysicsWorld::Impl& impl;
+  const btCollisionObject* probe;
+  uint32_t mask;
+  int self;
+  float deepest = 0;  // most negative distance
+  btVector3 push{0, 0, 0};
+
+  OverlapCollector(const PhysicsWorld::Impl& i, const btCollisionObject* p, uint32_t m, int s)
+      : impl(i), probe(p), mask(m), self(s) {}
+
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    auto* obj = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    if (obj == probe || !obj->hasContactResponse()) return false;
+    return impl.ObjectMayMatch(obj, mask, false, self);
+  }
+
+  btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int index0,
+                           const btCollisionObjectWrapper* w1, int, int index1) override {
+    float d = cp.getDistance();
+    if (d >= deepest) return 0;
+    bool probeIsA = w0->getCollisionObject() == probe;
+    const btCollisionObject* other = probeIsA ? w1->getCollisionObject() : w0->getCollisionObject();
+    if (other->getUserIndex2() == kKindBody) {
+      int ci = impl.ResolveCollider(other, probeIsA ? index1 : index0);
+      if (ci >= 0 && !((mask >> impl.colliders[ci].layer) & 1u)) return 0;
+    }
+    // m_normalWorldOnB points from B towards A.
+    btVector3 n = probeIsA ? cp.m_normalWorldOnB : -cp.m_normalWorldOnB;
+    deepest = d;
+    push = n * -d;
+    return 0;
+  }
+};
+
+}  // namespace
+
+// Sweeps the capsule `distance` along the unit `dir` (plus the skin width, so that surfaces
+// within the skin of the end count). True when something is in the way; hit.distance is where
+// the capsule would touch it.
+bool PhysicsWorld::Impl::Cast(const CharacterSlot& ch, const btVector3& from, const btVector3& dir, float distance,
+                              float minOpposition, SweepHit& hit) const {
+  float reach = distance + ch.skin;
+  SweepCollector cb(*this, ch.collideWith, ch.body, dir, minOpposition);
+  btTransform a(btQuaternion::getIdentity(), from), b(btQuaternion::getIdentity(), from + dir * reach);
+  world.convexSweepTest(ch.sweepShape.get(), a, b, cb, 0);
+  if (!cb.found) return false;
+  hit.distance = cb.bestFraction * reach;
+  hit.normal = cb.normal;
+  hit.point = cb.point;
+  return true;
+}
+
+// Ground under a downward sweep hit is walkable when the swept contact normal is, or, for a
+// contact on an edge (the rounded bottom rests on a corner), when the face just past the
+// contact point is.
+bool PhysicsWorld::Impl::GroundIsWalkable(const CharacterSlot& ch, const btVector3& center, const SweepHit& hit) const {
+  if (hit.normal.y() >= ch.minGroundY) return true;
+  if (hit.normal.y() <= 0.05f) return false;
+  btVector3 out = hit.point - center;
+  out.setY(0);
+  if (out.length2() > 1e-12f) out.normalize();
+  Vec3 origin = FromBt(hit.point + out * 0.01f + btVector3(0, 0.05f, 0));
+  std::vector<RayHit> probe;
+  CastRay(origin, {0, -1, 0}, 0.1f, ch.collideWith, TriggerQuery::Ignore, false, ch.body, probe);
+  return !probe.empty() && probe.front().normal.y >= ch.minGroundY;
+}
+
+void PhysicsWorld::Impl::Depenetrate(CharacterSlot& ch, btVector3& center) {
+  for (int i = 0; i < 4; ++i) {
+    ch.probe->setWorldTransform(btTransform(btQuaternion::getIdentity(), center));
+    OverlapCollector cb(*this, ch.probe.get(), ch.collideWith, ch.body);
+    world.contactTest(ch.probe.get(), cb);
+    if (cb.deepest > -1e-4f) return;
+    center += cb.push * 1.01f;
+  }
+}
+
+// Moves along `move`, bending along what it runs into. A surface counts as walkable (the capsule
+// rides up it) when it is flat enough and touched no higher than climbLimitY; anything else is a
+// wall, slid along horizontally.
+btVector3 PhysicsWorld::Impl::Slide(const CharacterSlot& ch, btVector3 pos, btVector3 move, float climbLimitY,
+                                    uint8_t& hits, bool& blocked) const {
+  const btVector3 intent = move;
+  for (int i = 0; i < 4; ++i) {
+    float len = move.length();
+    if (len < 1e-5f) break;
+    btVector3 dir = move / len;
+    SweepHit h;
+    if (!Cast(ch, pos, dir, len, 1e-3f, h)) {
+      pos += move;
+      break;
+    }
+    float travel = std::clamp(h.distance - ch.skin, 0.0f, len);
+    pos += dir * travel;
+    btVector3 n = h.normal;
+    if (n.y() < ch.minGroundY || h.point.y() > climbLimitY) {
+      // A wall: slide along it horizontally.
+      hits |= kHitSides;
+      blocked = true;
+      n.setY(0);
+      if (n.length2() < 1e-8f) break;
+      n.normalize();
+    }
+    btVector3 rest = dir * (len - travel);
+    rest -= n * rest.dot(n);
+    if (rest.dot(intent) <= 1e-6f) break;  // would turn back: stop in the corner
+    move = rest;
+  }
+  return pos;
+}
+
+CharacterMove PhysicsWorld::Impl::Move(int chi, Vec3 displacement, float dt) {
+  CharacterSlot& ch = characters[chi];
+  CharacterMove result;
+  if (!ColliderInWorld(ch.collider) || !Finite(displacement) || !std::isfinite(dt)) {
+    result.position = ch.position;
+    result.grounded = ch.grounded;
+    return result;
+  }
+  const btVector3 up(0, 1, 0), down(0, -1, 0);
+  constexpr float kGroundOpposition = 0.05f;  // vertical sweeps ignore near-vertical surfaces
+  btVector3 pos = ToBt(ch.position + ch.center);
+  uint8_t hits = kHitNone;
+  Depenetrate(ch, pos);
+
+  bool wasGrounded = ch.grounded;
+  if (wasGrounded && ch.verticalSpeed < 0) ch.verticalSpeed = 0;
+  ch.verticalSpeed -= ch.gravity * std::max(0.0f, dt);
+  float vertical = displacement.y + ch.verticalSpeed * std::max(0.0f, dt);
+  btVector3 horizontal(displacement.x, 0, displacement.z);
+
+  bool stepped = false;
+  if (horizontal.length2() > 1e-12f) {
+    // Nothing is climbed higher than the step height above the bottom of the capsule.
+    float climbLimitY = pos.y() - ch.height * 0.5f + ch.stepOffset;
+    uint8_t hitsA = kHitNone;
+    bool blockedA = false;
+    btVector3 a = Slide(ch, pos, horizontal, climbLimitY, hitsA, blockedA);
+    btVector3 chosen = a;
+    uint8_t chosenHits = hitsA;
+    if (blockedA && wasGrounded && ch.stepOffset > 0) {
+      // Try again lifted by the step height, then settle onto what is below.
+      SweepHit ceiling;
+      float lift = ch.stepOffset;
+      if (Cast(ch, pos, up, lift, kGroundOpposition, ceiling)) lift = std::clamp(ceiling.distance - ch.skin, 0.0f, lift);
+      if (lift > ch.skin * 0.5f) {
+        uint8_t hitsB = kHitNone;
+        bool blockedB = false;
+        btVector3 b = Slide(ch, pos + up * lift, horizontal, climbLimitY, hitsB, blockedB);
+        SweepHit ground;
+        // It must land on walkable ground no higher than the step height (not on a higher ledge's edge).
+        if (Cast(ch, b, down, lift + ch.skin, kGroundOpposition, ground) && ground.point.y() <= climbLimitY &&
+            GroundIsWalkable(ch, b, ground)) {
+          b += down * std::max(0.0f, ground.distance - ch.skin);
+          btVector3 da = a - pos, db = b - pos;
+          da.setY(0);
+          db.setY(0);
+          // Kept only when it got further and really went up a step (else it is just a
+          // different way of standing in front of the same obstacle).
+          if (db.length() > da.length() + 1e-4f ) {
+            chosen = b;
+            chosenHits = hitsB | kHitBelow;
+            stepped = true;
+          }
+        }
+      }
+    }
+    pos = chosen;
+    hits |= chosenHits;
+  }
+
+  bool grounded = false;
+  if (vertical > 0) {
+    SweepHit ceiling;
+    if (Cast(ch, pos, up, vertical, kGroundOpposition, ceiling)) {
+      pos += up * std::clamp(ceiling.distance - ch.skin, 0.0f, vertical);
+      hits |= kHitAbove;
+      ch.verticalSpeed = std::min(ch.verticalSpeed, 0.0f);
+    } else {
+      pos += up * vertical;
+    }
+  } else {
+    float fall = -vertical;
+    float snap = (wasGrounded || stepped) ? ch.stepOffset : 0.0f;
+    SweepHit ground;
+    if (Cast(ch, pos, down, fall + snap, kGroundOpposition, ground)) {
+      bool walkable = GroundIsWalkable(ch, pos, ground);
+      if (ground.distance <= fall + ch.skin || (walkable && snap > 0)) {
+        // Settle at the skin width above it (rising by up to the skin width when closer).
+        pos += down * std::max(ground.distance - ch.skin, -ch.skin);
+        hits |= kHitBelow;
+        grounded = walkable;
+        ch.verticalSpeed = 0;
+      } else {
+        pos += down * fall;
+      }
+    } else {
+      pos += down * fall;
+    }
+  }
+
+  ch.grounded = grounded;
+  ch.position = FromBt(pos) - ch.center;
+  BodySlot& body = bodies[ch.body];
+  // Moved, not teleported: dynamic bodies in the way are pushed with the mover's speed.
+  body.rb->setWorldTransform(ToBt(ch.position, Quat::Identity()) * body.comFrame);
+  if (body.inWorld) world.updateSingleAabb(body.rb.get());
+  result.position = ch.position;
+  result.grounded = grounded;
+  result.hits = hits;
+  return result;
+}
+
+void PhysicsWorld::Impl::RebuildCharacterShape(int chi) {
+  CharacterSlot& ch = characters[chi];
+  ch.sweepShape = std::make_unique<btCapsuleShape>(ch.radius, std::max(0.0f, ch.height - 2 * ch.radius));
+  if (!ch.probe) ch.probe = std::make_unique<btCollisionObject>();
+  ch.probe->setCollisionShape(ch.sweepShape.get());
+}
+
+//-----------------------------------------------------------------------------
+// [SECTION] Public API
+//-----------------------------------------------------------------------------
+
+PhysicsWorld::PhysicsWorld(const WorldDesc& desc) : impl_(std::make_unique<Impl>(desc)) {}
+PhysicsWorld::~PhysicsWorld() = default;
+
+// --- world ---
+
+void PhysicsWorld::Step(float dt) {
+  Impl& m = *impl_;
+  m.events.clear();
+  if (!(dt > 0) || !std::isfinite(dt)) {
+    Log::Error("physics: Step needs a positive time step, got " + std::to_string(dt));
+    return;
+  }
+  m.world.stepSimulation(dt, 0, dt);  // exactly one step of dt
+  for (size_t i = 0; i < m.bodies.size(); ++i) {
+    const auto& b = m.bodies[i];
+    if (b.alive && b.inWorld && b.type == BodyType::Dynamic) m.FollowBody(int(i));
+  }
+  m.world.updateAabbs();  // queries between steps see bodies where they are now
+  m.UpdateContacts();
+}
+
+const std::vector<ContactEvent>& PhysicsWorld::Contacts() const { return impl_->events; }
+void PhysicsWorld::SetGravity(Vec3 g) {
+  impl_->world.setGravity(ToBt(g));
+  for (auto& b : impl_->bodies)
+    if (b.alive && b.inWorld && b.type == BodyType::Dynamic) {
+      b.rb->setGravity(b.useGravity ? ToBt(g) : btVector3(0, 0, 0));
+      b.rb->activate(true);
+    }
+}
+Vec3 PhysicsWorld::Gravity() const { return FromBt(impl_->world.getGravity()); }
+void PhysicsWorld::SetFixedStep(float seconds) {
+  if (!(seconds > 0)) {
+    Log::Error("physics: the fixed step must be positive");
+    return;
+  }
+  impl_->fixedStep = seconds;
+}
+float PhysicsWorld::FixedStep() const { return impl_->fixedStep; }
+void PhysicsWorld::SetQueriesHitTriggers(bool hit) { impl_->queriesHitTriggers = hit; }
+bool PhysicsWorld::QueriesHitTriggers() const { return impl_->queriesHitTriggers; }
+
+// --- colliders ---
+
+ColliderId PhysicsWorld::CreateCollider(const ColliderDesc& d) {
+  Impl& m = *impl_;
+  int bi = -1;
+  if (!d.body.IsNull()) {
+    bi = m.Live(d.body);
+    if (bi < 0) {
+      Log::Error("physics: CreateCollider names a body that no longer exists");
+      return {};
+    }
+  }
+  if (d.layer < 0 || d.layer >= kLayerCount) {
+    Log::Error("physics: collider layer " + std::to_string(d.layer) + " is outside 0..31");
+    return {};
+  }
+  if (!Finite(d.position)) {
+    Log::Error("physics: collider position is not a finite number");
+    return {};
+  }
+  ColliderSlot probe;
+  if (!m.BuildShape(probe, d.shape, d.scale, bi >= 0, "CreateCollider")) return {};
+  int ci = Impl::Allocate(m.colliders, m.freeColliders);
+  ColliderSlot& c = m.colliders[ci];
+  uint32_t gen = c.generation;
+  c = std::move(probe);
+  c.generation = gen;
+  c.alive = true;
+  c.pose = {d.position, d.rotation.Normalized()};
+  c.layer = d.layer;
+  c.isTrigger = d.isTrigger;
+  c.enabled = d.enabled;
+  c.body = bi;
+  c.character = -1;
+  c.user = d.user;
+  if (bi >= 0) {
+    m.bodies[bi].colliders.push_back(ci);
+    m.RebuildBody(bi);
+  } else {
+    m.SyncStaticObject(ci);
+  }
+  return m.IdOfCollider(ci);
+}
+
+void PhysicsWorld::DestroyCollider(ColliderId id) {
+  Impl& m = *impl_;
+  int ci = m.Live(id);
+  if (ci < 0) return;
+  ColliderSlot& c = m.colliders[ci];
+  if (c.character >= 0) {
+    Log::Error("physics: a character's capsule goes with DestroyCharacter, not DestroyCollider");
+    return;
+  }
+  m.DropPairs(ci);
+  m.RemoveOwnObject(ci);
+  int bi = c.body;
+  if (bi >= 0) {
+    auto& list = m.bodies[bi].colliders;
+    list.erase(std::remove(list.begin(), list.end(), ci), list.end());
+    c.enabled = false;
+    m.RebuildBody(bi);
+  }
+  c.Release();
+  c.alive = false;
+  c.body = -1;
+  c.user = nullptr;
+  c.generation = NextGeneration(c.generation);
+  m.freeColliders.push_back(ci);
+}
+
+bool PhysicsWorld::IsValid(ColliderId id) const { return impl_->Live(id) >= 0; }
+
+void PhysicsWorld::SetColliderEnabled(ColliderId id, bool enabled, bool keepPairs) {
+  Impl& m = *impl_;
+  int ci = m.Live(id);
+  if (ci < 0) return;
+  ColliderSlot& c = m.colliders[ci];
+  if (c.enabled == enabled) return;
+  if (!enabled && !keepPairs) m.DropPairs(ci);
+  c.enabled = enabled;
+  if (c.body >= 0) m.RebuildBody(c.body);
+  else m.SyncStaticObject(ci);
+}
+
+bool PhysicsWorld::IsColliderEnabled(ColliderId id) const {
+  int ci = impl_->Live(id);
+  return ci >= 0 && impl_->colliders[ci].enabled;
+}
+bool PhysicsWorld::IsColliderInWorld(ColliderId id) const {
+  int ci = impl_->Live(id);
+  return ci >= 0 && impl_->ColliderInWorld(ci);
+}
+
+void PhysicsWorld::SetColliderPose(ColliderId id, Vec3 position, Quat rotation) {
+  Impl& m = *impl_;
+  int ci = m.Live(id);
+  if (ci < 0) return;
+  ColliderSlot& c = m.colliders[ci];
+  if (c.character >= 0) {
+    Log::Error("physics: move a character with MoveCharacter or SetCharacterPosition");
+    return;
+  }
+  if (!Finite(position)) {
+    Log::Error("physics: SetColliderPose with a position that is not a finite number");
+    return;
+  }
+  c.pose = {position, rotation.Normalized()};
+  if (c.body >= 0) {
+    // A trigger just follows; a solid collider reshapes the body (its centre of mass moves).
+    if (c.isTrigger) m.FollowBody(c.body);
+    else m.RebuildBody(c.body);
+    return;
+  }
+  if (!c.object) return;
+  btCollisionObject* o = c.object.get();
+  if (c.objectInWorld) m.WakeAroundObject(o);  // whatever rested on it at the old place
+  btTransform t = m.ColliderWorldTransform(ci);
+  o->setWorldTransform(t);
+  o->setInterpolationWorldTransform(t);
+  if (c.objectInWorld) {
+    m.world.updateSingleAabb(o);
+    m.WakeAroundObject(o);
+  }
+}
+
+Pose PhysicsWorld::ColliderWorldPose(ColliderId id) const {
+  int ci = impl_->Live(id);
+  return ci < 0 ? Pose{} : impl_->ColliderWorldPose(ci);
+}
+
+void PhysicsWorld::SetColliderShape(ColliderId id, const ShapeDesc& shape, Vec3 scale) {
+  Impl& m = *impl_;
+  int ci = m.Live(id);
+  if (ci < 0) return;
+  ColliderSlot& c = m.colliders[ci];
+  if (c.character >= 0) {
+    Log::Error("physics: resize a character with SetCharacterHeight");
+    return;
+  }
+  if (c.body >= 0) {
+    // The compound refers to the old shape until it is rebuilt: take the body out first.
+    BodySlot& b = m.bodies[c.body];
+    if (b.inWorld) {
+      m.world.removeRigidBody(b.rb.get());
+      b.inWorld = false;
+    }
+    if (c.object && c.objectInWorld) {
+      m.world.removeCollisionObject(c.object.get());
+      c.objectInWorld = false;
+    }
+    b.rb->setCollisionShape(&m.emptyShape);
+    b.compound.reset();
+    b.single = -1;
+    b.hasSolid = false;
+    m.BuildShape(c, shape, scale, true, "SetColliderShape");
+    m.RebuildBody(c.body);
+    return;
+  }
+  m.RemoveOwnObject(ci);
+  m.BuildShape(c, shape, scale, false, "SetColliderShape");
+  m.SyncStaticObject(ci);
+}
+
+void PhysicsWorld::SetColliderLayer(ColliderId id, int layer) {
+  Impl& m = *impl_;
+  int ci = m.Live(id);
+  if (ci < 0) return;
+  if (layer < 0 || layer >= kLayerCount) {
+    Log::Error("physics: collider layer " + std::to_string(layer) + " is outside 0..31");
+    return;
+  }
+  ColliderSlot& c = m.colliders[ci];
+  c.layer = layer;
+  if (c.body >= 0 && !c.isTrigger) {
+    BodySlot& b = m.bodies[c.body];
+    b.layerUnion = 0;
+    for (int other : b.colliders)
+      if (m.colliders[other].enabled && !m.colliders[other].isTrigger) b.layerUnion |= 1u << m.colliders[other].layer;
+  }
+}
+
+int PhysicsWorld::ColliderLayer(ColliderId id) const {
+  int ci = impl_->Live(id);
+  return ci < 0 ? 0 : impl_->colliders[ci].layer;
+}
+
+void PhysicsWorld::SetColliderTrigger(ColliderId id, bool isTrigger) {
+  Impl& m = *impl_;
+  int ci = m.Live(id);
+  if (ci < 0) return;
+  ColliderSlot& c = m.colliders[ci];
+  if (c.character >= 0) {
+    Log::Error("physics: a character's capsule cannot become a trigger");
+    return;
+  }
+  if (c.isTrigger == isTrigger) return;
+  m.DropPairs(ci);
+  c.isTrigger = isTrigger;
+  if (c.body >= 0) m.RebuildBody(c.body);
+  else m.SyncStaticObject(ci);
+}
+
+bool PhysicsWorld::IsColliderTrigger(ColliderId id) const {
+  int ci = impl_->Live(id);
+  return ci >= 0 && impl_->colliders[ci].isTrigger;
+}
+
+void PhysicsWorld::SetColliderBody(ColliderId id, BodyId body, Vec3 position, Quat rotation) {
+  Impl& m = *impl_;
+  int ci = m.Live(id);
+  if (ci < 0) return;
+  ColliderSlot& c = m.colliders[ci];
+  if (c.character >= 0) {
+    Log::Error("physics: a character's capsule cannot change body");
+    return;
+  }
+  int nb = -1;
+  if (!body.IsNull()) {
+    nb = m.Live(body);
+    if (nb < 0 || m.bodies[nb].character >= 0) {
+      Log::Error("physics: SetColliderBody names a body that no longer exists");
+      return;
+    }
+  }
+  // Meshes are hulls on bodies and triangle meshes without: rebuild when that changes.
+  bool reshape = c.shape.type == ShapeType::Mesh && ((c.body >= 0) != (nb >= 0));
+  int ob = c.body;
+  m.RemoveOwnObject(ci);
+  if (ob >= 0) {
+    auto& list = m.bodies[ob].colliders;
+    list.erase(std::remove(list.begin(), list.end(), ci), list.end());
+  }
+  c.object.reset();
+  if (ob >= 0) m.RebuildBody(ob);
+  if (reshape) {
+    ShapeDesc shape = c.shape;
+    m.BuildShape(c, shape, c.scale, nb >= 0, "SetColliderBody");
+  }
+  c.body = nb;
+  c.pose = {position, rotation.Normalized()};
+  if (nb >= 0) {
+    m.bodies[nb].colliders.push_back(ci);
+    m.RebuildBody(nb);
+  } else {
+    m.SyncStaticObject(ci);
+  }
+  m.DropUnqualifiedPairs(ci);
+}
+
+BodyId PhysicsWorld::ColliderBody(ColliderId id) const {
+  int ci = impl_->Live(id);
+  if (ci < 0) return {};
+  const auto& c = impl_->colliders[ci];
+  if (c.character >= 0) return {};
+  return impl_->IdOfBody(c.body);
+}
+
+void* PhysicsWorld::ColliderUser(ColliderId id) const {
+  int ci = impl_->Live(id);
+  return ci < 0 ? nullptr : impl_->colliders[ci].user;
+}
+
+// --- bodies ---
+
+BodyId PhysicsWorld::CreateBody(const BodyDesc& d) {
+  Impl& m = *impl_;
+  if (!(d.mass > 0) || !std::isfinite(d.mass)) {
+    Log::Error("physics: body mass must be positive, got " + std::to_string(d.mass));
+    return {};
+  }
+  if (!Finite(d.position) || !Finite(d.velocity)) {
+    Log::Error("physics: body position or velocity is not a finite number");
+    return {};
+  }
+  int bi = Impl::Allocate(m.bodies, m.freeBodies);
+  BodySlot& b = m.bodies[bi];
+  b.type = d.type;
+  b.mass = d.mass;
+  b.useGravity = d.useGravity;
+  b.linearDamping = std::clamp(d.linearDamping, 0.0f, 1.0f);
+  b.angularDamping = std::clamp(d.angularDamping, 0.0f, 1.0f);
+  b.enabled = d.enabled;
+  b.character = -1;
+  b.user = d.user;
+  b.colliders.clear();
+  b.comFrame = btTransform::getIdentity();
+  b.single = -1;
+  b.inWorld = false;
+  btRigidBody::btRigidBodyConstructionInfo info(d.mass, nullptr, &m.emptyShape, btVector3(0, 0, 0));
+  b.rb = std::make_unique<btRigidBody>(info);
+  btTransform t = ToBt(d.position, d.rotation);
+  b.rb->setWorldTransform(t);
+  b.rb->setInterpolationWorldTransform(t);
+  m.RebuildBody(bi);
+  if (d.type == BodyType::Dynamic) b.rb->setLinearVelocity(ToBt(d.velocity));
+  return m.IdOfBody(bi);
+}
+
+void PhysicsWorld::DestroyBody(BodyId id) {
+  Impl& m = *impl_;
+  int bi = m.Live(id);
+  if (bi < 0) return;
+  BodySlot& b = m.bodies[bi];
+  if (b.character >= 0) {
+    Log::Error("physics: a character's body goes with DestroyCharacter");
+    return;
+  }
+  btTransform frame = b.Frame();
+  if (b.inWorld) {
+    m.WakeAroundObject(b.rb.get());
+    m.world.removeRigidBody(b.rb.get());
+    b.inWorld = false;
+  }
+  std::vector<int> orphans = std::move(b.colliders);
+  b.colliders.clear();
+  for (int ci : orphans) {
+    auto& c = m.colliders[ci];
+    m.RemoveOwnObject(ci);
+    c.object.reset();
+  }
+  b.rb.reset();
+  b.compound.reset();
+  b.alive = false;
+  b.user = nullptr;
+  b.generation = NextGeneration(b.generation);
+  m.freeBodies.push_back(bi);
+  // The colliders stay, as static colliders where they were.
+  for (int ci : orphans) {
+    auto& c = m.colliders[ci];
+    c.pose = FromBt(frame * ToBt(c.pose.position, c.pose.rotation));
+    c.body = -1;
+    if (c.shape.type == ShapeType::Mesh) {
+      ShapeDesc shape = c.shape;
+      m.BuildShape(c, shape, c.scale, false, "DestroyBody");
+    }
+    m.SyncStaticObject(ci);
+    m.DropUnqualifiedPairs(ci);
+  }
+}
+
+bool PhysicsWorld::IsValid(BodyId id) const {
+  int bi = impl_->Live(id);
+  return bi >= 0 && impl_->bodies[bi].character < 0;
+}
+
+void PhysicsWorld::SetBodyEnabled(BodyId id, bool enabled, bool keepPairs) {
+  Impl& m = *impl_;
+  int bi = m.Live(id);
+  if (bi < 0) return;
+  BodySlot& b = m.bodies[bi];
+  if (b.enabled == enabled) return;
+  if (!enabled) {
+    if (!keepPairs)
+      for (int ci : b.colliders) m.DropPairs(ci);
+    if (b.inWorld) m.WakeAroundObject(b.rb.get());
+  }
+  b.enabled = enabled;
+  m.RebuildBody(bi);
+}
+
+bool PhysicsWorld::IsBodyEnabled(BodyId id) const {
+  int bi = impl_->Live(id);
+  return bi >= 0 && impl_->bodies[bi].enabled;
+}
+
+void PhysicsWorld::SetBodyPose(BodyId id, Vec3 position, Quat rotation, bool teleport) {
+  Impl& m = *impl_;
+  int bi = m.Live(id);
+  if (bi < 0) return;
+  BodySlot& b = m.bodies[bi];
+  if (!Finite(position)) {
+    Log::Error("physics: SetBodyPose with a position that is not a finite number");
+    return;
+  }
+  btTransform t = ToBt(position, rotation) * b.comFrame;
+  btRigidBody* rb = b.rb.get();
+  rb->setWorldTransform(t);
+  if (teleport || b.type == BodyType::Dynamic) rb->setInterpolationWorldTransform(t);
+  if (b.type == BodyType::Dynamic) rb->activate(true);
+  if (b.inWorld) m.world.updateSingleAabb(rb);
+  m.FollowBody(bi);
+}
+
+Pose PhysicsWorld::BodyPose(BodyId id) const {
+  int bi = impl_->Live(id);
+  return bi < 0 ? Pose{} : FromBt(impl_->bodies[bi].Frame());
+}
+
+void PhysicsWorld::SetBodyKinematic(BodyId id, bool kinematic) {
+  Impl& m = *impl_;
+  int bi = m.Live(id);
+  if (bi < 0) return;
+  BodySlot& b = m.bodies[bi];
+  BodyType type = kinematic ? BodyType::Kinematic : BodyType::Dynamic;
+  if (b.type == type) return;
+  b.type = type;
+  b.rb->setLinearVelocity(btVector3(0, 0, 0));
+  b.rb->setAngularVelocity(btVector3(0, 0, 0));
+  m.RebuildBody(bi);
+}
+
+bool PhysicsWorld::IsBodyKinematic(BodyId id) const {
+  int bi = impl_->Live(id);
+  return bi >= 0 && impl_->bodies[bi].type == BodyType::Kinematic;
+}
+
+void PhysicsWorld::SetBodyUseGravity(BodyId id, bool useGravity) {
+  Impl& m = *impl_;
+  int bi = m.Live(id);
+  if (bi < 0) return;
+  BodySlot& b = m.bodies[bi];
+  if (b.useGravity == useGravity) return;
+  b.useGravity = useGravity;
+  btRigidBody* rb = b.rb.get();
+  int flags = rb->getFlags();
+  if (useGravity) flags &= ~BT_DISABLE_WORLD_GRAVITY;
+  else flags |= BT_DISABLE_WORLD_GRAVITY;
+  rb->setFlags(flags);
+  if (b.type == BodyType::Dynamic) {
+    rb->setGravity(useGravity ? m.world.getGravity() : btVector3(0, 0, 0));
+    rb->activate(true);
+  }
+}
+
+bool PhysicsWorld::BodyUsesGravity(BodyId id) const {
+  int bi = impl_->Live(id);
+  return bi >= 0 && impl_->bodies[bi].useGravity;
+}
+
+void PhysicsWorld::SetBodyMass(BodyId id, float mass) {
+  Impl& m = *impl_;
+  int bi = m.Live(id);
+  if (bi < 0) return;
+  if (!(mass > 0) || !std::isfinite(mass)) {
+    Log::Error("physics: body mass must be positive, got " + std::to_string(mass));
+    return;
+  }
+  m.bodies[bi].mass = mass;
+  if (m.bodies[bi].type == BodyType::Dynamic) m.RebuildBody(bi);
+}
+
+float PhysicsWorld::BodyMass(BodyId id) const {
+  int bi = impl_->Live(id);
+  return bi < 0 ? 0.0f : impl_->bodies[bi].mass;
+}
+
+Vec3 PhysicsWorld::BodyVelocity(BodyId id) const {
+  int bi = impl_->Live(id);
+  if (bi < 0 || impl_->bodies[bi].type != BodyType::Dynamic) return {};
+  return FromBt(impl_->bodies[bi].rb->getLinearVelocity());
+}
+
+void PhysicsWorld::SetBodyVelocity(BodyId id, Vec3 v) {
+  int bi = impl_->Live(id);
+  if (bi < 0 || impl_->bodies[bi].type != BodyType::Dynamic || !Finite(v)) return;
+  impl_->bodies[bi].rb->setLinearVelocity(ToBt(v));
+  impl_->bodies[bi].rb->activate(true);
+}
+
+Vec3 PhysicsWorld::BodyAngularVelocity(BodyId id) const {
+  int bi = impl_->Live(id);
+  if (bi < 0 || impl_->bodies[bi].type != BodyType::Dynamic) return {};
+  return FromBt(impl_->bodies[bi].rb->getAngularVelocity());
+}
+
+void PhysicsWorld::SetBodyAngularVelocity(BodyId id, Vec3 w) {
+  int bi = impl_->Live(id);
+  if (bi < 0 || impl_->bodies[bi].type != BodyType::Dynamic || !Finite(w)) return;
+  impl_->bodies[bi].rb->setAngularVelocity(ToBt(w));
+  impl_->bodies[bi].rb->activate(true);
+}
+
+void PhysicsWorld::AddForce(BodyId id, Vec3 force, ForceMode mode) {
+  Impl& m = *impl_;
+  int bi = m.Live(id);
+  if (bi < 0 || m.bodies[bi].type != BodyType::Dynamic) return;
+  if (!Finite(force)) {
+    Log::Error("physics: AddForce with a force that is not a finite number");
+    return;
+  }
+  btRigidBody* rb = m.bodies[bi].rb.get();
+  btVector3 f = ToBt(force);
+  switch (mode) {
+    case ForceMode::Force: rb->applyCentralImpulse(f * m.fixedStep); break;
+    case ForceMode::Acceleration: rb->setLinearVelocity(rb->getLinearVelocity() + f * m.fixedStep); break;
+    case ForceMode::Impulse: rb->applyCentralImpulse(f); break;
+    case ForceMode::VelocityChange: rb->setLinearVelocity(rb->getLinearVelocity() + f); break;
+  }
+  rb->activate(true);
+}
+
+bool PhysicsWorld::IsBodySleeping(BodyId id) const {
+  int bi = impl_->Live(id);
+  return bi >= 0 && impl_->bodies[bi].type == BodyType::Dynamic &&
+         impl_->bodies[bi].rb->getActivationState() == ISLAND_SLEEPING;
+}
+
+void PhysicsWorld::WakeBody(BodyId id) {
+  int bi = impl_->Live(id);
+  if (bi >= 0 && impl_->bodies[bi].type == BodyType::Dynamic) impl_->bodies[bi].rb->activate(true);
+}
+
+void* PhysicsWorld::BodyUser(BodyId id) const {
+  int bi = impl_->Live(id);
+  return bi < 0 ? nullptr : impl_->bodies[bi].user;
+}
+
+// --- queries ---
+
+std::optional<RayHit> PhysicsWorld::Raycast(Vec3 origin, Vec3 direction, float maxDistance, uint32_t layerMask,
+                                            TriggerQuery triggers) const {
+  std::vector<RayHit> out;
+  impl_->CastRay(origin, direction, maxDistance, layerMask, triggers, false, -1, out);
+  if (out.empty()) return std::nullopt;
+  return out.front();
+}
+
+std::vector<RayHit> PhysicsWorld::RaycastAll(Vec3 origin, Vec3 direction, float maxDistance, uint32_t layerMask,
+                                             TriggerQuery triggers) const {
+  std::vector<RayHit> out;
+  impl_->CastRay(origin, direction, maxDistance, layerMask, triggers, true, -1, out);
+  return out;
+}
+
+// --- character mover ---
+
+CharacterId PhysicsWorld::CreateCharacter(const CharacterDesc& d) {
+  Impl& m = *impl_;
+  if (!(d.radius > 0) || !std::isfinite(d.radius) || !std::isfinite(d.height)) {
+    Log::Error("physics: character radius must be positive");
+    return {};
+  }
+  if (d.layer < 0 || d.layer >= kLayerCount) {
+    Log::Error("physics: character layer " + std::to_string(d.layer) + " is outside 0..31");
+    return {};
+  }
+  if (!Finite(d.position) || !Finite(d.center)) {
+    Log::Error("physics: character position is not a finite number");
+    return {};
+  }
+  BodyDesc bd;
+  bd.type = BodyType::Kinematic;
+  bd.position = d.position;
+  BodyId body = CreateBody(bd);
+  int bi = m.Live(body);
+  int chi = Impl::Allocate(m.characters, m.freeCharacters);
+  CharacterSlot& ch = m.characters[chi];
+  ch.body = bi;
+  ch.position = d.position;
+  ch.center = d.center;
+  ch.radius = d.radius;
+  ch.height = std::max(d.height, 2 * d.radius);
+  ch.stepOffset = std::max(0.0f, d.stepOffset);
+  ch.minGroundY = std::cos(std::clamp(d.slopeLimit, 0.0f, 89.0f) * kDeg2Rad);
+  ch.skin = d.skinWidth > 0 ? d.skinWidth : 0.02f;
+  ch.gravity = d.gravity;
+  ch.collideWith = d.collideWith;
+  ch.verticalSpeed = 0;
+  ch.grounded = false;
+  m.bodies[bi].character = chi;
+  m.RebuildCharacterShape(chi);
+
+  ColliderDesc cd;
+  cd.shape = ShapeDesc::Capsule(ch.radius, ch.height, ch.center);
+  cd.layer = d.layer;
+  cd.enabled = d.enabled;
+  cd.body = body;
+  cd.user = d.user;
+  ColliderId col = CreateCollider(cd);
+  ch.collider = m.Live(col);
+  m.colliders[ch.collider].character = chi;
+  return {uint32_t(chi), ch.generation};
+}
+
+void PhysicsWorld::DestroyCharacter(CharacterId id) {
+  Impl& m = *impl_;
+  int chi = m.Live(id);
+  if (chi < 0) return;
+  CharacterSlot& ch = m.characters[chi];
+  m.colliders[ch.collider].character = -1;
+  DestroyCollider(m.IdOfCollider(ch.collider));
+  m.bodies[ch.body].character = -1;
+  DestroyBody(m.IdOfBody(ch.body));
+  ch.sweepShape.reset();
+  ch.probe.reset();
+  ch.alive = false;
+  ch.generation = NextGeneration(ch.generation);
+  m.freeCharacters.push_back(chi);
+}
+
+bool PhysicsWorld::IsValid(CharacterId id) const { return impl_->Live(id) >= 0; }
+
+CharacterMove PhysicsWorld::MoveCharacter(CharacterId id, Vec3 displacement, float dt) {
+  int chi = impl_->Live(id);
+  if (chi < 0) return {};
+  return impl_->Move(chi, displacement, dt);
+}
+
+void PhysicsWorld::SetCharacterPosition(CharacterId id, Vec3 position) {
+  Impl& m = *impl_;
+  int chi = m.Live(id);
+  if (chi < 0) return;
+  if (!Finite(position)) {
+    Log::Error("physics: SetCharacterPosition with a position that is not a finite number");
+    return;
+  }
+  CharacterSlot& ch = m.characters[chi];
+  ch.position = position;
+  ch.verticalSpeed = 0;
+  ch.grounded = false;
+  SetBodyPose(m.IdOfBody(ch.body), position, Quat::Identity(), true);
+}
+
+Vec3 PhysicsWorld::CharacterPosition(CharacterId id) const {
+  int chi = impl_->Live(id);
+  return chi < 0 ? Vec3{} : impl_->characters[chi].position;
+}
+
+void PhysicsWorld::SetCharacterHeight(CharacterId id, float height) {
+  Impl& m = *impl_;
+  int chi = m.Live(id);
+  if (chi < 0) return;
+  if (!std::isfinite(height) || !(height > 0)) {
+    Log::Error("physics: character height must be positive");
+    return;
+  }
+  CharacterSlot& ch = m.characters[chi];
+  float h = std::max(height, 2 * ch.radius);
+  float bottom = ch.center.y - ch.height * 0.5f;
+  ch.height = h;
+  ch.center.y = bottom + h * 0.5f;
+  m.RebuildCharacterShape(chi);
+  ColliderSlot& c = m.colliders[ch.collider];
+  BodySlot& b = m.bodies[ch.body];
+  if (b.inWorld) {
+    m.world.removeRigidBody(b.rb.get());
+    b.inWorld = false;
+  }
+  b.rb->setCollisionShape(&m.emptyShape);
+  b.compound.reset();
+  b.single = -1;
+  b.hasSolid = false;
+  m.BuildShape(c, ShapeDesc::Capsule(ch.radius, h, ch.center), {1, 1, 1}, true, "SetCharacterHeight");
+  m.RebuildBody(ch.body);
+}
+
+float PhysicsWorld::CharacterHeight(CharacterId id) const {
+  int chi = impl_->Live(id);
+  return chi < 0 ? 0.0f : impl_->characters[chi].height;
+}
+float PhysicsWorld::CharacterRadius(CharacterId id) const {
+  int chi = impl_->Live(id);
+  return chi < 0 ? 0.0f : impl_->characters[chi].radius;
+}
+Vec3 PhysicsWorld::CharacterCenter(CharacterId id) const {
+  int chi = impl_->Live(id);
+  return chi < 0 ? Vec3{} : impl_->characters[chi].center;
+}
+bool PhysicsWorld::IsCharacterGrounded(CharacterId id) const {
+  int chi = impl_->Live(id);
+  return chi >= 0 && impl_->characters[chi].grounded;
+}
+float PhysicsWorld::CharacterVerticalSpeed(CharacterId id) const {
+  int chi = impl_->Live(id);
+  return chi < 0 ? 0.0f : impl_->characters[chi].verticalSpeed;
+}
+ColliderId PhysicsWorld::CharacterCollider(CharacterId id) const {
+  int chi = impl_->Live(id);
+  return chi < 0 ? ColliderId{} : impl_->IdOfCollider(impl_->characters[chi].collider);
+}
+
+// --- diagnostics ---
+
+int PhysicsWorld::ColliderCount() const {
+  int n = 0;
+  for (const auto& c : impl_->colliders) n += c.alive ? 1 : 0;
+  return n;
+}
+int PhysicsWorld::BodyCount() const {
+  int n = 0;
+  for (const auto& b : impl_->bodies) n += b.alive && b.character < 0 ? 1 : 0;
+  return n;
+}
+
+}  // namespace dh::phys

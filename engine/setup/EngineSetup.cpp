@@ -1,0 +1,27 @@
+#include "engine/setup/EngineSetup.h"
+
+#include "engine/core/EngineRegistry.h"
+#include "engine/physics/PhysicsScene.h"
+
+namespace dh {
+
+void RegisterAllEngineClasses() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  RegisterEngineClasses();
+  RegisterPhysicsClasses();
+}
+
+EngineServices::EngineServices(Engine& engine) : engine_(engine), physics_(std::make_unique<PhysicsScene>()) {
+  RegisterAllEngineClasses();
+  engine_.AddSystem(physics_.get());
+}
+
+EngineServices::~EngineServices() {
+  // The scene goes first, while the systems can still take its components out.
+  engine_.Shutdown();
+  engine_.RemoveSystem(physics_.get());
+}
+
+}  // namespace dh

@@ -1,0 +1,33 @@
+#pragma once
+// Everything beyond the core that a running engine needs: the component classes of every
+// engine area in the registry, and the systems (physics, navigation, ...) in the loop.
+//
+//   Engine engine(config);
+//   EngineServices services(engine);   // after the Engine, destroyed before it
+#include <memory>
+
+#include "engine/core/Engine.h"
+
+namespace dh {
+
+class PhysicsScene;
+class NavigationSystem;
+
+/// Registers the component classes of every engine area (once; safe to call again).
+void RegisterAllEngineClasses();
+
+class EngineServices {
+ public:
+  explicit EngineServices(Engine& engine);
+  ~EngineServices();
+  EngineServices(const EngineServices&) = delete;
+  EngineServices& operator=(const EngineServices&) = delete;
+
+  PhysicsScene& physics() { return *physics_; }
+
+ private:
+  Engine& engine_;
+  std::unique_ptr<PhysicsScene> physics_;
+};
+
+}  // namespace dh

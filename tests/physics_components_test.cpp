@@ -1,0 +1,228 @@
+// Colliders, bodies, rays, contacts and the first-person mover as components in a scene.
+#include <gtest/gtest.h>
+
+#include "platform/Character.h"
+#include "platform/Input.h"
+#include "platform/MonoBehaviour.h"
+#include "platform/Physics.h"
+#include "platform/Time.h"
+#include "support/Sim.h"
+
+using namespace dh;
+using dh::test::Sim;
+
+namespace {
+
+// Records the contacts its object hears about.
+class ContactLog : public MonoBehaviour {
+ public:
+  std::vector<std::string> seen;
+  void OnTriggerEnter(Collider& other) override { seen.push_back("enter:" + other.name()); }
+  void OnTriggerExit(Collider& other) override { seen.push_back("exit:" + other.name()); }
+  void OnCollisionEnter(const Collision& c) override { seen.push_back("hit:" + c.gameObject->name + "#" + c.tag()); }
+};
+
+class PhysicsComponentsTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { Registry::Register<ContactLog>("ContactLog"); }
+  Sim sim;
+  GameObject* Obj(const char* n) {
+    for (GameObject* g : detail::AllLiveObjects(true))
+      if (g->name == n) return g;
+    return nullptr;
+  }
+};
+
+const char* kFloor = R"({"name": "Floor", "tag": "Ground", "position": [0, -0.5, 0],
+  "components": [{"type": "BoxCollider", "size": [40, 1, 40], "navigationStatic": true}]})";
+
+TEST_F(PhysicsComponentsTest, TheNearestHitReportsTheBodyObjectOrTheColliderObject) {
+  ASSERT_TRUE(sim.Load(std::string(R"({"objects": [)") + kFloor + R"(,
+    {"name": "Crate", "position": [0, 1, 5], "components": [{"type": "Rigidbody", "isKinematic": true}],
+     "children": [{"name": "Lid", "position": [0, 0, -0.5], "components": [{"type": "BoxCollider", "size": [1, 1, 0.2]}]}]},
+    {"name": "Wall", "position": [0, 1, 8], "components": [{"type": "BoxCollider", "size": [4, 2, 0.2]}]},
+    {"name": "Ghost", "layer": 2, "position": [0, 1, 2], "components": [{"type": "BoxCollider"}]},
+    {"name": "Volume", "position": [0, 1, 3.5], "components": [{"type": "BoxCollider", "isTrigger": true}]}
+  ]})"));
+  sim.Frames(2);
+  RaycastHit hit;
+  // Layer 2 is skipped by the default mask; the trigger volume is hit by default.
+  ASSERT_TRUE(Physics::Raycast({0, 1, 0}, {0, 0, 1}, hit));
+  EXPECT_EQ(hit.gameObject->name, "Volume");
+  EXPECT_NEAR(hit.distance, 3.0f, 0.01f);
+
+  Physics::SetQueriesHitTriggers(false);
+  ASSERT_TRUE(Physics::Raycast({0, 1, 0}, {0, 0, 1}, hit));
+  EXPECT_EQ(hit.collider->name(), "Lid") << "the collider's own object";
+  EXPECT_EQ(hit.gameObject->name, "Crate") << "the hit object is the body's object";
+  ASSERT_NE(hit.rigidbody, nullptr);
+  Physics::SetQueriesHitTriggers(true);
+
+  EXPECT_TRUE(Physics::Raycast({0, 1, 0}, {0, 0, 1}, hit, kInfinity, LayerMask::Of(2)));
+  EXPECT_EQ(hit.gameObject->name, "Ghost") << "an explicit mask with layer 2 finds it";
+  EXPECT_FALSE(Physics::Raycast({0, 1, 0}, {0, 0, 1}, hit, 1.0f)) << "too short";
+  EXPECT_TRUE(Physics::Raycast({0, 1, 9}, {0, 0, -1}, hit, kInfinity, LayerMask::Of(0)));
+  EXPECT_EQ(hit.gameObject->name, "Wall");
+}
+
+TEST_F(PhysicsComponentsTest, TriggersReportOncePerPairAndSwitchingOffInsideIsNotLeaving) {
+  ASSERT_TRUE(sim.Load(std::string(R"({"objects": [)") + kFloor + R"(,
+    {"name": "Zone", "position": [0, 1, 0], "components": [
+      {"type": "BoxCollider", "size": [2, 2, 2], "isTrigger": true}, {"type": "ContactLog"}]},
+    {"name": "Box", "position": [5, 1, 0], "components": [
+      {"type": "Rigidbody", "isKinematic": true}, {"type": "BoxCollider", "size": [0.5, 0.5, 0.5]}, {"type": "ContactLog"}]}
+  ]})"));
+  auto* zone = Obj("Zone")->GetComponent<ContactLog>();
+  auto* box = Obj("Box")->GetComponent<ContactLog>();
+  GameObject* b = Obj("Box");
+  sim.Frames(3);
+  b->transform()->SetPosition({0, 1, 0});
+  sim.RunFor(0.5f);
+  EXPECT_EQ(zone->seen, (std::vector<std::string>{"enter:Box"}));
+  EXPECT_EQ(box->seen, (std::vector<std::string>{"enter:Zone"})) << "both sides hear it";
+
+  b->SetActive(false);
+  sim.RunFor(0.2f);
+  b->SetActive(true);
+  b->GetComponent<BoxCollider>()->set_enabled(false);
+  sim.RunFor(0.2f);
+  b->GetComponent<BoxCollider>()->set_enabled(true);
+  sim.RunFor(0.2f);
+  EXPECT_EQ(zone->seen, (std::vector<std::string>{"enter:Box"})) << "switched off and on inside: no exit, no second enter";
+
+  b->transform()->SetPosition({5, 1, 0});
+  sim.RunFor(0.2f);
+  EXPECT_EQ(zone->seen, (std::vector<std::string>{"enter:Box", "exit:Box"}));
+
+  b->transform()->SetPosition({0, 1, 0});
+  sim.RunFor(0.2f);
+  Destroy(b);
+  sim.RunFor(0.2f);
+  EXPECT_EQ(zone->seen, (std::vector<std::string>{"enter:Box", "exit:Box", "enter:Box"})) << "destroying is not leaving";
+}
+
+TEST_F(PhysicsComponentsTest, AStaticColliderMovedIntoAVolumeNeedsABodyToCount) {
+  ASSERT_TRUE(sim.Load(std::string(R"({"objects": [)") + kFloor + R"(,
+    {"name": "Zone", "position": [0, 1, 0], "components": [
+      {"type": "BoxCollider", "size": [2, 2, 2], "isTrigger": true}, {"type": "ContactLog"}]},
+    {"name": "Post", "position": [5, 1, 0], "components": [{"type": "BoxCollider", "size": [0.5, 0.5, 0.5]}]}
+  ]})"));
+  sim.Frames(2);
+  Obj("Post")->transform()->SetPosition({0, 1, 0});
+  sim.RunFor(0.3f);
+  EXPECT_TRUE(Obj("Zone")->GetComponent<ContactLog>()->seen.empty());
+}
+
+TEST_F(PhysicsComponentsTest, ADroppedBodyTouchesTheFloorOnceWithItsTagAndComesToRest) {
+  ASSERT_TRUE(sim.Load(std::string(R"({"objects": [)") + kFloor + R"(,
+    {"name": "Can", "position": [0, 2, 0], "components": [
+      {"type": "Rigidbody", "mass": 2}, {"type": "BoxCollider", "size": [0.3, 0.3, 0.3]}, {"type": "ContactLog"}]}
+  ]})"));
+  auto* log = Obj("Can")->GetComponent<ContactLog>();
+  sim.RunFor(3);
+  EXPECT_EQ(log->seen, (std::vector<std::string>{"hit:Floor#Ground"}));
+  Transform* t = Obj("Can")->transform();
+  EXPECT_NEAR(t->position().y, 0.15f, 0.03f) << "resting on the floor, pose written back to the object";
+  EXPECT_LT(Obj("Can")->GetComponent<Rigidbody>()->velocity().Length(), 0.05f);
+}
+
+TEST_F(PhysicsComponentsTest, AddForceGivesOneStepOfImpulse) {
+  ASSERT_TRUE(sim.Load(R"({"objects": [
+    {"name": "Puck", "position": [0, 5, 0], "components": [
+      {"type": "Rigidbody", "mass": 2, "useGravity": false}, {"type": "SphereCollider", "radius": 0.2}]}]})"));
+  sim.Frame();
+  auto* rb = Obj("Puck")->GetComponent<Rigidbody>();
+  rb->AddForce({100, 0, 0});
+  sim.engine().Frame(0.02f);
+  // velocity change = force * fixed step / mass = 100 * 0.02 / 2
+  EXPECT_NEAR(rb->velocity().x, 1.0f, 1e-3f);
+  Vec3 p0 = Obj("Puck")->transform()->position();
+  sim.engine().Frame(0.02f);
+  EXPECT_NEAR(Obj("Puck")->transform()->position().x - p0.x, 0.02f, 2e-3f);
+}
+
+TEST_F(PhysicsComponentsTest, AKinematicBodyIgnoresGravityUntilSwitchedOff) {
+  ASSERT_TRUE(sim.Load(std::string(R"({"objects": [)") + kFloor + R"(,
+    {"name": "Key", "position": [0, 3, 0], "components": [
+      {"type": "Rigidbody", "isKinematic": true}, {"type": "BoxCollider", "size": [0.2, 0.2, 0.2]}]}]})"));
+  sim.RunFor(1);
+  Transform* t = Obj("Key")->transform();
+  EXPECT_FLOAT_EQ(t->position().y, 3.0f);
+  Obj("Key")->GetComponent<Rigidbody>()->SetKinematic(false);
+  sim.RunFor(0.3f);
+  EXPECT_LT(t->position().y, 2.8f);
+  sim.RunFor(2);
+  EXPECT_NEAR(t->position().y, 0.1f, 0.03f);
+}
+
+const char* kWalker = R"({"name": "Player", "tag": "Player", "position": [0, 0, 0], "components": [
+    {"type": "CharacterMover", "speed": 2, "radius": 0.4, "height": 1.5, "stepOffset": 0.3}],
+   "children": [{"name": "Head", "position": [0, 1.4, 0], "components": [{"type": "CameraController"}]}]})";
+
+TEST_F(PhysicsComponentsTest, TheMoverWalksIsBlockedByWallsAndClimbsSteps) {
+  ASSERT_TRUE(sim.Load(std::string(R"({"objects": [)") + kFloor + "," + kWalker + R"(,
+    {"name": "Wall", "position": [0, 1, 3], "components": [{"type": "BoxCollider", "size": [6, 2, 0.2]}]},
+    {"name": "Step", "position": [4, 0.1, 0], "components": [{"type": "BoxCollider", "size": [4, 0.2, 6]}]},
+    {"name": "Ledge", "position": [-3, 0.5, 0], "components": [{"type": "BoxCollider", "size": [2, 1, 6]}]}
+  ]})"));
+  Transform* p = Obj("Player")->transform();
+  sim.RunFor(0.5f);
+  // Forward (+Z) into the wall 3 m ahead: 2 m/s for 3 s would be 6 m.
+  Input::SetJoystick({0, 1});
+  sim.RunFor(3);
+  EXPECT_LT(p->position().z, 3.0f - 0.1f - 0.35f);
+  EXPECT_GT(p->position().z, 2.0f);
+  // Right onto the 0.2 m step.
+  p->SetPosition({0, 0, 0});
+  Input::SetJoystick({1, 0});
+  sim.RunFor(2.5f);
+  EXPECT_GT(p->position().x, 2.5f);
+  EXPECT_NEAR(p->position().y, 0.2f, 0.05f) << "up the step";
+  // Left against the 1 m ledge: blocked.
+  p->SetPosition({0, 0, 0});
+  Input::SetJoystick({-1, 0});
+  sim.RunFor(2.5f);
+  EXPECT_GT(p->position().x, -2.0f - 0.45f);
+  EXPECT_LT(p->position().y, 0.1f);
+  Input::SetJoystick({0, 0});
+}
+
+TEST_F(PhysicsComponentsTest, TheMoverWalksWhereTheCameraLooksAndChangesHeight) {
+  ASSERT_TRUE(sim.Load(std::string(R"({"objects": [)") + kFloor + "," + kWalker + "]}"));
+  auto* cam = Obj("Head")->GetComponent<CameraController>();
+  cam->SetLookAngles(30, 90);
+  EXPECT_NEAR(Obj("Head")->transform()->forward().x, std::cos(30 * kDeg2Rad), 1e-4f) << "turned right, looking down";
+  EXPECT_NEAR(Obj("Head")->transform()->forward().y, -std::sin(30 * kDeg2Rad), 1e-4f);
+  Input::SetJoystick({0, 1});
+  sim.RunFor(1);
+  Input::SetJoystick({0, 0});
+  Vec3 p = Obj("Player")->transform()->position();
+  EXPECT_NEAR(p.x, 2.0f, 0.15f) << "forward is the camera's heading";
+  EXPECT_NEAR(p.z, 0.0f, 0.05f);
+
+  auto* mover = Obj("Player")->GetComponent<CharacterMover>();
+  mover->SetHeight(1);
+  RaycastHit hit;
+  // A ray at 1.2 m passes over the crouched capsule and hits it when standing.
+  sim.Frames(2);
+  EXPECT_FALSE(Physics::Raycast(p + Vec3{-2, 1.2f, 0}, {1, 0, 0}, hit, 4));
+  mover->SetHeight(1.5f);
+  sim.Frames(2);
+  ASSERT_TRUE(Physics::Raycast(p + Vec3{-2, 1.2f, 0}, {1, 0, 0}, hit, 4));
+  EXPECT_EQ(hit.gameObject->name, "Player");
+}
+
+TEST_F(PhysicsComponentsTest, LookInputIsScaledByTheGameSensitivity) {
+  ASSERT_TRUE(sim.Load(std::string(R"({"objects": [)") + kFloor + "," + kWalker + "]}"));
+  auto* cam = Obj("Head")->GetComponent<CameraController>();
+  CameraController::SetSensitivitySource([] { return 2.0f; });
+  Input::AddLook({100, 0});
+  sim.Frame();
+  EXPECT_NEAR(cam->horizontal(), 100 * 0.15f * 2.0f, 1e-3f);
+  CameraController::SetSensitivitySource(nullptr);
+  Input::AddLook({0, 1000});
+  sim.Frame();
+  EXPECT_FLOAT_EQ(cam->vertical(), 80.0f) << "the vertical angle is limited";
+}
+
+}  // namespace

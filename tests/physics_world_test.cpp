@@ -1,0 +1,812 @@
+// The physics world on real Bullet: ray casts, contact reports, bodies and the character mover.
+#include "engine/physics/PhysicsWorld.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/Log.h"
+
+namespace dh::phys {
+namespace {
+
+constexpr float kDt = 0.02f;
+
+// Stand-ins for the components the world reports: any distinct addresses will do.
+struct Tag {
+  const char* name;
+};
+
+class PhysicsWorldTest : public ::testing::Test {
+ protected:
+  PhysicsWorld world;
+  Tag floorTag{"floor"};
+  ColliderId floor;
+
+  // A 40 m x 40 m floor whose top face is y = 0.
+  void AddFloor() { floor = StaticBox({0, -0.5f, 0}, {20, 0.5f, 20}, &floorTag); }
+
+  ColliderId StaticBox(Vec3 at, Vec3 half, void* user, int layer = 0, bool trigger = false) {
+    ColliderDesc d;
+    d.shape = ShapeDesc::Box(half);
+    d.position = at;
+    d.layer = layer;
+    d.isTrigger = trigger;
+    d.user = user;
+    return world.CreateCollider(d);
+  }
+
+  BodyId Body(Vec3 at, void* user, BodyType type = BodyType::Dynamic, float mass = 1, bool gravity = true) {
+    BodyDesc d;
+    d.type = type;
+    d.position = at;
+    d.mass = mass;
+    d.useGravity = gravity;
+    d.user = user;
+    return world.CreateBody(d);
+  }
+
+  ColliderId Attach(BodyId body, ShapeDesc shape, void* user, Vec3 local = {}, bool trigger = false, int layer = 0) {
+    ColliderDesc d;
+    d.shape = std::move(shape);
+    d.position = local;
+    d.body = body;
+    d.user = user;
+    d.isTrigger = trigger;
+    d.layer = layer;
+    return world.CreateCollider(d);
+  }
+
+  // Steps n times and collects every report.
+  std::vector<ContactEvent> Run(int steps) {
+    std::vector<ContactEvent> all;
+    for (int i = 0; i < steps; ++i) {
+      world.Step(kDt);
+      all.insert(all.end(), world.Contacts().begin(), world.Contacts().end());
+    }
+    return all;
+  }
+
+  static int Count(const std::vector<ContactEvent>& events, ContactType type, const void* user) {
+    return int(std::count_if(events.begin(), events.end(), [&](const ContactEvent& e) {
+      return e.type == type && (e.userA == user || e.userB == user);
+    }));
+  }
+};
+
+// ---------------------------------------------------------------------------------------------
+// Ray casts
+// ---------------------------------------------------------------------------------------------
+
+TEST_F(PhysicsWorldTest, RayReportsTheNearestColliderWithPointNormalAndDistance) {
+  Tag nearTag{"near"}, farTag{"far"};
+  StaticBox({0, 0, 10}, {0.5f, 0.5f, 0.5f}, &farTag);
+  StaticBox({0, 0, 5}, {0.5f, 0.5f, 0.5f}, &nearTag);
+
+  auto hit = world.Raycast({0, 0, 0}, {0, 0, 2}, kInfinity);  // direction need not be unit length
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->colliderUser, &nearTag);
+  EXPECT_EQ(hit->bodyUser, nullptr);
+  EXPECT_NEAR(hit->distance, 4.5f, 1e-3f);
+  EXPECT_NEAR(hit->point.z, 4.5f, 1e-3f);
+  EXPECT_NEAR(hit->normal.z, -1.0f, 1e-3f);
+
+  EXPECT_FALSE(world.Raycast({0, 0, 0}, {0, 0, 1}, 4.4f)) << "a ray shorter than the gap hits nothing";
+  EXPECT_TRUE(world.Raycast({0, 0, 0}, {0, 0, 1}, 4.6f));
+  EXPECT_FALSE(world.Raycast({0, 0, 0}, {0, 0, 0}, 100)) << "a zero direction hits nothing";
+  EXPECT_FALSE(world.Raycast({0, 0, 5}, {0, 1, 0}, 100)) << "a ray starting inside a box ignores it";
+
+  auto all = world.RaycastAll({0, 0, 0}, {0, 0, 1}, kInfinity);
+  ASSERT_EQ(all.size(), 2u);
+  EXPECT_EQ(all[0].colliderUser, &nearTag);
+  EXPECT_EQ(all[1].colliderUser, &farTag);
+  EXPECT_NEAR(all[1].distance, 9.5f, 1e-3f);
+}
+
+TEST_F(PhysicsWorldTest, RayReportsTheBodyOfAnAttachedColliderAndNoBodyForAStaticOne) {
+  Tag bodyTag{"rigidbody"}, rootTag{"root collider"}, childTag{"child collider"}, wallTag{"wall"};
+  BodyId body = Body({0, 0, 5}, &bodyTag, BodyType::Kinematic);
+  Attach(body, ShapeDesc::Box({0.5f, 0.5f, 0.5f}), &rootTag);
+  // A collider on a child object of the body's object: belongs to the body, 2 m to its right.
+  Attach(body, ShapeDesc::Sphere(0.5f), &childTag, {2, 0, 0});
+  StaticBox({-2, 0, 5}, {0.5f, 0.5f, 0.5f}, &wallTag);
+
+  auto root = world.Raycast({0, 0, 0}, {0, 0, 1}, 20);
+  ASSERT_TRUE(root);
+  EXPECT_EQ(root->colliderUser, &rootTag);
+  EXPECT_EQ(root->bodyUser, &bodyTag);
+  EXPECT_EQ(world.ColliderBody(root->collider), body);
+
+  auto child = world.Raycast({2, 0, 0}, {0, 0, 1}, 20);
+  ASSERT_TRUE(child);
+  EXPECT_EQ(child->colliderUser, &childTag);
+  EXPECT_EQ(child->bodyUser, &bodyTag);
+  EXPECT_NEAR(child->distance, 4.5f, 1e-3f);
+
+  auto wall = world.Raycast({-2, 0, 0}, {0, 0, 1}, 20);
+  ASSERT_TRUE(wall);
+  EXPECT_EQ(wall->colliderUser, &wallTag);
+  EXPECT_EQ(wall->bodyUser, nullptr);
+
+  // The body moves, its child collider with it.
+  world.SetBodyPose(body, {0, 0, 8}, Quat::Identity());
+  auto moved = world.Raycast({2, 0, 0}, {0, 0, 1}, 20);
+  ASSERT_TRUE(moved);
+  EXPECT_NEAR(moved->distance, 7.5f, 1e-3f);
+}
+
+TEST_F(PhysicsWorldTest, LayerMasksChooseWhatARaySees) {
+  struct Case {
+    const char* name;
+    int nearLayer;
+    uint32_t mask;
+    bool expectNear;  // else the far box (layer 0) is hit
+  };
+  const Case cases[] = {
+      {"default mask skips the ignore-ray-cast layer", kIgnoreRaycastLayer, kDefaultRaycastLayers, false},
+      {"all layers include layer 2", kIgnoreRaycastLayer, kAllLayers, true},
+      {"default mask sees other layers", 7, kDefaultRaycastLayers, true},
+      {"a mask without the layer passes through", 7, ~(1u << 7), false},
+      {"a mask of only that layer", 7, 1u << 7, true},
+  };
+  for (const Case& c : cases) {
+    PhysicsWorld w;
+    Tag nearTag{"near"}, farTag{"far"};
+    ColliderDesc d;
+    d.shape = ShapeDesc::Box({0.5f, 0.5f, 0.5f});
+    d.position = {0, 0, 3};
+    d.layer = c.nearLayer;
+    d.user = &nearTag;
+    w.CreateCollider(d);
+    d.position = {0, 0, 6};
+    d.layer = 0;
+    d.user = &farTag;
+    w.CreateCollider(d);
+    auto hit = w.Raycast({0, 0, 0}, {0, 0, 1}, kInfinity, c.mask);
+    ASSERT_TRUE(hit) << c.name;
+    EXPECT_EQ(hit->colliderUser, c.expectNear ? &nearTag : &farTag) << c.name;
+  }
+  // Only the far box's layer is masked out: nothing at all is hit.
+  Tag t{"only"};
+  StaticBox({0, 0, 3}, {0.5f, 0.5f, 0.5f}, &t, 4);
+  EXPECT_FALSE(world.Raycast({0, 0, 0}, {0, 0, 1}, kInfinity, ~(1u << 4)));
+}
+
+TEST_F(PhysicsWorldTest, TriggersAreHitByDefaultAndSkippedWhenTheSettingIsOff) {
+  Tag volumeTag{"volume"}, wallTag{"wall"};
+  StaticBox({0, 0, 3}, {1, 1, 0.5f}, &volumeTag, 0, true);
+  StaticBox({0, 0, 8}, {1, 1, 0.5f}, &wallTag);
+
+  ASSERT_TRUE(world.QueriesHitTriggers());
+  EXPECT_EQ(world.Raycast({0, 0, 0}, {0, 0, 1}, 20)->colliderUser, &volumeTag);
+  EXPECT_EQ(world.RaycastAll({0, 0, 0}, {0, 0, 1}, 20).size(), 2u);
+
+  world.SetQueriesHitTriggers(false);
+  EXPECT_EQ(world.Raycast({0, 0, 0}, {0, 0, 1}, 20)->colliderUser, &wallTag);
+  EXPECT_EQ(world.Raycast({0, 0, 0}, {0, 0, 1}, 20, kDefaultRaycastLayers, TriggerQuery::Hit)->colliderUser,
+            &volumeTag);
+
+  world.SetQueriesHitTriggers(true);
+  EXPECT_EQ(world.Raycast({0, 0, 0}, {0, 0, 1}, 20, kDefaultRaycastLayers, TriggerQuery::Ignore)->colliderUser,
+            &wallTag);
+}
+
+TEST_F(PhysicsWorldTest, StaticTriangleMeshIsHitAndCarriesBodies) {
+  Tag meshTag{"mesh floor"}, boxTag{"box"};
+  // A 10 m x 10 m square at y = 0 made of two triangles.
+  ColliderDesc d;
+  d.shape = ShapeDesc::Mesh({{-5, 0, -5}, {5, 0, -5}, {5, 0, 5}, {-5, 0, 5}}, {0, 1, 2, 0, 2, 3});
+  d.user = &meshTag;
+  world.CreateCollider(d);
+
+  auto hit = world.Raycast({1, 3, 1}, {0, -1, 0}, 10);
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->colliderUser, &meshTag);
+  EXPECT_NEAR(hit->distance, 3.0f, 1e-3f);
+  EXPECT_NEAR(hit->normal.y, 1.0f, 1e-3f) << "the normal faces the ray";
+
+  BodyId box = Body({0, 1, 0}, &boxTag);
+  Attach(box, ShapeDesc::Box({0.25f, 0.25f, 0.25f}), &boxTag);
+  Run(150);
+  EXPECT_NEAR(world.BodyPose(box).position.y, 0.25f, 0.02f);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Contacts
+// ---------------------------------------------------------------------------------------------
+
+TEST_F(PhysicsWorldTest, TriggerEnterAndExitAreReportedOncePerPair) {
+  Tag volumeTag{"volume"}, bodyTag{"body"}, ballTag{"ball"};
+  ColliderId volume = StaticBox({0, 0, 5}, {1, 1, 1}, &volumeTag, 0, true);
+  // A ball flying straight through the volume at 5 m/s, no gravity.
+  BodyId body = Body({0, 0, 0}, &bodyTag, BodyType::Dynamic, 1, false);
+  Attach(body, ShapeDesc::Sphere(0.25f), &ballTag);
+  world.SetBodyVelocity(body, {0, 0, 5});
+
+  int enterStep = -1, exitStep = -1;
+  std::vector<ContactEvent> all;
+  for (int i = 0; i < 150; ++i) {
+    world.Step(kDt);
+    for (const ContactEvent& e : world.Contacts()) {
+      all.push_back(e);
+      if (e.type == ContactType::TriggerEnter) enterStep = i;
+      if (e.type == ContactType::TriggerExit) exitStep = i;
+    }
+  }
+  EXPECT_EQ(Count(all, ContactType::TriggerEnter, &volumeTag), 1);
+  EXPECT_EQ(Count(all, ContactType::TriggerExit, &volumeTag), 1);
+  EXPECT_EQ(all.size(), 2u) << "a trigger never reports a collision";
+  EXPECT_GT(exitStep, enterStep);
+  // The ball reaches the volume's near face (z = 4) after about 3.75 m / 5 m/s = 0.75 s.
+  EXPECT_NEAR(enterStep * kDt, 0.75f, 0.06f);
+  ASSERT_FALSE(all.empty());
+  const ContactEvent& enter = all.front();
+  EXPECT_TRUE((enter.a == volume && enter.userB == &ballTag) || (enter.b == volume && enter.userA == &ballTag));
+  EXPECT_TRUE(enter.bodyUserA == &bodyTag || enter.bodyUserB == &bodyTag);
+}
+
+TEST_F(PhysicsWorldTest, BodyRestingInsideATriggerEntersOnceAndNeverFlickers) {
+  AddFloor();
+  Tag volumeTag{"volume"}, boxTag{"box"};
+  StaticBox({0, 0.5f, 0}, {2, 1, 2}, &volumeTag, 0, true);
+  BodyId box = Body({0, 1, 0}, &boxTag);
+  Attach(box, ShapeDesc::Box({0.3f, 0.3f, 0.3f}), &boxTag);
+
+  auto events = Run(400);  // 8 s: lands, rests, falls asleep
+  EXPECT_TRUE(world.IsBodySleeping(box));
+  EXPECT_EQ(Count(events, ContactType::TriggerEnter, &volumeTag), 1);
+  EXPECT_EQ(Count(events, ContactType::TriggerExit, &volumeTag), 0);
+  EXPECT_EQ(Count(events, ContactType::CollisionEnter, &floorTag), 1);
+  EXPECT_EQ(Count(events, ContactType::CollisionExit, &floorTag), 0);
+}
+
+TEST_F(PhysicsWorldTest, RollingAndSlidingBodiesStayInContactWithTheFloor) {
+  AddFloor();
+  Tag ballTag{"ball"}, crateTag{"crate"};
+  BodyDesc d;
+  d.position = {0, 0.3f, 0};
+  d.velocity = {4, 0, 1};
+  d.user = &ballTag;
+  BodyId ball = world.CreateBody(d);
+  Attach(ball, ShapeDesc::Sphere(0.3f), &ballTag);
+  d.position = {0, 0.25f, 5};
+  d.user = &crateTag;
+  BodyId crate = world.CreateBody(d);
+  Attach(crate, ShapeDesc::Box({0.25f, 0.25f, 0.25f}), &crateTag);
+
+  auto events = Run(200);  // the ball rolls about 10 m, the crate slides to a stop
+  EXPECT_GT(world.BodyPose(ball).position.x, 5.0f);
+  for (const Tag* t : {&ballTag, &crateTag}) {
+    EXPECT_EQ(Count(events, ContactType::CollisionEnter, t), 1) << t->name;
+    EXPECT_EQ(Count(events, ContactType::CollisionExit, t), 0) << t->name;
+  }
+}
+
+TEST_F(PhysicsWorldTest, StaticAndKinematicPairsReportNothingWithoutABodyOrADynamicSide) {
+  Tag volumeTag{"volume"}, wallTag{"wall"}, kinTag{"kinematic"}, kinCol{"kinematic collider"};
+  StaticBox({0, 0, 0}, {2, 2, 2}, &volumeTag, 0, true);
+  StaticBox({0, 0, 0}, {0.5f, 0.5f, 0.5f}, &wallTag);  // static inside a static trigger: no body, no pair
+  BodyId kin = Body({5, 0, 0}, &kinTag, BodyType::Kinematic);
+  Attach(kin, ShapeDesc::Box({0.5f, 0.5f, 0.5f}), &kinCol);
+  StaticBox({5, 0, 0}, {0.5f, 0.5f, 0.5f}, &wallTag);  // kinematic overlapping static: no collision
+
+  auto events = Run(20);
+  EXPECT_TRUE(events.empty());
+
+  // The kinematic body moved into the trigger does count (a kinematic body is a body).
+  world.SetBodyPose(kin, {1, 0, 0}, Quat::Identity());
+  events = Run(5);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].type, ContactType::TriggerEnter);
+}
+
+TEST_F(PhysicsWorldTest, AttachedTriggerOfAKinematicBodyEntersAStaticFloor) {
+  AddFloor();
+  Tag frameTag{"picture frame"}, frameSolid{"frame collider"}, frameVolume{"frame volume"};
+  BodyId frame = Body({0, 2, 0}, &frameTag, BodyType::Kinematic);
+  Attach(frame, ShapeDesc::Box({0.4f, 0.3f, 0.05f}), &frameSolid);
+  // The trigger around it overlaps the frame's own solid collider: same body, never a pair.
+  Attach(frame, ShapeDesc::Box({0.5f, 0.4f, 0.2f}), &frameVolume, {}, true);
+
+  auto events = Run(50);
+  EXPECT_TRUE(events.empty()) << "hanging kinematic: no gravity, no contact with its own parts";
+  EXPECT_NEAR(world.BodyPose(frame).position.y, 2.0f, 1e-5f);
+
+  world.SetBodyKinematic(frame, false);
+  events = Run(100);
+  EXPECT_EQ(Count(events, ContactType::TriggerEnter, &frameVolume), 1);
+  EXPECT_EQ(Count(events, ContactType::CollisionEnter, &frameSolid), 1);
+  for (const ContactEvent& e : events) EXPECT_TRUE(e.userA == &floorTag || e.userB == &floorTag);
+}
+
+TEST_F(PhysicsWorldTest, CollisionEnterIsReportedOnceWithTheOtherColliderAndThePoint) {
+  AddFloor();
+  Tag boxTag{"box"}, boxCol{"box collider"};
+  BodyId box = Body({3, 2, 0}, &boxTag, BodyType::Dynamic, 2);
+  Attach(box, ShapeDesc::Box({0.5f, 0.5f, 0.5f}), &boxCol);
+
+  auto events = Run(300);
+  ASSERT_EQ(Count(events, ContactType::CollisionEnter, &boxCol), 1);
+  auto it = std::find_if(events.begin(), events.end(),
+                         [](const ContactEvent& e) { return e.type == ContactType::CollisionEnter; });
+  bool boxIsA = it->userA == &boxCol;
+  EXPECT_EQ(boxIsA ? it->userB : it->userA, &floorTag);
+  EXPECT_EQ(boxIsA ? it->bodyUserA : it->bodyUserB, &boxTag);
+  EXPECT_EQ(boxIsA ? it->bodyUserB : it->bodyUserA, nullptr);
+  EXPECT_NEAR(it->point.y, 0.0f, 0.05f);
+  EXPECT_NEAR(it->point.x, 3.0f, 0.51f);
+  // From b towards a: up when the box is a.
+  EXPECT_NEAR(it->normal.y, boxIsA ? 1.0f : -1.0f, 0.05f);
+  EXPECT_EQ(Count(events, ContactType::CollisionExit, &boxCol), 0);
+}
+
+TEST_F(PhysicsWorldTest, LeavingTheWorldInsideAVolumeIsNotLeavingTheVolume) {
+  Tag volumeTag{"volume"}, playerTag{"player"}, playerCol{"player collider"};
+  StaticBox({0, 0, 0}, {2, 2, 2}, &volumeTag, 0, true);
+  BodyId player = Body({0, 0, 0}, &playerTag, BodyType::Kinematic);
+  ColliderId col = Attach(player, ShapeDesc::Capsule(0.4f, 1.8f), &playerCol);
+  ASSERT_EQ(Count(Run(3), ContactType::TriggerEnter, &volumeTag), 1);
+
+  // Collider off and on again inside: nothing at all.
+  world.SetColliderEnabled(col, false);
+  EXPECT_TRUE(Run(20).empty());
+  world.SetColliderEnabled(col, true);
+  EXPECT_TRUE(Run(20).empty());
+
+  // Object deactivated (the whole body out) and back: nothing either.
+  world.SetBodyEnabled(player, false);
+  EXPECT_TRUE(Run(20).empty());
+  EXPECT_FALSE(world.Raycast({0, 5, 0}, {0, -1, 0}, 10, kAllLayers, TriggerQuery::Ignore));
+  world.SetBodyEnabled(player, true);
+  EXPECT_TRUE(Run(20).empty());
+
+  // Taken out inside, brought back outside: the remembered pair ends with one exit.
+  world.SetColliderEnabled(col, false);
+  world.SetBodyPose(player, {10, 0, 0}, Quat::Identity());
+  EXPECT_TRUE(Run(5).empty());
+  world.SetColliderEnabled(col, true);
+  auto events = Run(5);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].type, ContactType::TriggerExit);
+
+  // Taken out without keeping pairs: coming back inside is a new enter.
+  world.SetBodyPose(player, {0, 0, 0}, Quat::Identity());
+  ASSERT_EQ(Count(Run(3), ContactType::TriggerEnter, &volumeTag), 1);
+  world.SetColliderEnabled(col, false, /*keepPairs=*/false);
+  EXPECT_TRUE(Run(5).empty());
+  world.SetColliderEnabled(col, true);
+  EXPECT_EQ(Count(Run(3), ContactType::TriggerEnter, &volumeTag), 1);
+
+  // Destroyed inside: no exit, and the handle reads as absent.
+  world.DestroyCollider(col);
+  EXPECT_FALSE(world.IsValid(col));
+  EXPECT_TRUE(Run(10).empty());
+}
+
+TEST_F(PhysicsWorldTest, DisablingAVolumeAroundABodyKeepsThePairToo) {
+  Tag volumeTag{"volume"}, boxTag{"box"};
+  ColliderId volume = StaticBox({0, 0, 0}, {2, 2, 2}, &volumeTag, 0, true);
+  BodyId box = Body({0, 0, 0}, &boxTag, BodyType::Dynamic, 1, false);
+  Attach(box, ShapeDesc::Box({0.2f, 0.2f, 0.2f}), &boxTag);
+  ASSERT_EQ(Count(Run(3), ContactType::TriggerEnter, &volumeTag), 1);
+  world.SetColliderEnabled(volume, false);
+  EXPECT_TRUE(Run(200).empty()) << "the body falls asleep meanwhile";
+  world.SetColliderEnabled(volume, true);
+  EXPECT_TRUE(Run(10).empty());
+  // Moving the volume away from the sleeping body ends the pair.
+  world.SetColliderPose(volume, {0, 10, 0}, Quat::Identity());
+  auto events = Run(3);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].type, ContactType::TriggerExit);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Bodies
+// ---------------------------------------------------------------------------------------------
+
+TEST_F(PhysicsWorldTest, AddForceChangesVelocityByOneStepsWorth) {
+  struct Case {
+    ForceMode mode;
+    float expectedSpeed;  // force 100 N on 2 kg, fixed step 0.02 s
+  };
+  const Case cases[] = {
+      {ForceMode::Force, 100 * kDt / 2},
+      {ForceMode::Acceleration, 100 * kDt},
+      {ForceMode::Impulse, 100.0f / 2},
+      {ForceMode::VelocityChange, 100.0f},
+  };
+  for (const Case& c : cases) {
+    PhysicsWorld w;
+    ASSERT_FLOAT_EQ(w.FixedStep(), kDt);
+    Tag t{"shot"};
+    BodyDesc d;
+    d.mass = 2;
+    d.useGravity = false;
+    BodyId b = w.CreateBody(d);
+    ColliderDesc cd;
+    cd.shape = ShapeDesc::Sphere(0.1f);
+    cd.body = b;
+    cd.user = &t;
+    w.CreateCollider(cd);
+
+    w.AddForce(b, {100, 0, 0}, c.mode);
+    w.Step(kDt);
+    EXPECT_NEAR(w.BodyVelocity(b).x, c.expectedSpeed, c.expectedSpeed * 1e-4f) << int(c.mode);
+    EXPECT_NEAR(w.BodyPose(b).position.x, c.expectedSpeed * kDt, c.expectedSpeed * kDt * 1e-3f) << int(c.mode);
+    w.Step(kDt);  // applied once: the next step coasts at the same speed
+    EXPECT_NEAR(w.BodyVelocity(b).x, c.expectedSpeed, c.expectedSpeed * 1e-4f) << int(c.mode);
+    EXPECT_NEAR(w.BodyPose(b).position.x, 2 * c.expectedSpeed * kDt, c.expectedSpeed * kDt * 2e-3f) << int(c.mode);
+  }
+}
+
+TEST_F(PhysicsWorldTest, ThrownBodyComesToRestOnTheFloor) {
+  AddFloor();
+  Tag itemTag{"item"};
+  BodyId item = Body({0, 1.5f, 0}, &itemTag, BodyType::Dynamic, 0.5f);
+  Attach(item, ShapeDesc::Box({0.2f, 0.1f, 0.15f}), &itemTag);
+  world.AddForce(item, {150, 50, 0});  // a throw: 6 m/s forward, 2 m/s up
+  world.Step(kDt);
+  EXPECT_NEAR(world.BodyVelocity(item).x, 150 * kDt / 0.5f, 0.01f);
+
+  Run(500);
+  Pose p = world.BodyPose(item);
+  EXPECT_GT(p.position.x, 1.0f) << "it flew forward";
+  EXPECT_GT(p.position.y, 0.09f) << "not sunk into the floor";
+  EXPECT_LT(p.position.y, 0.21f) << "lying, on one of its faces";
+  EXPECT_LT(world.BodyVelocity(item).Length(), 0.05f);
+}
+
+TEST_F(PhysicsWorldTest, KinematicBodyIgnoresGravityUntilSwitchedToDynamic) {
+  Tag tag{"frame"};
+  BodyId b = Body({0, 5, 0}, &tag, BodyType::Kinematic);
+  Attach(b, ShapeDesc::Box({0.3f, 0.3f, 0.3f}), &tag);
+  world.AddForce(b, {0, 1000, 0});  // ignored while kinematic
+  Run(50);
+  EXPECT_EQ(world.BodyPose(b).position.y, 5.0f);
+  EXPECT_EQ(world.BodyVelocity(b).y, 0.0f);
+  EXPECT_TRUE(world.IsBodyKinematic(b));
+
+  world.SetBodyKinematic(b, false);
+  Run(25);  // 0.5 s of free fall
+  EXPECT_NEAR(world.BodyVelocity(b).y, -9.81f * 0.5f, 0.05f);
+  EXPECT_NEAR(world.BodyPose(b).position.y, 5.0f - 0.5f * 9.81f * 0.25f, 0.15f);
+
+  world.SetBodyKinematic(b, true);
+  float y = world.BodyPose(b).position.y;
+  Run(25);
+  EXPECT_EQ(world.BodyPose(b).position.y, y) << "back to kinematic: stops where it is";
+}
+
+TEST_F(PhysicsWorldTest, MovedKinematicBodyPushesADynamicOne) {
+  AddFloor();
+  Tag doorTag{"door"}, boxTag{"box"};
+  BodyId door = Body({0, 0.5f, 0}, &doorTag, BodyType::Kinematic);
+  Attach(door, ShapeDesc::Box({0.1f, 0.5f, 1}), &doorTag);
+  BodyId box = Body({0.5f, 0.25f, 0}, &boxTag, BodyType::Dynamic, 1);
+  Attach(box, ShapeDesc::Box({0.25f, 0.25f, 0.25f}), &boxTag);
+  Run(20);
+  for (int i = 1; i <= 50; ++i) {
+    world.SetBodyPose(door, {0.02f * i, 0.5f, 0}, Quat::Identity(), /*teleport=*/false);  // 1 m/s
+    world.Step(kDt);
+  }
+  EXPECT_GT(world.BodyPose(box).position.x, 1.1f) << "pushed ahead of the door (door face at 1.1)";
+}
+
+TEST_F(PhysicsWorldTest, GravitySwitchAndDisabledBodies) {
+  Tag tag{"body"};
+  BodyId b = Body({0, 3, 0}, &tag, BodyType::Dynamic, 1, /*gravity=*/false);
+  Attach(b, ShapeDesc::Sphere(0.5f), &tag);
+  Run(20);
+  EXPECT_NEAR(world.BodyPose(b).position.y, 3.0f, 1e-5f);
+  world.SetBodyUseGravity(b, true);
+  Run(10);
+  EXPECT_LT(world.BodyPose(b).position.y, 2.9f);
+
+  // Out of the world it neither falls nor is hit; back in at the pose it was given.
+  world.SetBodyEnabled(b, false);
+  world.SetBodyPose(b, {4, 3, 0}, Quat::Identity());
+  world.SetBodyVelocity(b, {});
+  Run(10);
+  EXPECT_NEAR(world.BodyPose(b).position.y, 3.0f, 1e-5f);
+  EXPECT_FALSE(world.Raycast({4, 10, 0}, {0, -1, 0}, 20));
+  world.SetBodyEnabled(b, true);
+  auto hit = world.Raycast({4, 10, 0}, {0, -1, 0}, 20);
+  ASSERT_TRUE(hit);
+  EXPECT_NEAR(hit->distance, 6.5f, 1e-3f);
+}
+
+TEST_F(PhysicsWorldTest, DestroyedThingsReadAsAbsentAndBodiesLeaveTheirCollidersBehind) {
+  Tag bodyTag{"body"}, colTag{"collider"};
+  BodyId b = Body({0, 0, 5}, &bodyTag, BodyType::Kinematic);
+  ColliderId c = Attach(b, ShapeDesc::Box({0.5f, 0.5f, 0.5f}), &colTag);
+  world.DestroyBody(b);
+  EXPECT_FALSE(world.IsValid(b));
+  EXPECT_EQ(world.BodyUser(b), nullptr);
+  world.SetBodyPose(b, {1, 1, 1}, Quat::Identity());  // stale handle: nothing happens
+  ASSERT_TRUE(world.IsValid(c));
+  EXPECT_TRUE(world.ColliderBody(c).IsNull());
+  auto hit = world.Raycast({0, 0, 0}, {0, 0, 1}, 20);
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->colliderUser, &colTag);
+  EXPECT_EQ(hit->bodyUser, nullptr);
+
+  world.DestroyCollider(c);
+  EXPECT_FALSE(world.Raycast({0, 0, 0}, {0, 0, 1}, 20));
+  ColliderId reused = StaticBox({0, 0, 5}, {0.5f, 0.5f, 0.5f}, &colTag);
+  EXPECT_EQ(reused.index, c.index);
+  EXPECT_NE(reused.generation, c.generation);
+  EXPECT_FALSE(world.IsValid(c));
+  world.SetColliderEnabled(c, false);  // stale: must not touch the new collider
+  EXPECT_TRUE(world.IsColliderEnabled(reused));
+  EXPECT_EQ(world.ColliderCount(), 1);
+  EXPECT_EQ(world.BodyCount(), 0);
+}
+
+TEST_F(PhysicsWorldTest, BadInputIsRejectedWithOneErrorLine) {
+  struct Case {
+    const char* name;
+    ColliderDesc desc;
+    const char* says;
+  };
+  auto desc = [](ShapeDesc s, int layer = 0) {
+    ColliderDesc d;
+    d.shape = std::move(s);
+    d.layer = layer;
+    return d;
+  };
+  const Case cases[] = {
+      {"negative radius", desc(ShapeDesc::Sphere(-1)), "radius"},
+      {"flat box", desc(ShapeDesc::Box({1, 0, 1})), "half extents"},
+      {"index past the vertices", desc(ShapeDesc::Mesh({{0, 0, 0}, {1, 0, 0}, {0, 0, 1}}, {0, 1, 3})), "index 3"},
+      {"not whole triangles", desc(ShapeDesc::Mesh({{0, 0, 0}, {1, 0, 0}, {0, 0, 1}}, {0, 1})), "three"},
+      {"layer out of range", desc(ShapeDesc::Sphere(1), 32), "layer 32"},
+  };
+  for (const Case& c : cases) {
+    LogCapture log;
+    EXPECT_TRUE(world.CreateCollider(c.desc).IsNull()) << c.name;
+    EXPECT_EQ(log.Lines().size(), 1u) << c.name;
+    EXPECT_EQ(log.Count(c.says, true), 1) << c.name;
+  }
+  LogCapture log;
+  BodyDesc massless;
+  massless.mass = 0;
+  EXPECT_TRUE(world.CreateBody(massless).IsNull());
+  EXPECT_EQ(log.Count("mass", true), 1);
+  EXPECT_EQ(world.ColliderCount(), 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Character mover
+// ---------------------------------------------------------------------------------------------
+
+class CharacterMoverTest : public PhysicsWorldTest {
+ protected:
+  Tag playerTag{"player"};
+  CharacterId player;
+
+  // Feet at `feet` (the reference point), a 2 m capsule of radius 0.4.
+  void AddPlayer(Vec3 feet) {
+    CharacterDesc d;
+    d.position = feet;
+    d.center = {0, 1, 0};
+    d.radius = 0.4f;
+    d.height = 2;
+    d.user = &playerTag;
+    player = world.CreateCharacter(d);
+    ASSERT_TRUE(world.IsValid(player));
+  }
+
+  // Walks with a constant velocity for `seconds`, one move per fixed step.
+  CharacterMove Walk(Vec3 velocity, float seconds) {
+    CharacterMove m;
+    int steps = int(seconds / kDt + 0.5f);
+    for (int i = 0; i < steps; ++i) {
+      m = world.MoveCharacter(player, velocity * kDt, kDt);
+      world.Step(kDt);
+    }
+    return m;
+  }
+};
+
+TEST_F(CharacterMoverTest, FallsUnderGravityAndLandsGrounded) {
+  AddFloor();
+  AddPlayer({0, 3, 0});
+  CharacterMove m = world.MoveCharacter(player, {}, kDt);
+  EXPECT_FALSE(m.grounded);
+  EXPECT_LT(m.position.y, 3.0f);
+  m = Walk({}, 1.5f);
+  EXPECT_TRUE(m.grounded);
+  EXPECT_TRUE(m.hits & kHitBelow);
+  EXPECT_NEAR(m.position.y, 0.02f, 0.005f) << "resting the skin width above the floor";
+  EXPECT_EQ(world.CharacterVerticalSpeed(player), 0.0f);
+}
+
+TEST_F(CharacterMoverTest, IsBlockedByAWallAndSlidesAlongIt) {
+  AddFloor();
+  Tag wallTag{"wall"};
+  StaticBox({0, 1.5f, 3}, {10, 1.5f, 0.5f}, &wallTag);  // face at z = 2.5
+  AddPlayer({0, 0, 0});
+  Walk({}, 0.2f);
+
+  CharacterMove m = Walk({0, 0, 3}, 2);
+  EXPECT_TRUE(m.hits & kHitSides);
+  EXPECT_NEAR(m.position.z, 2.5f - 0.4f - 0.02f, 0.005f) << "stops the skin width before the wall";
+  EXPECT_TRUE(m.grounded);
+
+  // Walking diagonally into the wall keeps the sideways part.
+  float x0 = m.position.x;
+  m = Walk({2, 0, 2}, 1);
+  EXPECT_NEAR(m.position.x - x0, 2.0f, 0.1f);
+  EXPECT_LE(m.position.z, 2.5f - 0.4f);
+}
+
+TEST_F(CharacterMoverTest, ClimbsLedgesUpToTheStepHeightOnly) {
+  struct Case {
+    float ledge;  // m
+    bool climbs;
+  };
+  const Case cases[] = {{0.1f, true}, {0.3f, true}, {0.4f, false}, {1.0f, false}};
+  for (const Case& c : cases) {
+    PhysicsWorld w;
+    ColliderDesc floorDesc;
+    floorDesc.shape = ShapeDesc::Box({20, 0.5f, 20});
+    floorDesc.position = {0, -0.5f, 0};
+    w.CreateCollider(floorDesc);
+    ColliderDesc ledge;
+    ledge.shape = ShapeDesc::Box({5, c.ledge / 2, 3});
+    ledge.position = {0, c.ledge / 2, 5};  // front face at z = 2
+    w.CreateCollider(ledge);
+    CharacterDesc d;
+    d.center = {0, 1, 0};
+    d.radius = 0.4f;
+    d.stepOffset = 0.3f;
+    CharacterId ch = w.CreateCharacter(d);
+    CharacterMove m;
+    for (int i = 0; i < 150; ++i) {
+      m = w.MoveCharacter(ch, {0, 0, 2 * kDt}, kDt);
+      w.Step(kDt);
+    }
+    // The capsule keeps the skin width (0.02 m) above the ground and in front of walls.
+    if (c.climbs) {
+      EXPECT_GT(m.position.z, 4.0f) << c.ledge;
+      EXPECT_NEAR(m.position.y, c.ledge + 0.02f, 0.005f) << c.ledge;
+      EXPECT_TRUE(m.grounded) << c.ledge;
+    } else {
+      EXPECT_NEAR(m.position.z, 2.0f - 0.4f - 0.02f, 0.01f) << c.ledge;
+      EXPECT_NEAR(m.position.y, 0.02f, 0.005f) << c.ledge;
+      EXPECT_TRUE(m.grounded) << c.ledge;
+      EXPECT_TRUE(m.hits & kHitSides) << c.ledge;
+    }
+  }
+}
+
+TEST_F(CharacterMoverTest, WalksUpAGentleRampButNotASteepOne) {
+  AddFloor();
+  // Two ramps rising along +Z from z = 2, each a rotated box whose top face starts at the floor.
+  auto ramp = [&](float x, float degrees) {
+    float halfLen = 4, halfThick = 0.25f;
+    Quat q = Quat::AngleAxis(-degrees, Vec3::Right());  // front end down, far end up
+    Vec3 up = q * Vec3::Up(), fwd = q * Vec3::Forward();
+    Vec3 center = Vec3{x, 0, 2} + fwd * halfLen - up * halfThick;
+    ColliderDesc d;
+    d.shape = ShapeDesc::Box({1.5f, halfThick, halfLen});
+    d.position = center;
+    d.rotation = q;
+    world.CreateCollider(d);
+  };
+  ramp(-4, 20);
+  ramp(4, 60);
+
+  AddPlayer({-4, 0, 0});
+  CharacterMove m = Walk({0, 0, 2}, 3);
+  float rise = (m.position.z - 2) * std::tan(20 * kDeg2Rad);
+  EXPECT_GT(m.position.z, 5.0f);
+  EXPECT_NEAR(m.position.y, rise, 0.1f) << "feet on the slope";
+  EXPECT_TRUE(m.grounded);
+
+  world.SetCharacterPosition(player, {4, 0, 0});
+  Walk({}, 0.2f);
+  m = Walk({0, 0, 2}, 3);
+  EXPECT_LT(m.position.y, 0.35f) << "a 60 degree slope is a wall";
+  EXPECT_LT(m.position.z, 3.0f);
+}
+
+TEST_F(CharacterMoverTest, WalksDownStairsWithoutLeavingTheGround) {
+  AddFloor();
+  // A 1 m platform with stairs of 0.2 m going down towards +Z.
+  for (int i = 0; i < 5; ++i) {
+    float top = 1.0f - 0.2f * i;
+    ColliderDesc d;
+    d.shape = ShapeDesc::Box({2, top / 2, 0.25f});
+    d.position = {0, top / 2, 0.5f * i};
+    world.CreateCollider(d);
+  }
+  AddPlayer({0, 1.05f, 0});
+  Walk({}, 0.3f);
+  int airborne = 0;
+  for (int i = 0; i < 100; ++i) {
+    CharacterMove m = world.MoveCharacter(player, {0, 0, 1.5f * kDt}, kDt);
+    world.Step(kDt);
+    if (!m.grounded) ++airborne;
+  }
+  EXPECT_EQ(airborne, 0);
+  EXPECT_NEAR(world.CharacterPosition(player).y, 0.02f, 0.005f);
+  EXPECT_GT(world.CharacterPosition(player).z, 2.5f);
+}
+
+TEST_F(CharacterMoverTest, HeightChangeKeepsTheFeetAndLetsTheCapsuleUnderABeam) {
+  AddFloor();
+  Tag beamTag{"beam"};
+  StaticBox({0, 1.3f + 0.25f, 3}, {5, 0.25f, 0.25f}, &beamTag);  // underside at 1.3 m
+  AddPlayer({0, 0, 0});
+  Walk({}, 0.2f);
+
+  CharacterMove m = Walk({0, 0, 2}, 2);
+  EXPECT_LT(m.position.z, 3 - 0.25f - 0.4f + 0.01f) << "standing, the beam blocks the head";
+
+  world.SetCharacterPosition(player, {0, 0, 0});
+  Walk({}, 0.2f);
+  Vec3 feetBefore = world.CharacterPosition(player) + world.CharacterCenter(player) -
+                    Vec3{0, world.CharacterHeight(player) / 2, 0};
+  world.SetCharacterHeight(player, 1.0f);
+  EXPECT_EQ(world.CharacterHeight(player), 1.0f);
+  Vec3 feetAfter = world.CharacterPosition(player) + world.CharacterCenter(player) - Vec3{0, 0.5f, 0};
+  EXPECT_NEAR(feetAfter.y, feetBefore.y, 1e-5f);
+  EXPECT_NEAR(world.CharacterCenter(player).y, 0.5f, 1e-5f);
+  // The capsule in the world shrank too: a ray at 1.5 m passes over it.
+  EXPECT_FALSE(world.Raycast({0, 1.5f, -3}, {0, 0, 1}, 3));
+  EXPECT_TRUE(world.Raycast({0, 0.5f, -3}, {0, 0, 1}, 3));
+
+  m = Walk({0, 0, 2}, 3);
+  EXPECT_GT(m.position.z, 4.5f) << "crouched, it passes under";
+  EXPECT_TRUE(m.grounded);
+  world.SetCharacterHeight(player, 1.5f);
+  EXPECT_NEAR(world.CharacterCenter(player).y, 0.75f, 1e-5f);
+}
+
+TEST_F(CharacterMoverTest, IsAColliderForTriggersAndRaysAndStopsWhenDisabled) {
+  AddFloor();
+  Tag volumeTag{"ladder volume"};
+  StaticBox({0, 1, 4}, {1, 1, 1}, &volumeTag, 0, true);
+  AddPlayer({0, 0, 0});
+  ColliderId capsule = world.CharacterCollider(player);
+
+  auto hit = world.Raycast({0, 1, -5}, {0, 0, 1}, 10);
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->collider, capsule);
+  EXPECT_EQ(hit->colliderUser, &playerTag);
+  EXPECT_EQ(hit->bodyUser, nullptr) << "a mover's capsule has no body: the hit object is its own";
+
+  std::vector<ContactEvent> events;
+  for (int i = 0; i < 150; ++i) {  // 6 m: in at z = 2.6, out past z = 5.4
+    world.MoveCharacter(player, {0, 0, 2 * kDt}, kDt);
+    world.Step(kDt);
+    events.insert(events.end(), world.Contacts().begin(), world.Contacts().end());
+  }
+  EXPECT_EQ(Count(events, ContactType::TriggerEnter, &playerTag), 1);
+  EXPECT_EQ(Count(events, ContactType::TriggerExit, &playerTag), 1) << "walked through and out";
+  EXPECT_EQ(Count(events, ContactType::CollisionEnter, &playerTag), 0) << "static floor and a kinematic mover";
+
+  world.SetColliderEnabled(capsule, false);
+  Vec3 before = world.CharacterPosition(player);
+  CharacterMove m = world.MoveCharacter(player, {0, 0, 1}, kDt);
+  EXPECT_EQ(m.position, before);
+  EXPECT_FALSE(world.Raycast({before.x, 1, before.z - 5}, {0, 0, 1}, 10, kAllLayers, TriggerQuery::Ignore));
+}
+
+TEST_F(CharacterMoverTest, IsPushedOutOfABodyThatMovedIntoIt) {
+  AddFloor();
+  AddPlayer({0, 0, 0});
+  Walk({}, 0.2f);
+  Tag doorTag{"door"};
+  BodyId door = Body({0, 1, 0.5f}, &doorTag, BodyType::Kinematic);
+  Attach(door, ShapeDesc::Box({1, 1, 0.2f}), &doorTag);  // overlaps the capsule's front by 0.1 m
+  CharacterMove m = world.MoveCharacter(player, {}, kDt);
+  EXPECT_LE(m.position.z, 0.5f - 0.2f - 0.4f + 0.005f);
+  EXPECT_NEAR(m.position.y, 0.02f, 0.005f);
+}
+
+}  // namespace
+}  // namespace dh::phys
