@@ -51,6 +51,7 @@ class NavMeshObstacle final : public Component {
  public:
   Vec3 size{1, 2, 1};  // m, box in the object's frame
   Vec3 center;         // m
+  void Awake() override;
   void OnEnable() override;
   void OnDisable() override;
   void OnDestroy() override;
@@ -60,6 +61,28 @@ class NavMeshObstacle final : public Component {
  private:
   friend class NavigationSystem;
   int door_ = -1;
+};
+
+}  // namespace dh
+
+namespace dh {
+
+/// Walks its NavMeshAgent from waypoint to waypoint in a loop, logging each arrival
+/// ("patrol: <object> reached <waypoint>"). Used by the engine's test scene and benchmarks.
+class WaypointPatrol final : public Component {
+ public:
+  std::vector<Ref<Transform>> waypoints;
+  float arriveDistance = 0.3f;  // m
+  int arrivals() const { return arrivals_; }
+  void Start() override;
+  void Update() override;
+  static void Describe(ClassBuilder<WaypointPatrol>& c);
+
+ private:
+  void GoTo(size_t i);
+  size_t next_ = 0;
+  int arrivals_ = 0;
+  bool going_ = false;
 };
 
 }  // namespace dh

@@ -62,6 +62,13 @@ TEST_F(AppTest, AGoodSceneRunsForItsSecondsAndExitsZero) {
   EXPECT_NE(r.output.find("scene 'Empty' loaded"), std::string::npos) << r.output;
 }
 
+TEST_F(AppTest, TheEngineTestScenePatrolsForThirtySeconds) {
+  Result r = RunGame("--headless --scene NavTest --seconds 30 --data-dir '" + data.path() + "'");
+  EXPECT_EQ(r.code, 0) << r.output;
+  EXPECT_NE(r.output.find("patrol: Walker reached InRoomB"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("patrol: Walker reached InRoomA"), std::string::npos) << r.output;
+}
+
 TEST_F(AppTest, AMissingOrBrokenSceneIsOneMessageAndExitCodeTwo) {
   Scene("Broken", R"({"objects": [{"name": "Thing", "components": [{"type": "NoSuchType"}]}]})");
   Scene("NotJson", "{ this is not json");

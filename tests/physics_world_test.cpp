@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -191,6 +192,59 @@ TEST_F(PhysicsWorldTest, TriggersAreHitByDefaultAndSkippedWhenTheSettingIsOff) {
   world.SetQueriesHitTriggers(true);
   EXPECT_EQ(world.Raycast({0, 0, 0}, {0, 0, 1}, 20, kDefaultRaycastLayers, TriggerQuery::Ignore)->colliderUser,
             &wallTag);
+}
+
+TEST_F(PhysicsWorldTest, EveryShapeIsHitAtItsScaledSurface) {
+  struct Case {
+    const char* name;
+    ShapeDesc shape;
+    Vec3 scale;
+    bool onBody;
+    Vec3 origin;     // rays go along +Z from here, or straight down when `down`
+    bool down;
+    float distance;  // expected, m
+    float tolerance = 2e-4f;
+  };
+  // Every collider sits with its frame at (0, 0, 10).
+  const Case cases[] = {
+      {"box", ShapeDesc::Box({0.5f, 0.5f, 0.5f}), {1, 1, 1}, false, {0, 0, 0}, false, 9.5f},
+      {"box scaled along z", ShapeDesc::Box({0.5f, 0.5f, 0.5f}), {1, 1, 4}, false, {0, 0, 0}, false, 8.0f},
+      {"box with a centre offset", ShapeDesc::Box({0.5f, 0.5f, 0.5f}, {0, 0, -1}), {1, 1, 1}, false, {0, 0, 0}, false,
+       8.5f},
+      {"centre offset is scaled", ShapeDesc::Box({0.5f, 0.5f, 0.5f}, {0, 0, -1}), {2, 2, 2}, false, {0, 0, 0}, false,
+       7.0f},
+      {"sphere takes the largest scale", ShapeDesc::Sphere(0.5f), {1, 3, 1}, false, {0, 0, 0}, false, 8.5f},
+      {"sphere on a body", ShapeDesc::Sphere(0.5f), {1, 1, 1}, true, {0, 0, 0}, false, 9.5f},
+      {"capsule side", ShapeDesc::Capsule(0.5f, 3), {1, 1, 1}, false, {0, 0, 0}, false, 9.5f},
+      {"capsule height includes the caps", ShapeDesc::Capsule(0.5f, 3), {1, 1, 1}, false, {0, 5, 10}, true, 3.5f},
+      {"capsule height is scaled by y", ShapeDesc::Capsule(0.5f, 3), {1, 2, 1}, false, {0, 5, 10}, true, 2.0f},
+      {"capsule radius by x and z", ShapeDesc::Capsule(0.5f, 3), {2, 1, 1}, false, {0, 0, 0}, false, 9.0f},
+      {"capsule on a body", ShapeDesc::Capsule(0.5f, 3), {1, 1, 1}, true, {0, 5, 10}, true, 3.5f},
+      {"mesh on a body is its hull", ShapeDesc::Mesh({{-1, -1, -1}, {1, -1, -1}, {0, 1, -1}, {0, 0, 1}}, {0, 1, 2, 0, 1, 3}),
+       {1, 1, 1}, true, {0, 0, 0}, false, 9.0f, 0.011f},  // a hull is grown by its 1 cm collision margin
+  };
+  for (const Case& c : cases) {
+    PhysicsWorld w;
+    Tag t{c.name};
+    ColliderDesc d;
+    d.shape = c.shape;
+    d.scale = c.scale;
+    d.user = &t;
+    if (c.onBody) {
+      BodyDesc bd;
+      bd.type = BodyType::Kinematic;
+      bd.position = {0, 0, 10};
+      d.body = w.CreateBody(bd);
+    } else {
+      d.position = {0, 0, 10};
+    }
+    ASSERT_FALSE(w.CreateCollider(d).IsNull()) << c.name;
+    auto hit = w.Raycast(c.origin, c.down ? Vec3{0, -1, 0} : Vec3{0, 0, 1}, 50);
+    ASSERT_TRUE(hit) << c.name;
+    EXPECT_EQ(hit->colliderUser, &t) << c.name;
+    EXPECT_NEAR(hit->distance, c.distance, c.tolerance) << c.name;
+    EXPECT_NEAR(Distance(hit->point, c.origin), hit->distance, 1e-4f) << c.name;
+  }
 }
 
 TEST_F(PhysicsWorldTest, StaticTriangleMeshIsHitAndCarriesBodies) {
@@ -406,6 +460,36 @@ TEST_F(PhysicsWorldTest, DisablingAVolumeAroundABodyKeepsThePairToo) {
 // Bodies
 // ---------------------------------------------------------------------------------------------
 
+TEST_F(PhysicsWorldTest, SleepingBodyFallsWhenItsSupportGoesAway) {
+  enum class Removal { Moved, Disabled, Destroyed };
+  for (Removal how : {Removal::Moved, Removal::Disabled, Removal::Destroyed}) {
+    PhysicsWorld w;
+    Tag shelfTag{"shelf"}, boxTag{"box"};
+    ColliderDesc shelfDesc;
+    shelfDesc.shape = ShapeDesc::Box({1, 0.05f, 1});
+    shelfDesc.position = {0, 1, 0};
+    shelfDesc.user = &shelfTag;
+    ColliderId shelf = w.CreateCollider(shelfDesc);
+    BodyDesc bd;
+    bd.position = {0, 1.3f, 0};
+    bd.user = &boxTag;
+    BodyId box = w.CreateBody(bd);
+    ColliderDesc cd;
+    cd.shape = ShapeDesc::Box({0.25f, 0.25f, 0.25f});
+    cd.body = box;
+    cd.user = &boxTag;
+    w.CreateCollider(cd);
+    for (int i = 0; i < 300; ++i) w.Step(kDt);
+    ASSERT_TRUE(w.IsBodySleeping(box)) << int(how);
+
+    if (how == Removal::Moved) w.SetColliderPose(shelf, {5, 1, 0}, Quat::Identity());
+    if (how == Removal::Disabled) w.SetColliderEnabled(shelf, false);
+    if (how == Removal::Destroyed) w.DestroyCollider(shelf);
+    for (int i = 0; i < 20; ++i) w.Step(kDt);
+    EXPECT_LT(w.BodyPose(box).position.y, 1.0f) << int(how);
+  }
+}
+
 TEST_F(PhysicsWorldTest, AddForceChangesVelocityByOneStepsWorth) {
   struct Case {
     ForceMode mode;
@@ -491,7 +575,9 @@ TEST_F(PhysicsWorldTest, MovedKinematicBodyPushesADynamicOne) {
     world.SetBodyPose(door, {0.02f * i, 0.5f, 0}, Quat::Identity(), /*teleport=*/false);  // 1 m/s
     world.Step(kDt);
   }
-  EXPECT_GT(world.BodyPose(box).position.x, 1.1f) << "pushed ahead of the door (door face at 1.1)";
+  // The door's face ends at x = 1.1; the box is carried ahead of it at the door's speed.
+  EXPECT_GT(world.BodyPose(box).position.x, 1.1f + 0.25f - 0.01f);
+  EXPECT_NEAR(world.BodyVelocity(box).x, 1.0f, 0.1f);
 }
 
 TEST_F(PhysicsWorldTest, GravitySwitchAndDisabledBodies) {
@@ -644,10 +730,12 @@ TEST_F(CharacterMoverTest, IsBlockedByAWallAndSlidesAlongIt) {
 
 TEST_F(CharacterMoverTest, ClimbsLedgesUpToTheStepHeightOnly) {
   struct Case {
-    float ledge;  // m
+    float ledge;       // m
+    float stepOffset;  // m
     bool climbs;
   };
-  const Case cases[] = {{0.1f, true}, {0.3f, true}, {0.4f, false}, {1.0f, false}};
+  const Case cases[] = {{0.1f, 0.3f, true},  {0.3f, 0.3f, true},   {0.4f, 0.3f, false},
+                        {1.0f, 0.3f, false}, {0.1f, 0.05f, false}, {0.0f, 0.0f, true}};
   for (const Case& c : cases) {
     PhysicsWorld w;
     ColliderDesc floorDesc;
@@ -657,11 +745,11 @@ TEST_F(CharacterMoverTest, ClimbsLedgesUpToTheStepHeightOnly) {
     ColliderDesc ledge;
     ledge.shape = ShapeDesc::Box({5, c.ledge / 2, 3});
     ledge.position = {0, c.ledge / 2, 5};  // front face at z = 2
-    w.CreateCollider(ledge);
+    if (c.ledge > 0) w.CreateCollider(ledge);
     CharacterDesc d;
     d.center = {0, 1, 0};
     d.radius = 0.4f;
-    d.stepOffset = 0.3f;
+    d.stepOffset = c.stepOffset;
     CharacterId ch = w.CreateCharacter(d);
     CharacterMove m;
     for (int i = 0; i < 150; ++i) {
@@ -674,7 +762,10 @@ TEST_F(CharacterMoverTest, ClimbsLedgesUpToTheStepHeightOnly) {
       EXPECT_NEAR(m.position.y, c.ledge + 0.02f, 0.005f) << c.ledge;
       EXPECT_TRUE(m.grounded) << c.ledge;
     } else {
-      EXPECT_NEAR(m.position.z, 2.0f - 0.4f - 0.02f, 0.01f) << c.ledge;
+      // Stopped where the rounded bottom (or the side) of the capsule meets the ledge's edge.
+      float drop = 0.4f + 0.02f - c.ledge;
+      float reach = drop > 0 ? std::sqrt(0.4f * 0.4f - drop * drop) : 0.4f;
+      EXPECT_NEAR(m.position.z, 2.0f - reach - 0.02f, 0.01f) << c.ledge;
       EXPECT_NEAR(m.position.y, 0.02f, 0.005f) << c.ledge;
       EXPECT_TRUE(m.grounded) << c.ledge;
       EXPECT_TRUE(m.hits & kHitSides) << c.ledge;

@@ -13,6 +13,27 @@
 #include "platform/Registry.h"
 #include "support/Sim.h"
 
+// A field type of the game's own, read through SceneValue: the members of a JSON object.
+struct Tally {
+  std::vector<std::string> keys;
+  std::vector<int32_t> values;
+};
+
+template <> struct dh::FieldTraits<Tally> {
+  static bool Read(const SceneValue& v, Tally& out, LoadContext& c) {
+    if (!v.isObject()) return false;
+    out.keys = v.keys();
+    out.values.clear();
+    for (const std::string& k : out.keys) {
+      int32_t n = 0;
+      if (!FieldTraits<int32_t>::Read(v[k], n, c)) return false;
+      out.values.push_back(n);
+    }
+    return true;
+  }
+  static const char* Expected() { return "an object of integers"; }
+};
+
 using namespace dh;
 using dh::test::Sim;
 using dh::test::TempDir;
@@ -38,6 +59,7 @@ class Probe : public MonoBehaviour {
   Ref<GameObject> prefab;
   std::vector<Ref<GameObject>> list;
   SceneHook onFire;
+  Tally tally;
 
   std::vector<std::string> calls;
   int updates = 0;
@@ -64,6 +86,7 @@ class Probe : public MonoBehaviour {
         .Field("prefab", &Probe::prefab)
         .Field("list", &Probe::list)
         .Field("onFire", &Probe::onFire)
+        .Field("tally", &Probe::tally)
         .Method("Ping", &Probe::Ping)
         .Method("Add", &Probe::Add)
         .Method("Scale", &Probe::Scale)
@@ -130,6 +153,7 @@ const char* kHouse = R"({
             "target": {"ref": "House/Hall"}, "buddy": {"ref": "Guard"}, "marker": {"ref": "Guard"},
             "prefab": {"template": "Bullet"},
             "list": [{"ref": "Guard"}, null, {"ref": "House/Hall/Lamp"}],
+            "tally": {"zombies": 3, "bats": 12, "moths": 2.0},
             "onFire": [
               {"target": "Guard", "component": "Probe", "method": "Add", "arg": 4},
               {"target": "Guard", "component": "Probe", "method": "Scale", "arg": 2},
@@ -199,6 +223,8 @@ TEST_F(SceneLoaderTest, EveryKindOfValueAndReferenceIsRead) {
   EXPECT_EQ(lamp->list[0].get(), guard->gameObject());
   EXPECT_FALSE(lamp->list[1]) << "null reads as none";
   EXPECT_EQ(lamp->list[2].get(), lamp->gameObject()) << "a reference to itself";
+  EXPECT_EQ(lamp->tally.keys, (std::vector<std::string>{"zombies", "bats", "moths"})) << "members in file order";
+  EXPECT_EQ(lamp->tally.values, (std::vector<int32_t>{3, 12, 2})) << "a whole number written 2.0 is an integer";
 
   // The hook: calls run in file order, arguments of each type, the SetActive built-in.
   ASSERT_EQ(lamp->onFire.size(), 5u);
@@ -329,6 +355,11 @@ const std::vector<BadScene>& BadScenes() {
     add("unknown object key", InRoom(R"({"name": "Lamp", "colour": [1, 0, 0]})"), {"Room/Lamp", "colour"});
     add("object without a name", InRoom(R"({"tag": "Light"})"), {"Room", "name"});
     add("root without a name", R"({"objects": [{"name": "Room"}, {"layer": 1}]})", {"name"});
+    add("custom field type", InRoom(R"({"name": "Lamp", "components": [{"type": "Probe", "tally": {"a": "b"}}]})"),
+        {"Room/Lamp", "Probe.tally", "an object of integers"});
+    add("the first fault in file order is the one named",
+        InRoom(R"({"name": "Lamp", "components": [{"type": "Probe", "speed": "fast", "count": "many"}]})"),
+        {"Room/Lamp", "Probe.speed"});
     add("hook: unknown method",
         InRoom(R"({"name": "Lamp", "components": [{"type": "Probe", "onFire": [
                   {"target": "Room/Lamp", "component": "Probe", "method": "Explode"}]}]})"),

@@ -1169,7 +1169,7 @@ CharacterMove PhysicsWorld::Impl::Move(int chi, Vec3 displacement, float dt) {
           db.setY(0);
           // Kept only when it got further and really went up a step (else it is just a
           // different way of standing in front of the same obstacle).
-          if (db.length() > da.length() + 1e-4f ) {
+          if (db.length() > da.length() + 1e-4f && b.y() > pos.y() + ch.skin * 0.5f) {
             chosen = b;
             chosenHits = hitsB | kHitBelow;
             stepped = true;
@@ -1198,8 +1198,11 @@ CharacterMove PhysicsWorld::Impl::Move(int chi, Vec3 displacement, float dt) {
     if (Cast(ch, pos, down, fall + snap, kGroundOpposition, ground)) {
       bool walkable = GroundIsWalkable(ch, pos, ground);
       if (ground.distance <= fall + ch.skin || (walkable && snap > 0)) {
-        // Settle at the skin width above it (rising by up to the skin width when closer).
-        pos += down * std::max(ground.distance - ch.skin, -ch.skin);
+        // Settle at the skin width above it. Closer than that, rise to it only off flat ground:
+        // rising off an edge's rounded contact would creep up the edge.
+        float settle = ground.distance - ch.skin;
+        if (ground.normal.y() < 0.99f) settle = std::max(settle, 0.0f);
+        pos += down * std::max(settle, -ch.skin);
         hits |= kHitBelow;
         grounded = walkable;
         ch.verticalSpeed = 0;

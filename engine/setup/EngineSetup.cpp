@@ -1,6 +1,7 @@
 #include "engine/setup/EngineSetup.h"
 
 #include "engine/core/EngineRegistry.h"
+#include "engine/nav/NavigationSystem.h"
 #include "engine/physics/PhysicsScene.h"
 
 namespace dh {
@@ -11,16 +12,20 @@ void RegisterAllEngineClasses() {
   done = true;
   RegisterEngineClasses();
   RegisterPhysicsClasses();
+  RegisterNavigationClasses();
 }
 
-EngineServices::EngineServices(Engine& engine) : engine_(engine), physics_(std::make_unique<PhysicsScene>()) {
+EngineServices::EngineServices(Engine& engine)
+    : engine_(engine), physics_(std::make_unique<PhysicsScene>()), navigation_(std::make_unique<NavigationSystem>()) {
   RegisterAllEngineClasses();
   engine_.AddSystem(physics_.get());
+  engine_.AddSystem(navigation_.get());
 }
 
 EngineServices::~EngineServices() {
   // The scene goes first, while the systems can still take its components out.
   engine_.Shutdown();
+  engine_.RemoveSystem(navigation_.get());
   engine_.RemoveSystem(physics_.get());
 }
 

@@ -24,10 +24,12 @@ class EngineServices {
   EngineServices& operator=(const EngineServices&) = delete;
 
   PhysicsScene& physics() { return *physics_; }
+  NavigationSystem& navigation() { return *navigation_; }
 
  private:
   Engine& engine_;
   std::unique_ptr<PhysicsScene> physics_;
+  std::unique_ptr<NavigationSystem> navigation_;
 };
 
 }  // namespace dh

@@ -1,0 +1,309 @@
+#include <algorithm>
+#include <cmath>
+
+#include "engine/nav/NavigationSystem.h"
+#include "engine/physics/PhysicsScene.h"
+#include "platform/Log.h"
+#include "platform/Physics.h"
+#include "platform/Time.h"
+
+namespace dh {
+
+namespace {
+NavigationSystem* g_nav = nullptr;
+
+// Triangles of a collider's shape in world space (spheres and capsules as their boxes).
+void AppendTriangles(const Collider* c, std::vector<Vec3>& verts, std::vector<int32_t>& idx) {
+  phys::ShapeDesc s = PhysicsScene::ShapeOf(c);
+  const Transform* t = c->transform();
+  if (s.type == phys::ShapeType::Mesh) {
+    int32_t base = int32_t(verts.size());
+    for (Vec3 v : s.vertices) verts.push_back(t->TransformPoint(v));
+    for (uint32_t i : s.indices) idx.push_back(base + int32_t(i));
+    return;
+  }
+  Vec3 h = s.halfExtents;
+  if (s.type == phys::ShapeType::Sphere) h = {s.radius, s.radius, s.radius};
+  if (s.type == phys::ShapeType::Capsule) h = {s.radius, s.height * 0.5f, s.radius};
+  int32_t base = int32_t(verts.size());
+  for (int i = 0; i < 8; ++i)
+    verts.push_back(t->TransformPoint(s.center + Vec3{(i & 1) ? h.x : -h.x, (i & 2) ? h.y : -h.y, (i & 4) ? h.z : -h.z}));
+  static const int kFaces[12][3] = {{0, 1, 3}, {0, 3, 2}, {4, 6, 7}, {4, 7, 5}, {0, 4, 5}, {0, 5, 1},
+                                    {2, 3, 7}, {2, 7, 6}, {0, 2, 6}, {0, 6, 4}, {1, 5, 7}, {1, 7, 3}};
+  for (auto& f : kFaces)
+    for (int k : f) idx.push_back(base + k);
+}
+}  // namespace
+
+NavigationSystem::NavigationSystem() : world_(std::make_unique<nav::NavWorld>()) {
+  if (g_nav) Log::Error("a second navigation system was created; the newer one is used");
+  g_nav = this;
+}
+NavigationSystem::~NavigationSystem() {
+  if (g_nav == this) g_nav = nullptr;
+}
+NavigationSystem* NavigationSystem::Current() { return g_nav; }
+
+nav::AgentParams NavigationSystem::ParamsOf(const NavMeshAgent* a) const {
+  nav::AgentParams p;
+  p.radius = std::clamp(a->radius, 0.05f, 1.0f);
+  p.height = std::max(0.1f, a->height);
+  p.speed = std::max(0.0f, a->speed);
+  p.acceleration = std::max(0.1f, a->acceleration);
+  p.stoppingDistance = std::max(0.0f, a->stoppingDistance);
+  return p;
+}
+
+bool NavigationSystem::Bake() {
+  std::vector<Vec3> verts;
+  std::vector<int32_t> idx;
+  for (Collider* c : FindObjectsOfType<Collider>())
+    if (c->navigationStatic && c->enabled() && !c->isTrigger && !c->attachedRigidbody()) AppendTriangles(c, verts, idx);
+  if (idx.empty()) return false;  // a scene without walkable geometry has no mesh, and that is fine
+  bool ok = world_->Bake(verts, idx, settings_);
+  if (ok) Log::Info("navigation mesh baked: " + std::to_string(world_->PolygonCount()) + " polygons");
+  return ok;
+}
+
+void NavigationSystem::SceneUnloading() {
+  // The old scene's agents and doors die with it; the new scene starts on a fresh world.
+  for (auto& s : agents_)
+    if (auto* a = s.agent.get()) a->agent_ = -1;
+  for (auto& o : obstacles_)
+    if (auto* ob = o.get()) ob->door_ = -1;
+  agents_.clear();
+  obstacles_.clear();
+  world_ = std::make_unique<nav::NavWorld>();
+}
+
+void NavigationSystem::SceneLoaded() {
+  if (!Bake()) return;
+  // Agents that woke before the mesh existed join now.
+  for (auto& s : agents_)
+    if (s.id.IsNull())
+      if (NavMeshAgent* a = s.agent.get(); a && a->isActiveAndEnabled()) Place(s);
+}
+
+void NavigationSystem::Place(AgentSlot& s) {
+  NavMeshAgent* a = s.agent.get();
+  s.params = ParamsOf(a);
+  s.id = world_->AddAgent(a->transform()->position(), s.params);
+  if (s.id.IsNull()) return;
+  s.stopped = a->isStopped;
+  world_->SetStopped(s.id, s.stopped);
+  s.written = a->transform()->position();
+}
+
+void NavigationSystem::AgentEnabled(NavMeshAgent* a) {
+  if (a->agent_ < 0) {
+    a->agent_ = int(agents_.size());
+    agents_.push_back({Ref<NavMeshAgent>(a), {}, {}, false, {}});
+  }
+  AgentSlot& s = agents_[size_t(a->agent_)];
+  if (s.id.IsNull() && world_->IsBaked()) Place(s);
+}
+
+void NavigationSystem::AgentDisabled(NavMeshAgent* a) {
+  if (a->agent_ < 0 || size_t(a->agent_) >= agents_.size()) return;
+  AgentSlot& s = agents_[size_t(a->agent_)];
+  world_->RemoveAgent(s.id);
+  s.id = {};
+}
+
+bool NavigationSystem::WarpAgent(NavMeshAgent* a, Vec3 position) {
+  if (a->agent_ < 0 || size_t(a->agent_) >= agents_.size()) return false;
+  AgentSlot& s = agents_[size_t(a->agent_)];
+  if (!world_->Warp(s.id, position)) return false;
+  s.written = world_->Position(s.id);
+  if (a->updatePosition) a->transform()->SetPosition(s.written);
+  return true;
+}
+
+nav::AgentId NavigationSystem::IdOf(const NavMeshAgent* a) const {
+  if (a->agent_ < 0 || size_t(a->agent_) >= agents_.size()) return {};
+  return agents_[size_t(a->agent_)].id;
+}
+
+void NavigationSystem::ObstacleAwake(NavMeshObstacle* o) {
+  if (o->door_ < 0) {
+    Transform* t = o->transform();
+    Vec3 s = t->lossyScale();
+    nav::DoorVolume v;
+    v.center = t->TransformPoint(o->center);
+    v.halfExtents = {std::abs(o->size.x * s.x) * 0.5f, std::abs(o->size.y * s.y) * 0.5f, std::abs(o->size.z * s.z) * 0.5f};
+    v.yawDegrees = t->eulerAngles().y;
+    o->door_ = world_->AddDoor(v, true);
+    obstacles_.emplace_back(o);
+    if (world_->IsBaked()) Bake();  // an obstacle added to a live scene needs its own polygons
+  }
+}
+
+void NavigationSystem::ObstacleEnabled(NavMeshObstacle* o) {
+  ObstacleAwake(o);
+  world_->SetDoorPassable(o->door_, false);
+}
+
+void NavigationSystem::ObstacleDisabled(NavMeshObstacle* o) {
+  if (o->door_ >= 0) world_->SetDoorPassable(o->door_, true);
+}
+
+void NavigationSystem::BeginFrame() {
+  float dt = Time::deltaTime();
+  // Follow code changes of the agents' settings and positions first.
+  for (auto& s : agents_) {
+    NavMeshAgent* a = s.agent.get();
+    if (!a || s.id.IsNull()) continue;
+    nav::AgentParams p = ParamsOf(a);
+    if (p.speed != s.params.speed || p.acceleration != s.params.acceleration || p.radius != s.params.radius ||
+        p.height != s.params.height || p.stoppingDistance != s.params.stoppingDistance) {
+      world_->SetParams(s.id, p);
+      s.params = p;
+    }
+    if (a->isStopped != s.stopped) {
+      world_->SetStopped(s.id, a->isStopped);
+      s.stopped = a->isStopped;
+    }
+    Vec3 here = a->transform()->position();
+    if (a->updatePosition && (here - s.written).SqrLength() > 1e-8f) {
+      world_->Warp(s.id, here);  // moved by code: a respawn, a teleport
+      s.written = here;
+    }
+  }
+  if (dt <= 0) return;
+  world_->Update(dt);
+  for (auto& s : agents_) {
+    NavMeshAgent* a = s.agent.get();
+    if (!a || s.id.IsNull()) continue;
+    Transform* t = a->transform();
+    if (a->updatePosition) {
+      Vec3 p = world_->Position(s.id);
+      t->SetPosition(p);
+      s.written = p;
+    }
+    if (a->updateRotation) {
+      Vec3 v = world_->Velocity(s.id);
+      v.y = 0;
+      if (v.SqrLength() > 1e-4f) {
+        Quat want = Quat::LookRotation(v);
+        Quat now = t->rotation();
+        float angle = Angle(now, want);
+        float step = a->angularSpeed * dt;
+        if (angle <= step || angle < 1e-3f) {
+          t->SetRotation(want);
+        } else {
+          // Turn at most `step` degrees toward the motion, about +Y.
+          float yawNow = now.EulerAngles().y, yawWant = want.EulerAngles().y;
+          float d = std::fmod(yawWant - yawNow + 540.0f, 360.0f) - 180.0f;
+          t->SetRotation(Quat::AngleAxis(yawNow + std::clamp(d, -step, step), Vec3::Up()));
+        }
+      }
+    }
+  }
+}
+
+// ---- components ----
+
+bool NavMeshAgent::SetDestination(Vec3 target) {
+  if (!g_nav) return false;
+  nav::AgentId id = g_nav->IdOf(this);
+  if (id.IsNull()) {
+    Log::Error("SetDestination on '" + gameObject()->path() + "': the agent is not on a navigation mesh");
+    return false;
+  }
+  bool ok = g_nav->world().SetDestination(id, target);
+  if (ok) destination_ = target;
+  return ok;
+}
+bool NavMeshAgent::pathPending() const { return g_nav && g_nav->world().PathPending(g_nav->IdOf(this)); }
+float NavMeshAgent::remainingDistance() const {
+  return g_nav ? g_nav->world().RemainingDistance(g_nav->IdOf(this)) : kInfinity;
+}
+Vec3 NavMeshAgent::velocity() const { return g_nav ? g_nav->world().Velocity(g_nav->IdOf(this)) : Vec3{}; }
+bool NavMeshAgent::hasPath() const { return g_nav && g_nav->world().HasPath(g_nav->IdOf(this)); }
+bool NavMeshAgent::Warp(Vec3 position) { return g_nav && g_nav->WarpAgent(this, position); }
+void NavMeshAgent::ResetPath() {
+  if (g_nav) g_nav->world().ResetPath(g_nav->IdOf(this));
+}
+void NavMeshAgent::OnEnable() {
+  if (g_nav) g_nav->AgentEnabled(this);
+}
+void NavMeshAgent::OnDisable() {
+  if (g_nav) g_nav->AgentDisabled(this);
+}
+void NavMeshAgent::OnDestroy() {
+  if (g_nav) g_nav->AgentDisabled(this);
+}
+void NavMeshAgent::Describe(ClassBuilder<NavMeshAgent>& c) {
+  c.Field("speed", &NavMeshAgent::speed)
+      .Field("angularSpeed", &NavMeshAgent::angularSpeed)
+      .Field("acceleration", &NavMeshAgent::acceleration)
+      .Field("stoppingDistance", &NavMeshAgent::stoppingDistance)
+      .Field("radius", &NavMeshAgent::radius)
+      .Field("height", &NavMeshAgent::height)
+      .Field("isStopped", &NavMeshAgent::isStopped)
+      .Field("updatePosition", &NavMeshAgent::updatePosition)
+      .Field("updateRotation", &NavMeshAgent::updateRotation);
+}
+
+void NavMeshObstacle::Awake() {
+  if (g_nav) g_nav->ObstacleAwake(this);
+}
+void NavMeshObstacle::OnEnable() {
+  if (g_nav) g_nav->ObstacleEnabled(this);
+}
+void NavMeshObstacle::OnDisable() {
+  if (g_nav) g_nav->ObstacleDisabled(this);
+}
+void NavMeshObstacle::OnDestroy() {
+  if (g_nav) g_nav->ObstacleDisabled(this);
+}
+void NavMeshObstacle::Describe(ClassBuilder<NavMeshObstacle>& c) {
+  c.Field("size", &NavMeshObstacle::size).Field("center", &NavMeshObstacle::center);
+}
+
+void RegisterNavigationClasses() {
+  Registry::Register<NavMeshAgent>("NavMeshAgent");
+  Registry::Register<NavMeshObstacle>("NavMeshObstacle");
+  Registry::Register<WaypointPatrol>("WaypointPatrol");
+}
+
+}  // namespace dh
+
+namespace dh {
+
+void WaypointPatrol::Start() {
+  if (waypoints.empty()) Log::Error("patrol on '" + gameObject()->path() + "' has no waypoints");
+  else GoTo(0);
+}
+
+void WaypointPatrol::GoTo(size_t i) {
+  auto* agent = GetComponent<NavMeshAgent>();
+  Transform* wp = i < waypoints.size() ? waypoints[i].get() : nullptr;
+  if (!agent || !wp) {
+    going_ = false;
+    return;
+  }
+  next_ = i;
+  going_ = agent->SetDestination(wp->position());
+}
+
+void WaypointPatrol::Update() {
+  auto* agent = GetComponent<NavMeshAgent>();
+  if (!agent || waypoints.empty()) return;
+  if (!going_) {
+    GoTo(next_);
+    return;
+  }
+  if (agent->pathPending() || agent->remainingDistance() > arriveDistance) return;
+  ++arrivals_;
+  Transform* wp = waypoints[next_].get();
+  Log::Info("patrol: " + name() + " reached " + (wp ? wp->name() : std::string("?")) + " at " +
+            std::to_string(Time::time()) + " s");
+  GoTo((next_ + 1) % waypoints.size());
+}
+
+void WaypointPatrol::Describe(ClassBuilder<WaypointPatrol>& c) {
+  c.Field("waypoints", &WaypointPatrol::waypoints).Field("arriveDistance", &WaypointPatrol::arriveDistance);
+}
+
+}  // namespace dh

@@ -1,0 +1,109 @@
+// Navigation agents and doorway obstacles as components, on the engine's two-room test scene.
+#include <gtest/gtest.h>
+
+#include "engine/nav/NavigationSystem.h"
+#include "platform/Navigation.h"
+#include "platform/Time.h"
+#include "support/Sim.h"
+
+using namespace dh;
+using dh::test::Sim;
+
+namespace {
+
+class NavigationComponentsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(sim.LoadScene("NavTest"));
+    walker = FindGameObject("Walker");
+    ASSERT_NE(walker, nullptr);
+    agent = walker->GetComponent<NavMeshAgent>();
+    walker->GetComponent<WaypointPatrol>()->set_enabled(false);  // these tests steer it themselves
+    sim.Frame();
+  }
+  GameObject* Obstacle() {
+    for (auto* o : FindObjectsOfType<NavMeshObstacle>(true)) return o->gameObject();
+    return nullptr;
+  }
+  Sim sim;
+  GameObject* walker = nullptr;
+  NavMeshAgent* agent = nullptr;
+};
+
+TEST_F(NavigationComponentsTest, APathIsPendingUntilTheNextCrowdUpdateThenShrinks) {
+  ASSERT_TRUE(agent->SetDestination({8, 0, -3}));
+  EXPECT_TRUE(agent->pathPending());
+  EXPECT_EQ(agent->remainingDistance(), kInfinity);
+  sim.Frame();
+  EXPECT_FALSE(agent->pathPending());
+  float first = agent->remainingDistance();
+  EXPECT_GT(first, 16.0f) << "round the divider and through the corridor, longer than the straight line";
+  float last = first;
+  for (int i = 0; i < 5; ++i) {
+    sim.RunFor(0.5f);
+    float now = agent->remainingDistance();
+    EXPECT_LT(now, last);
+    last = now;
+  }
+}
+
+TEST_F(NavigationComponentsTest, AnAgentWalksRoomToRoomInATimeThatMatchesItsSpeed) {
+  ASSERT_TRUE(agent->SetDestination({8, 0, -3}));
+  sim.Frame();
+  float length = agent->remainingDistance();
+  double t0 = Time::time();
+  while (Time::time() - t0 < 30 && (agent->pathPending() || agent->remainingDistance() > agent->stoppingDistance + 0.05f))
+    sim.Frame();
+  double took = Time::time() - t0;
+  Vec3 p = walker->transform()->position();
+  EXPECT_LT(Distance(p, {8, 0, -3}), agent->stoppingDistance + 0.3f);
+  EXPECT_NEAR(took, length / agent->speed, 0.25 * length / agent->speed);
+  EXPECT_GT(walker->transform()->forward().x, 0.5f) << "turned toward its motion";
+}
+
+TEST_F(NavigationComponentsTest, AClosedLockedDoorwayStopsAgentsAndOpeningItLetsThemThrough) {
+  GameObject* door = Obstacle();
+  ASSERT_NE(door, nullptr);
+  door->GetComponent<NavMeshObstacle>()->set_enabled(true);  // shut
+  ASSERT_TRUE(agent->SetDestination({8, 0, -3}));
+  sim.RunFor(15);
+  EXPECT_LT(walker->transform()->position().x, 0.0f) << "stays on the near side of the doorway";
+
+  door->GetComponent<NavMeshObstacle>()->set_enabled(false);  // unlocked and open
+  sim.RunFor(15);
+  EXPECT_LT(Distance(walker->transform()->position(), {8, 0, -3}), 0.5f);
+}
+
+TEST_F(NavigationComponentsTest, AnUnreachableDestinationIsRefusedAndStoppingKeepsThePath) {
+  EXPECT_FALSE(agent->SetDestination({50, 0, 50}));
+  ASSERT_TRUE(agent->SetDestination({8, 0, -3}));
+  sim.RunFor(1);
+  agent->isStopped = true;
+  sim.RunFor(1);
+  Vec3 held = walker->transform()->position();
+  sim.RunFor(1);
+  EXPECT_LT(Distance(held, walker->transform()->position()), 0.05f);
+  EXPECT_TRUE(agent->hasPath());
+  agent->isStopped = false;
+  sim.RunFor(1);
+  EXPECT_GT(Distance(held, walker->transform()->position()), 1.0f);
+}
+
+TEST_F(NavigationComponentsTest, MovingTheObjectInCodeMovesTheAgentAndDisablingTakesItOff) {
+  walker->transform()->SetPosition({7, 0, -2});  // a respawn
+  sim.Frame();
+  EXPECT_LT(Distance(walker->transform()->position(), {7, 0, -2}), 0.3f);
+  agent->set_enabled(false);
+  EXPECT_FALSE(agent->SetDestination({-8, 0, -3}));
+  agent->set_enabled(true);
+  EXPECT_TRUE(agent->SetDestination({-8, 0, -3})) << "back on at its current position";
+}
+
+TEST_F(NavigationComponentsTest, ThePatrolWalksBetweenItsWaypoints) {
+  walker->GetComponent<WaypointPatrol>()->set_enabled(true);
+  sim.RunFor(15);
+  EXPECT_GE(walker->GetComponent<WaypointPatrol>()->arrivals(), 2);
+  EXPECT_EQ(sim.log().Count("patrol: Walker reached InRoomB"), 1);
+}
+
+}  // namespace
