@@ -9,6 +9,7 @@
 #include "GameRegistry.h"
 #include "engine/core/Engine.h"
 #include "engine/setup/EngineSetup.h"
+#include "engine/setup/InputScript.h"
 #include "platform/Log.h"
 #include "platform/Stores.h"
 
@@ -32,11 +33,13 @@ int main(int argc, char** argv) {
   float fps = 60.0f;
   std::string dataDir;
   std::string root = DefaultRoot();
+  std::string script;
   app.add_flag("--headless", headless, "Run without a window, audio or GPU, on simulated time");
   app.add_option("--scene", scene, "Scene to open (scenes/NAME.json)")->capture_default_str();
   app.add_option("--seconds", seconds, "Headless: seconds of game time to run")->capture_default_str()->check(CLI::NonNegativeNumber);
   app.add_option("--fps", fps, "Headless: simulated frames per second")->capture_default_str()->check(CLI::Range(1.0f, 1000.0f));
   app.add_option("--data-dir", dataDir, "Folder of the stores (default $XDG_DATA_HOME/dreadhouse)");
+  app.add_option("--script", script, "Headless: replay the timed inputs of FILE (see README)")->check(CLI::ExistingFile);
   app.add_option("--root", root, "Folder holding scenes/ and assets/")->capture_default_str();
   CLI11_PARSE(app, argc, argv);
 
@@ -49,9 +52,15 @@ int main(int argc, char** argv) {
   dh::RegisterGameClasses();
   dh::Engine engine(dh::EngineConfig{root, true});
   dh::EngineServices services(engine);
+  dh::InputScript inputs;
+  if (!script.empty()) {
+    if (!inputs.Load(script)) return 2;
+    engine.AddSystem(&inputs);
+  }
   if (!engine.LoadScene(scene)) return 2;  // the loader has logged what was wrong
   engine.RunFor(seconds, fps);
   dh::Log::Info("headless run ended after " + std::to_string(seconds) + " s of game time");
   engine.Shutdown();
+  engine.RemoveSystem(&inputs);
   return 0;
 }

@@ -20,9 +20,10 @@ InputState& InputState::Get() { return S(); }
 void InputState::BeginFrame() {
   down = std::move(pendingDown);
   pendingDown.clear();
+  for (int k : pendingHeld) held.insert(k);
+  pendingHeld.clear();
   for (int k : pendingUp) held.erase(k);
   pendingUp.clear();
-  for (int k : down) held.insert(k);
   joystick = pendingJoystick;
   look = pendingLook;
   pendingLook = {};
@@ -44,17 +45,16 @@ Vec2 Input::MoveAxes() {
   return v;
 }
 
-void Input::PressKey(int key) {
-  S().pendingDown.insert(key);
-  if (!S().held.count(key)) S().pendingUp.insert(key);
-}
+void Input::PressKey(int key) { S().pendingDown.insert(key); }
 void Input::SetKeyHeld(int key, bool isHeld) {
+  auto& s = S();
   if (isHeld) {
-    if (!S().held.count(key)) S().pendingDown.insert(key);
-    S().pendingUp.erase(key);
-    S().held.insert(key);
+    if (!s.held.count(key) && !s.pendingHeld.count(key)) s.pendingDown.insert(key);
+    s.pendingUp.erase(key);
+    s.pendingHeld.insert(key);
   } else {
-    S().pendingUp.insert(key);
+    s.pendingHeld.erase(key);
+    s.pendingUp.insert(key);
   }
 }
 void Input::SetJoystick(Vec2 axes) { S().pendingJoystick = axes; }

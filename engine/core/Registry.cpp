@@ -11,7 +11,7 @@
 
 namespace dh {
 
-using json = nlohmann::json;
+using json = nlohmann::ordered_json;  // as the scene loader parses (members in file order)
 
 namespace {
 struct Tables {

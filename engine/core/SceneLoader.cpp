@@ -31,7 +31,9 @@
 
 namespace dh {
 
-using json = nlohmann::json;
+// Members keep their file order (SceneValue::keys() promises it, and the first fault of a
+// component is the first one in the file). Registry.cpp reads the same type.
+using json = nlohmann::ordered_json;
 
 namespace detail {
 std::shared_ptr<Asset> LoadAssetOfType(std::type_index type, const std::string& fullPath);
@@ -74,7 +76,7 @@ class Loader final : public LoadContext {
     }
     if (doc.contains("settings")) {
       if (!doc["settings"].is_object()) return FailAt("", "settings", "expected an object");
-      out.settings = std::make_shared<json>(doc["settings"]);
+      out.settings = std::make_shared<nlohmann::json>(doc["settings"]);  // readers get a plain json
     }
     if (doc.contains("templates")) {
       if (!doc["templates"].is_array()) return FailAt("", "templates", "expected an array of objects");

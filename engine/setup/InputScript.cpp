@@ -1,0 +1,134 @@
+#include "engine/setup/InputScript.h"
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "platform/Character.h"
+#include "platform/Input.h"
+#include "platform/Log.h"
+#include "platform/Registry.h"
+#include "platform/Time.h"
+
+namespace dh {
+
+namespace {
+int KeyCode(std::string k) {
+  std::transform(k.begin(), k.end(), k.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+  if (k.size() == 1 && std::isalnum(static_cast<unsigned char>(k[0]))) return k[0];
+  if (k == "escape" || k == "esc") return Keys::Escape;
+  return 0;
+}
+}  // namespace
+
+bool InputScript::Load(const std::string& path) {
+  std::ifstream in(path);
+  if (!in) {
+    Log::Error(path + ": cannot open the input script");
+    return false;
+  }
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return Parse(ss.str(), path);
+}
+
+bool InputScript::Parse(const std::string& text, const std::string& label) {
+  label_ = label;
+  commands_.clear();
+  next_ = 0;
+  std::istringstream lines(text);
+  std::string raw;
+  int n = 0;
+  auto fail = [&](const std::string& why) {
+    Log::Error(label + ":" + std::to_string(n) + ": " + why + ": '" + raw + "'");
+    commands_.clear();
+    return false;
+  };
+  while (std::getline(lines, raw)) {
+    ++n;
+    std::string s = raw.substr(0, raw.find('#'));
+    std::istringstream in(s);
+    std::string at;
+    if (!(in >> at)) continue;  // blank or comment
+    Command c;
+    c.line = n;
+    if (at != "at" || !(in >> c.at) || c.at < 0 || !(in >> c.verb)) return fail("expected 'at SECONDS COMMAND ...'");
+    auto forDuration = [&]() {
+      std::string f;
+      return (in >> f) && f == "for" && (in >> c.duration) && c.duration >= 0;
+    };
+    if (c.verb == "key" || c.verb == "hold") {
+      std::string k;
+      if (!(in >> k) || !(c.key = KeyCode(k))) return fail("unknown key");
+      if (c.verb == "hold" && !forDuration()) return fail("expected 'for SECONDS'");
+    } else if (c.verb == "move") {
+      if (!(in >> c.value.x >> c.value.y) || !forDuration()) return fail("expected 'move X Y for SECONDS'");
+    } else if (c.verb == "look" || c.verb == "turn") {
+      if (!(in >> c.value.x >> c.value.y)) return fail("expected two angles");
+    } else if (c.verb == "click") {
+      if (!(in >> c.text)) return fail("expected an object name");
+    } else if (c.verb == "log") {
+      std::getline(in, c.text);
+      c.text.erase(0, c.text.find_first_not_of(' '));
+    } else if (c.verb != "quit") {
+      return fail("unknown command '" + c.verb + "'");
+    }
+    std::string extra;
+    if (c.verb != "log" && (in >> extra)) return fail("unexpected '" + extra + "'");
+    commands_.push_back(std::move(c));
+  }
+  std::stable_sort(commands_.begin(), commands_.end(), [](const Command& a, const Command& b) { return a.at < b.at; });
+  Log::Info(label + ": " + std::to_string(commands_.size()) + " scripted inputs");
+  return true;
+}
+
+void InputScript::Apply(const Command& c) {
+  double now = Time::realtimeSinceStartup();
+  if (c.verb == "key") {
+    Input::PressKey(c.key);
+  } else if (c.verb == "hold") {
+    Input::SetKeyHeld(c.key, true);
+    releases_.push_back({now + c.duration, c.key});
+  } else if (c.verb == "move") {
+    Input::SetJoystick(c.value);
+    releases_.push_back({now + c.duration, 0});
+  } else if (c.verb == "look") {
+    auto cams = FindObjectsOfType<CameraController>();
+    if (cams.empty()) Log::Error(label_ + ":" + std::to_string(c.line) + ": no camera controller to turn");
+    else cams.front()->SetLookAngles(c.value.x, c.value.y);
+  } else if (c.verb == "turn") {
+    Input::AddLook(c.value);
+  } else if (c.verb == "click") {
+    GameObject* go = FindGameObject(c.text);
+    bool clicked = false;
+    if (go)
+      for (auto& comp : go->components()) {
+        const ClassInfo* cls = comp->classInfo();
+        if (!cls) continue;
+        for (const char* m : {"Click", "Press"})
+          if (!clicked && cls->FindMethod(m)) clicked = CallMethod(comp.get(), m);
+        if (clicked) break;
+      }
+    if (!clicked) Log::Error(label_ + ":" + std::to_string(c.line) + ": nothing to click on '" + c.text + "'");
+  } else if (c.verb == "log") {
+    Log::Info("script: " + c.text);
+  } else if (c.verb == "quit") {
+    Application::Quit();
+  }
+}
+
+void InputScript::EndFrame() {
+  double now = Time::realtimeSinceStartup();
+  for (auto it = releases_.begin(); it != releases_.end();) {
+    if (now >= it->at - 1e-9) {
+      if (it->key) Input::SetKeyHeld(it->key, false);
+      else Input::SetJoystick({});
+      it = releases_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  while (next_ < commands_.size() && now >= commands_[next_].at - 1e-9) Apply(commands_[next_++]);
+}
+
+}  // namespace dh

@@ -1,0 +1,58 @@
+#pragma once
+// Scripted player input for headless runs: a plain text file of timed commands, replayed
+// through the input layer so a whole play-through can be repeated exactly.
+//
+//   # comment
+//   at 1.5 key e              press a key (a letter, or escape) once
+//   at 2 hold c for 0.5       hold a key down for a while
+//   at 3 move 0 1 for 2       hold the joystick at (x, y) for a while
+//   at 4 look 10 90           set the look angles (vertical, horizontal, degrees)
+//   at 4.5 turn 40 0          look motion (as a mouse would give it)
+//   at 5 click PauseButton    click the named object's button (the first component with a
+//                             registered Click or Press method)
+//   at 6 log reached the door write a line to the log
+//   at 30 quit                end the run
+//
+// Times are seconds of real (simulated) time since the run began, so a script goes on while
+// the game is paused. A press lands in the frame after its time.
+#include <string>
+#include <vector>
+
+#include "engine/core/Engine.h"
+#include "platform/Math.h"
+
+namespace dh {
+
+class InputScript final : public EngineSystem {
+ public:
+  struct Command {
+    double at = 0;
+    std::string verb;  // key, hold, move, look, turn, click, log, quit
+    int key = 0;
+    Vec2 value{};
+    double duration = 0;
+    std::string text;
+    int line = 0;
+  };
+
+  /// Reads a script; false (with one log line naming file and line) when it is malformed.
+  bool Load(const std::string& path);
+  bool Parse(const std::string& text, const std::string& label);
+  const std::vector<Command>& commands() const { return commands_; }
+  bool finished() const { return next_ >= commands_.size() && releases_.empty(); }
+
+  void EndFrame() override;
+
+ private:
+  struct Release {
+    double at;
+    int key;        // 0: the joystick
+  };
+  void Apply(const Command& c);
+  std::vector<Command> commands_;
+  std::vector<Release> releases_;
+  size_t next_ = 0;
+  std::string label_;
+};
+
+}  // namespace dh

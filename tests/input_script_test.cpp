@@ -1,0 +1,113 @@
+// The touch-input layer and scripted input replay.
+#include <gtest/gtest.h>
+
+#include "engine/setup/InputScript.h"
+#include "platform/Character.h"
+#include "platform/Input.h"
+#include "platform/MonoBehaviour.h"
+#include "platform/Time.h"
+#include "support/Sim.h"
+
+using namespace dh;
+using dh::test::Sim;
+
+namespace {
+
+// Records, per frame, which keys went down.
+class KeyWatcher : public MonoBehaviour {
+ public:
+  std::vector<std::pair<long, int>> downs;
+  void Update() override {
+    for (int k : {int(Keys::E), int(Keys::C), int(Keys::L), int(Keys::Escape)})
+      if (Input::GetKeyDown(k)) downs.push_back({Time::frameCount(), k});
+  }
+};
+
+class InputTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { Registry::Register<KeyWatcher>("KeyWatcher"); }
+  void SetUp() override {
+    ASSERT_TRUE(sim.Load(R"({"objects": [
+      {"name": "Floor", "position": [0, -0.5, 0], "components": [{"type": "BoxCollider", "size": [40, 1, 40]}]},
+      {"name": "Player", "components": [{"type": "CharacterMover", "speed": 2}, {"type": "KeyWatcher"}],
+       "children": [{"name": "Eyes", "position": [0, 1.4, 0], "components": [{"type": "CameraController"}]}]},
+      {"name": "LadderBtn", "components": [{"type": "TouchButton", "key": 108}, {"type": "PictureSwitcher"}]},
+      {"name": "HiddenBtn", "active": false, "components": [{"type": "TouchButton", "key": 99}]}
+    ]})"));
+    watcher = FindGameObject("Player")->GetComponent<KeyWatcher>();
+  }
+  Sim sim;
+  KeyWatcher* watcher = nullptr;
+};
+
+TEST_F(InputTest, AKeyIsDownForExactlyTheFrameAfterItWasPressed) {
+  sim.Frame();
+  long pressedBefore = Time::frameCount();
+  sim.PressKey(Keys::E);
+  EXPECT_FALSE(Input::GetKeyDown(Keys::E)) << "not before the next frame";
+  sim.Frames(3);
+  ASSERT_EQ(watcher->downs.size(), 1u);
+  EXPECT_EQ(watcher->downs[0], (std::pair<long, int>{pressedBefore + 1, Keys::E}));
+  EXPECT_FALSE(Input::GetKey(Keys::E)) << "a press is not a hold";
+}
+
+TEST_F(InputTest, AnOnScreenButtonEmitsItsKeyOnlyWhileShown) {
+  sim.Frame();
+  FindGameObject("LadderBtn")->GetComponent<TouchButton>()->Press();
+  for (auto* b : FindObjectsOfType<TouchButton>(true))
+    if (b->gameObject()->name == "HiddenBtn") b->Press();
+  sim.Frame();
+  ASSERT_EQ(watcher->downs.size(), 1u);
+  EXPECT_EQ(watcher->downs[0].second, 'l');
+  EXPECT_EQ(watcher->downs[0].second, 108);
+}
+
+TEST_F(InputTest, AScriptReplaysKeysHoldsMovesLooksAndClicksOnTime) {
+  InputScript script;
+  ASSERT_TRUE(script.Parse(R"(
+    # a short walk
+    at 0.5 key e
+    at 1.0 move 0 1 for 1      # forward for a second
+    at 1.0 look 0 90           # facing +X
+    at 2.5 click LadderBtn
+    at 2.6 hold c for 0.5
+    at 3.0 log done
+  )", "walk.txt"));
+  sim.engine().AddSystem(&script);
+  sim.RunFor(4);
+  sim.engine().RemoveSystem(&script);
+  std::vector<int> keys;
+  for (auto& [frame, k] : watcher->downs) keys.push_back(k);
+  EXPECT_EQ(keys, (std::vector<int>{'e', 'l', 'c'})) << "held c goes down once";
+  EXPECT_NEAR(watcher->downs[0].first / 60.0, 0.5, 2.0 / 60);
+  Vec3 p = FindGameObject("Player")->transform()->position();
+  EXPECT_NEAR(p.x, 2.0f, 0.15f) << "walked one second at 2 m/s along the camera's heading";
+  EXPECT_NEAR(p.z, 0.0f, 0.1f);
+  EXPECT_TRUE(sim.log().Contains("script: done"));
+  EXPECT_TRUE(script.finished());
+}
+
+TEST_F(InputTest, AMalformedScriptIsRefusedWithTheLineNamed) {
+  struct Case { const char* text; const char* says; };
+  for (Case c : {Case{"at 1 key", "walk.txt:1"}, Case{"at 1 fly away", "unknown command"},
+                 Case{"key e", "expected 'at"}, Case{"at 1 move 0 1", "move X Y"},
+                 Case{"\n\nat 1 hold e for", "walk.txt:3"}, Case{"at -1 key e", "expected 'at"},
+                 Case{"at 1 key e extra", "unexpected"}, Case{"at 1 key ~", "unknown key"}}) {
+    InputScript script;
+    sim.log().Clear();
+    EXPECT_FALSE(script.Parse(c.text, "walk.txt")) << c.text;
+    EXPECT_EQ(sim.log().Count(c.says, true), 1) << c.text;
+    EXPECT_TRUE(script.commands().empty());
+  }
+}
+
+TEST_F(InputTest, ClickingSomethingThatIsNotThereIsLogged) {
+  InputScript script;
+  ASSERT_TRUE(script.Parse("at 0 click Nowhere", "t.txt"));
+  sim.engine().AddSystem(&script);
+  sim.Frames(2);
+  sim.engine().RemoveSystem(&script);
+  EXPECT_EQ(sim.log().Count("nothing to click on 'Nowhere'", true), 1);
+}
+
+}  // namespace
