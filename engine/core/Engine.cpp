@@ -23,17 +23,18 @@ Engine::Engine(EngineConfig config) : config_(std::move(config)) {
   if (g_engine) Log::Error("a second Engine was created while one is running; the first one is replaced");
   g_engine = this;
   RegisterEngineClasses();
-  auto* w = new detail::WorldImpl();
-  w->root = config_.root.empty() ? "." : config_.root;
-  detail::SetWorld(w);
+  world_ = new detail::WorldImpl();
+  world_->root = config_.root.empty() ? "." : config_.root;
+  detail::SetWorld(world_);
   InputState::Get().Reset();
 }
 
 Engine::~Engine() {
-  Shutdown();
-  auto* w = detail::WorldOrNull();
-  detail::SetWorld(nullptr);
-  delete w;
+  if (detail::WorldOrNull() == world_) {
+    Shutdown();
+    detail::SetWorld(nullptr);
+  }
+  delete world_;
   if (g_engine == this) g_engine = nullptr;
 }
 

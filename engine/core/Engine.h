@@ -14,6 +14,10 @@
 
 namespace dh {
 
+namespace detail {
+class WorldImpl;
+}
+
 /// An engine service that takes part in the loop (physics, navigation, rendering, audio).
 class EngineSystem {
  public:
@@ -72,6 +76,7 @@ class Engine {
   std::vector<EngineSystem*> systems_;
   std::string lastLoadError_;
   bool shutDown_ = false;
+  detail::WorldImpl* world_ = nullptr;
 };
 
 }  // namespace dh

@@ -70,7 +70,7 @@ class Loader final : public LoadContext {
   bool Run(const json& doc, StagedScene& out) {
     if (!doc.is_object()) return FailAt("", "", "the file must hold a JSON object");
     for (auto& [k, v] : doc.items()) {
-      if (k != "objects" && k != "templates" && k != "settings" && k != "name")
+      if (k != "objects" && k != "templates" && k != "settings" && k != "name" && k != "include")
         return FailAt("", "", "unknown top-level key '" + k + "'");
       (void)v;
     }
@@ -171,8 +171,12 @@ class Loader final : public LoadContext {
     std::function<void(GameObject*)> done;
   };
 
+  std::string Where(const std::string& objPath) const {
+    return (origin_.empty() ? "" : "(included " + origin_ + ") ") + "object '" + objPath + "'";
+  }
+
   bool FailAt(const std::string& objPath, const std::string& field, const std::string& message) {
-    where_ = objPath.empty() ? field : "object '" + objPath + "'" + (field.empty() ? "" : ": " + field);
+    where_ = objPath.empty() ? field : Where(objPath) + (field.empty() ? "" : ": " + field);
     Fail(message);
     return false;
   }
@@ -187,6 +191,13 @@ class Loader final : public LoadContext {
       return nullptr;
     }
     std::string name = o["name"].get<std::string>();
+    std::string savedOrigin = origin_;
+    if (o.contains("$file") && o["$file"].is_string()) origin_ = o["$file"].get<std::string>();
+    struct Restore {
+      std::string& slot;
+      std::string value;
+      ~Restore() { slot = value; }
+    } restore{origin_, savedOrigin};
     if (name.find('/') != std::string::npos) {
       FailAt(parentPath + "/" + name, "name", "names may not contain '/'");
       return nullptr;
@@ -199,9 +210,9 @@ class Loader final : public LoadContext {
     if (parent) detail::WorldImpl::LinkChild(parent, go);
 
     for (auto& [k, v] : o.items()) {
-      where_ = "object '" + path + "': " + k;
+      where_ = Where(path) + ": " + k;
       SceneValue sv(&v);
-      if (k == "name" || k == "components" || k == "children") continue;
+      if (k == "name" || k == "components" || k == "children" || k == "$file") continue;
       if (k == "tag") {
         if (!v.is_string()) return Wrong(v, "a string"), nullptr;
         go->tag = v.get<std::string>();
@@ -257,7 +268,7 @@ class Loader final : public LoadContext {
     Component* comp = detail::WorldImpl::AttachRaw(go, cls->create(), cls);
     for (auto& [k, v] : c.items()) {
       if (k == "type") continue;
-      where_ = "object '" + path + "': " + type + "." + k;
+      where_ = Where(path) + ": " + type + "." + k;
       if (k == "enabled") {
         if (!v.is_boolean()) return Wrong(v, "true or false"), false;
         detail::WorldImpl::SetEnabledRaw(comp, v.get<bool>());
@@ -314,7 +325,70 @@ class Loader final : public LoadContext {
   std::vector<GameObject*> templateRoots_;
   GameObject* inTemplate_ = nullptr;
   bool templateMode_ = false;
+  std::string origin_;  // the included file the object being read comes from
 };
+
+// "include": ["parts/HUD.json", ...] (relative to scenes/): the objects and templates of each
+// file come first, in order, then the including file's own. Included files may include others.
+bool MergeIncludes(json& doc, const std::string& label, const std::string& root, int depth, std::string& error) {
+  namespace fs = std::filesystem;
+  if (!doc.is_object() || !doc.contains("include")) return true;
+  const json inc = doc["include"];
+  doc.erase("include");
+  if (!inc.is_array()) {
+    error = label + ": include: expected an array of scene file paths";
+    return false;
+  }
+  if (depth > 8) {
+    error = label + ": include: nested too deeply (a file including itself?)";
+    return false;
+  }
+  json objects = json::array(), templates = json::array();
+  for (const json& p : inc) {
+    std::string rel = p.is_string() ? p.get<std::string>() : std::string();
+    if (rel.empty() || fs::path(rel).is_absolute() || rel.find("..") != std::string::npos) {
+      error = label + ": include: '" + (p.is_string() ? rel : p.dump()) + "' must be a path inside scenes/";
+      return false;
+    }
+    std::string text;
+    if (!ReadSceneFile((fs::path(root) / "scenes" / rel).string(), text, error)) return false;
+    json part;
+    try {
+      part = json::parse(text);
+    } catch (const json::parse_error& e) {
+      error = rel + ": not valid JSON: " + e.what();
+      return false;
+    }
+    if (!MergeIncludes(part, rel, root, depth + 1, error)) return false;
+    if (!part.is_object()) {
+      error = rel + ": an included file must hold a JSON object";
+      return false;
+    }
+    for (auto& [k, v] : part.items())
+      if (k != "objects" && k != "templates") {
+        error = rel + ": unknown top-level key '" + k + "' in an included file";
+        return false;
+      }
+    for (const char* key : {"objects", "templates"})
+      if (part.contains(key)) {
+        if (!part[key].is_array()) {
+          error = rel + ": " + key + ": expected an array of objects";
+          return false;
+        }
+        for (json o : part[key]) {
+          if (o.is_object() && !o.contains("$file")) o["$file"] = rel;
+          (std::string(key) == "objects" ? objects : templates).push_back(std::move(o));
+        }
+      }
+  }
+  for (const char* key : {"objects", "templates"}) {
+    json& target = std::string(key) == "objects" ? objects : templates;
+    if (doc.contains(key) && doc[key].is_array())
+      for (auto& o : doc[key]) target.push_back(o);
+    if (!target.empty() || doc.contains(key)) doc[key] = std::move(target);
+  }
+  return true;
+}
 
 void Loader::ReadHook(const SceneValue& v, SceneHook& hook) {
   hook.calls.clear();
@@ -404,6 +478,7 @@ bool StageScene(const std::string& text, const std::string& label, const std::st
     error = label + ": not valid JSON: " + e.what();
     return false;
   }
+  if (!MergeIncludes(doc, label, root, 0, error)) return false;
   Loader loader(label, root);
   bool ok = loader.Run(doc, out);
   if (!ok) {
