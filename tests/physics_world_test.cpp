@@ -292,6 +292,7 @@ TEST_F(PhysicsWorldTest, TriggerEnterAndExitAreReportedOncePerPair) {
   EXPECT_EQ(Count(all, ContactType::TriggerEnter, &volumeTag), 1);
   EXPECT_EQ(Count(all, ContactType::TriggerExit, &volumeTag), 1);
   EXPECT_EQ(all.size(), 2u) << "a trigger never reports a collision";
+  EXPECT_NEAR(world.BodyVelocity(body).z, 5.0f, 1e-4f) << "and never pushes";
   EXPECT_GT(exitStep, enterStep);
   // The ball reaches the volume's near face (z = 4) after about 3.75 m / 5 m/s = 0.75 s.
   EXPECT_NEAR(enterStep * kDt, 0.75f, 0.06f);
@@ -490,6 +491,28 @@ TEST_F(PhysicsWorldTest, SleepingBodyFallsWhenItsSupportGoesAway) {
   }
 }
 
+TEST_F(PhysicsWorldTest, StepAdvancesExactlyOneStepOfTheGivenLength) {
+  for (float dt : {0.02f, 0.05f, 1.0f / 60.0f, 0.1f}) {
+    PhysicsWorld w;
+    Tag t{"falling"};
+    BodyDesc d;
+    d.position = {0, 10, 0};
+    BodyId b = w.CreateBody(d);
+    ColliderDesc c;
+    c.shape = ShapeDesc::Sphere(0.1f);
+    c.body = b;
+    c.user = &t;
+    w.CreateCollider(c);
+    w.Step(dt);
+    // One semi-implicit Euler step: velocity first, then position with the new velocity.
+    EXPECT_NEAR(w.BodyVelocity(b).y, -9.81f * dt, 1e-5f) << dt;
+    EXPECT_NEAR(w.BodyPose(b).position.y, 10 - 9.81f * dt * dt, 1e-5f) << dt;
+  }
+  LogCapture log;
+  world.Step(0);
+  EXPECT_EQ(log.Count("positive time step", true), 1);
+}
+
 TEST_F(PhysicsWorldTest, AddForceChangesVelocityByOneStepsWorth) {
   struct Case {
     ForceMode mode;
@@ -522,6 +545,20 @@ TEST_F(PhysicsWorldTest, AddForceChangesVelocityByOneStepsWorth) {
     w.Step(kDt);  // applied once: the next step coasts at the same speed
     EXPECT_NEAR(w.BodyVelocity(b).x, c.expectedSpeed, c.expectedSpeed * 1e-4f) << int(c.mode);
     EXPECT_NEAR(w.BodyPose(b).position.x, 2 * c.expectedSpeed * kDt, c.expectedSpeed * kDt * 2e-3f) << int(c.mode);
+  }
+}
+
+TEST_F(PhysicsWorldTest, RaysBetweenStepsFindAFastBodyWhereTheStepLeftIt) {
+  Tag ballTag{"ball"};
+  BodyId ball = Body({0, 0, 0}, &ballTag, BodyType::Dynamic, 1, false);
+  Attach(ball, ShapeDesc::Sphere(0.2f), &ballTag);
+  world.SetBodyVelocity(ball, {20, 0, 0});  // 0.4 m per step, twice its size
+  for (int i = 0; i < 20; ++i) {
+    world.Step(kDt);
+    Vec3 at = world.BodyPose(ball).position;
+    auto hit = world.Raycast(at + Vec3{0, 5, 0}, {0, -1, 0}, 10);
+    ASSERT_TRUE(hit) << "step " << i;
+    EXPECT_NEAR(hit->distance, 4.8f, 1e-3f);
   }
 }
 

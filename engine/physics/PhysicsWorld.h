@@ -271,7 +271,7 @@ class PhysicsWorld {
 
   // --- queries ---
   /// Nearest hit along the ray, or none. maxDistance may be kInfinity. The direction need not be
-  /// unit length; a zero direction hits nothing. Rays starting inside a convex collider ignore it.
+  /// unit length; a zero direction hits nothing. A ray starting inside a box, sphere or capsule ignores it.
   std::optional<RayHit> Raycast(Vec3 origin, Vec3 direction, float maxDistance,
                                 uint32_t layerMask = kDefaultRaycastLayers,
                                 TriggerQuery triggers = TriggerQuery::UseGlobal) const;
@@ -313,53 +313,72 @@ class PhysicsWorld {
 // ---------------------------------------------------------------------------------------------
 // Notes
 //
+// Stepping. Step(dt) runs exactly one Bullet step of dt (no substeps, no interpolation); poses
+// and velocities read afterwards are the state at the end of that step. Contacts() then holds
+// that step's reports until the next Step. Queries between steps see every body where the last
+// step or the last SetBodyPose / SetColliderPose put it.
+//
 // Scale. Box: half extents and centre times |scale| per axis. Sphere: radius times the largest
 // |scale| component. Capsule: radius times max(|x|, |z|), height times |y|. Mesh: each vertex
-// times |scale|. Negative scale components count as positive.
+// times |scale|. Negative scale components count as positive. Changing a shape or scale later:
+// SetColliderShape.
 //
 // Static and attached colliders. A collider without a body is static: it never moves unless
-// SetColliderPose teleports it (which wakes bodies resting against it). A collider attached to a
-// body moves with it; its pose is given in the body's frame. Solid attached colliders form the
-// body's compound shape (the centre of mass is the volume-weighted centre of the solid shapes);
-// attached triggers follow the body. A mesh attached to a body is used as its convex hull.
+// SetColliderPose teleports it; moving, disabling or destroying it wakes the bodies resting on
+// it. A collider attached to a body moves with it; its pose is given in the body's frame. The
+// solid colliders of a body are its shape (several form a compound whose centre of mass is
+// their volume-weighted centre); attached triggers follow the body. A mesh attached to a body
+// is used as its convex hull (grown by a 1 cm collision margin).
 //
 // Hit object rule. RayHit::bodyUser is the user of the body the collider belongs to, null for a
 // static collider; the caller reports bodyUser's object when set, else colliderUser's object.
-// A character's capsule has no body user.
+// A character's capsule has no body user. ContactEvent carries the same two users per side.
 //
-// Ray casts. The layer mask has one bit per collider layer; kDefaultRaycastLayers leaves out
+// Ray casts. One bit of the layer mask per collider layer; kDefaultRaycastLayers leaves out
 // layer 2. Triggers are reported when the global setting says so (TriggerQuery::UseGlobal) or
-// when the query asks. A ray starting inside a box, sphere or capsule does not hit it; a
-// triangle mesh is hit from both sides.
+// when the query asks. Boxes, spheres and capsules are tested exactly; a ray starting inside one
+// does not hit it. Triangle meshes are hit from both sides, with the normal facing the ray.
 //
 // Contacts. After each Step the world compares the touching collider pairs with those of the
 // step before and reports the differences:
 //   - TriggerEnter / TriggerExit: one of the two is a trigger, and at least one of them belongs
 //     to a body (dynamic or kinematic; a character counts).
-//   - CollisionEnter / CollisionExit: both solid, at least one on a dynamic body. Kinematic or
-//     static pairs never collide.
+//   - CollisionEnter / CollisionExit: both solid, at least one on a dynamic body. Pairs of
+//     kinematic and static colliders never collide.
 // A pair starts when the shapes touch or overlap and ends only when Bullet drops every contact
-// point of it (they separate beyond the contact margin), so resting contacts never flicker. Pairs
-// of sleeping bodies stay as they are. Two colliders of the same body never pair.
-// Leaving the world (SetColliderEnabled false, SetBodyEnabled false, DestroyCollider,
-// DestroyBody's removal of nothing) never reports an exit. With keepPairs=true the pairs of a
-// collider taken out are frozen: while either side is out they are neither checked nor reported;
-// once both are back they are checked after the next Step like any other pair (still touching:
-// nothing; apart: one exit). With keepPairs=false, and on destruction, its pairs are forgotten,
-// so coming back inside a volume reports a new enter. Events are reported exits first (in pair
-// order), then enters (in Bullet's manifold order).
+// point of it (they separate beyond its contact margin), so resting, sliding and rolling
+// contacts do not flicker. Pairs of sleeping bodies stay as they are. Two colliders of the same
+// body never pair. Events come exits first (in pair order), then enters (in Bullet's order).
 //
-// Kinematic switch. SetBodyKinematic keeps the body's pose and its contact pairs; the velocity
-// becomes zero. Gravity and forces act only on dynamic bodies.
+// Leaving the world. SetColliderEnabled(false), SetBodyEnabled(false) and DestroyCollider never
+// report an exit. With keepPairs=true (the default) the pairs of what was taken out are frozen:
+// while either side is out they are neither checked nor reported; once both are back they are
+// checked after the next Step like any other pair (still touching: nothing; apart: one exit).
+// So deactivating something inside a volume and activating it there again reports nothing.
+// With keepPairs=false, and always on destruction, the pairs are forgotten: coming back inside
+// a volume is a new enter. DestroyBody keeps the colliders as static ones; their pairs that no
+// longer qualify are forgotten.
 //
-// Character mover. Own convex sweeps of the capsule (Bullet's convexSweepTest), in this order:
-// push out of anything the capsule overlaps; slide horizontally along what it hits (up to four
-// bends; surfaces steeper than slopeLimit count as vertical walls); if that was blocked while
-// grounded, try the same slide lifted by stepOffset and keep it when it got further and lands on
-// walkable ground; then the vertical part: rise by a positive displacement.y, or fall by the
-// gravity speed, snapping down onto walkable ground within stepOffset while it was grounded
-// (so stairs are walked down, not fallen down). Grounded = walkable ground below within the
-// skin width after the move. The capsule keeps skinWidth from surfaces. SetCharacterHeight moves
-// the capsule centre so its bottom stays put; growing under a low ceiling overlaps it and the
-// next move pushes the capsule out downwards/sideways as it can.
+// Kinematic switch. SetBodyKinematic keeps the pose and the contact pairs; the velocity becomes
+// zero. Gravity and forces act only on dynamic bodies. A kinematic body moved with
+// teleport=false carries the speed of that move into the next step and pushes bodies with it.
+//
+// Character mover. Own convex sweeps of the capsule (Bullet's convexSweepTest), which keep the
+// capsule skinWidth away from what it touches, in this order per move:
+//   1. push out of anything solid the capsule overlaps (a door that swung into it, a height
+//      change under a low ceiling);
+//   2. slide horizontally along what it hits, up to four bends. Surfaces steeper than
+//      slopeLimit, or touched higher than stepOffset above the capsule's bottom, are walls;
+//   3. if that was blocked while grounded: the same slide lifted by stepOffset, kept when it got
+//      further and landed higher on walkable ground no higher than stepOffset (a ledge);
+//   4. vertically: rise by a positive displacement.y, or fall by the gravity speed, snapping
+//      down onto walkable ground within stepOffset when it was grounded (stairs are walked
+//      down, not fallen down).
+// Grounded = it ended on walkable ground (an edge under the rounded bottom counts when the face
+// beyond it is walkable). Ledges up to about stepOffset are climbed; Bullet rounds box edges by
+// 4 cm, which lets ledges a few centimetres higher through. Standing, the capsule rests
+// skinWidth above the floor. SetCharacterHeight moves the capsule centre so its bottom stays
+// put. The capsule belongs to the character: DestroyCollider, SetColliderShape, SetColliderPose,
+// SetColliderTrigger and SetColliderBody refuse it with an error line (use the character calls);
+// SetColliderEnabled and SetColliderLayer work on it as on any collider.
 // ---------------------------------------------------------------------------------------------
