@@ -107,7 +107,13 @@ template <> struct FieldTraits<int32_t> {
   static const char* Expected() { return "a 32-bit integer"; }
 };
 template <> struct FieldTraits<float> {
-  static bool Read(const SceneValue& v, float& out, LoadContext&) { if (!v.isNumber()) return false; out = static_cast<float>(v.asNumber()); return true; }
+  static bool Read(const SceneValue& v, float& out, LoadContext&) {
+    if (!v.isNumber()) return false;
+    float f = static_cast<float>(v.asNumber());
+    if (!std::isfinite(f)) return false;  // beyond the range of a float
+    out = f;
+    return true;
+  }
   static const char* Expected() { return "a number"; }
 };
 template <> struct FieldTraits<std::string> {

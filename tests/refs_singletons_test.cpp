@@ -380,20 +380,16 @@ TEST_F(RefsTest, AHookCallThatDestroysItsOwnTargetStillCompletesTheWalk) {
   panel->hook.Invoke();
   EXPECT_EQ(Trail(), (std::vector<std::string>{"kill", "a-after-kill", "kill", "b"}))
       << "destruction waits for the end of the frame, so the walk goes on";
+  b->hook.calls = panel->hook.calls;  // the same calls, kept on an object that stays
   sim.Frame();
   EXPECT_EQ(FindGameObject("A"), nullptr);
   EXPECT_EQ(FindGameObject("Panel"), nullptr);
 
-  // A hook whose targets are gone skips them quietly.
+  // Calls whose targets are gone are skipped quietly; the rest still run.
   sim.log().Clear();
   Trail().clear();
-  b->hook.calls = {SceneHook::Call{}, SceneHook::Call{}};
-  b->hook.calls[1].target = b->gameObject();
-  b->hook.calls[1].component = Registry::Find("Relay");
-  b->hook.calls[1].method = Registry::Find("Relay")->FindMethod("Note");
-  b->hook.calls[1].arg = std::string("still");
   b->hook.Invoke();
-  EXPECT_EQ(Trail(), (std::vector<std::string>{"still"}));
+  EXPECT_EQ(Trail(), (std::vector<std::string>{"b"}));
   EXPECT_EQ(sim.log().Count("", true), 0);
 }
 

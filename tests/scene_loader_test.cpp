@@ -326,6 +326,8 @@ const std::vector<BadScene>& BadScenes() {
         {"Room/Lamp", "Probe.speeed"});
     add("string for a float", InRoom(R"({"name": "Lamp", "components": [{"type": "Probe", "speed": "fast"}]})"),
         {"Room/Lamp", "Probe.speed", "a number"});
+    add("number too large for a float", InRoom(R"({"name": "Lamp", "components": [{"type": "Probe", "speed": 1e39}]})"),
+        {"Room/Lamp", "Probe.speed"});
     add("fraction for an int", InRoom(R"({"name": "Lamp", "components": [{"type": "Probe", "count": 2.5}]})"),
         {"Room/Lamp", "Probe.count", "integer"});
     add("out-of-range int", InRoom(R"({"name": "Lamp", "components": [{"type": "Probe", "count": 3000000000}]})"),
@@ -391,17 +393,17 @@ const std::vector<BadScene>& BadScenes() {
 }
 
 TEST_F(SceneLoaderTest, AFaultySceneIsRefusedWithOneMessageAndTheOldSceneStays) {
-  ASSERT_TRUE(sim.Load(R"({"objects": [
-    {"name": "Keeper", "components": [{"type": "Probe", "label": "keeper"}],
-     "children": [{"name": "Kid", "components": [{"type": "Probe", "label": "kid"}]}]}]})",
-                       "before.json"));
-  sim.Frame();
-  Ref<GameObject> keeper = FindGameObject("Keeper");
-  Ref<Probe> kid = ProbeOf("Keeper/Kid");
-  ASSERT_TRUE(keeper && kid);
   int i = 0;
   for (const BadScene& c : BadScenes()) {
     SCOPED_TRACE(c.what);
+    ASSERT_TRUE(sim.Load(R"({"objects": [
+      {"name": "Keeper", "components": [{"type": "Probe", "label": "keeper"}],
+       "children": [{"name": "Kid", "components": [{"type": "Probe", "label": "kid"}]}]}]})",
+                         "before.json"));
+    sim.Frame();
+    Ref<GameObject> keeper = FindGameObject("Keeper");
+    Ref<Probe> kid = ProbeOf("Keeper/Kid");
+    ASSERT_TRUE(keeper && kid);
     std::string label = "bad_" + std::to_string(i++) + ".json";
     g_awakes = 0;
     g_destroyed.clear();
@@ -421,6 +423,7 @@ TEST_F(SceneLoaderTest, AFaultySceneIsRefusedWithOneMessageAndTheOldSceneStays) 
     EXPECT_TRUE(keeper && kid);
     EXPECT_EQ(FindGameObject("Room"), nullptr);
     EXPECT_EQ(FindObjectsOfType<Probe>(true).size(), 2u);
+    ASSERT_TRUE(kid);
     int updates = kid->updates;
     sim.Frame();
     EXPECT_EQ(kid->updates, updates + 1);

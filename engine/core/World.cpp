@@ -290,7 +290,9 @@ void DispatchList::Remove(Component* c) {
   items_[static_cast<size_t>(i)] = nullptr;
   ++holes_;
   i = -1;
-  if (!walking_) Compact();
+  // Holes are skipped by Run and closed after each walk; closing them here only once they are
+  // the majority keeps mass removal (a scene teardown) linear.
+  if (!walking_ && holes_ * 2 > items_.size()) Compact();
 }
 
 void DispatchList::Compact() {
