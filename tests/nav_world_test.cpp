@@ -101,6 +101,17 @@ Soup TwoStoreys() {
   return s;
 }
 
+// A 40 m square hall with a pillar every 2 m: a mesh of over a thousand polygons, big enough
+// that planning across it takes the crowd more than one update.
+Soup PillarHall() {
+  Soup s;
+  s.Box({0, -0.2f, 0}, {40, 0, 40});
+  for (int i = 1; i < 20; ++i)
+    for (int j = 1; j < 20; ++j)
+      s.Box({2.0f * i - 0.25f, 0, 2.0f * j - 0.25f}, {2.0f * i + 0.25f, 2.5f, 2.0f * j + 0.25f});
+  return s;
+}
+
 // A door leaf 1.2 m wide and 0.2 m thick standing across the corridor; its width runs along
 // world Z because it is turned 90 degrees.
 const DoorVolume kCorridorDoor{{7.0f, 1.0f, 3.0f}, {0.6f, 1.0f, 0.1f}, 90.0f};
@@ -414,6 +425,30 @@ TEST(NavAgent, DestinationMovedEveryFrameIsFollowedAllTheWay) {
   }
   EXPECT_TRUE(everPlanned);
   EXPECT_LT(Horizontal(world.Position(agent), route.back()), 0.3f);
+}
+
+TEST(NavAgent, FarDestinationMovedEveryFrameStillGetsPlanned) {
+  // A chase across a big mesh: a fresh request every frame must not keep restarting a plan
+  // that needs several updates, or the path would stay pending (and the distance unknown)
+  // for as long as the chase lasts.
+  NavWorld world;
+  const Soup hall = PillarHall();
+  ASSERT_TRUE(world.Bake(hall.vertices, hall.indices));
+  const AgentId agent = world.AddAgent({1, 0, 1});
+  Vec3 target{39, 0, 39};
+  int planned = 0, frames = 0;
+  for (float t = 0; t < 5.0f; t += kStep, ++frames) {
+    target += Vec3{-1.5f * kStep, 0, 0};
+    ASSERT_TRUE(world.SetDestination(agent, target));
+    world.Update(kStep);
+    if (!world.PathPending(agent)) {
+      ++planned;
+      EXPECT_LT(world.RemainingDistance(agent), 80.0f);
+      EXPECT_LT(Horizontal(world.PathCorners(agent).back(), target), 0.05f);
+    }
+  }
+  EXPECT_GT(planned, frames / 2);
+  EXPECT_GT(Horizontal(world.Position(agent), {1, 0, 1}), 8.0f) << "it should be on its way";
 }
 
 TEST(NavAgent, TwoAgentsCrossingARoomSteerRoundEachOtherAndBothArrive) {

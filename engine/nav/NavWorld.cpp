@@ -65,7 +65,11 @@ class BuildContext : public rcContext {
 
  protected:
   void doLog(const rcLogCategory category, const char* msg, const int len) override {
-    if (category == RC_LOG_ERROR) Log::Error("navigation (Recast): " + std::string(msg, len));
+    const std::string line(msg, len);
+    if (category == RC_LOG_ERROR) Log::Error("navigation (Recast): " + line);
+    // Warnings flag mesh trouble (a contour it could not triangulate...); buffer growth is not.
+    else if (category == RC_LOG_WARNING && line.find("Expanding") == std::string::npos)
+      Log::Info("navigation (Recast): " + line);
   }
 };
 
@@ -458,167 +462,239 @@ bool NavWorld::Bake(std::span<const Vec3> vertices, std::span<const int32_t> ind
                           Finite(s.cellSize) && s.cellSize > 0 && Finite(s.cellHeight) &&
                           s.cellHeight > 0 && s.minIslandArea >= 0 && s.mergeArea >= 0 &&
                           s.maxEdgeLength >= 0 && s.maxEdgeError >= 0 &&
-                          s.detailSampleDistance >= 0 && s.detailMaxError >= 0;
+                          s.detailSampleDistance >= 0 && s.detailMaxError >= 0 &&
+                          Finite(s.tileSize) && s.tileSize > 0;
   if (!settingsOk) {
-    LogBakeError("bake settings out of range (radius, height, climb >= 0, slope 0..90, cell sizes > 0)");
+    LogBakeError("bake settings out of range (radius, height, climb >= 0, slope 0..90, cell and tile sizes > 0)");
     return false;
   }
 
-  // ---- Recast configuration, in cells.
-  rcConfig cfg;
-  std::memset(&cfg, 0, sizeof cfg);
-  cfg.cs = s.cellSize;
-  cfg.ch = s.cellHeight;
-  cfg.walkableSlopeAngle = s.maxSlope;
-  cfg.walkableHeight = std::max(3, static_cast<int>(std::ceil(s.agentHeight / cfg.ch)));
-  cfg.walkableClimb = static_cast<int>(std::floor(s.maxClimb / cfg.ch));
-  cfg.walkableRadius = static_cast<int>(std::ceil(s.agentRadius / cfg.cs));
-  cfg.maxEdgeLen = static_cast<int>(s.maxEdgeLength / cfg.cs);
-  cfg.maxSimplificationError = s.maxEdgeError;
-  cfg.minRegionArea = static_cast<int>(s.minIslandArea / (cfg.cs * cfg.cs));
-  cfg.mergeRegionArea = static_cast<int>(s.mergeArea / (cfg.cs * cfg.cs));
-  cfg.maxVertsPerPoly = DT_VERTS_PER_POLYGON;
-  cfg.detailSampleDist = s.detailSampleDistance < 0.9f * cfg.cs ? 0.0f : s.detailSampleDistance;
-  cfg.detailSampleMaxError = s.detailMaxError;
+  // ---- Recast configuration, in cells, shared by every tile.
+  rcConfig base;
+  std::memset(&base, 0, sizeof base);
+  base.cs = s.cellSize;
+  base.ch = s.cellHeight;
+  base.walkableSlopeAngle = s.maxSlope;
+  base.walkableHeight = std::max(3, static_cast<int>(std::ceil(s.agentHeight / base.ch)));
+  base.walkableClimb = static_cast<int>(std::floor(s.maxClimb / base.ch));
+  base.walkableRadius = static_cast<int>(std::ceil(s.agentRadius / base.cs));
+  base.maxEdgeLen = static_cast<int>(s.maxEdgeLength / base.cs);
+  base.maxSimplificationError = s.maxEdgeError;
+  base.minRegionArea = static_cast<int>(s.minIslandArea / (base.cs * base.cs));
+  base.mergeRegionArea = static_cast<int>(s.mergeArea / (base.cs * base.cs));
+  base.maxVertsPerPoly = DT_VERTS_PER_POLYGON;
+  base.detailSampleDist = s.detailSampleDistance < 0.9f * base.cs ? 0.0f : s.detailSampleDistance;
+  base.detailSampleMaxError = s.detailMaxError;
+  base.tileSize = std::max(8, static_cast<int>(std::lround(s.tileSize / base.cs)));
+  base.borderSize = base.walkableRadius + 3;
+  base.width = base.height = base.tileSize + 2 * base.borderSize;
 
   const float* verts = F(vertices[0]);
   const int nverts = static_cast<int>(vertices.size());
   const int ntris = static_cast<int>(indices.size() / 3);
-  rcCalcBounds(verts, nverts, cfg.bmin, cfg.bmax);
-  // Headroom above the highest surface, so the top floor has space to stand in.
-  cfg.bmax[1] += s.agentHeight;
-  rcCalcGridSize(cfg.bmin, cfg.bmax, cfg.cs, &cfg.width, &cfg.height);
-  if (cfg.width > kMaxGridCells || cfg.height > kMaxGridCells) {
-    LogBakeError("the geometry spans " + std::to_string(cfg.width) + " x " +
-                 std::to_string(cfg.height) + " cells; at most " + std::to_string(kMaxGridCells) +
-                 " per side (raise cellSize)");
+  float bmin[3], bmax[3];
+  rcCalcBounds(verts, nverts, bmin, bmax);
+  bmax[1] += s.agentHeight;  // headroom above the highest surface
+  int gridW = 0, gridH = 0;
+  rcCalcGridSize(bmin, bmax, base.cs, &gridW, &gridH);
+  if (gridW > kMaxGridCells || gridH > kMaxGridCells) {
+    LogBakeError("the geometry spans " + std::to_string(gridW) + " x " + std::to_string(gridH) +
+                 " cells; at most " + std::to_string(kMaxGridCells) + " per side (raise cellSize)");
     return false;
   }
-  if (cfg.width < 1 || cfg.height < 1) {
+  if (gridW < 1 || gridH < 1) {
     LogBakeError("the geometry has no horizontal extent");
     return false;
   }
+  const int tilesX = (gridW + base.tileSize - 1) / base.tileSize;
+  const int tilesZ = (gridH + base.tileSize - 1) / base.tileSize;
+  const float tileWorld = base.tileSize * base.cs;
 
-  BuildContext ctx;
-
-  // ---- Voxelise. Walkable = gentle enough slope, whichever way the triangle winds.
-  std::unique_ptr<rcHeightfield, HeightfieldDel> solid(rcAllocHeightfield());
-  if (!solid || !rcCreateHeightfield(&ctx, *solid, cfg.width, cfg.height, cfg.bmin, cfg.bmax,
-                                     cfg.cs, cfg.ch)) {
-    LogBakeError("out of memory for the height field");
-    return false;
-  }
+  // ---- Walkable = gentle enough slope, whichever way the triangle winds. Bucket the triangles
+  // by the tiles (with their borders) they overlap.
   std::vector<unsigned char> areas(ntris, RC_NULL_AREA);
+  std::vector<std::vector<int32_t>> tileTris(static_cast<size_t>(tilesX) * tilesZ);
   const float walkableCos = std::cos(s.maxSlope * kDeg2Rad);
+  const float border = base.borderSize * base.cs;
   for (int t = 0; t < ntris; ++t) {
     const Vec3 a = vertices[indices[3 * t]], b = vertices[indices[3 * t + 1]],
                c = vertices[indices[3 * t + 2]];
     const Vec3 n = Cross(b - a, c - a);
     const float len = n.Length();
     if (len > 1e-12f && std::abs(n.y) / len > walkableCos) areas[t] = kAreaGround;
-  }
-  if (!rcRasterizeTriangles(&ctx, verts, nverts, indices.data(), areas.data(), ntris, *solid,
-                            cfg.walkableClimb)) {
-    LogBakeError("could not rasterise the triangles");
-    return false;
-  }
-  rcFilterLowHangingWalkableObstacles(&ctx, cfg.walkableClimb, *solid);
-  rcFilterLedgeSpans(&ctx, cfg.walkableHeight, cfg.walkableClimb, *solid);
-  rcFilterWalkableLowHeightSpans(&ctx, cfg.walkableHeight, *solid);
-
-  // ---- Open spaces, shrunk by the agent radius; door boxes become door area.
-  std::unique_ptr<rcCompactHeightfield, CompactDel> chf(rcAllocCompactHeightfield());
-  if (!chf || !rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *solid, *chf)) {
-    LogBakeError("could not build the compact height field");
-    return false;
-  }
-  solid.reset();
-  if (!rcErodeWalkableArea(&ctx, cfg.walkableRadius, *chf)) {
-    LogBakeError("could not shrink the walkable area by the agent radius");
-    return false;
-  }
-  for (const Impl::Door& d : w.doors) {
-    const DoorFootprint f = Footprint(d.volume, cfg.cs, s.maxClimb);
-    rcMarkConvexPolyArea(&ctx, f.corners, 4, f.hmin, f.hmax, kAreaDoor, *chf);
+    const float x0 = std::min({a.x, b.x, c.x}) - border - bmin[0];
+    const float x1 = std::max({a.x, b.x, c.x}) + border - bmin[0];
+    const float z0 = std::min({a.z, b.z, c.z}) - border - bmin[2];
+    const float z1 = std::max({a.z, b.z, c.z}) + border - bmin[2];
+    const int tx0 = std::max(0, static_cast<int>(std::floor(x0 / tileWorld)));
+    const int tx1 = std::min(tilesX - 1, static_cast<int>(std::floor(x1 / tileWorld)));
+    const int tz0 = std::max(0, static_cast<int>(std::floor(z0 / tileWorld)));
+    const int tz1 = std::min(tilesZ - 1, static_cast<int>(std::floor(z1 / tileWorld)));
+    for (int tz = tz0; tz <= tz1; ++tz)
+      for (int tx = tx0; tx <= tx1; ++tx) tileTris[static_cast<size_t>(tz) * tilesX + tx].push_back(t);
   }
 
-  // ---- Regions, contours, polygons, detail heights.
-  if (!rcBuildDistanceField(&ctx, *chf) ||
-      !rcBuildRegions(&ctx, *chf, 0, cfg.minRegionArea, cfg.mergeRegionArea)) {
-    LogBakeError("could not partition the walkable area into regions");
+  // ---- The Detour mesh: one tile slot per grid square.
+  const int tileBits = static_cast<int>(dtIlog2(dtNextPow2(static_cast<unsigned>(tilesX * tilesZ))));
+  if (tileBits > 14) {
+    LogBakeError("too many tiles (" + std::to_string(tilesX * tilesZ) + "; raise tileSize)");
     return false;
   }
-  std::unique_ptr<rcContourSet, ContourDel> cset(rcAllocContourSet());
-  if (!cset || !rcBuildContours(&ctx, *chf, cfg.maxSimplificationError, cfg.maxEdgeLen, *cset)) {
-    LogBakeError("could not trace the region contours");
+  const int maxPolysPerTile = 1 << (22 - tileBits);
+  dtNavMeshParams meshParams;
+  std::memset(&meshParams, 0, sizeof meshParams);
+  rcVcopy(meshParams.orig, bmin);
+  meshParams.tileWidth = meshParams.tileHeight = tileWorld;
+  meshParams.maxTiles = tilesX * tilesZ;
+  meshParams.maxPolys = maxPolysPerTile;
+  NavMeshPtr mesh(dtAllocNavMesh());
+  if (!mesh || dtStatusFailed(mesh->init(&meshParams))) {
+    LogBakeError("Detour could not set up a " + std::to_string(tilesX) + " x " +
+                 std::to_string(tilesZ) + " tile mesh");
     return false;
   }
-  std::unique_ptr<rcPolyMesh, PolyMeshDel> pmesh(rcAllocPolyMesh());
-  if (!pmesh || !rcBuildPolyMesh(&ctx, *cset, cfg.maxVertsPerPoly, *pmesh)) {
-    LogBakeError("could not build the polygon mesh");
-    return false;
+
+  BuildContext ctx;
+  int polyCount = 0;
+  std::vector<int32_t> tris;
+  std::vector<unsigned char> triAreas;
+  for (int tz = 0; tz < tilesZ; ++tz) {
+    for (int tx = 0; tx < tilesX; ++tx) {
+      const std::vector<int32_t>& list = tileTris[static_cast<size_t>(tz) * tilesX + tx];
+      if (list.empty()) continue;
+      const std::string where = "tile (" + std::to_string(tx) + ", " + std::to_string(tz) + "): ";
+      rcConfig cfg = base;
+      cfg.bmin[0] = bmin[0] + tx * tileWorld - border;
+      cfg.bmin[1] = bmin[1];
+      cfg.bmin[2] = bmin[2] + tz * tileWorld - border;
+      cfg.bmax[0] = bmin[0] + (tx + 1) * tileWorld + border;
+      cfg.bmax[1] = bmax[1];
+      cfg.bmax[2] = bmin[2] + (tz + 1) * tileWorld + border;
+
+      // Voxelise the tile's triangles.
+      std::unique_ptr<rcHeightfield, HeightfieldDel> solid(rcAllocHeightfield());
+      if (!solid || !rcCreateHeightfield(&ctx, *solid, cfg.width, cfg.height, cfg.bmin, cfg.bmax,
+                                         cfg.cs, cfg.ch)) {
+        LogBakeError(where + "out of memory for the height field");
+        return false;
+      }
+      tris.clear();
+      triAreas.clear();
+      for (int32_t t : list) {
+        tris.insert(tris.end(), {indices[3 * t], indices[3 * t + 1], indices[3 * t + 2]});
+        triAreas.push_back(areas[t]);
+      }
+      if (!rcRasterizeTriangles(&ctx, verts, nverts, tris.data(), triAreas.data(),
+                                static_cast<int>(list.size()), *solid, cfg.walkableClimb)) {
+        LogBakeError(where + "could not rasterise the triangles");
+        return false;
+      }
+      rcFilterLowHangingWalkableObstacles(&ctx, cfg.walkableClimb, *solid);
+      rcFilterLedgeSpans(&ctx, cfg.walkableHeight, cfg.walkableClimb, *solid);
+      rcFilterWalkableLowHeightSpans(&ctx, cfg.walkableHeight, *solid);
+
+      // Open spaces, shrunk by the agent radius; door boxes become door area.
+      std::unique_ptr<rcCompactHeightfield, CompactDel> chf(rcAllocCompactHeightfield());
+      if (!chf ||
+          !rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *solid, *chf)) {
+        LogBakeError(where + "could not build the compact height field");
+        return false;
+      }
+      solid.reset();
+      if (chf->spanCount == 0) continue;
+      if (!rcErodeWalkableArea(&ctx, cfg.walkableRadius, *chf)) {
+        LogBakeError(where + "could not shrink the walkable area by the agent radius");
+        return false;
+      }
+      for (const Impl::Door& d : w.doors) {
+        const DoorFootprint f = Footprint(d.volume, cfg.cs, s.maxClimb);
+        rcMarkConvexPolyArea(&ctx, f.corners, 4, f.hmin, f.hmax, kAreaDoor, *chf);
+      }
+
+      // Regions, contours, polygons, detail heights.
+      if (!rcBuildDistanceField(&ctx, *chf) ||
+          !rcBuildRegions(&ctx, *chf, cfg.borderSize, cfg.minRegionArea, cfg.mergeRegionArea)) {
+        LogBakeError(where + "could not partition the walkable area into regions");
+        return false;
+      }
+      std::unique_ptr<rcContourSet, ContourDel> cset(rcAllocContourSet());
+      if (!cset || !rcBuildContours(&ctx, *chf, cfg.maxSimplificationError, cfg.maxEdgeLen, *cset)) {
+        LogBakeError(where + "could not trace the region contours");
+        return false;
+      }
+      if (cset->nconts == 0) continue;
+      std::unique_ptr<rcPolyMesh, PolyMeshDel> pmesh(rcAllocPolyMesh());
+      if (!pmesh || !rcBuildPolyMesh(&ctx, *cset, cfg.maxVertsPerPoly, *pmesh)) {
+        LogBakeError(where + "could not build the polygon mesh");
+        return false;
+      }
+      if (pmesh->npolys == 0) continue;
+      if (pmesh->nverts >= 0xffff || pmesh->npolys > maxPolysPerTile) {
+        LogBakeError(where + "too many polygons for one tile (" + std::to_string(pmesh->npolys) +
+                     "; lower tileSize)");
+        return false;
+      }
+      std::unique_ptr<rcPolyMeshDetail, DetailDel> dmesh(rcAllocPolyMeshDetail());
+      if (!dmesh || !rcBuildPolyMeshDetail(&ctx, *pmesh, *chf, cfg.detailSampleDist,
+                                           cfg.detailSampleMaxError, *dmesh)) {
+        LogBakeError(where + "could not build the detail mesh");
+        return false;
+      }
+      for (int i = 0; i < pmesh->npolys; ++i)
+        pmesh->flags[i] = pmesh->areas[i] == kAreaDoor ? (kFlagWalk | kFlagDoor) : kFlagWalk;
+
+      // Pack the tile for Detour.
+      dtNavMeshCreateParams params;
+      std::memset(&params, 0, sizeof params);
+      params.verts = pmesh->verts;
+      params.vertCount = pmesh->nverts;
+      params.polys = pmesh->polys;
+      params.polyAreas = pmesh->areas;
+      params.polyFlags = pmesh->flags;
+      params.polyCount = pmesh->npolys;
+      params.nvp = pmesh->nvp;
+      params.detailMeshes = dmesh->meshes;
+      params.detailVerts = dmesh->verts;
+      params.detailVertsCount = dmesh->nverts;
+      params.detailTris = dmesh->tris;
+      params.detailTriCount = dmesh->ntris;
+      params.walkableHeight = s.agentHeight;
+      params.walkableRadius = s.agentRadius;
+      params.walkableClimb = s.maxClimb;
+      params.tileX = tx;
+      params.tileY = tz;
+      params.tileLayer = 0;
+      rcVcopy(params.bmin, pmesh->bmin);
+      rcVcopy(params.bmax, pmesh->bmax);
+      params.cs = cfg.cs;
+      params.ch = cfg.ch;
+      params.buildBvTree = true;
+      // Voxel tops lie up to one cell height above the real floor; lower the tile by half a
+      // cell so agents stand on the floor give or take cellHeight / 2.
+      params.bmin[1] -= 0.5f * cfg.ch;
+      params.bmax[1] -= 0.5f * cfg.ch;
+      for (int i = 0; i < dmesh->nverts; ++i) dmesh->verts[3 * i + 1] -= 0.5f * cfg.ch;
+      unsigned char* data = nullptr;
+      int dataSize = 0;
+      if (!dtCreateNavMeshData(&params, &data, &dataSize)) {
+        LogBakeError(where + "Detour could not pack the polygons");
+        return false;
+      }
+      if (dtStatusFailed(mesh->addTile(data, dataSize, DT_TILE_FREE_DATA, 0, nullptr))) {
+        dtFree(data);
+        LogBakeError(where + "Detour could not take the tile");
+        return false;
+      }
+      polyCount += pmesh->npolys;
+    }
   }
-  if (pmesh->npolys == 0) {
+  if (polyCount == 0) {
     LogBakeError("no walkable surface in " + std::to_string(ntris) +
                  " triangles (floors too steep, too small for the agent radius, or too low)");
     return false;
   }
-  if (pmesh->nverts >= 0xffff) {
-    LogBakeError("the mesh has too many vertices for one tile (" + std::to_string(pmesh->nverts) +
-                 "; raise cellSize)");
-    return false;
-  }
-  std::unique_ptr<rcPolyMeshDetail, DetailDel> dmesh(rcAllocPolyMeshDetail());
-  if (!dmesh || !rcBuildPolyMeshDetail(&ctx, *pmesh, *chf, cfg.detailSampleDist,
-                                       cfg.detailSampleMaxError, *dmesh)) {
-    LogBakeError("could not build the detail mesh");
-    return false;
-  }
-  chf.reset();
-  cset.reset();
-  for (int i = 0; i < pmesh->npolys; ++i)
-    pmesh->flags[i] = pmesh->areas[i] == kAreaDoor ? (kFlagWalk | kFlagDoor) : kFlagWalk;
 
-  // ---- Detour mesh, query object and crowd.
-  dtNavMeshCreateParams params;
-  std::memset(&params, 0, sizeof params);
-  params.verts = pmesh->verts;
-  params.vertCount = pmesh->nverts;
-  params.polys = pmesh->polys;
-  params.polyAreas = pmesh->areas;
-  params.polyFlags = pmesh->flags;
-  params.polyCount = pmesh->npolys;
-  params.nvp = pmesh->nvp;
-  params.detailMeshes = dmesh->meshes;
-  params.detailVerts = dmesh->verts;
-  params.detailVertsCount = dmesh->nverts;
-  params.detailTris = dmesh->tris;
-  params.detailTriCount = dmesh->ntris;
-  params.walkableHeight = s.agentHeight;
-  params.walkableRadius = s.agentRadius;
-  params.walkableClimb = s.maxClimb;
-  rcVcopy(params.bmin, pmesh->bmin);
-  rcVcopy(params.bmax, pmesh->bmax);
-  params.cs = cfg.cs;
-  params.ch = cfg.ch;
-  // Voxel tops lie up to one cell height above the real floor; lower the whole mesh by half a
-  // cell so agents stand on the floor give or take cellHeight / 2.
-  params.bmin[1] -= 0.5f * cfg.ch;
-  params.bmax[1] -= 0.5f * cfg.ch;
-  for (int i = 0; i < dmesh->nverts; ++i) dmesh->verts[3 * i + 1] -= 0.5f * cfg.ch;
-  params.buildBvTree = true;
-  unsigned char* data = nullptr;
-  int dataSize = 0;
-  if (!dtCreateNavMeshData(&params, &data, &dataSize)) {
-    LogBakeError("Detour could not pack the polygon mesh");
-    return false;
-  }
-  NavMeshPtr mesh(dtAllocNavMesh());
-  if (!mesh || dtStatusFailed(mesh->init(data, dataSize, DT_TILE_FREE_DATA))) {
-    dtFree(data);
-    LogBakeError("Detour could not load the packed mesh");
-    return false;
-  }
+  // ---- Query object and crowd.
   QueryPtr query(dtAllocNavMeshQuery());
   CrowdPtr crowd(dtAllocCrowd());
   if (!query || dtStatusFailed(query->init(mesh.get(), kQueryNodes)) || !crowd ||
@@ -641,28 +717,31 @@ bool NavWorld::Bake(std::span<const Vec3> vertices, std::span<const int32_t> ind
   w.mesh = std::move(mesh);
   w.crowd = std::move(crowd);
   w.settings = s;
-  w.polyCount = pmesh->npolys;
+  w.polyCount = polyCount;
 
   for (Impl::Door& d : w.doors) d.polys.clear();
   const dtNavMesh& constMesh = *w.mesh;
-  const dtMeshTile* tile = constMesh.getTile(0);
-  const dtPolyRef base = w.mesh->getPolyRefBase(tile);
-  for (int i = 0; tile && i < tile->header->polyCount; ++i) {
-    const dtPoly& poly = tile->polys[i];
-    if (poly.getArea() != kAreaDoor || w.doors.empty()) continue;
-    Vec3 centre;
-    for (int j = 0; j < poly.vertCount; ++j) centre += V(tile->verts + 3 * poly.verts[j]);
-    centre = centre / static_cast<float>(poly.vertCount);
-    size_t best = 0;
-    float bestOut = FLT_MAX;
-    for (size_t k = 0; k < w.doors.size(); ++k) {
-      const float out = OutsideDoor(w.doors[k].volume, cfg.cs, centre);
-      if (out < bestOut) {
-        bestOut = out;
-        best = k;
+  for (int t = 0; t < constMesh.getMaxTiles() && !w.doors.empty(); ++t) {
+    const dtMeshTile* tile = constMesh.getTile(t);
+    if (!tile || !tile->header) continue;
+    const dtPolyRef tileBase = constMesh.getPolyRefBase(tile);
+    for (int i = 0; i < tile->header->polyCount; ++i) {
+      const dtPoly& poly = tile->polys[i];
+      if (poly.getArea() != kAreaDoor) continue;
+      Vec3 centre;
+      for (int j = 0; j < poly.vertCount; ++j) centre += V(tile->verts + 3 * poly.verts[j]);
+      centre = centre / static_cast<float>(poly.vertCount);
+      size_t best = 0;
+      float bestOut = FLT_MAX;
+      for (size_t k = 0; k < w.doors.size(); ++k) {
+        const float out = OutsideDoor(w.doors[k].volume, base.cs, centre);
+        if (out < bestOut) {
+          bestOut = out;
+          best = k;
+        }
       }
+      w.doors[best].polys.push_back(tileBase | static_cast<dtPolyRef>(i));
     }
-    w.doors[best].polys.push_back(base | static_cast<dtPolyRef>(i));
   }
   for (const Impl::Door& d : w.doors) w.ApplyDoorFlags(d);
 

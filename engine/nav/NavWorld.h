@@ -42,8 +42,11 @@ struct BakeSettings {
   float mergeArea = 4.0f;     ///< m²; smaller regions merge into a neighbour. [Limit: >= 0]
   float maxEdgeLength = 12.0f;   ///< m; longer mesh border edges are split. [Limit: >= 0, 0 = no limit]
   float maxEdgeError = 1.3f;     ///< cells; how far a simplified border may stray. [Limit: >= 0]
-  float detailSampleDistance = 1.2f;  ///< m; height sampling step of the detail mesh. [0 or >= 0.9 cells]
+  float detailSampleDistance = 1.2f;  ///< m; height sampling step of the detail mesh (under 0.9 cells: off)
   float detailMaxError = 0.1f;        ///< m; how far the detail mesh may stray from the floor.
+  /// m; the mesh is built in square tiles of about this size (rounded to whole cells, at least 8).
+  /// Small tiles keep the build fast in cluttered rooms. [Limit: > 0]
+  float tileSize = 6.4f;
 };
 
 //-----------------------------------------------------------------------------------------------
@@ -223,6 +226,9 @@ float PathLength(std::span<const Vec3> corners);
 // true from the request until the Update that has the full path, and RemainingDistance() is
 // infinity meanwhile. The crowd's own periodic re-planning (along a partial path, or after the
 // mesh changed under an agent) does not raise PathPending.
+// A destination set every frame (a chase) is still planned: a request made while a long plan is
+// in flight waits for that plan, and a destination that moved only a little from a planned one
+// is slid along the mesh instead of planned afresh; either way PathPending() clears again.
 //
 // Remaining distance is measured along the path corners from the agent's current position.
 // With an unreachable destination it runs to the end of the partial path.
@@ -232,6 +238,12 @@ float PathLength(std::span<const Vec3> corners);
 // agent in front of a shut door brake the same way. Nothing here clears a path on arrival: the
 // caller compares RemainingDistance() with its own tolerance.
 //
-// Limits. One mesh tile (fine for a house; the grid may be at most 4096 × 4096 cells). Paths
-// hold up to 256 polygons. Agents on different floors still avoid each other only if they are
-// within their heights vertically.
+// Avoidance. Agents steer round each other (velocity sampling and separation) only while another
+// agent is near and the end of their path is not: the sampling also shies away from walls, which
+// would slow agents down in corridors and leave them short of their goal.
+//
+// Heights. The mesh surface follows the floor within cellHeight / 2.
+//
+// Limits. The level may span at most 2048 × 2048 cells (410 m at the default cell size) and
+// 16384 tiles. Paths hold up to 256 polygons; a destination farther than that gets a Partial
+// path towards it, re-planned as the agent walks.
