@@ -1,5 +1,7 @@
-// The one list of the engine's own component classes. Areas beyond the core (physics,
-// navigation, rendering, audio) add their classes here as they arrive.
+// The one list of the core's own component classes. The areas beyond the core (physics,
+// navigation, widgets, audio, animator) live in libraries that link engine_core, so they cannot
+// be named here without a cycle: each has its own Register...Classes() beside its classes, and
+// RegisterAllEngineClasses() in engine/setup (which links every area) calls this list and theirs.
 #include "engine/core/EngineRegistry.h"
 
 #include "platform/Input.h"

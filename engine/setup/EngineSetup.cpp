@@ -1,8 +1,12 @@
 #include "engine/setup/EngineSetup.h"
 
+#include "engine/anim/AnimClasses.h"
+#include "engine/audio/AudioBackend.h"
 #include "engine/core/EngineRegistry.h"
 #include "engine/nav/NavigationSystem.h"
 #include "engine/physics/PhysicsScene.h"
+#include "engine/services/AdService.h"
+#include "engine/ui/UiClasses.h"
 
 namespace dh {
 
@@ -13,6 +17,9 @@ void RegisterAllEngineClasses() {
   RegisterEngineClasses();
   RegisterPhysicsClasses();
   RegisterNavigationClasses();
+  RegisterUiClasses();
+  RegisterAudioClasses();
+  RegisterAnimClasses();
 }
 
 EngineServices::EngineServices(Engine& engine)
@@ -20,11 +27,13 @@ EngineServices::EngineServices(Engine& engine)
   RegisterAllEngineClasses();
   engine_.AddSystem(physics_.get());
   engine_.AddSystem(navigation_.get());
+  ads::AttachService(engine_);
 }
 
 EngineServices::~EngineServices() {
   // The scene goes first, while the systems can still take its components out.
   engine_.Shutdown();
+  ads::DetachService(engine_);
   engine_.RemoveSystem(navigation_.get());
   engine_.RemoveSystem(physics_.get());
 }

@@ -1,0 +1,5 @@
+#pragma once
+namespace dh {
+/// Registers Animator (once; safe to call again).
+void RegisterAnimClasses();
+}  // namespace dh

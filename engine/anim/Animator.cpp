@@ -1,0 +1,581 @@
+// [SECTION] index
+//   Reading the controller from scene data (every fault refuses the scene, with its place)
+//   Parameters
+//   States, transitions and the clock
+//   Animation events
+//   Registration
+#include "platform/Animator.h"
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+
+#include "engine/anim/AnimClasses.h"
+#include "platform/Log.h"
+#include "platform/Time.h"
+
+namespace dh {
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] Reading the controller
+// ---------------------------------------------------------------------------------------------
+
+int32_t AnimatorController::FindState(std::string_view name) const {
+  for (size_t i = 0; i < states.size(); ++i)
+    if (states[i].name == name) return int32_t(i);
+  return -1;
+}
+
+int32_t AnimatorController::FindParameter(std::string_view name) const {
+  for (size_t i = 0; i < parameters.size(); ++i)
+    if (parameters[i].name == name) return int32_t(i);
+  return -1;
+}
+
+namespace {
+
+std::string Seconds(float s) {
+  std::ostringstream os;
+  os << s;
+  return os.str();
+}
+
+const char* TypeName(AnimatorParameterType t) {
+  switch (t) {
+    case AnimatorParameterType::Float: return "float";
+    case AnimatorParameterType::Int: return "int";
+    case AnimatorParameterType::Bool: return "bool";
+    case AnimatorParameterType::Trigger: return "trigger";
+  }
+  return "?";
+}
+
+// Reads one controller; the first fault is handed to the load context with its place.
+class ControllerReader {
+ public:
+  ControllerReader(AnimatorController& out, LoadContext& c) : out_(out), c_(c) {}
+
+  bool Read(const SceneValue& v) {
+    if (!v.isObject()) return false;  // the loader says what it expected
+    if (!OnlyKeys(v, "", {"parameters", "states", "transitions", "defaultState"})) return false;
+    out_ = AnimatorController{};
+    if (v.has("parameters") && !Parameters(v["parameters"])) return false;
+    if (v.has("states") && !States(v["states"])) return false;
+    if (v.has("defaultState")) {
+      SceneValue d = v["defaultState"];
+      if (!d.isString()) return Fail("defaultState: expected a state name");
+      out_.defaultState = out_.FindState(d.asString());
+      if (out_.defaultState < 0) return Fail("defaultState: no state named '" + d.asString() + "'");
+    }
+    if (v.has("transitions") && !Transitions(v["transitions"])) return false;
+    return true;
+  }
+
+ private:
+  bool Fail(const std::string& m) {
+    c_.Fail(m);
+    return false;
+  }
+
+  bool OnlyKeys(const SceneValue& v, const std::string& at, std::initializer_list<const char*> allowed) {
+    for (const std::string& k : v.keys()) {
+      bool ok = false;
+      for (const char* a : allowed) ok = ok || k == a;
+      if (!ok) return Fail((at.empty() ? "" : at + ": ") + "unknown key '" + k + "'");
+    }
+    return true;
+  }
+
+  bool Number(const SceneValue& v, const std::string& at, float& out) {
+    if (!v.isNumber()) return Fail(at + ": expected a number");
+    double d = v.asNumber();
+    if (!std::isfinite(float(d))) return Fail(at + ": the number is out of range");
+    out = float(d);
+    return true;
+  }
+
+  bool Parameters(const SceneValue& list) {
+    if (!list.isArray()) return Fail("parameters: expected an array");
+    for (size_t i = 0; i < list.size(); ++i) {
+      SceneValue p = list.at(i);
+      std::string at = "parameters[" + std::to_string(i) + "]";
+      if (!p.isObject()) return Fail(at + ": expected an object with \"name\" and \"type\"");
+      if (!OnlyKeys(p, at, {"name", "type", "default"})) return false;
+      AnimatorParameter param;
+      if (!p["name"].isString() || p["name"].asString().empty()) return Fail(at + ": \"name\" must be a non-empty string");
+      param.name = p["name"].asString();
+      at += " '" + param.name + "'";
+      if (out_.FindParameter(param.name) >= 0) return Fail(at + ": a second parameter of that name");
+      std::string type = p["type"].isString() ? p["type"].asString() : "";
+      if (type == "float") param.type = AnimatorParameterType::Float;
+      else if (type == "int") param.type = AnimatorParameterType::Int;
+      else if (type == "bool") param.type = AnimatorParameterType::Bool;
+      else if (type == "trigger") param.type = AnimatorParameterType::Trigger;
+      else return Fail(at + ": \"type\" must be \"float\", \"int\", \"bool\" or \"trigger\"");
+      if (p.has("default")) {
+        SceneValue d = p["default"];
+        switch (param.type) {
+          case AnimatorParameterType::Float:
+            if (!Number(d, at + ": default", param.defaultFloat)) return false;
+            break;
+          case AnimatorParameterType::Int: {
+            int32_t i32 = 0;
+            if (!FieldTraits<int32_t>::Read(d, i32, c_)) return Fail(at + ": default: expected a 32-bit integer");
+            param.defaultInt = i32;
+            break;
+          }
+          case AnimatorParameterType::Bool:
+            if (!d.isBool()) return Fail(at + ": default: expected true or false");
+            param.defaultBool = d.asBool();
+            break;
+          case AnimatorParameterType::Trigger: return Fail(at + ": a trigger has no default");
+        }
+      }
+      out_.parameters.push_back(std::move(param));
+    }
+    return true;
+  }
+
+  bool States(const SceneValue& list) {
+    if (!list.isArray()) return Fail("states: expected an array");
+    for (size_t i = 0; i < list.size(); ++i) {
+      SceneValue s = list.at(i);
+      std::string at = "states[" + std::to_string(i) + "]";
+      if (!s.isObject()) return Fail(at + ": expected an object with a \"name\"");
+      if (!OnlyKeys(s, at, {"name", "clip", "length", "speed", "loop", "events"})) return false;
+      AnimatorState st;
+      if (!s["name"].isString() || s["name"].asString().empty()) return Fail(at + ": \"name\" must be a non-empty string");
+      st.name = s["name"].asString();
+      at += " '" + st.name + "'";
+      if (st.name == "any") return Fail(at + ": \"any\" stands for any state and cannot name one");
+      if (out_.FindState(st.name) >= 0) return Fail(at + ": a second state of that name");
+      st.clip = st.name;
+      if (s.has("clip")) {
+        if (!s["clip"].isString()) return Fail(at + ": clip: expected a string");
+        st.clip = s["clip"].asString();
+      }
+      if (s.has("length")) {
+        if (!Number(s["length"], at + ": length", st.length)) return false;
+        if (!(st.length > 0)) return Fail(at + ": length must be above 0 seconds");
+      }
+      if (s.has("speed")) {
+        if (!Number(s["speed"], at + ": speed", st.speed)) return false;
+        if (st.speed < 0) return Fail(at + ": speed may not be negative");
+      }
+      if (s.has("loop")) {
+        if (!s["loop"].isBool()) return Fail(at + ": loop: expected true or false");
+        st.loop = s["loop"].asBool();
+      }
+      if (s.has("events") && !Events(s["events"], at, st)) return false;
+      out_.states.push_back(std::move(st));
+    }
+    return true;
+  }
+
+  bool Events(const SceneValue& list, const std::string& stateAt, AnimatorState& st) {
+    if (!list.isArray()) return Fail(stateAt + ": events: expected an array");
+    for (size_t i = 0; i < list.size(); ++i) {
+      SceneValue e = list.at(i);
+      std::string at = stateAt + ": events[" + std::to_string(i) + "]";
+      if (!e.isObject()) return Fail(at + ": expected an object with \"time\" and \"method\"");
+      if (!OnlyKeys(e, at, {"time", "method", "arg"})) return false;
+      AnimationEvent ev;
+      if (!e.has("time")) return Fail(at + ": \"time\" is missing");
+      if (!Number(e["time"], at + ": time", ev.time)) return false;
+      if (ev.time < 0 || ev.time > st.length)
+        return Fail(at + ": time must lie within the clip (0 to " + Seconds(st.length) + " s)");
+      if (!e["method"].isString() || e["method"].asString().empty()) return Fail(at + ": \"method\" must be a method name");
+      ev.method = e["method"].asString();
+      if (e.has("arg")) {
+        SceneValue a = e["arg"];
+        if (a.isBool()) ev.arg = a.asBool();
+        else if (a.isString()) ev.arg = a.asString();
+        else if (a.isNumber() && IsWholeLiteral(a)) {
+          int32_t i32 = 0;
+          if (!FieldTraits<int32_t>::Read(a, i32, c_)) return Fail(at + ": arg: the integer does not fit in 32 bits");
+          ev.arg = i32;
+        } else if (a.isNumber()) {
+          float f = 0;
+          if (!Number(a, at + ": arg", f)) return false;
+          ev.arg = f;
+        } else {
+          return Fail(at + ": arg must be an integer, a number, a string or a boolean");
+        }
+      }
+      st.events.push_back(std::move(ev));
+    }
+    std::stable_sort(st.events.begin(), st.events.end(),
+                     [](const AnimationEvent& a, const AnimationEvent& b) { return a.time < b.time; });
+    return true;
+  }
+
+  // An integer literal ("2"), as opposed to a number with a fraction or exponent ("2.0").
+  static bool IsWholeLiteral(const SceneValue& a) {
+    std::string text = a.dump();
+    return text.find_first_of(".eE") == std::string::npos;
+  }
+
+  bool Transitions(const SceneValue& list) {
+    if (!list.isArray()) return Fail("transitions: expected an array");
+    for (size_t i = 0; i < list.size(); ++i) {
+      SceneValue t = list.at(i);
+      std::string at = "transitions[" + std::to_string(i) + "]";
+      if (!t.isObject()) return Fail(at + ": expected an object with \"from\" and \"to\"");
+      if (!OnlyKeys(t, at, {"from", "to", "conditions", "exitTime", "canTransitionToSelf"})) return false;
+      AnimatorTransition tr;
+      if (!t["from"].isString()) return Fail(at + ": \"from\" must be a state name or \"any\"");
+      std::string from = t["from"].asString();
+      if (from == "any") {
+        tr.from = AnimatorTransition::kAnyState;
+      } else if ((tr.from = out_.FindState(from)) < 0) {
+        return Fail(at + ": from: no state named '" + from + "'");
+      }
+      if (!t["to"].isString()) return Fail(at + ": \"to\" must be a state name");
+      std::string to = t["to"].asString();
+      if ((tr.to = out_.FindState(to)) < 0) return Fail(at + ": to: no state named '" + to + "'");
+      at += " (" + from + " -> " + to + ")";
+      if (t.has("exitTime")) {
+        if (!Number(t["exitTime"], at + ": exitTime", tr.exitTime)) return false;
+        if (tr.exitTime < 0) return Fail(at + ": exitTime may not be negative");
+        tr.hasExitTime = true;
+      }
+      if (t.has("canTransitionToSelf")) {
+        if (!t["canTransitionToSelf"].isBool()) return Fail(at + ": canTransitionToSelf: expected true or false");
+        tr.canTransitionToSelf = t["canTransitionToSelf"].asBool();
+      }
+      if (t.has("conditions")) {
+        SceneValue conds = t["conditions"];
+        if (!conds.isArray()) return Fail(at + ": conditions: expected an array");
+        for (size_t k = 0; k < conds.size(); ++k) {
+          AnimatorCondition cond;
+          if (!Condition(conds.at(k), at + ": conditions[" + std::to_string(k) + "]", cond)) return false;
+          tr.conditions.push_back(cond);
+        }
+      }
+      if (tr.conditions.empty() && !tr.hasExitTime) return Fail(at + ": a transition needs conditions or an exit time");
+      out_.transitions.push_back(std::move(tr));
+    }
+    return true;
+  }
+
+  bool Condition(const SceneValue& v, const std::string& at, AnimatorCondition& cond) {
+    if (!v.isObject()) return Fail(at + ": expected an object with \"param\"");
+    if (!OnlyKeys(v, at, {"param", "equals", "notEquals", "greater", "less"})) return false;
+    if (!v["param"].isString()) return Fail(at + ": \"param\" must be a parameter name");
+    std::string name = v["param"].asString();
+    cond.parameter = out_.FindParameter(name);
+    if (cond.parameter < 0) return Fail(at + ": no parameter named '" + name + "'");
+    AnimatorParameterType type = out_.parameters[size_t(cond.parameter)].type;
+    std::vector<std::string> ops;
+    for (const char* op : {"equals", "notEquals", "greater", "less"})
+      if (v.has(op)) ops.emplace_back(op);
+    std::string what = at + ": '" + name + "' is a " + TypeName(type);
+    if (type == AnimatorParameterType::Trigger) {
+      if (!ops.empty()) return Fail(what + "; its condition is {\"param\": \"" + name + "\"} alone");
+      cond.mode = AnimatorCondition::Mode::TriggerSet;
+      return true;
+    }
+    if (ops.size() != 1) return Fail(what + "; give exactly one of equals, notEquals, greater, less");
+    const std::string& op = ops[0];
+    SceneValue operand = v[op];
+    if (type == AnimatorParameterType::Bool) {
+      if (op != "equals" || !operand.isBool()) return Fail(what + "; its condition is \"equals\": true or false");
+      cond.mode = AnimatorCondition::Mode::Equals;
+      cond.threshold = operand.asBool() ? 1.0f : 0.0f;
+      return true;
+    }
+    if (type == AnimatorParameterType::Float && op != "greater" && op != "less")
+      return Fail(what + "; compare it with \"greater\" or \"less\"");
+    if (type == AnimatorParameterType::Int) {
+      int32_t i32 = 0;
+      if (!FieldTraits<int32_t>::Read(operand, i32, c_)) return Fail(at + ": " + op + ": expected a 32-bit integer");
+      cond.threshold = float(i32);
+    } else if (!Number(operand, at + ": " + op, cond.threshold)) {
+      return false;
+    }
+    cond.mode = op == "equals"      ? AnimatorCondition::Mode::Equals
+                : op == "notEquals" ? AnimatorCondition::Mode::NotEquals
+                : op == "greater"   ? AnimatorCondition::Mode::Greater
+                                    : AnimatorCondition::Mode::Less;
+    return true;
+  }
+
+  AnimatorController& out_;
+  LoadContext& c_;
+};
+
+}  // namespace
+
+bool FieldTraits<AnimatorController>::Read(const SceneValue& v, AnimatorController& out, LoadContext& c) {
+  return ControllerReader(out, c).Read(v);
+}
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] Parameters
+// ---------------------------------------------------------------------------------------------
+
+void Animator::EnsureReady() const {
+  // A controller replaced in code since the last start gets a fresh start too.
+  if (ready_ && values_.size() == controller.parameters.size() && state_ < int32_t(controller.states.size()) &&
+      (state_ >= 0 || controller.states.empty()))
+    return;
+  ready_ = true;
+  values_.assign(controller.parameters.size(), Value{});
+  for (size_t i = 0; i < values_.size(); ++i) {
+    const AnimatorParameter& p = controller.parameters[i];
+    values_[i] = {p.defaultFloat, p.defaultInt, p.defaultBool};
+  }
+  state_ = controller.states.empty() ? -1 : std::clamp(controller.defaultState, 0, int32_t(controller.states.size()) - 1);
+  time_ = 0;
+}
+
+void Animator::Warn(std::string_view name, const std::string& message) const {
+  if (std::find(warned_.begin(), warned_.end(), name) != warned_.end()) return;
+  warned_.emplace_back(name);
+  Log::Error("Animator on '" + gameObject()->path() + "': " + message);
+}
+
+const Animator::Value* Animator::Param(std::string_view name, AnimatorParameterType type) const {
+  EnsureReady();
+  int32_t i = controller.FindParameter(name);
+  if (i < 0) {
+    Warn(name, "no parameter named '" + std::string(name) + "'");
+    return nullptr;
+  }
+  AnimatorParameterType actual = controller.parameters[size_t(i)].type;
+  // A trigger reads as a bool.
+  bool fits = actual == type || (type == AnimatorParameterType::Bool && actual == AnimatorParameterType::Trigger);
+  if (!fits) {
+    Warn(name, "parameter '" + std::string(name) + "' is a " + TypeName(actual) + ", not a " + TypeName(type));
+    return nullptr;
+  }
+  return &values_[size_t(i)];
+}
+
+Animator::Value* Animator::Param(std::string_view name, AnimatorParameterType type) {
+  return const_cast<Value*>(static_cast<const Animator*>(this)->Param(name, type));
+}
+
+void Animator::SetFloat(std::string_view name, float value) {
+  if (Value* v = Param(name, AnimatorParameterType::Float)) v->f = value;
+}
+void Animator::SetInteger(std::string_view name, int32_t value) {
+  if (Value* v = Param(name, AnimatorParameterType::Int)) v->i = value;
+}
+void Animator::SetBool(std::string_view name, bool value) {
+  if (controller.FindParameter(name) >= 0 &&
+      controller.parameters[size_t(controller.FindParameter(name))].type == AnimatorParameterType::Trigger) {
+    Warn(name, "parameter '" + std::string(name) + "' is a trigger; use SetTrigger");
+    return;
+  }
+  if (Value* v = Param(name, AnimatorParameterType::Bool)) v->b = value;
+}
+void Animator::SetTrigger(const std::string& name) {
+  if (Value* v = Param(name, AnimatorParameterType::Trigger)) v->b = true;
+}
+void Animator::ResetTrigger(const std::string& name) {
+  if (Value* v = Param(name, AnimatorParameterType::Trigger)) v->b = false;
+}
+float Animator::GetFloat(std::string_view name) const {
+  const Value* v = Param(name, AnimatorParameterType::Float);
+  return v ? v->f : 0.0f;
+}
+int32_t Animator::GetInteger(std::string_view name) const {
+  const Value* v = Param(name, AnimatorParameterType::Int);
+  return v ? v->i : 0;
+}
+bool Animator::GetBool(std::string_view name) const {
+  const Value* v = Param(name, AnimatorParameterType::Bool);
+  return v && v->b;
+}
+bool Animator::HasParameter(std::string_view name) const { return controller.FindParameter(name) >= 0; }
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] States, transitions and the clock
+// ---------------------------------------------------------------------------------------------
+
+int32_t Animator::currentState() const {
+  EnsureReady();
+  return state_;
+}
+
+const std::string& Animator::currentStateName() const {
+  static const std::string none;
+  int32_t s = currentState();
+  return s < 0 ? none : controller.states[size_t(s)].name;
+}
+
+bool Animator::IsInState(std::string_view name) const { return currentState() >= 0 && currentStateName() == name; }
+
+float Animator::stateTime() const {
+  EnsureReady();
+  return float(time_);
+}
+
+float Animator::normalizedTime() const {
+  int32_t s = currentState();
+  return s < 0 ? 0.0f : float(time_ / controller.states[size_t(s)].length);
+}
+
+void Animator::Enter(int32_t state) {
+  state_ = state;
+  time_ = 0;
+  ++entered_;
+}
+
+void Animator::Play(const std::string& name) {
+  EnsureReady();
+  int32_t s = controller.FindState(name);
+  if (s < 0) {
+    Log::Error("Animator on '" + gameObject()->path() + "': Play: no state named '" + name + "'");
+    return;
+  }
+  Enter(s);
+}
+
+void Animator::Rebind() {
+  ready_ = false;
+  EnsureReady();
+  ++entered_;
+}
+
+bool Animator::Holds(const AnimatorCondition& c) const {
+  const AnimatorParameter& p = controller.parameters[size_t(c.parameter)];
+  const Value& v = values_[size_t(c.parameter)];
+  switch (p.type) {
+    case AnimatorParameterType::Trigger: return v.b;
+    case AnimatorParameterType::Bool: return v.b == (c.threshold != 0);
+    case AnimatorParameterType::Int:
+      switch (c.mode) {
+        case AnimatorCondition::Mode::Equals: return float(v.i) == c.threshold;
+        case AnimatorCondition::Mode::NotEquals: return float(v.i) != c.threshold;
+        case AnimatorCondition::Mode::Greater: return float(v.i) > c.threshold;
+        case AnimatorCondition::Mode::Less: return float(v.i) < c.threshold;
+        default: return false;
+      }
+    case AnimatorParameterType::Float:
+      return c.mode == AnimatorCondition::Mode::Greater ? v.f > c.threshold
+             : c.mode == AnimatorCondition::Mode::Less  ? v.f < c.threshold
+                                                        : false;
+  }
+  return false;
+}
+
+bool Animator::TryTransitions() {
+  // "any" transitions first, then the current state's own, each in file order.
+  for (int pass = 0; pass < 2; ++pass) {
+    for (const AnimatorTransition& t : controller.transitions) {
+      bool any = t.from == AnimatorTransition::kAnyState;
+      if (pass == 0 ? !any : t.from != state_) continue;
+      if (any && t.to == state_ && !t.canTransitionToSelf) continue;
+      if (t.hasExitTime && normalizedTime() < t.exitTime) continue;
+      bool ok = true;
+      for (const AnimatorCondition& c : t.conditions) ok = ok && Holds(c);
+      if (!ok) continue;
+      for (const AnimatorCondition& c : t.conditions)
+        if (controller.parameters[size_t(c.parameter)].type == AnimatorParameterType::Trigger)
+          values_[size_t(c.parameter)].b = false;  // used up
+      Enter(t.to);
+      return true;
+    }
+  }
+  return false;
+}
+
+void Animator::Advance(double dt) {
+  const AnimatorState& s = controller.states[size_t(state_)];
+  double from = time_, to = time_ + dt;
+  uint64_t entered = entered_;
+  if (!s.events.empty()) {
+    double len = s.length;
+    // Passes of the clip that [from, to) touches; a state that does not loop has one.
+    double firstPass = s.loop ? std::floor(from / len) : 0;
+    double lastPass = s.loop ? std::floor(to / len) : 0;
+    constexpr double kMaxPasses = 1000;  // a very short loop in a long frame
+    if (lastPass - firstPass > kMaxPasses) firstPass = lastPass - kMaxPasses;
+    for (double pass = firstPass; pass <= lastPass; ++pass) {
+      for (const AnimationEvent& e : s.events) {
+        double at = pass * len + e.time;
+        if (at < from || at >= to) continue;
+        Fire(s, e);
+        if (entered_ != entered || !ready_ || !gameObject()->activeInHierarchy()) return;  // the event moved us on
+      }
+    }
+  }
+  time_ = to;
+}
+
+void Animator::Update() {
+  EnsureReady();
+  if (state_ < 0) return;
+  double dt = double(Time::deltaTime()) * std::max(0.0f, speed);
+  if (dt <= 0) return;  // time stands still: no transitions, no events
+  TryTransitions();
+  Advance(dt * controller.states[size_t(state_)].speed);
+}
+
+void Animator::Awake() { EnsureReady(); }
+
+void Animator::OnEnable() {
+  if (rebindOnEnable_) Rebind();
+  rebindOnEnable_ = false;
+}
+
+void Animator::OnDisable() { rebindOnEnable_ = !keepStateOnDisable; }
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] Animation events
+// ---------------------------------------------------------------------------------------------
+
+void Animator::Fire(const AnimatorState& s, const AnimationEvent& e) {
+  std::string where = "animation event '" + e.method + "' at " + Seconds(e.time) + " s of state '" + s.name +
+                      "' on '" + gameObject()->path() + "'";
+  for (Component* c : gameObject()->GetComponents<Component>()) {
+    const ClassInfo* cls = c->classInfo();
+    const MethodInfo* m = cls ? cls->FindMethod(e.method) : nullptr;
+    if (!m) continue;
+    Arg arg = e.arg;
+    bool none = std::holds_alternative<std::monostate>(arg);
+    bool fits = none || m->arg == ArgKind::None;
+    switch (m->arg) {
+      case ArgKind::None: break;
+      case ArgKind::Int: fits = fits || std::holds_alternative<int32_t>(arg); break;
+      case ArgKind::Float:
+        if (auto* i = std::get_if<int32_t>(&arg)) arg = float(*i);
+        fits = fits || std::holds_alternative<float>(arg);
+        break;
+      case ArgKind::Bool: fits = fits || std::holds_alternative<bool>(arg); break;
+      case ArgKind::String: fits = fits || std::holds_alternative<std::string>(arg); break;
+    }
+    if (!fits) {
+      Log::Error(where + ": its argument does not suit " + cls->name + "." + e.method);
+      return;
+    }
+    m->call(c, arg);
+    return;
+  }
+  Log::Error(where + ": no component of the object has a registered method of that name");
+}
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] Registration
+// ---------------------------------------------------------------------------------------------
+
+void Animator::Describe(ClassBuilder<Animator>& c) {
+  c.Field("controller", &Animator::controller)
+      .Field("speed", &Animator::speed)
+      .Field("keepStateOnDisable", &Animator::keepStateOnDisable)
+      .Method("SetTrigger", &Animator::SetTrigger)
+      .Method("ResetTrigger", &Animator::ResetTrigger)
+      .Method("Play", &Animator::Play)
+      .Method("Rebind", &Animator::Rebind);
+}
+
+void RegisterAnimClasses() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  Registry::Register<Animator>("Animator");
+}
+
+}  // namespace dh

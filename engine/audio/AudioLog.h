@@ -1,0 +1,43 @@
+#pragma once
+// What the headless recorder heard: one entry per play, for tests and headless runs.
+//
+//   AudioLog::Clear();
+//   sim.RunFor(1);
+//   auto plays = AudioLog::Of("House/Music");
+//   EXPECT_EQ(plays.size(), 1u);
+//   EXPECT_TRUE(plays[0].PlayingAt(0.5));
+//
+// Times are game time (Time::time()) of the engine that was running.
+#include <limits>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dh::AudioLog {
+
+struct Entry {
+  double start = 0;        // s, when the play began
+  double end = 0;          // s, when it ran out or was stopped; infinity while a loop plays
+  std::string source;      // path of the source's object
+  std::string clip;        // the clip's name (its file name without extension)
+  bool oneShot = false;    // PlayOneShot, else the source's main clip
+  bool muted = false;      // the source was muted when the play began
+  bool loop = false;
+  bool stopped = false;    // cut short by Stop (or by its source switching off)
+  float volume = 1;        // 0..1, one-shot volume scale applied
+
+  bool PlayingAt(double t) const { return t >= start && t < end; }
+};
+
+constexpr double kForever = std::numeric_limits<double>::infinity();
+/// The log keeps the latest plays only.
+constexpr size_t kCapacity = 4096;
+
+/// Every play recorded since the last Clear(), oldest first.
+std::vector<Entry> Entries();
+/// The plays of the source on the object at `sourcePath` ("House/Music").
+std::vector<Entry> Of(std::string_view sourcePath);
+/// Forgets every entry (plays still running go on, unrecorded).
+void Clear();
+
+}  // namespace dh::AudioLog

@@ -1,0 +1,302 @@
+// The widget components: layout, labels, images and the controls with their limits.
+#include <algorithm>
+#include <cmath>
+
+#include "engine/ui/UiClasses.h"
+#include "platform/Log.h"
+#include "platform/UI.h"
+
+namespace dh {
+
+// ---- layout ----
+
+float Canvas::ScaleFor(float w, float h) {
+  if (!(w > 0) || !(h > 0)) return 1;
+  return std::min(w / UI::kReferenceWidth, h / UI::kReferenceHeight);
+}
+
+Vec2 Canvas::SizeFor(float w, float h) {
+  if (!(w > 0) || !(h > 0)) return {UI::kReferenceWidth, UI::kReferenceHeight};
+  float s = ScaleFor(w, h);
+  return {w / s, h / s};
+}
+
+void Canvas::Describe(ClassBuilder<Canvas>& c) { c.Field("sortingOrder", &Canvas::sortingOrder); }
+
+Rect RectTransform::RectIn(const Rect& p) const {
+  float ax0 = p.x + anchorMin.x * p.width, ax1 = p.x + anchorMax.x * p.width;
+  float ay0 = p.y + anchorMin.y * p.height, ay1 = p.y + anchorMax.y * p.height;
+  Rect r;
+  r.width = (ax1 - ax0) + sizeDelta.x;
+  r.height = (ay1 - ay0) + sizeDelta.y;
+  float px = ax0 + (ax1 - ax0) * pivot.x + anchoredPosition.x;
+  float py = ay0 + (ay1 - ay0) * pivot.y + anchoredPosition.y;
+  r.x = px - pivot.x * r.width;
+  r.y = py - pivot.y * r.height;
+  return r;
+}
+
+Rect RectTransform::CanvasRect(Vec2 canvasSize) const {
+  // Own rectangle, then every ancestor's, up to (not including) the canvas object.
+  std::vector<const RectTransform*> chain{this};
+  for (Transform* t = transform()->parent(); t; t = t->parent()) {
+    GameObject* go = t->gameObject();
+    if (go->GetComponent<Canvas>()) break;
+    if (auto* rt = go->GetComponent<RectTransform>()) chain.push_back(rt);
+  }
+  // A widget on the canvas object itself covers the canvas.
+  if (gameObject()->GetComponent<Canvas>()) return {0, 0, canvasSize.x, canvasSize.y};
+  Rect r{0, 0, canvasSize.x, canvasSize.y};
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) r = (*it)->RectIn(r);
+  return r;
+}
+
+void RectTransform::Describe(ClassBuilder<RectTransform>& c) {
+  c.Field("anchorMin", &RectTransform::anchorMin)
+      .Field("anchorMax", &RectTransform::anchorMax)
+      .Field("pivot", &RectTransform::pivot)
+      .Field("anchoredPosition", &RectTransform::anchoredPosition)
+      .Field("sizeDelta", &RectTransform::sizeDelta);
+}
+
+// ---- labels and images ----
+
+namespace {
+constexpr const char* kAnchorNames[] = {"UpperLeft",  "UpperCenter",  "UpperRight",  "MiddleLeft", "MiddleCenter",
+                                        "MiddleRight", "LowerLeft", "LowerCenter", "LowerRight"};
+}
+
+bool FieldTraits<TextAnchor>::Read(const SceneValue& v, TextAnchor& out, LoadContext&) {
+  if (v.isInteger()) {
+    int64_t i = v.asInteger();
+    if (i < 0 || i > 8) return false;
+    out = static_cast<TextAnchor>(i);
+    return true;
+  }
+  if (!v.isString()) return false;
+  std::string s = v.asString();
+  for (int i = 0; i < 9; ++i)
+    if (s == kAnchorNames[i]) {
+      out = static_cast<TextAnchor>(i);
+      return true;
+    }
+  return false;
+}
+
+std::string Text::plainText() const { return richText ? RichText::Strip(text) : text; }
+
+std::vector<TextRun> Text::runs() const {
+  if (richText) return RichText::Parse(text);
+  if (text.empty()) return {};
+  TextRun r;
+  r.text = text;
+  return {r};
+}
+
+void Text::Describe(ClassBuilder<Text>& c) {
+  c.Field("text", &Text::text)
+      .Field("fontSize", &Text::fontSize)
+      .Field("fontStyle", &Text::fontStyle)
+      .Field("color", &Text::color)
+      .Field("alignment", &Text::alignment)
+      .Field("richText", &Text::richText)
+      .Method("SetText", &Text::SetText);
+}
+
+void Image::Describe(ClassBuilder<Image>& c) {
+  c.Field("sprite", &Image::sprite).Field("color", &Image::color).Field("raycastTarget", &Image::raycastTarget);
+}
+
+// ---- controls ----
+
+void Selectable::Describe(ClassBuilder<Selectable>& c) {
+  c.Field("interactable", &Selectable::interactable).Method("SetInteractable", &Selectable::SetInteractable);
+}
+
+void Button::Click() {
+  if (IsInteractable()) onClick.Invoke();
+}
+
+void Button::Describe(ClassBuilder<Button>& c) { c.Field("onClick", &Button::onClick).Method("Click", &Button::Click); }
+
+void Toggle::SetIsOn(bool on) {
+  if (on == isOn_) return;
+  isOn_ = on;
+  onValueChanged.Invoke(on);
+}
+
+void Toggle::Click() {
+  if (IsInteractable()) SetIsOn(!isOn_);
+}
+
+void Toggle::Describe(ClassBuilder<Toggle>& c) {
+  c.Field("isOn", &Toggle::isOn_).Method("SetIsOn", &Toggle::SetIsOn).Method("Click", &Toggle::Click);
+}
+
+// Slider: value_ holds the last value set; value() limits it, so a value read from the scene
+// file (before Awake) or kept across a change of the range is never seen outside the range.
+float Slider::Limit(float v) const {
+  float lo = std::min(minValue_, maxValue_), hi = std::max(minValue_, maxValue_);
+  float c = std::clamp(v, lo, hi);
+  if (!wholeNumbers_) return c;
+  float r = std::round(c);
+  if (r < lo) r = std::ceil(lo);
+  if (r > hi) r = std::floor(hi);
+  return r >= lo && r <= hi ? r : c;  // no whole number inside the range: the range wins
+}
+
+float Slider::value() const { return std::isnan(value_) ? Limit(minValue_) : Limit(value_); }
+
+float Slider::normalizedValue() const {
+  float span = maxValue_ - minValue_;
+  if (span == 0) return 0;
+  return std::clamp((value() - minValue_) / span, 0.0f, 1.0f);
+}
+
+void Slider::Apply(float v, bool notify) {
+  if (std::isnan(v)) return;
+  Settle(v, notify, value());
+}
+
+// Stores `v` limited to the range; notifies when that differs from `previous`.
+void Slider::Settle(float v, bool notify, float previous) {
+  value_ = Limit(v);
+  if (notify && value_ != previous) onValueChanged.Invoke(value_);
+}
+
+void Slider::SetValue(float v) { Apply(v, true); }
+void Slider::SetValueWithoutNotify(float v) { Apply(v, false); }
+void Slider::SetNormalizedValue(float f) {
+  if (std::isnan(f)) return;
+  f = std::clamp(f, 0.0f, 1.0f);
+  SetValue(minValue_ + (maxValue_ - minValue_) * f);
+}
+void Slider::Drag(float f) {
+  if (IsInteractable()) SetNormalizedValue(f);
+}
+
+void Slider::SetMinValue(float v) {
+  if (std::isnan(v) || v == minValue_) return;
+  float before = value();
+  minValue_ = v;
+  Settle(before, true, before);
+}
+void Slider::SetMaxValue(float v) {
+  if (std::isnan(v) || v == maxValue_) return;
+  float before = value();
+  maxValue_ = v;
+  Settle(before, true, before);
+}
+void Slider::SetWholeNumbers(bool on) {
+  if (on == wholeNumbers_) return;
+  float before = value();
+  wholeNumbers_ = on;
+  Settle(before, true, before);
+}
+
+void Slider::Awake() { value_ = value(); }
+
+void Slider::Describe(ClassBuilder<Slider>& c) {
+  c.Field("minValue", &Slider::minValue_)
+      .Field("maxValue", &Slider::maxValue_)
+      .Field("wholeNumbers", &Slider::wholeNumbers_)
+      .Field("value", &Slider::value_)
+      .Method("SetValue", &Slider::SetValue);
+}
+
+// Dropdown: as the slider, value() limits the stored index to the options of the moment.
+int32_t Dropdown::Limit(int32_t i) const {
+  if (options_.empty()) return 0;
+  return std::clamp(i, 0, static_cast<int32_t>(options_.size()) - 1);
+}
+
+int32_t Dropdown::value() const { return Limit(value_); }
+
+std::string Dropdown::selectedText() const { return options_.empty() ? std::string() : options_[size_t(value())]; }
+
+void Dropdown::Apply(int32_t i, bool notify) { Settle(i, notify, value()); }
+
+// Stores `i` limited to the options and shows it; notifies when that differs from `previous`.
+void Dropdown::Settle(int32_t i, bool notify, int32_t previous) {
+  value_ = Limit(i);
+  RefreshShownValue();
+  if (notify && value_ != previous) onValueChanged.Invoke(value_);
+}
+
+void Dropdown::SetValue(int32_t i) { Apply(i, true); }
+void Dropdown::SetValueWithoutNotify(int32_t i) { Apply(i, false); }
+void Dropdown::Choose(int32_t i) {
+  if (IsInteractable()) SetValue(i);
+}
+
+void Dropdown::SetOptions(std::vector<std::string> labels) {
+  int32_t before = value();
+  options_ = std::move(labels);
+  Settle(before, true, before);
+}
+void Dropdown::AddOptions(const std::vector<std::string>& labels) {
+  std::vector<std::string> all = options_;
+  all.insert(all.end(), labels.begin(), labels.end());
+  SetOptions(std::move(all));
+}
+void Dropdown::ClearOptions() { SetOptions({}); }
+
+void Dropdown::RefreshShownValue() {
+  if (Text* caption = captionText.get()) caption->text = selectedText();
+}
+
+void Dropdown::Awake() {
+  value_ = value();
+  RefreshShownValue();
+}
+
+void Dropdown::Describe(ClassBuilder<Dropdown>& c) {
+  c.Field("options", &Dropdown::options_)
+      .Field("value", &Dropdown::value_)
+      .Field("captionText", &Dropdown::captionText)
+      .Method("SetValue", &Dropdown::SetValue);
+}
+
+// ---- clicks ----
+
+bool UI::Click(GameObject* widget) {
+  if (!widget || !widget->alive() || !widget->activeInHierarchy()) return false;
+  for (const auto& comp : widget->components()) {
+    Component* c = comp.get();
+    if (auto* b = dynamic_cast<Button*>(c)) {
+      if (!b->IsInteractable()) return false;
+      b->Click();
+      return true;
+    }
+    if (auto* t = dynamic_cast<Toggle*>(c)) {
+      if (!t->IsInteractable()) return false;
+      t->Click();
+      return true;
+    }
+    if (auto* tb = dynamic_cast<TouchButton*>(c)) {
+      if (!tb->isActiveAndEnabled()) return false;
+      tb->Press();
+      return true;
+    }
+  }
+  return false;
+}
+
+// ---- registration ----
+
+void RegisterUiClasses() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  Registry::Register<Canvas>("Canvas");
+  Registry::Register<RectTransform>("RectTransform");
+  Registry::Register<Text>("Text");
+  Registry::Register<Image>("Image");
+  Registry::Register<Selectable>("Selectable");
+  Registry::Register<Button, Selectable>("Button");
+  Registry::Register<Toggle, Selectable>("Toggle");
+  Registry::Register<Slider, Selectable>("Slider");
+  Registry::Register<Dropdown, Selectable>("Dropdown");
+}
+
+}  // namespace dh
