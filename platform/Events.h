@@ -87,8 +87,9 @@ class Event {
 };
 
 /// Wraps a callback for an asynchronous service: it does nothing once `owner` is gone.
-template <class... Args>
-std::function<void(Args...)> Guarded(Component* owner, std::function<void(Args...)> fn) {
+///   service.Show(Guarded<bool>(this, [this](bool watched) { ... }));
+template <class... Args, class F>
+std::function<void(Args...)> Guarded(Component* owner, F fn) {
   Ref<Component> ref(owner);
   return [ref, fn = std::move(fn)](Args... a) {
     if (ref) fn(a...);
