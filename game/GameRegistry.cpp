@@ -3,13 +3,56 @@
 
 #include "platform/Registry.h"
 
+// ---- hub, player, interaction, items (includes) ----
+#include "Scripts/Bullet.h"
+#include "Scripts/GameManager.h"
+#include "Scripts/InOutManager.h"
+#include "Scripts/Interactable.h"
+#include "Scripts/Item.h"
+#include "Scripts/Lock.h"
+#include "Scripts/Player.h"
+#include "Scripts/SimpleInteractable.h"
+#include "Scripts/SimpleTrigger.h"
+#include "Scripts/VellTrigger.h"
+// ---- end hub, player, interaction, items (includes) ----
+
+// ---- play flow, fader, settings, ads, relays (includes) ----
+#include "Scripts/AdsController.h"
+#include "Scripts/AnimatorEventCaller.h"
+#include "Scripts/AudioEvent.h"
+#include "Scripts/FadeScreen.h"
+#include "Scripts/MenuManager.h"
+#include "Scripts/UIManager.h"
+// ---- end play flow, fader, settings, ads, relays (includes) ----
+
 namespace dh {
 
 void RegisterGameClasses() {
   static bool done = false;
   if (done) return;
   done = true;
-  // The game's components register here as they are written.
+  // ---- hub, player, interaction, items ----
+  Registry::Register<Interactable>("Interactable");
+  Registry::Register<Item, Interactable>("Item");
+  Registry::Register<Bullet, Interactable>("Bullet");
+  Registry::Register<Lock, Interactable>("Lock");
+  Registry::Register<SimpleInteractable, Interactable>("SimpleInteractable");
+  Registry::Register<ItemRespawnInWater>("ItemRespawnInWater");
+  Registry::Register<SimpleTrigger>("SimpleTrigger");
+  Registry::Register<VellTrigger>("VellTrigger");
+  Registry::Register<InOutManager>("InOutManager");
+  Registry::Register<GameManager>("GameManager");
+  Registry::Register<Player>("Player");
+  // ---- end hub, player, interaction, items ----
+
+  // ---- play flow, fader, settings, ads, relays ----
+  Registry::Register<FadeScreen>("FadeScreen");
+  Registry::Register<AdsController>("AdsController");
+  Registry::Register<UIManager>("UIManager");
+  Registry::Register<AudioEvent>("AudioEvent");
+  Registry::Register<AnimatorEventCaller>("AnimatorEventCaller");
+  Registry::Register<MenuManager>("MenuManager");
+  // ---- end play flow, fader, settings, ads, relays ----
 }
 
 }  // namespace dh

@@ -1,0 +1,235 @@
+#include "Scripts/GameManager.h"
+
+#include "Scripts/AdsController.h"
+#include "Scripts/EnemyAI.h"
+#include "Scripts/InOutManager.h"
+#include "Scripts/Item.h"
+#include "Scripts/Lock.h"
+#include "Scripts/Player.h"
+#include "platform/Log.h"
+#include "platform/Random.h"
+
+namespace dh {
+
+namespace {
+void Show(const Ref<GameObject>& go, bool on) {
+  if (go) go->SetActive(on);
+}
+PictureSwitcher* SwitcherOf(const Ref<GameObject>& button) {
+  return button ? button->GetComponentInChildren<PictureSwitcher>(true) : nullptr;
+}
+}  // namespace
+
+void GameManager::Awake() {
+  Singleton<GameManager>::Awake();
+  // A duplicate goes at the end of the frame but still draws, as the first one did.
+  Random::InitState(Clock::SeedFromNow());
+  ItemIndex = Random::Range(0, 3);
+}
+
+void GameManager::Start() {
+  audioSource = GetComponent<AudioSource>();
+  StartCoroutine(StartPlaying());
+}
+
+Routine GameManager::StartPlaying() {
+  co_await WaitForSeconds{5};
+  if (AmbientMusicAS) AmbientMusicAS->Play();
+}
+
+void GameManager::PlayAmbientMusic() { StartCoroutine(StartPlaying()); }
+
+void GameManager::Update() {
+  if (Input::GetKeyDown(Keys::Q) && CurrentItem) DropItem();
+  if (Item* item = CurrentItem.get()) {
+    if (item->Amo <= 0) {
+      Show(ShootBtn, false);
+    } else {
+      Show(ShootBtn, true);
+      if (Input::GetKeyDown(Keys::F)) ShootBullet(item);
+    }
+  }
+  if (Input::GetKeyDown(Keys::I) && CurrentInOutManager) GetIn();
+  if (Input::GetKeyDown(Keys::O) && CurrentInOutManager) GetOut();
+}
+
+void GameManager::SetTheCrouchIcon(std::shared_ptr<Sprite> sprite) {
+  if (PictureSwitcher* s = SwitcherOf(CrouchBtn)) s->SetNeutral(std::move(sprite));
+}
+
+void GameManager::SetTheInOutManager(InOutManager* inoutmanager) {
+  CurrentInOutManager = inoutmanager;
+  if (!inoutmanager) return;
+  if (PictureSwitcher* s = SwitcherOf(GetInBtn)) s->SetNeutral(inoutmanager->SpriteIn);
+  if (PictureSwitcher* s = SwitcherOf(GetOutBtn)) s->SetNeutral(inoutmanager->SpriteOut);
+  Show(GetInBtn, true);
+}
+
+void GameManager::ClearTheInOutManager() {
+  CurrentInOutManager = nullptr;
+  Show(GetInBtn, false);
+}
+
+void GameManager::GetIn() {
+  InOutManager* vehicle = CurrentInOutManager.get();
+  if (!vehicle) return;
+  Show(vehicle->CameraControl, true);
+  if (player) player->gameObject()->SetActive(false);
+  Show(GetInBtn, false);
+  Show(GetOutBtn, true);
+  vehicle->OnGettingIn.Invoke();
+  Show(DropBtn, false);  // the item stays held
+  if (AdsController* ads = AdsController::Instance()) ads->ShowInterstitialAds();
+}
+
+void GameManager::GetOut() {
+  InOutManager* vehicle = CurrentInOutManager.get();
+  if (!vehicle) return;
+  Show(vehicle->CameraControl, false);
+  if (player) player->gameObject()->SetActive(true);
+  Show(GetInBtn, true);
+  Show(GetOutBtn, false);
+  vehicle->OnGettingOut.Invoke();
+  if (CurrentItem) Show(DropBtn, true);
+}
+
+void GameManager::ShowDescriptiontext(const std::string& text) {
+  CancelInvoke("cleartext");
+  if (DescriptionText) {
+    DescriptionText->SetText(text);
+    DescriptionText->gameObject()->SetActive(true);
+  }
+  Invoke("cleartext", 5);
+}
+
+void GameManager::cleartext() {
+  if (!DescriptionText) return;
+  DescriptionText->SetText("");
+  DescriptionText->gameObject()->SetActive(false);
+}
+
+void GameManager::HoldItem(Item* item) {
+  if (!item) return;
+  if (item->itemtype == Item::ItemType::HelicopterManual) {
+    // Never held: it opens the helicopter lock wherever the player stands.
+    if (HelicopterLock) HelicopterLock->helicopterManualUnlock();
+    item->gameObject()->SetActive(false);
+    Show(HelicopterIcon, true);
+    return;
+  }
+  if (CurrentItem) DropItem();
+  CurrentItem = item;
+  StartCoroutine(TakeItem(item));
+}
+
+Routine GameManager::TakeItem(Ref<Item> item) {
+  co_await WaitForSeconds{0.2f};
+  // Dropped, consumed or replaced meanwhile: it never reaches the hand.
+  if (!item || CurrentItem.get() != item.get()) co_return;
+  GameObject* model = GetHandItem(item);
+  if (!model) co_return;  // logged; the world item stays where it is
+  model->SetActive(true);
+  item->gameObject()->SetActive(false);
+  if (item->Rb) item->Rb->SetKinematic(true);
+  Show(DropBtn, true);
+}
+
+GameObject* GameManager::GetHandItem(Item* item) {
+  if (!item) return nullptr;
+  const std::string& name = item->gameObject()->name;
+  if (Player* p = player.get())
+    for (const Ref<GameObject>& model : p->Holdeditems)
+      if (model && model->name == name) {
+        model->SetActive(true);
+        item->gameObject()->SetActive(false);
+        return model;
+      }
+  Log::Error("The item " + name + "Couldn't be found in player hand, check the names or parent the item to the hand");
+  return nullptr;
+}
+
+void GameManager::clearHand() {
+  if (Player* p = player.get())
+    for (const Ref<GameObject>& model : p->Holdeditems) Show(model, false);
+}
+
+void GameManager::DropItem() {
+  if (Item* item = CurrentItem.get()) {
+    // Without a hand model the item never left the world: it stays where it lies.
+    if (GameObject* model = GetHandItem(item)) {
+      Transform* hand = model->transform();
+      item->transform()->SetPosition(hand->position());
+      item->transform()->SetRotation(hand->rotation());
+      item->gameObject()->SetActive(true);
+      Vec3 forward = player && player->CamPos ? player->CamPos->forward() : hand->forward();
+      item->ThrowItem(forward);
+    }
+    Show(DropBtn, false);
+    Show(ShootBtn, false);
+  }
+  CurrentItem = nullptr;
+  clearHand();
+}
+
+void GameManager::ShootBullet(Item* item) {
+  if (!item) return;
+  GameObject* model = GetHandItem(item);
+  if (!model) return;  // logged by GetHandItem
+  if (model->transform()->childCount() == 0) {
+    Log::Error("The hand model " + model->name + " has no first child to shoot from");
+    return;
+  }
+  Transform* muzzle = model->transform()->GetChild(0);
+  item->shoot(muzzle->position(), muzzle->rotation());
+  std::shared_ptr<AudioClip> sfx = item->itemtype == Item::ItemType::StunGun ? StunGunSFX : ShotgunSFX;
+  if (audioSource && sfx) audioSource->PlayOneShot(sfx);
+}
+
+void GameManager::GetItemChildActive(Item* item, bool Activated) {
+  if (!item || CurrentItem.get() != item) return;
+  GameObject* model = GetHandItem(item);
+  if (!model) return;  // logged by GetHandItem
+  if (model->transform()->childCount() == 0) {
+    Log::Error("The hand model " + model->name + " has no first child to show the loaded bullet");
+    return;
+  }
+  model->transform()->GetChild(0)->gameObject()->SetActive(Activated);
+}
+
+Item* GameManager::GetCurrentItem() const { return CurrentItem.get(); }
+
+void GameManager::GetRideOfItem(Item* item) {
+  if (!item || CurrentItem.get() != item) return;
+  clearHand();
+  CurrentItem = nullptr;
+  Show(DropBtn, false);
+}
+
+void GameManager::Describe(ClassBuilder<GameManager>& c) {
+  c.Field("InteractionImage", &GameManager::InteractionImage)
+      .Field("DescriptionText", &GameManager::DescriptionText)
+      .Field("player", &GameManager::player)
+      .Field("CrouchBtn", &GameManager::CrouchBtn)
+      .Field("DropBtn", &GameManager::DropBtn)
+      .Field("ShootBtn", &GameManager::ShootBtn)
+      .Field("StartEngineBtn", &GameManager::StartEngineBtn)
+      .Field("GetInBtn", &GameManager::GetInBtn)
+      .Field("GetOutBtn", &GameManager::GetOutBtn)
+      .Field("LadderBtn", &GameManager::LadderBtn)
+      .Field("HelicopterIcon", &GameManager::HelicopterIcon)
+      .Field("TouchControlsPanel", &GameManager::TouchControlsPanel)
+      .Field("AmbientMusicAS", &GameManager::AmbientMusicAS)
+      .Field("ItemPickup", &GameManager::ItemPickup)
+      .Field("ShotgunSFX", &GameManager::ShotgunSFX)
+      .Field("StunGunSFX", &GameManager::StunGunSFX)
+      .Field("enemies", &GameManager::enemies)
+      .Method("PlayAmbientMusic", &GameManager::PlayAmbientMusic)
+      .Method("ShowDescriptiontext", &GameManager::ShowDescriptiontext)
+      .Method("cleartext", &GameManager::cleartext)
+      .Method("DropItem", &GameManager::DropItem)
+      .Method("ClearTheInOutManager", &GameManager::ClearTheInOutManager)
+      .Method("GetIn", &GameManager::GetIn)
+      .Method("GetOut", &GameManager::GetOut);
+}
+
+}  // namespace dh

@@ -1,0 +1,18 @@
+#pragma once
+// Everything the player can act on by looking at it and pressing the interact key.
+#include "platform/MonoBehaviour.h"
+#include "platform/Registry.h"
+
+namespace dh {
+
+class Interactable : public MonoBehaviour {
+ public:
+  /// Performs the object's action (the interact key while the player's ray has this target).
+  virtual void Interact() = 0;
+  /// Announces the object when the player's ray first lands on it; changes no game state.
+  virtual void CanInteract() = 0;
+
+  static void Describe(ClassBuilder<Interactable>& c);
+};
+
+}  // namespace dh

@@ -1,0 +1,59 @@
+#include "Scripts/Lock.h"
+
+#include "Scripts/GameManager.h"
+#include "platform/Physics.h"
+#include "Scripts/PromptWords.h"
+
+namespace dh {
+
+void Lock::Start() {
+  if (UnlockerItem == Item::ItemType::HelicopterManual)
+    if (GameManager* gm = GameManager::Instance()) gm->HelicopterLock = this;
+}
+
+void Lock::CanInteract() {
+  if (GameManager* gm = GameManager::Instance())
+    if (gm->InteractionImage) gm->InteractionImage->SetActive(true);
+}
+
+void Lock::Interact() {
+  if (IsLever) {
+    Open();
+    return;
+  }
+  GameManager* gm = GameManager::Instance();
+  if (!gm) return;
+  Item* item = gm->CurrentItem.get();
+  if (item && item->itemtype == UnlockerItem) {
+    unlock(item);
+    return;
+  }
+  gm->ShowDescriptiontext("I need a " + PromptWords(Item::TypeName(UnlockerItem)));
+}
+
+void Lock::helicopterManualUnlock() { Open(); }
+
+void Lock::Open() {
+  IsUnLocked = true;
+  // Out of the interaction ray's reach for good.
+  if (auto* col = GetComponent<Collider>()) col->set_enabled(false);
+  OnUnlock.Invoke();
+}
+
+void Lock::unlock(Item* item) {
+  IsUnLocked = true;
+  if (auto* col = GetComponent<Collider>()) col->set_enabled(false);
+  if (item->UnlockOnlyOnce)
+    if (GameManager* gm = GameManager::Instance()) gm->GetRideOfItem(item);
+  OnUnlock.Invoke();
+}
+
+void Lock::Describe(ClassBuilder<Lock>& c) {
+  c.Field("IsLever", &Lock::IsLever)
+      .Field("IsUnLocked", &Lock::IsUnLocked)
+      .Field("UnlockerItem", &Lock::UnlockerItem)
+      .Field("OnUnlock", &Lock::OnUnlock)
+      .Method("helicopterManualUnlock", &Lock::helicopterManualUnlock);
+}
+
+}  // namespace dh

@@ -1,0 +1,118 @@
+#include "Scripts/Player.h"
+
+#include <algorithm>
+
+#include "Scripts/GameManager.h"
+#include "Scripts/Interactable.h"
+#include "Scripts/UIManager.h"
+#include "platform/Time.h"
+
+namespace dh {
+
+namespace {
+void Show(const Ref<GameObject>& go, bool on) {
+  if (go) go->SetActive(on);
+}
+}  // namespace
+
+void Player::OnEnable() { Show(JoystickBtn, true); }
+
+void Player::OnDisable() {
+  // The body is hidden (inside a vehicle): no ray and no keys until it shows again.
+  Show(InteractBtn, false);
+  Show(JoystickBtn, false);
+}
+
+void Player::Start() {
+  if (UIManager* ui = UIManager::Instance()) ui->OnRespawn.AddListener([this] { respawn(); }, this);
+  if (Handitem)
+    for (Transform* child : Handitem->children()) Holdeditems.push_back(child->gameObject());
+  mover = GetComponent<CharacterMover>();
+  auto* camera = GetComponentInChildren<CameraController>();
+  CameraControl = camera ? camera->transform() : nullptr;
+}
+
+void Player::FixedUpdate() {
+  Interactable* target = nullptr;
+  if (CamPos) {
+    RaycastHit hit;
+    if (Physics::Raycast(CamPos->position(), CamPos->forward(), hit, RayLength, layerMask) && hit.gameObject)
+      target = hit.gameObject->GetComponent<Interactable>();  // the nearest hit only: it hides what lies behind
+  }
+  GameManager* gm = GameManager::Instance();
+  if (target) {
+    if (CurrentInteractableInsight && CurrentInteractableInsight.get() != target) raycasthitted = false;
+    CurrentInteractableInsight = target;
+    CanInteract = true;
+    if (!raycasthitted) {
+      target->CanInteract();
+      raycasthitted = true;
+    }
+  } else {
+    CanInteract = false;
+    if (gm) {
+      Show(gm->InteractionImage, false);
+      // The message line stays up only while the start-engine button shows.
+      if (gm->DescriptionText)
+        gm->DescriptionText->gameObject()->SetActive(gm->StartEngineBtn && gm->StartEngineBtn->activeSelf());
+    }
+    raycasthitted = false;
+  }
+}
+
+void Player::Update() {
+  Show(InteractBtn, CanInteract);
+  if (Input::GetKeyDown(Keys::E) && CanInteract) {
+    // While time stands still the last ray result stays: a target switched off since is not used.
+    Interactable* target = CurrentInteractableInsight.get();
+    if (target && target->isActiveAndEnabled()) target->Interact();
+  }
+  GameManager* gm = GameManager::Instance();
+  bool crouchKey = Input::GetKeyDown(Keys::C);
+  if (crouchKey && !IsCrouching && !Isinvoking) {
+    if (mover) mover->SetHeight(1);
+    if (gm) gm->SetTheCrouchIcon(CrouchingSprite);
+    Invoke("Crouching", 0.2f);
+    IsCrouching = true;
+    Isinvoking = true;
+  }
+  if (crouchKey && IsCrouching && !Isinvoking) {
+    if (mover) mover->SetHeight(1.5f);
+    if (gm) gm->SetTheCrouchIcon(StandingSprite);
+    Invoke("Crouching", 0.2f);
+    IsCrouching = false;
+    Isinvoking = true;
+  }
+  if (CameraControl) {
+    Vec3 goal = IsCrouching ? Vec3{0, -0.5f, 0} : Vec3{};
+    float t = std::clamp(LerpSpeed * Time::deltaTime(), 0.0f, 1.0f);
+    CameraControl->SetLocalPosition(Lerp(CameraControl->localPosition(), goal, t));
+  }
+}
+
+void Player::Crouching() { Isinvoking = false; }
+
+void Player::respawn() {
+  if (auto* body = GetComponent<Collider>()) body->set_enabled(true);
+  transform()->SetLocalPosition({0, 0, 0});
+  if (CameraControl)
+    if (auto* camera = CameraControl->GetComponent<CameraController>()) camera->SetLookAngles(0, 0);
+  Show(AttackedCamera, false);
+}
+
+void Player::Describe(ClassBuilder<Player>& c) {
+  c.Field("RayLength", &Player::RayLength)
+      .Field("CamPos", &Player::CamPos)
+      .Field("layerMask", &Player::layerMask)
+      .Field("InteractBtn", &Player::InteractBtn)
+      .Field("JoystickBtn", &Player::JoystickBtn)
+      .Field("Handitem", &Player::Handitem)
+      .Field("StandingSprite", &Player::StandingSprite)
+      .Field("CrouchingSprite", &Player::CrouchingSprite)
+      .Field("LerpSpeed", &Player::LerpSpeed)
+      .Field("AttackedCamera", &Player::AttackedCamera)
+      .Method("respawn", &Player::respawn)
+      .Method("Crouching", &Player::Crouching);
+}
+
+}  // namespace dh

@@ -1,0 +1,53 @@
+#pragma once
+// The player's body: the interaction ray, the interact key, crouching with its camera drop,
+// the hand models, the joystick and interact button, and the return to the start each new day.
+// Walking and looking are the platform's CharacterMover and CameraController.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/Character.h"
+#include "platform/Input.h"
+#include "platform/MonoBehaviour.h"
+#include "platform/Physics.h"
+
+namespace dh {
+
+class Interactable;
+
+class Player : public MonoBehaviour {
+ public:
+  float RayLength = 2;                  // m
+  Ref<Transform> CamPos;                // origin and direction of the ray (and of throws and aim)
+  int32_t layerMask = 0;                // layers the ray can hit (must leave layer 0 out)
+  Ref<GameObject> InteractBtn;
+  Ref<GameObject> JoystickBtn;
+  Ref<Transform> Handitem;              // the hand; its children are the hand models
+  std::vector<Ref<GameObject>> Holdeditems;  // the hand models in child order, filled at start
+  Ref<Interactable> CurrentInteractableInsight;  // keeps its last value when the ray finds nothing
+  bool CanInteract = false;             // the latest physics step found an interactable
+  bool raycasthitted = false;           // the current target has been announced
+  Ref<CharacterMover> mover;
+  Ref<Transform> CameraControl;         // the camera controller's transform
+  bool IsCrouching = false;
+  bool Isinvoking = false;              // a crouch toggle less than 0.2 s ago
+  std::shared_ptr<Sprite> StandingSprite;
+  std::shared_ptr<Sprite> CrouchingSprite;
+  float LerpSpeed = 2;
+  Ref<GameObject> AttackedCamera;
+
+  /// Back to the start point of the day (listener of UIManager's OnRespawn).
+  void respawn();
+  /// Ends the crouch-toggle lock (scheduled as "Crouching").
+  void Crouching();
+
+  void OnEnable() override;
+  void OnDisable() override;
+  void Start() override;
+  void FixedUpdate() override;
+  void Update() override;
+
+  static void Describe(ClassBuilder<Player>& c);
+};
+
+}  // namespace dh

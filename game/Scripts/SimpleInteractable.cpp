@@ -1,0 +1,16 @@
+#include "Scripts/SimpleInteractable.h"
+
+#include "Scripts/GameManager.h"
+
+namespace dh {
+
+void SimpleInteractable::Interact() { OnInteract.Invoke(); }
+
+void SimpleInteractable::CanInteract() {
+  if (GameManager* gm = GameManager::Instance())
+    if (gm->InteractionImage) gm->InteractionImage->SetActive(true);
+}
+
+void SimpleInteractable::Describe(ClassBuilder<SimpleInteractable>& c) { c.Field("OnInteract", &SimpleInteractable::OnInteract); }
+
+}  // namespace dh

@@ -1,0 +1,14 @@
+#include "Scripts/SimpleTrigger.h"
+
+#include "Scripts/Bullet.h"
+
+namespace dh {
+
+void SimpleTrigger::OnTriggerEnter(Collider& other) {
+  // Only a projectile's own collider counts, not one of its parents'.
+  if (other.gameObject()->GetComponent<Bullet>()) OnButtonHit.Invoke();
+}
+
+void SimpleTrigger::Describe(ClassBuilder<SimpleTrigger>& c) { c.Field("OnButtonHit", &SimpleTrigger::OnButtonHit); }
+
+}  // namespace dh

@@ -1,0 +1,18 @@
+#pragma once
+// A shootable button: a projectile entering its trigger volume fires OnButtonHit.
+#include "platform/Events.h"
+#include "platform/MonoBehaviour.h"
+#include "platform/Physics.h"
+
+namespace dh {
+
+class SimpleTrigger : public MonoBehaviour {
+ public:
+  SceneHook OnButtonHit;
+
+  void OnTriggerEnter(Collider& other) override;
+
+  static void Describe(ClassBuilder<SimpleTrigger>& c);
+};
+
+}  // namespace dh

@@ -1,0 +1,20 @@
+#pragma once
+// A presence volume: the player's body entering fires OnEnter, leaving fires OnExit.
+#include "platform/Events.h"
+#include "platform/MonoBehaviour.h"
+#include "platform/Physics.h"
+
+namespace dh {
+
+class VellTrigger : public MonoBehaviour {
+ public:
+  SceneHook OnEnter;
+  SceneHook OnExit;
+
+  void OnTriggerEnter(Collider& other) override;
+  void OnTriggerExit(Collider& other) override;
+
+  static void Describe(ClassBuilder<VellTrigger>& c);
+};
+
+}  // namespace dh
