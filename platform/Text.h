@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace dh::Text {
+namespace dh::Strings {
 
 /// Display text of an enumerator name: one space before every capital A-Z, then trimmed.
 /// "HelicopterManual" -> "Helicopter Manual", "APieceOfPicture" -> "A Piece Of Picture".
@@ -18,4 +18,4 @@ std::string GroupDigits(int32_t value);
 /// no run or it does not fit in 32 bits.
 int32_t FirstInteger(std::string_view text, int32_t fallback);
 
-}  // namespace dh::Text
+}  // namespace dh::Strings

@@ -231,7 +231,7 @@ TEST(Text, PromptText) {
       {"\tX\n", "X"},
       {"\xC3\x89tage", "\xC3\x89tage"},  // only ASCII capitals get a space
   };
-  for (const Case& c : cases) EXPECT_EQ(Text::PromptText(c.in), c.out) << "input \"" << c.in << "\"";
+  for (const Case& c : cases) EXPECT_EQ(Strings::PromptText(c.in), c.out) << "input \"" << c.in << "\"";
 }
 
 TEST(Text, GroupDigits) {
@@ -245,7 +245,7 @@ TEST(Text, GroupDigits) {
       {-1500, "-1,500"}, {-7, "-7"},        {123456, "123,456"},
       {1234567, "1,234,567"}, {INT32_MAX, "2,147,483,647"}, {INT32_MIN, "-2,147,483,648"},
   };
-  for (const Case& c : cases) EXPECT_EQ(Text::GroupDigits(c.in), c.out) << c.in;
+  for (const Case& c : cases) EXPECT_EQ(Strings::GroupDigits(c.in), c.out) << c.in;
 }
 
 // A locale that groups by twos with dots: the price labels must not follow it.
@@ -257,11 +257,11 @@ struct DottedPairs : std::numpunct<char> {
 
 TEST(Text, GroupDigitsIgnoresTheLocale) {
   const std::locale previous = std::locale::global(std::locale(std::locale::classic(), new DottedPairs));
-  EXPECT_EQ(Text::GroupDigits(1234567), "1,234,567");
-  EXPECT_EQ(Text::GroupDigits(-1500), "-1,500");
+  EXPECT_EQ(Strings::GroupDigits(1234567), "1,234,567");
+  EXPECT_EQ(Strings::GroupDigits(-1500), "-1,500");
   try {
     std::locale::global(std::locale("de_DE.UTF-8"));
-    EXPECT_EQ(Text::GroupDigits(1234567), "1,234,567");
+    EXPECT_EQ(Strings::GroupDigits(1234567), "1,234,567");
   } catch (const std::runtime_error&) {
     // de_DE is not installed here; the custom locale above already covers the case.
   }
@@ -292,8 +292,8 @@ TEST(Text, FirstInteger) {
       {"1.5", 1},
       {"\xD9\xA3" "8", 8},               // non-ASCII digits are not digits
   };
-  for (const Case& c : cases) EXPECT_EQ(Text::FirstInteger(c.in, kFallback), c.out) << "input \"" << c.in << "\"";
-  EXPECT_EQ(Text::FirstInteger("none", -3), -3);
+  for (const Case& c : cases) EXPECT_EQ(Strings::FirstInteger(c.in, kFallback), c.out) << "input \"" << c.in << "\"";
+  EXPECT_EQ(Strings::FirstInteger("none", -3), -3);
 }
 
 }  // namespace

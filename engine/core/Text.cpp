@@ -2,7 +2,7 @@
 
 #include <limits>
 
-namespace dh::Text {
+namespace dh::Strings {
 
 namespace {
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
@@ -56,4 +56,4 @@ int32_t FirstInteger(std::string_view text, int32_t fallback) {
   return static_cast<int32_t>(value);
 }
 
-}  // namespace dh::Text
+}  // namespace dh::Strings

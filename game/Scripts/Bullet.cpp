@@ -4,7 +4,7 @@
 
 #include "Scripts/GameManager.h"
 #include "Scripts/Item.h"
-#include "Scripts/PromptWords.h"
+#include "platform/Text.h"
 
 namespace dh {
 
@@ -41,7 +41,7 @@ void Bullet::CanInteract() {
   GameManager* gm = GameManager::Instance();
   if (!gm) return;
   if (gm->InteractionImage) gm->InteractionImage->SetActive(true);
-  gm->ShowDescriptiontext(PromptWords(WeaponName(WeaponType)) + " Bullet");
+  gm->ShowDescriptiontext(Strings::PromptText(WeaponName(WeaponType)) + " Bullet");
 }
 
 void Bullet::Interact() {
@@ -53,7 +53,7 @@ void Bullet::Interact() {
     GetBullet(held);
     return;
   }
-  gm->ShowDescriptiontext("I need a " + PromptWords(WeaponName(WeaponType)));
+  gm->ShowDescriptiontext("I need a " + Strings::PromptText(WeaponName(WeaponType)));
 }
 
 void Bullet::GetBullet(Item* item) {

@@ -6,7 +6,7 @@
 #include "Scripts/Bullet.h"
 #include "Scripts/GameManager.h"
 #include "Scripts/Player.h"
-#include "Scripts/PromptWords.h"
+#include "platform/Text.h"
 #include "platform/Log.h"
 
 namespace dh {
@@ -56,7 +56,7 @@ void Item::CanInteract() {
   GameManager* gm = GameManager::Instance();
   if (!gm) return;
   if (gm->InteractionImage) gm->InteractionImage->SetActive(true);
-  gm->ShowDescriptiontext(PromptWords(TypeName(itemtype)));
+  gm->ShowDescriptiontext(Strings::PromptText(TypeName(itemtype)));
 }
 
 void Item::Interact() {

@@ -2,7 +2,7 @@
 
 #include "Scripts/GameManager.h"
 #include "platform/Physics.h"
-#include "Scripts/PromptWords.h"
+#include "platform/Text.h"
 
 namespace dh {
 
@@ -28,7 +28,7 @@ void Lock::Interact() {
     unlock(item);
     return;
   }
-  gm->ShowDescriptiontext("I need a " + PromptWords(Item::TypeName(UnlockerItem)));
+  gm->ShowDescriptiontext("I need a " + Strings::PromptText(Item::TypeName(UnlockerItem)));
 }
 
 void Lock::helicopterManualUnlock() { Open(); }
