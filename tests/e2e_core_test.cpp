@@ -1,0 +1,78 @@
+// End to end on the real CoreTest scene: a scripted player takes the padlock key and throws it.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+
+#include "Scripts/GameManager.h"
+#include "Scripts/Item.h"
+#include "Scripts/Player.h"
+#include "engine/setup/InputScript.h"
+#include "platform/Time.h"
+#include "support/Sim.h"
+
+using namespace dh;
+using dh::test::Sim;
+
+namespace {
+
+const char* kScript = "tests/scripts/core_pickup_throw.txt";
+
+TEST(EndToEndCore, AScriptedPlayerTakesTheKeyAndThrowsItAndTheLandingIsHeard) {
+  Sim sim;
+  ASSERT_TRUE(sim.LoadScene("CoreTest")) << sim.lastError();
+  InputScript script;
+  ASSERT_TRUE(script.Load(Sim::RepoRoot() + "/" + kScript));
+  sim.engine().AddSystem(&script);
+
+  GameManager* gm = GameManager::Instance();
+  ASSERT_NE(gm, nullptr);
+  std::vector<Vec3> noises;
+  gm->OnSoundTrigger.AddListener([&](Vec3 p) { noises.push_back(p); });
+
+  sim.RunFor(1.4f);
+  EXPECT_TRUE(noises.empty()) << "nothing lands at the start";
+  EXPECT_EQ(gm->GetCurrentItem(), nullptr);
+
+  sim.RunFor(0.5f);  // E at 1.5 s, then the 0.2 s take
+  Item* held = gm->GetCurrentItem();
+  ASSERT_NE(held, nullptr) << "the key is in the hand";
+  EXPECT_EQ(held->gameObject()->name, "PadlockKey");
+  EXPECT_FALSE(held->gameObject()->activeSelf()) << "the world item is hidden";
+  bool handShows = false;
+  for (auto& model : gm->player->Holdeditems)
+    if (model && model->name == "PadlockKey") handShows = model->activeSelf();
+  EXPECT_TRUE(handShows) << "its hand model is shown";
+
+  sim.RunFor(1.3f);  // Q at 3.0 s
+  EXPECT_EQ(gm->GetCurrentItem(), nullptr) << "the hand is empty after the throw";
+  EXPECT_TRUE(held->gameObject()->activeSelf()) << "the key is back in the world";
+
+  sim.RunFor(4);
+  ASSERT_EQ(noises.size(), 1u) << "one landing noise per throw";
+  EXPECT_LT(noises[0].y, 0.5f) << "heard where it landed, on the floor";
+  EXPECT_EQ(sim.log().Count("landed on 'Floor'"), 1);
+  sim.engine().RemoveSystem(&script);
+}
+
+TEST(EndToEndCore, TheHeadlessRunnerReplaysTheSameScriptAndExitsZero) {
+  const char* bin = std::getenv("DREADHOUSE_BIN");
+  test::TempDir data;
+  std::string cmd = "'" + std::string(bin && *bin ? bin : "build") + "/dreadhouse' --headless --scene CoreTest --script '" +
+                    Sim::RepoRoot() + "/" + kScript + "' --seconds 20 --data-dir '" + data.path() + "' 2>&1";
+  FILE* p = popen(cmd.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::string out;
+  std::array<char, 4096> buf{};
+  size_t n;
+  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
+  int status = pclose(p);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << out;
+  EXPECT_NE(out.find("item 'PadlockKey' landed on 'Floor': noise at"), std::string::npos) << out;
+  EXPECT_LT(out.find("script: looking ahead again"), out.find("landed on 'Floor'")) << "the landing follows the throw";
+}
+
+}  // namespace
