@@ -20,10 +20,7 @@ struct Result {
   std::string output;  // stdout and stderr together
 };
 
-std::string Binary() {
-  const char* bin = std::getenv("DREADHOUSE_BIN");
-  return std::string(bin && *bin ? bin : "build") + "/dreadhouse";
-}
+std::string Binary() { return dh::test::Sim::BinaryDir() + "/dreadhouse"; }
 
 Result RunGame(const std::string& args) {
   Result r;

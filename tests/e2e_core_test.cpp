@@ -58,9 +58,8 @@ TEST(EndToEndCore, AScriptedPlayerTakesTheKeyAndThrowsItAndTheLandingIsHeard) {
 }
 
 TEST(EndToEndCore, TheHeadlessRunnerReplaysTheSameScriptAndExitsZero) {
-  const char* bin = std::getenv("DREADHOUSE_BIN");
   test::TempDir data;
-  std::string cmd = "'" + std::string(bin && *bin ? bin : "build") + "/dreadhouse' --headless --scene CoreTest --script '" +
+  std::string cmd = "'" + Sim::BinaryDir() + "/dreadhouse' --headless --scene CoreTest --script '" +
                     Sim::RepoRoot() + "/" + kScript + "' --seconds 20 --data-dir '" + data.path() + "' 2>&1";
   FILE* p = popen(cmd.c_str(), "r");
   ASSERT_NE(p, nullptr);

@@ -14,6 +14,11 @@ std::string Sim::RepoRoot() {
   return DREADHOUSE_SOURCE_ROOT;
 }
 
+std::string Sim::BinaryDir() {
+  if (const char* b = std::getenv("DREADHOUSE_BIN"); b && *b) return b;
+  return DREADHOUSE_BINARY_DIR;
+}
+
 TempDir::TempDir() {
   namespace fs = std::filesystem;
   std::random_device rd;

@@ -38,6 +38,8 @@ class Sim {
   LogCapture& log() { return log_; }
   const std::string& dataDir() const { return dataDir_; }
   static std::string RepoRoot();
+  /// The build folder holding the dreadhouse program.
+  static std::string BinaryDir();
 
  private:
   float fps_;
