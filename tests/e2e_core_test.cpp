@@ -57,6 +57,24 @@ TEST(EndToEndCore, AScriptedPlayerTakesTheKeyAndThrowsItAndTheLandingIsHeard) {
   sim.engine().RemoveSystem(&script);
 }
 
+TEST(EndToEndCore, EscapePausesTheGameAndEscapeAgainResumesIt) {
+  Sim sim;
+  ASSERT_TRUE(sim.LoadScene("CoreTest")) << sim.lastError();
+  sim.RunFor(8);  // past the title card
+  GameObject* panel = nullptr;
+  for (GameObject* g : detail::AllLiveObjects(true))
+    if (g->path() == "Canvas/PausePanel") panel = g;
+  ASSERT_NE(panel, nullptr);
+  sim.PressKey(Keys::Escape);
+  sim.Frames(2);
+  EXPECT_EQ(Time::timeScale(), 0.0f);
+  EXPECT_TRUE(panel->activeSelf());
+  sim.PressKey(Keys::Escape);
+  sim.Frames(2);
+  EXPECT_EQ(Time::timeScale(), 1.0f) << "the resume button's shortcut wins while the panel shows";
+  EXPECT_FALSE(panel->activeSelf());
+}
+
 TEST(EndToEndCore, TheHeadlessRunnerReplaysTheSameScriptAndExitsZero) {
   test::TempDir data;
   std::string cmd = "'" + Sim::BinaryDir() + "/dreadhouse' --headless --scene CoreTest --script '" +

@@ -5,8 +5,10 @@
 #include "engine/core/EngineRegistry.h"
 #include "engine/nav/NavigationSystem.h"
 #include "engine/physics/PhysicsScene.h"
+#include "engine/render/RenderClasses.h"
 #include "engine/services/AdService.h"
 #include "engine/ui/UiClasses.h"
+#include "engine/ui/screen/ScreenClasses.h"
 
 namespace dh {
 
@@ -20,13 +22,21 @@ void RegisterAllEngineClasses() {
   RegisterUiClasses();
   RegisterAudioClasses();
   RegisterAnimClasses();
+  RegisterRenderClasses();  // after the core: its sprite loader decodes the pictures
+  RegisterScreenClasses();
 }
 
 EngineServices::EngineServices(Engine& engine)
-    : engine_(engine), physics_(std::make_unique<PhysicsScene>()), navigation_(std::make_unique<NavigationSystem>()) {
+    : engine_(engine),
+      physics_(std::make_unique<PhysicsScene>()),
+      navigation_(std::make_unique<NavigationSystem>()),
+      render_(std::make_unique<render::RenderSystem>()) {
   RegisterAllEngineClasses();
   engine_.AddSystem(physics_.get());
   engine_.AddSystem(navigation_.get());
+  render::ResetForNewEngine();
+  ResetKeyShortcuts();
+  engine_.AddSystem(render_.get());
   ads::AttachService(engine_);
 }
 
@@ -34,6 +44,7 @@ EngineServices::~EngineServices() {
   // The scene goes first, while the systems can still take its components out.
   engine_.Shutdown();
   ads::DetachService(engine_);
+  engine_.RemoveSystem(render_.get());
   engine_.RemoveSystem(navigation_.get());
   engine_.RemoveSystem(physics_.get());
 }

@@ -12,6 +12,9 @@ namespace dh {
 
 class PhysicsScene;
 class NavigationSystem;
+namespace render {
+class RenderSystem;
+}
 
 /// Registers the component classes of every engine area (once; safe to call again).
 void RegisterAllEngineClasses();
@@ -30,6 +33,7 @@ class EngineServices {
   Engine& engine_;
   std::unique_ptr<PhysicsScene> physics_;
   std::unique_ptr<NavigationSystem> navigation_;
+  std::unique_ptr<render::RenderSystem> render_;
 };
 
 }  // namespace dh

@@ -1,0 +1,599 @@
+// The OpenGL 3.3 core renderer.
+//
+// [SECTION] index
+//   matrices        view, projection, model and normal matrices
+//   shaders         lit, textured, fogged programs, one for each count of lights
+//   resources       meshes and textures on the GPU, uploaded on first use
+//   frame           camera, lights, culling, opaque then transparent surfaces
+//
+// The world is left-handed (+X right, +Y up, +Z forward); the view matrix mirrors Z into
+// OpenGL's right-handed eye space, so the game's clockwise front faces stay clockwise on
+// screen (glFrontFace(GL_CW)).
+#include "engine/render/GlRenderer.h"
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "engine/render/RenderClasses.h"
+#include "platform/Log.h"
+
+namespace dh::render {
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] matrices
+// ---------------------------------------------------------------------------------------------
+
+Mat4 Mat4::operator*(const Mat4& o) const {
+  Mat4 r;
+  for (int c = 0; c < 4; ++c)
+    for (int rr = 0; rr < 4; ++rr) {
+      float s = 0;
+      for (int k = 0; k < 4; ++k) s += m[k * 4 + rr] * o.m[c * 4 + k];
+      r.m[c * 4 + rr] = s;
+    }
+  return r;
+}
+
+void Mat4::Apply(Vec3 p, float out[4]) const {
+  for (int r = 0; r < 4; ++r) out[r] = m[r] * p.x + m[4 + r] * p.y + m[8 + r] * p.z + m[12 + r];
+}
+
+namespace {
+
+Mat4 View(Vec3 p, Quat q) {
+  Vec3 r = q * Vec3::Right(), u = q * Vec3::Up(), f = q * Vec3::Forward();
+  Mat4 v;
+  v.m[0] = r.x, v.m[4] = r.y, v.m[8] = r.z, v.m[12] = -Dot(r, p);
+  v.m[1] = u.x, v.m[5] = u.y, v.m[9] = u.z, v.m[13] = -Dot(u, p);
+  v.m[2] = -f.x, v.m[6] = -f.y, v.m[10] = -f.z, v.m[14] = Dot(f, p);
+  v.m[3] = 0, v.m[7] = 0, v.m[11] = 0, v.m[15] = 1;
+  return v;
+}
+
+Mat4 Perspective(float fovYDegrees, float aspect, float zNear, float zFar) {
+  float f = 1.0f / std::tan(std::clamp(fovYDegrees, 1.0f, 179.0f) * kDeg2Rad * 0.5f);
+  Mat4 p;
+  p.m[0] = f / aspect;
+  p.m[5] = f;
+  p.m[10] = (zFar + zNear) / (zNear - zFar);
+  p.m[11] = -1;
+  p.m[14] = 2 * zFar * zNear / (zNear - zFar);
+  p.m[15] = 0;
+  return p;
+}
+
+// Where a renderer draws: the object's world transform (exact through the whole hierarchy)
+// times the renderer's own size and centre.
+struct Placement {
+  Mat4 model;
+  float normal[9];  // inverse transpose of the linear part, column-major
+  bool mirrored = false;
+  Vec3 center;      // world centre of the mesh's bounds
+  float radius = 0; // m, a sphere around the mesh's bounds
+};
+
+Placement Place(const MeshRenderer& r, const Mesh& mesh) {
+  Transform* t = r.transform();
+  Vec3 o = t->TransformPoint(r.center);
+  Vec3 c0 = (t->TransformPoint(r.center + Vec3{1, 0, 0}) - o) * r.size.x;
+  Vec3 c1 = (t->TransformPoint(r.center + Vec3{0, 1, 0}) - o) * r.size.y;
+  Vec3 c2 = (t->TransformPoint(r.center + Vec3{0, 0, 1}) - o) * r.size.z;
+  Placement p;
+  float* m = p.model.m;
+  m[0] = c0.x, m[1] = c0.y, m[2] = c0.z, m[3] = 0;
+  m[4] = c1.x, m[5] = c1.y, m[6] = c1.z, m[7] = 0;
+  m[8] = c2.x, m[9] = c2.y, m[10] = c2.z, m[11] = 0;
+  m[12] = o.x, m[13] = o.y, m[14] = o.z, m[15] = 1;
+  Vec3 n0 = Cross(c1, c2), n1 = Cross(c2, c0), n2 = Cross(c0, c1);
+  float det = Dot(c0, n0);
+  p.mirrored = det < 0;
+  float inv = std::abs(det) > 1e-20f ? 1.0f / det : 0.0f;
+  const Vec3 cols[3] = {n0 * inv, n1 * inv, n2 * inv};
+  for (int i = 0; i < 3; ++i) p.normal[i * 3] = cols[i].x, p.normal[i * 3 + 1] = cols[i].y, p.normal[i * 3 + 2] = cols[i].z;
+  Vec3 bc = (mesh.boundsMin + mesh.boundsMax) * 0.5f, h = (mesh.boundsMax - mesh.boundsMin) * 0.5f;
+  p.center = o + c0 * bc.x + c1 * bc.y + c2 * bc.z;
+  p.radius = c0.Length() * h.x + c1.Length() * h.y + c2.Length() * h.z;
+  return p;
+}
+
+// The six planes of the view volume (a, b, c, d with a*x + b*y + c*z + d >= 0 inside).
+struct Frustum {
+  float plane[6][4];
+  explicit Frustum(const Mat4& vp) {
+    const float* m = vp.m;
+    auto row = [&](int r, int k) { return m[k * 4 + r]; };
+    for (int i = 0; i < 3; ++i)
+      for (int s = 0; s < 2; ++s) {
+        float* pl = plane[i * 2 + s];
+        float sign = s == 0 ? 1.0f : -1.0f;
+        for (int k = 0; k < 4; ++k) pl[k] = row(3, k) + sign * row(i, k);
+        float len = std::sqrt(pl[0] * pl[0] + pl[1] * pl[1] + pl[2] * pl[2]);
+        if (len > 0)
+          for (int k = 0; k < 4; ++k) pl[k] /= len;
+      }
+  }
+  bool Sees(Vec3 c, float r) const {
+    for (const auto& pl : plane)
+      if (pl[0] * c.x + pl[1] * c.y + pl[2] * c.z + pl[3] < -r) return false;
+    return true;
+  }
+};
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] shaders
+// ---------------------------------------------------------------------------------------------
+
+constexpr int kMaxLights = 8;        // lights on one surface
+constexpr int kMaxDirectional = 4;   // of which directional
+
+// The shaders are compiled once for each number of directional lights (DIRECTIONAL) and of
+// point and spot lights (LIGHTS) a surface has, so every loop has a fixed length. A directional
+// light lights a flat face evenly, so it is summed per vertex; point and spot lights per pixel.
+const char* kVertex = R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUV;
+uniform mat4 uModel;
+uniform mat3 uNormalMatrix;
+uniform mat4 uViewProjection;
+uniform vec4 uUVTransform;  // scale xy, offset zw
+uniform vec3 uAmbient;
+#if DIRECTIONAL > 0
+uniform vec3 uSunDirection[DIRECTIONAL];  // toward the light
+uniform vec3 uSunColor[DIRECTIONAL];      // colour x intensity
+#endif
+out vec3 vWorld;
+out vec3 vNormal;
+out vec2 vUV;
+out vec3 vLight;  // ambient and directional light
+void main() {
+  vec4 world = uModel * vec4(aPosition, 1.0);
+  vWorld = world.xyz;
+  vNormal = uNormalMatrix * aNormal;
+  vec2 uv = aUV * uUVTransform.xy + uUVTransform.zw;
+  vUV = vec2(uv.x, 1.0 - uv.y);  // texture rows are stored from the top
+  vLight = uAmbient;
+#if DIRECTIONAL > 0
+  vec3 n = normalize(vNormal);
+  for (int i = 0; i < DIRECTIONAL; ++i) vLight += uSunColor[i] * max(dot(n, uSunDirection[i]), 0.0);
+#endif
+  gl_Position = uViewProjection * world;
+}
+)";
+
+const char* kFragment = R"(
+in vec3 vWorld;
+in vec3 vNormal;
+in vec2 vUV;
+in vec3 vLight;
+uniform sampler2D uTexture;
+uniform vec4 uColor;
+uniform vec3 uEmission;
+uniform vec3 uCameraPosition;
+uniform int uFog;
+uniform vec3 uFogColor;
+uniform float uFogDensity;
+#if LIGHTS > 0
+// A point light is a spot light whose cone never ends.
+uniform vec4 uLightPosition[LIGHTS];  // xyz position, w 1 / range^2
+uniform vec4 uLightColor[LIGHTS];     // rgb colour x intensity
+uniform vec4 uLightSpot[LIGHTS];      // xyz forward; w unused
+uniform vec2 uLightCone[LIGHTS];      // the cone's edge: clamp(cos * x + y, 0, 1), smoothed
+#endif
+out vec4 fragColor;
+void main() {
+  vec4 base = texture(uTexture, vUV) * uColor;
+  vec3 light = vLight;
+#if LIGHTS > 0
+  vec3 n = normalize(vNormal);
+  for (int i = 0; i < LIGHTS; ++i) {
+    vec3 d = uLightPosition[i].xyz - vWorld;
+    float d2 = max(dot(d, d), 1e-8);
+    vec3 l = d * inversesqrt(d2);
+    float x2 = d2 * uLightPosition[i].w;
+    float window = clamp(1.0 - x2, 0.0, 1.0);
+    float cone = clamp(dot(-l, uLightSpot[i].xyz) * uLightCone[i].x + uLightCone[i].y, 0.0, 1.0);
+    float att = window * window * cone * cone * (3.0 - 2.0 * cone) / (1.0 + 8.0 * x2);
+    light += uLightColor[i].rgb * (max(dot(n, l), 0.0) * att);
+  }
+#endif
+  vec3 color = base.rgb * light;
+  if (uFog == 1) {
+    float fd = uFogDensity * length(vWorld - uCameraPosition);
+    color = mix(uFogColor, color, exp(-fd * fd));
+  }
+  fragColor = vec4(color + uEmission, base.a);
+}
+)";
+
+unsigned Compile(GLenum kind, const char* source, std::string& log) {
+  unsigned s = glCreateShader(kind);
+  glShaderSource(s, 1, &source, nullptr);
+  glCompileShader(s);
+  int ok = 0;
+  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char buf[2048];
+    glGetShaderInfoLog(s, sizeof buf, nullptr, buf);
+    log = buf;
+    glDeleteShader(s);
+    return 0;
+  }
+  return s;
+}
+
+}  // namespace
+
+// One program (for one number of directional and of other lights) and where its uniforms are.
+struct GlRenderer::Program {
+  unsigned id = 0;
+  long frame = -1;  // the frame whose shared values it holds
+  int model, normalMatrix, viewProjection, uvTransform, texture, color, emission, ambient, cameraPosition, fog,
+      fogColor, fogDensity, sunDirection, sunColor, lightPosition, lightColor, lightSpot, lightCone;
+};
+
+Mat4 ViewProjection(const Camera& camera, float aspect) {
+  Transform* t = camera.transform();
+  float zNear = std::max(camera.nearClipPlane, 1e-3f);
+  float zFar = std::max(camera.farClipPlane, zNear * 2);
+  return Perspective(camera.fieldOfView, aspect, zNear, zFar) * View(t->position(), t->rotation());
+}
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] resources
+// ---------------------------------------------------------------------------------------------
+
+GlRenderer::GlRenderer() = default;
+
+GlRenderer::~GlRenderer() {
+  for (auto& [k, m] : meshes_) {
+    glDeleteVertexArrays(1, &m.vao);
+    glDeleteBuffers(1, &m.vbo);
+    glDeleteBuffers(1, &m.ibo);
+  }
+  for (auto& [k, t] : textures_) glDeleteTextures(1, &t.id);
+  if (white_) glDeleteTextures(1, &white_);
+  for (const auto& [key, p] : programs_)
+    if (p->id) glDeleteProgram(p->id);
+}
+
+GlRenderer::Program* GlRenderer::ProgramFor(int directional, int lights) {
+  int key = directional * (kMaxLights + 1) + lights;
+  auto& slot = programs_[key];
+  if (slot) return slot->id ? slot.get() : nullptr;
+  slot = std::make_unique<Program>();
+  std::string defines = "#version 330 core\n#define DIRECTIONAL " + std::to_string(directional) + "\n#define LIGHTS " +
+                        std::to_string(lights) + "\n";
+  std::string vsText = defines + kVertex, fsText = defines + kFragment, log;
+  unsigned vs = Compile(GL_VERTEX_SHADER, vsText.c_str(), log);
+  unsigned fs = vs ? Compile(GL_FRAGMENT_SHADER, fsText.c_str(), log) : 0;
+  if (!vs || !fs) {
+    Log::Error("renderer: a shader does not compile: " + log);
+    if (vs) glDeleteShader(vs);
+    return nullptr;
+  }
+  Program& p = *slot;
+  unsigned id = glCreateProgram();
+  glAttachShader(id, vs);
+  glAttachShader(id, fs);
+  glLinkProgram(id);
+  glDeleteShader(vs);
+  glDeleteShader(fs);
+  int ok = 0;
+  glGetProgramiv(id, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    char buf[2048];
+    glGetProgramInfoLog(id, sizeof buf, nullptr, buf);
+    Log::Error(std::string("renderer: the shaders do not link: ") + buf);
+    glDeleteProgram(id);
+    return nullptr;
+  }
+  p.id = id;
+  auto at = [&](const char* n) { return glGetUniformLocation(id, n); };
+  p.model = at("uModel"), p.normalMatrix = at("uNormalMatrix"), p.viewProjection = at("uViewProjection");
+  p.uvTransform = at("uUVTransform"), p.texture = at("uTexture"), p.color = at("uColor"), p.emission = at("uEmission");
+  p.ambient = at("uAmbient"), p.cameraPosition = at("uCameraPosition"), p.fog = at("uFog"), p.fogColor = at("uFogColor");
+  p.fogDensity = at("uFogDensity"), p.sunDirection = at("uSunDirection"), p.sunColor = at("uSunColor");
+  p.lightPosition = at("uLightPosition"), p.lightColor = at("uLightColor"), p.lightSpot = at("uLightSpot");
+  p.lightCone = at("uLightCone");
+  return &p;
+}
+
+bool GlRenderer::Init() {
+  // The programs are built as surfaces need them; the plainest one must build now.
+  if (!ProgramFor(0, 0) || !ProgramFor(1, 1)) return false;
+  const uint8_t white[4] = {255, 255, 255, 255};
+  glGenTextures(1, &white_);
+  glBindTexture(GL_TEXTURE_2D, white_);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  return true;
+}
+
+GlRenderer::GpuMesh& GlRenderer::MeshFor(const std::shared_ptr<const Mesh>& mesh) {
+  GpuMesh& g = meshes_[mesh.get()];
+  g.lastUsed = frame_;
+  if (g.vao && g.mesh == mesh) return g;
+  if (!g.vao) {
+    glGenVertexArrays(1, &g.vao);
+    glGenBuffers(1, &g.vbo);
+    glGenBuffers(1, &g.ibo);
+  }
+  g.mesh = mesh;
+  g.count = int(mesh->indices.size());
+  glBindVertexArray(g.vao);
+  glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(mesh->vertices.size() * sizeof(Mesh::Vertex)), mesh->vertices.data(), GL_STATIC_DRAW);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(mesh->indices.size() * sizeof(uint32_t)), mesh->indices.data(), GL_STATIC_DRAW);
+  constexpr auto stride = GLsizei(sizeof(Mesh::Vertex));
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Mesh::Vertex, position)));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Mesh::Vertex, normal)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Mesh::Vertex, uv)));
+  glBindVertexArray(0);
+  return g;
+}
+
+unsigned GlRenderer::TextureId(const std::shared_ptr<Texture>& texture) {
+  if (!texture) return white_;
+  GpuTexture& g = textures_[texture.get()];
+  bool same = !g.texture.expired() && g.texture.lock() == texture;
+  if (g.id && same && g.version == texture->version() && g.smooth == texture->smooth && g.wrap == texture->wrapMode)
+    return g.id;
+  if (!g.id) glGenTextures(1, &g.id);
+  g.texture = texture;
+  g.version = texture->version();
+  g.smooth = texture->smooth;
+  g.wrap = texture->wrapMode;
+  glBindTexture(GL_TEXTURE_2D, g.id);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, texture->width(), texture->height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+               texture->pixels().data());
+  GLint wrap = texture->wrapMode == Texture::Wrap::Clamp ? GL_CLAMP_TO_EDGE : GL_REPEAT;
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+  if (texture->smooth) {
+    glGenerateMipmap(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  } else {
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  }
+  return g.id;
+}
+
+// Lets go of meshes not drawn for a while and of textures nobody holds any more.
+void GlRenderer::Prune() {
+  for (auto it = meshes_.begin(); it != meshes_.end();) {
+    if (frame_ - it->second.lastUsed > 600) {
+      glDeleteVertexArrays(1, &it->second.vao);
+      glDeleteBuffers(1, &it->second.vbo);
+      glDeleteBuffers(1, &it->second.ibo);
+      it = meshes_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (auto it = textures_.begin(); it != textures_.end();) {
+    if (it->second.texture.expired()) {
+      glDeleteTextures(1, &it->second.id);
+      it = textures_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] frame
+// ---------------------------------------------------------------------------------------------
+
+bool GlRenderer::WorldToPixel(Vec3 world, Vec2& pixel) const {
+  if (!haveCamera_ || lastWidth_ <= 0 || lastHeight_ <= 0) return false;
+  float c[4];
+  lastViewProj_.Apply(world, c);
+  if (c[3] <= 1e-6f) return false;
+  float x = c[0] / c[3], y = c[1] / c[3];
+  pixel = {(x * 0.5f + 0.5f) * float(lastWidth_), (0.5f - y * 0.5f) * float(lastHeight_)};
+  return true;
+}
+
+void GlRenderer::RenderScene(int width, int height) {
+  ++frame_;
+  stats_ = {};
+  lastWidth_ = width;
+  lastHeight_ = height;
+  glViewport(0, 0, width, height);
+  Camera* camera = Camera::main();
+  haveCamera_ = camera != nullptr && width > 0 && height > 0;
+  bool fog = RenderSettings::fog();
+  Color fogColor = RenderSettings::fogColor();
+  Color clear = camera ? (fog ? fogColor : camera->backgroundColor) : Color{0, 0, 0, 1};
+  glDepthMask(GL_TRUE);
+  glClearColor(clear.r, clear.g, clear.b, 1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  if (!haveCamera_) return;
+
+  const Mat4 vp = ViewProjection(*camera, float(width) / float(height));
+  lastViewProj_ = vp;
+  const Frustum frustum(vp);
+  const Vec3 eye = camera->transform()->position();
+
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_BACK);
+  glFrontFace(GL_CW);
+  glDisable(GL_BLEND);
+  const Color amb = RenderSettings::ambientLight();
+  const float fogDensity = RenderSettings::fogDensity();
+  glActiveTexture(GL_TEXTURE0);
+
+  // Lights: directional ones first, then the point and spot lights that reach nearest the eye.
+  struct Lit {
+    const Light* light;
+    float score;
+  };
+  std::vector<Lit> lit;
+  for (const Light* l : Lights()) {
+    if (l->intensity <= 0) continue;
+    float score = l->lightType == LightType::Directional
+                      ? 1e9f
+                      : l->intensity * l->range / (1.0f + Distance(l->transform()->position(), eye));
+    lit.push_back({l, score});
+  }
+  std::sort(lit.begin(), lit.end(), [](const Lit& a, const Lit& b) { return a.score > b.score; });
+  struct Sun {
+    float direction[3], color[3];
+  };
+  struct Lamp {
+    float position[4], color[4], spot[4], cone[2];
+    Vec3 where;   // world position
+    float reach;  // m
+  };
+  std::vector<Sun> suns;
+  std::vector<Lamp> lamps;
+  for (const Lit& entry : lit) {
+    const Light& l = *entry.light;
+    Vec3 pos = l.transform()->position(), f = l.transform()->forward();
+    float r = l.color.r * l.intensity, g = l.color.g * l.intensity, b = l.color.b * l.intensity;
+    if (l.lightType == LightType::Directional) {
+      if (suns.size() < size_t(kMaxDirectional)) suns.push_back({{-f.x, -f.y, -f.z}, {r, g, b}});
+      continue;
+    }
+    if (lamps.size() + suns.size() >= size_t(kMaxLights)) continue;
+    float range = std::max(l.range, 1e-3f);
+    Lamp p{{pos.x, pos.y, pos.z, 1.0f / (range * range)}, {r, g, b, 0}, {f.x, f.y, f.z, 0}, {0, 1}, pos, range};
+    if (l.lightType == LightType::Spot) {
+      float cosOuter = std::cos(std::clamp(l.spotAngle, 1.0f, 179.0f) * 0.5f * kDeg2Rad);
+      float cosInner = cosOuter + (1 - cosOuter) * 0.2f;  // soft edge over the outer fifth of the cone
+      p.cone[0] = 1.0f / (cosInner - cosOuter);
+      p.cone[1] = -cosOuter * p.cone[0];
+    }
+    lamps.push_back(p);
+  }
+  stats_.lights = int(suns.size() + lamps.size());
+  float sunDir[kMaxDirectional * 3], sunCol[kMaxDirectional * 3];
+  for (size_t i = 0; i < suns.size(); ++i) {
+    std::copy_n(suns[i].direction, 3, sunDir + i * 3);
+    std::copy_n(suns[i].color, 3, sunCol + i * 3);
+  }
+
+  // What is in view, opaque surfaces grouped by material and mesh, transparent ones far to near.
+  struct Item {
+    const Material* material;
+    std::shared_ptr<const Mesh> mesh;
+    Placement place;
+    float depth;
+  };
+  static const Material kPlain = [] {
+    Material m;
+    m.color = {0.8f, 0.8f, 0.8f, 1};
+    return m;
+  }();
+  std::vector<Item> opaque, blended;
+  for (const MeshRenderer* r : Renderers()) {
+    std::shared_ptr<const Mesh> mesh = r->drawnMesh();
+    if (!mesh || mesh->indices.empty()) continue;
+    Placement pl = Place(*r, *mesh);
+    if (!frustum.Sees(pl.center, pl.radius)) {
+      ++stats_.culled;
+      continue;
+    }
+    const Material* mat = r->material ? r->material.get() : &kPlain;
+    float depth = Dot(pl.center - eye, camera->transform()->forward());
+    (mat->transparent ? blended : opaque).push_back({mat, std::move(mesh), pl, depth});
+  }
+  // Near to far: hidden surfaces then fail the depth test before any shading.
+  std::sort(opaque.begin(), opaque.end(), [](const Item& a, const Item& b) { return a.depth < b.depth; });
+  std::sort(blended.begin(), blended.end(), [](const Item& a, const Item& b) { return a.depth > b.depth; });
+
+  const Material* boundMaterial = nullptr;
+  const Mesh* boundMesh = nullptr;
+  const Program* program = nullptr;
+  bool cw = true;
+  auto draw = [&](const Item& it) {
+    // Only the point and spot lights that reach this surface, and the program for that many.
+    float pos[kMaxLights * 4], col[kMaxLights * 4], spot[kMaxLights * 4], cone[kMaxLights * 2];
+    int n = 0;
+    for (const Lamp& l : lamps) {
+      if (Distance(l.where, it.place.center) > l.reach + it.place.radius) continue;
+      std::copy_n(l.position, 4, pos + n * 4);
+      std::copy_n(l.color, 4, col + n * 4);
+      std::copy_n(l.spot, 4, spot + n * 4);
+      std::copy_n(l.cone, 2, cone + n * 2);
+      ++n;
+    }
+    Program* next = ProgramFor(int(suns.size()), n);
+    if (!next) return;
+    if (program != next) {
+      program = next;
+      glUseProgram(next->id);
+      boundMaterial = nullptr;  // each program keeps its own material values
+      if (next->frame != frame_) {  // what every surface of the frame shares
+        next->frame = frame_;
+        glUniformMatrix4fv(next->viewProjection, 1, GL_FALSE, vp.m);
+        glUniform3f(next->cameraPosition, eye.x, eye.y, eye.z);
+        glUniform3f(next->ambient, amb.r, amb.g, amb.b);
+        glUniform1i(next->fog, fog ? 1 : 0);
+        glUniform3f(next->fogColor, fogColor.r, fogColor.g, fogColor.b);
+        glUniform1f(next->fogDensity, fogDensity);
+        glUniform1i(next->texture, 0);
+        if (!suns.empty()) {
+          glUniform3fv(next->sunDirection, GLsizei(suns.size()), sunDir);
+          glUniform3fv(next->sunColor, GLsizei(suns.size()), sunCol);
+        }
+      }
+    }
+    const Program& u = *program;
+    if (n > 0) {
+      glUniform4fv(u.lightPosition, n, pos);
+      glUniform4fv(u.lightColor, n, col);
+      glUniform4fv(u.lightSpot, n, spot);
+      glUniform2fv(u.lightCone, n, cone);
+    }
+    if (it.material != boundMaterial) {
+      boundMaterial = it.material;
+      const Material& m = *it.material;
+      glUniform4f(u.color, m.color.r, m.color.g, m.color.b, m.transparent ? m.color.a : 1.0f);
+      glUniform3f(u.emission, m.emission.r, m.emission.g, m.emission.b);
+      glUniform4f(u.uvTransform, m.mainTextureScale.x, m.mainTextureScale.y, m.mainTextureOffset.x, m.mainTextureOffset.y);
+      glBindTexture(GL_TEXTURE_2D, TextureId(m.mainTexture));
+    }
+    if (it.mesh.get() != boundMesh) {
+      boundMesh = it.mesh.get();
+      glBindVertexArray(MeshFor(it.mesh).vao);
+    }
+    if (it.place.mirrored == cw) {  // a mirroring transform turns the winding around
+      cw = !it.place.mirrored;
+      glFrontFace(cw ? GL_CW : GL_CCW);
+    }
+    glUniformMatrix4fv(u.model, 1, GL_FALSE, it.place.model.m);
+    glUniformMatrix3fv(u.normalMatrix, 1, GL_FALSE, it.place.normal);
+    glDrawElements(GL_TRIANGLES, GLsizei(it.mesh->indices.size()), GL_UNSIGNED_INT, nullptr);
+    ++stats_.drawn;
+  };
+  for (const Item& it : opaque) draw(it);
+  if (!blended.empty()) {
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    for (const Item& it : blended) draw(it);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+  }
+  glBindVertexArray(0);
+  glFrontFace(GL_CW);
+  glUseProgram(0);
+  if (frame_ % 300 == 0) Prune();
+}
+
+}  // namespace dh::render

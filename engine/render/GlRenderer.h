@@ -1,0 +1,83 @@
+#pragma once
+// The OpenGL 3.3 core renderer: draws the view of the camera that shows (Camera::main) with
+// every enabled MeshRenderer in view, up to 8 lights, the ambient light and the fog of
+// RenderSettings.
+// Needs a current OpenGL context (see Window.h); not for headless runs.
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/Render.h"
+
+namespace dh::render {
+
+/// Column-major 4x4 matrix.
+struct Mat4 {
+  float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  Mat4 operator*(const Mat4& o) const;
+  /// The point p (w = 1) transformed, before the division by w.
+  void Apply(Vec3 p, float out[4]) const;
+};
+
+/// The view and projection of `camera` for a viewport of aspect `aspect` (width / height), in
+/// OpenGL clip space.
+Mat4 ViewProjection(const Camera& camera, float aspect);
+
+class GlRenderer {
+ public:
+  struct Stats {
+    int drawn = 0;    // renderers drawn in the last frame
+    int culled = 0;   // renderers outside the view
+    int lights = 0;   // lights used
+  };
+
+  GlRenderer();
+  ~GlRenderer();  // the context that Init ran in must still be current
+  GlRenderer(const GlRenderer&) = delete;
+  GlRenderer& operator=(const GlRenderer&) = delete;
+
+  /// Builds the shaders; false (after a log line) when the context cannot run them.
+  bool Init();
+  /// Draws the scene into the bound frame buffer of `width` x `height` pixels. Without a
+  /// camera it clears to black.
+  void RenderScene(int width, int height);
+  /// The OpenGL texture of `texture`, uploaded on first use and again after each change.
+  unsigned TextureId(const std::shared_ptr<Texture>& texture);
+  /// Where a world point lands in the last drawn frame, in pixels from the top left; false
+  /// when it is behind the camera or there was no camera.
+  bool WorldToPixel(Vec3 world, Vec2& pixel) const;
+  const Stats& stats() const { return stats_; }
+
+ private:
+  struct GpuMesh {
+    unsigned vao = 0, vbo = 0, ibo = 0;
+    int count = 0;
+    std::shared_ptr<const Mesh> mesh;  // kept while drawn
+    long lastUsed = 0;
+  };
+  struct GpuTexture {
+    unsigned id = 0;
+    uint64_t version = 0;
+    std::weak_ptr<Texture> texture;
+    bool smooth = true;
+    Texture::Wrap wrap = Texture::Wrap::Repeat;
+  };
+  GpuMesh& MeshFor(const std::shared_ptr<const Mesh>& mesh);
+  void Prune();
+
+  struct Program;
+  /// The program for that many lights, built on first use; null when it does not build.
+  Program* ProgramFor(int directional, int lights);
+  std::unordered_map<int, std::unique_ptr<Program>> programs_;
+  unsigned white_ = 0;
+  std::unordered_map<const Mesh*, GpuMesh> meshes_;
+  std::unordered_map<const Texture*, GpuTexture> textures_;
+  Stats stats_;
+  Mat4 lastViewProj_;
+  int lastWidth_ = 0, lastHeight_ = 0;
+  bool haveCamera_ = false;
+  long frame_ = 0;
+};
+
+}  // namespace dh::render

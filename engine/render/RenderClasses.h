@@ -1,0 +1,35 @@
+#pragma once
+// Engine side of the render model (platform/Render.h): the registration of its classes, the
+// lists of what is switched on (renderers, lights, cameras) that the window's renderer reads,
+// and the system that gives every scene load its render settings.
+#include <vector>
+
+#include "engine/core/Engine.h"
+#include "platform/Render.h"
+
+namespace dh {
+
+/// Registers MeshRenderer, Light, Camera and the Texture, Sprite, Mesh and Material loaders
+/// (once; safe to call again).
+void RegisterRenderClasses();
+
+namespace render {
+
+/// Renderers, lights and cameras that are enabled on active objects. Cameras are in the order
+/// they were switched on (the last one shows).
+const std::vector<MeshRenderer*>& Renderers();
+const std::vector<Light*>& Lights();
+const std::vector<Camera*>& Cameras();
+
+/// A new run of the engine: forgets the shared materials (the next load reads the files again)
+/// and the render settings.
+void ResetForNewEngine();
+
+/// Gives each scene load the render settings of its file (see RenderSettings).
+class RenderSystem final : public EngineSystem {
+ public:
+  void SceneUnloading() override;
+};
+
+}  // namespace render
+}  // namespace dh

@@ -1,0 +1,215 @@
+// The render components (renderers, lights, cameras), the render settings of each scene, and
+// the registration of the render classes and asset loaders.
+#include <algorithm>
+#include <array>
+#include <nlohmann/json.hpp>
+
+#include "engine/core/World.h"
+#include "engine/render/RenderClasses.h"
+#include "platform/Log.h"
+#include "platform/Render.h"
+
+namespace dh {
+
+namespace render {
+void RegisterTextureLoaders();
+void RegisterMeshLoader();
+void RegisterMaterialLoader();
+void ForgetMaterials();
+}  // namespace render
+
+namespace {
+
+template <class T> std::vector<T*>& ListOf() {
+  static std::vector<T*> list;
+  return list;
+}
+template <class T> void Add(T* c) {
+  auto& l = ListOf<T>();
+  if (std::find(l.begin(), l.end(), c) == l.end()) l.push_back(c);
+}
+template <class T> void Remove(T* c) { std::erase(ListOf<T>(), c); }
+
+// ---- render settings ----
+
+struct Values {
+  bool fog = false;
+  Color fogColor{0.02f, 0.02f, 0.03f, 1};
+  float fogDensity = 0.15f;
+  Color ambient{0.25f, 0.25f, 0.28f, 1};
+};
+
+struct SettingsState {
+  Values values;
+  const void* doc = nullptr;              // the settings document the values were read from
+  const detail::WorldImpl* world = nullptr;
+  bool stale = true;                      // a scene is unloading: read again at the next use
+};
+
+SettingsState& State() {
+  static SettingsState s;
+  return s;
+}
+
+bool ReadColor(const nlohmann::json& v, Color& out) {
+  if (!v.is_array() || (v.size() != 3 && v.size() != 4)) return false;
+  float c[4] = {1, 1, 1, 1};
+  for (size_t i = 0; i < v.size(); ++i) {
+    if (!v[i].is_number()) return false;
+    c[i] = v[i].get<float>();
+  }
+  out = {c[0], c[1], c[2], c[3]};
+  return true;
+}
+
+Values ReadValues(const void* doc, const std::string& scene) {
+  Values out;
+  if (!doc) return out;
+  const auto& s = *static_cast<const nlohmann::json*>(doc);
+  auto bad = [&](const char* key, const char* want) {
+    Log::Error("scene '" + scene + "' settings: '" + key + "' must be " + want + "; the default is used");
+  };
+  if (s.contains("fog")) {
+    if (s["fog"].is_boolean()) out.fog = s["fog"].get<bool>();
+    else bad("fog", "true or false");
+  }
+  if (s.contains("fogColor") && !ReadColor(s["fogColor"], out.fogColor)) bad("fogColor", "an array of 3 or 4 numbers");
+  if (s.contains("fogDensity")) {
+    if (s["fogDensity"].is_number() && s["fogDensity"].get<float>() >= 0) out.fogDensity = s["fogDensity"].get<float>();
+    else bad("fogDensity", "a number of at least 0");
+  }
+  if (s.contains("ambientLight") && !ReadColor(s["ambientLight"], out.ambient)) bad("ambientLight", "an array of 3 or 4 numbers");
+  return out;
+}
+
+// The settings of the current scene, read from its file the first time they are needed after a load.
+Values& Current() {
+  auto& st = State();
+  const detail::WorldImpl* w = detail::WorldOrNull();
+  const void* doc = w ? w->sceneSettings.get() : nullptr;
+  if (st.stale || doc != st.doc || w != st.world) {
+    st.values = ReadValues(doc, w ? w->sceneName : std::string());
+    st.doc = doc;
+    st.world = w;
+    st.stale = false;
+  }
+  return st.values;
+}
+
+bool ReadLightType(const SceneValue& v, LightType& out) {
+  static constexpr std::array kNames{"Spot", "Directional", "Point"};
+  if (v.isInteger()) {
+    int64_t i = v.asInteger();
+    if (i < 0 || i > 2) return false;
+    out = LightType(i);
+    return true;
+  }
+  if (!v.isString()) return false;
+  for (size_t i = 0; i < kNames.size(); ++i)
+    if (v.asString() == kNames[i]) {
+      out = LightType(i);
+      return true;
+    }
+  return false;
+}
+
+}  // namespace
+
+// ---- MeshRenderer ----
+
+std::shared_ptr<const Mesh> MeshRenderer::drawnMesh() const {
+  if (mesh) return mesh;
+  return Mesh::Primitive(primitive);
+}
+MeshRenderer::~MeshRenderer() { Remove(this); }
+void MeshRenderer::OnEnable() { Add(this); }
+void MeshRenderer::OnDisable() { Remove(this); }
+void MeshRenderer::Describe(ClassBuilder<MeshRenderer>& c) {
+  c.Field("primitive", &MeshRenderer::primitive)
+      .Field("mesh", &MeshRenderer::mesh)
+      .Field("material", &MeshRenderer::material)
+      .Field("size", &MeshRenderer::size)
+      .Field("center", &MeshRenderer::center);
+}
+
+// ---- Light ----
+
+bool FieldTraits<LightType>::Read(const SceneValue& v, LightType& out, LoadContext&) { return ReadLightType(v, out); }
+
+Light::~Light() { Remove(this); }
+void Light::OnEnable() { Add(this); }
+void Light::OnDisable() { Remove(this); }
+void Light::Describe(ClassBuilder<Light>& c) {
+  c.Field("lightType", &Light::lightType)
+      .Field("color", &Light::color)
+      .Field("intensity", &Light::intensity)
+      .Field("range", &Light::range)
+      .Field("spotAngle", &Light::spotAngle);
+}
+
+// ---- Camera ----
+
+Camera* Camera::main() {
+  auto& l = ListOf<Camera>();
+  return l.empty() ? nullptr : l.back();
+}
+Camera::~Camera() { Remove(this); }
+void Camera::OnEnable() {
+  Remove(this);  // switched on again: it takes the view
+  Add(this);
+}
+void Camera::OnDisable() { Remove(this); }
+void Camera::Describe(ClassBuilder<Camera>& c) {
+  c.Field("fieldOfView", &Camera::fieldOfView)
+      .Field("nearClipPlane", &Camera::nearClipPlane)
+      .Field("farClipPlane", &Camera::farClipPlane)
+      .Field("backgroundColor", &Camera::backgroundColor);
+}
+
+// ---- RenderSettings ----
+
+bool RenderSettings::fog() { return Current().fog; }
+void RenderSettings::SetFog(bool on) { Current().fog = on; }
+Color RenderSettings::fogColor() { return Current().fogColor; }
+void RenderSettings::SetFogColor(Color c) { Current().fogColor = c; }
+float RenderSettings::fogDensity() { return Current().fogDensity; }
+void RenderSettings::SetFogDensity(float d) {
+  if (!(d >= 0)) {
+    Log::Error("RenderSettings::SetFogDensity: " + std::to_string(d) + " is not a density (at least 0); ignored");
+    return;
+  }
+  Current().fogDensity = d;
+}
+Color RenderSettings::ambientLight() { return Current().ambient; }
+void RenderSettings::SetAmbientLight(Color c) { Current().ambient = c; }
+
+// ---- engine side ----
+
+namespace render {
+
+const std::vector<MeshRenderer*>& Renderers() { return ListOf<MeshRenderer>(); }
+const std::vector<Light*>& Lights() { return ListOf<Light>(); }
+const std::vector<Camera*>& Cameras() { return ListOf<Camera>(); }
+
+void ResetForNewEngine() {
+  ForgetMaterials();
+  State() = SettingsState{};
+}
+
+void RenderSystem::SceneUnloading() { State().stale = true; }
+
+}  // namespace render
+
+void RegisterRenderClasses() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  render::RegisterTextureLoaders();
+  render::RegisterMeshLoader();
+  render::RegisterMaterialLoader();
+  Registry::Register<MeshRenderer>("MeshRenderer");
+  Registry::Register<Light>("Light");
+  Registry::Register<Camera>("Camera");
+}
+
+}  // namespace dh

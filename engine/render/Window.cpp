@@ -1,0 +1,410 @@
+// The desktop window on SDL2, OpenGL 3.3 core (libepoxy) and Dear ImGui's shipped SDL2 and
+// OpenGL3 backends (Debian's libimgui.a).
+#include "engine/render/Window.h"
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+#include <imgui.h>
+#include <backends/imgui_impl_opengl3.h>
+#include <backends/imgui_impl_sdl.h>
+#include <stb_image_write.h>
+
+#include <cstdlib>
+#include <optional>
+#include <set>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
+#include "engine/core/InputState.h"
+#include "engine/core/World.h"
+#include "engine/render/GlRenderer.h"
+#include "engine/ui/screen/WidgetScreen.h"
+#include "platform/Character.h"
+#include "platform/Input.h"
+#include "platform/Log.h"
+#include "platform/Time.h"
+
+namespace dh {
+
+struct Window::Impl {
+  SDL_Window* window = nullptr;
+  SDL_GLContext context = nullptr;
+  ImGuiContext* imgui = nullptr;
+  bool sdlStarted = false, imguiSdl = false, imguiGl = false;
+  std::unique_ptr<render::GlRenderer> renderer;
+  std::unique_ptr<ui::WidgetScreen> widgets;
+  std::set<int> held;      // keys this window holds down in the input layer
+  bool focused = true;
+  bool userFreed = false;  // Tab let the pointer go
+  bool captured = false;
+  bool closing = false;
+  long frames = 0;         // presented so far
+
+  void Capture(bool on) {
+    if (on == captured) return;
+    captured = on;
+    SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE);
+  }
+  void ReleaseKeys() {
+    for (int k : held) Input::SetKeyHeld(k, false);
+    held.clear();
+  }
+  void Key(const SDL_KeyboardEvent& e, bool down);
+  Vec2 FingerPixel(float x, float y) const {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    return {x * float(w), y * float(h)};
+  }
+};
+
+namespace {
+
+// The display's libraries (dbus, the X client, Mesa) keep allocations of their own for the life
+// of the process and unload before a leak checker could name them; what they allocate while
+// the window opens and closes is not counted as a leak of ours.
+struct ForeignAllocations {
+#if defined(__SANITIZE_ADDRESS__)
+  ForeignAllocations() { __lsan_disable(); }
+  ~ForeignAllocations() { __lsan_enable(); }
+#else
+  ~ForeignAllocations() {}  // (a scope guard, whatever the build)
+#endif
+};
+
+}  // namespace
+
+#if defined(__SANITIZE_ADDRESS__)
+// libepoxy keeps a little of what it allocates on the first OpenGL calls for the life of the
+// process.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libepoxy.so\nleak:libdbus-1.so\n"; }
+#endif
+
+namespace {
+
+// The input layer's code for an SDL key; 0 for keys the game does not use.
+int KeyCode(SDL_Keycode k) {
+  switch (k) {
+    case SDLK_UP: return InputState::kUp;
+    case SDLK_DOWN: return InputState::kDown;
+    case SDLK_LEFT: return InputState::kLeft;
+    case SDLK_RIGHT: return InputState::kRight;
+    default: break;
+  }
+  if (k > 0 && k < 128) return int(k);  // ASCII: SDL names letters by their lower-case code
+  return 0;
+}
+
+bool LookControllerPresent() {
+  for (CameraController* c : FindObjectsOfType<CameraController>())
+    if (c->isActiveAndEnabled()) return true;
+  return false;
+}
+
+}  // namespace
+
+void Window::Impl::Key(const SDL_KeyboardEvent& e, bool down) {
+  if (down && e.repeat) return;
+  if (e.keysym.sym == SDLK_F11) {
+    if (down) {
+      bool on = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+      SDL_SetWindowFullscreen(window, on ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    }
+    return;
+  }
+  if (e.keysym.sym == SDLK_TAB) {
+    if (down) userFreed = !userFreed;
+    return;
+  }
+  int code = KeyCode(e.keysym.sym);
+  if (!code) return;
+  if (down) {
+    held.insert(code);
+    Input::SetKeyHeld(code, true);
+  } else if (held.erase(code)) {
+    Input::SetKeyHeld(code, false);
+  }
+}
+
+bool Window::DisplayAvailable(std::string& why) {
+  auto set = [](const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v;
+  };
+  if (set("DISPLAY") || set("WAYLAND_DISPLAY") || set("SDL_VIDEODRIVER")) return true;
+  why = "no display: neither DISPLAY nor WAYLAND_DISPLAY is set";
+  return false;
+}
+
+Window::Window() : impl_(std::make_unique<Impl>()) {}
+
+Window::~Window() {
+  ForeignAllocations foreign;
+  Impl& d = *impl_;
+  if (d.context) SDL_GL_MakeCurrent(d.window, d.context);
+  d.widgets.reset();
+  if (d.imguiGl) ImGui_ImplOpenGL3_Shutdown();
+  if (d.imguiSdl) ImGui_ImplSDL2_Shutdown();
+  if (d.imgui) ImGui::DestroyContext(d.imgui);
+  d.renderer.reset();  // its GL objects go while the context is current
+  d.ReleaseKeys();
+  if (d.captured) SDL_SetRelativeMouseMode(SDL_FALSE);
+  if (d.context) SDL_GL_DeleteContext(d.context);
+  if (d.window) SDL_DestroyWindow(d.window);
+  if (d.sdlStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+  if (d.sdlStarted && SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();  // also lets go of dbus
+}
+
+bool Window::Open(const WindowOptions& o, std::string& error) {
+  ForeignAllocations foreign;
+  Impl& d = *impl_;
+  if (!DisplayAvailable(error)) return false;
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    error = std::string("the display cannot be opened: ") + SDL_GetError();
+    return false;
+  }
+  d.sdlStarted = true;
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  flags |= o.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
+  if (o.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  d.window = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.width, o.height, flags);
+  if (!d.window) {
+    error = std::string("the window cannot be created: ") + SDL_GetError();
+    return false;
+  }
+  d.context = SDL_GL_CreateContext(d.window);
+  if (!d.context) {
+    error = std::string("no OpenGL 3.3 core context: ") + SDL_GetError();
+    return false;
+  }
+  SDL_GL_MakeCurrent(d.window, d.context);
+  if (epoxy_gl_version() < 33) {
+    error = "the OpenGL context is older than 3.3";
+    return false;
+  }
+  SetVsync(o.vsync);
+  Log::Info(std::string("window: ") + std::to_string(o.width) + "x" + std::to_string(o.height) + ", OpenGL " +
+            reinterpret_cast<const char*>(glGetString(GL_VERSION)) + " on " + reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+
+  d.renderer = std::make_unique<render::GlRenderer>();
+  if (!d.renderer->Init()) {
+    error = "the renderer cannot start (see the log)";
+    return false;
+  }
+  render::GlRenderer* r = d.renderer.get();
+  d.widgets = std::make_unique<ui::WidgetScreen>(
+      [r](const std::shared_ptr<Texture>& t) { return reinterpret_cast<void*>(uintptr_t(r->TextureId(t))); });
+  d.widgets->SetViewPressHandler([&d] { d.userFreed = false; });
+
+  IMGUI_CHECKVERSION();
+  d.imgui = ImGui::CreateContext();
+  ImGuiIO& io = ImGui::GetIO();
+  io.IniFilename = nullptr;
+  io.LogFilename = nullptr;
+  io.ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;
+  d.widgets->LoadFonts();
+  d.imguiSdl = ImGui_ImplSDL2_InitForOpenGL(d.window, d.context);
+  d.imguiGl = ImGui_ImplOpenGL3_Init("#version 330 core");
+  if (!d.imguiSdl || !d.imguiGl) {
+    error = "Dear ImGui's SDL2 / OpenGL3 backends cannot start";
+    return false;
+  }
+  return true;
+}
+
+bool Window::PumpEvents() {
+  Impl& d = *impl_;
+  using ui::WidgetScreen;
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    switch (e.type) {
+      case SDL_QUIT:
+        d.closing = true;
+        break;
+      case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+          d.focused = false;
+          d.widgets->CancelPointers();
+          d.ReleaseKeys();
+        } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+          d.focused = true;
+        }
+        break;
+      case SDL_KEYDOWN:
+      case SDL_KEYUP:
+        d.Key(e.key, e.type == SDL_KEYDOWN);
+        break;
+      case SDL_MOUSEMOTION:
+        if (e.motion.which == SDL_TOUCH_MOUSEID) break;  // fingers arrive as finger events
+        if (d.captured) Input::AddLook({float(e.motion.xrel), float(e.motion.yrel)});
+        else d.widgets->PointerMove(WidgetScreen::kMouse, {float(e.motion.x), float(e.motion.y)},
+                                    {float(e.motion.xrel), float(e.motion.yrel)}, false);
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+        if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || d.captured) break;
+        d.widgets->PointerDown(WidgetScreen::kMouse, {float(e.button.x), float(e.button.y)}, false);
+        break;
+      case SDL_MOUSEBUTTONUP:
+        if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+        d.widgets->PointerUp(WidgetScreen::kMouse, {float(e.button.x), float(e.button.y)});
+        break;
+      case SDL_FINGERDOWN:
+        d.widgets->PointerDown(int64_t(e.tfinger.fingerId), d.FingerPixel(e.tfinger.x, e.tfinger.y), true);
+        break;
+      case SDL_FINGERMOTION: {
+        Vec2 delta = d.FingerPixel(e.tfinger.dx, e.tfinger.dy);
+        d.widgets->PointerMove(int64_t(e.tfinger.fingerId), d.FingerPixel(e.tfinger.x, e.tfinger.y), delta, true);
+        break;
+      }
+      case SDL_FINGERUP:
+        d.widgets->PointerUp(int64_t(e.tfinger.fingerId), d.FingerPixel(e.tfinger.x, e.tfinger.y));
+        break;
+      default:
+        break;
+    }
+  }
+  bool paused = detail::WorldOrNull() && Time::timeScale() == 0;
+  bool free = d.userFreed || !d.focused || paused || d.widgets->PanelWantsPointer() || !LookControllerPresent();
+  d.Capture(!free);
+  return !d.closing;
+}
+
+void Window::Render() {
+  Impl& d = *impl_;
+  std::optional<ForeignAllocations> firstFrame;  // the drivers set themselves up lazily
+  if (d.frames < 2) firstFrame.emplace();
+  ImGui::SetCurrentContext(d.imgui);
+  int w = 0, h = 0, ww = 0, wh = 0;
+  SDL_GL_GetDrawableSize(d.window, &w, &h);
+  SDL_GetWindowSize(d.window, &ww, &wh);
+  // The widgets are laid out first: when one covers the whole window, the scene is not drawn.
+  ImGui_ImplOpenGL3_NewFrame();
+  ImGui_ImplSDL2_NewFrame();
+  ImGui::NewFrame();
+  d.widgets->Draw(ImGui::GetBackgroundDrawList(), float(ww), float(wh));
+  if (d.widgets->coversScreen()) {
+    glViewport(0, 0, w, h);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+  } else {
+    d.renderer->RenderScene(w, h);
+  }
+  ImGui::Render();
+  ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+}
+
+void Window::Present() {
+  Impl& d = *impl_;
+  std::optional<ForeignAllocations> firstFrame;
+  if (d.frames < 2) firstFrame.emplace();
+  SDL_GL_SwapWindow(d.window);
+  ++d.frames;
+}
+
+bool Window::ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height) const {
+  SDL_GL_GetDrawableSize(impl_->window, &width, &height);
+  if (width <= 0 || height <= 0) return false;
+  std::vector<uint8_t> raw(size_t(width) * size_t(height) * 4);
+  glReadBuffer(GL_BACK);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
+  rgba.resize(raw.size());
+  size_t row = size_t(width) * 4;
+  for (int y = 0; y < height; ++y)  // OpenGL's rows start at the bottom
+    std::copy_n(raw.begin() + std::ptrdiff_t(size_t(height - 1 - y) * row), row, rgba.begin() + std::ptrdiff_t(size_t(y) * row));
+  for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;  // the window is opaque
+  return true;
+}
+
+bool Window::SaveScreenshot(const std::string& path, std::string& error) const {
+  std::vector<uint8_t> px;
+  int w = 0, h = 0;
+  if (!ReadPixels(px, w, h)) {
+    error = "the window has no pixels to save";
+    return false;
+  }
+  if (!stbi_write_png(path.c_str(), w, h, 4, px.data(), w * 4)) {
+    error = "cannot write '" + path + "'";
+    return false;
+  }
+  return true;
+}
+
+void Window::SetVsync(bool on) {
+  if (!on) {
+    SDL_GL_SetSwapInterval(0);
+    return;
+  }
+  if (SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);  // adaptive when the driver has it
+}
+
+void Window::SetFullscreen(bool on) { SDL_SetWindowFullscreen(impl_->window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0); }
+bool Window::fullscreen() const { return (SDL_GetWindowFlags(impl_->window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0; }
+
+int Window::pixelWidth() const {
+  int w = 0, h = 0;
+  SDL_GL_GetDrawableSize(impl_->window, &w, &h);
+  return w;
+}
+int Window::pixelHeight() const {
+  int w = 0, h = 0;
+  SDL_GL_GetDrawableSize(impl_->window, &w, &h);
+  return h;
+}
+bool Window::pointerCaptured() const { return impl_->captured; }
+
+void Window::SimulateMouseButton(int x, int y, bool down) {
+  SDL_Event e{};
+  e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+  e.button.windowID = SDL_GetWindowID(impl_->window);
+  e.button.button = SDL_BUTTON_LEFT;
+  e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+  e.button.clicks = 1;
+  e.button.x = x;
+  e.button.y = y;
+  SDL_PushEvent(&e);
+}
+
+void Window::SimulateMouseMotion(int x, int y, int dx, int dy) {
+  SDL_Event e{};
+  e.type = SDL_MOUSEMOTION;
+  e.motion.windowID = SDL_GetWindowID(impl_->window);
+  e.motion.x = x;
+  e.motion.y = y;
+  e.motion.xrel = dx;
+  e.motion.yrel = dy;
+  SDL_PushEvent(&e);
+}
+
+void Window::SimulateFinger(int64_t finger, float x, float y, bool down) {
+  SDL_Event e{};
+  e.type = down ? SDL_FINGERDOWN : SDL_FINGERUP;
+  e.tfinger.touchId = 1;
+  e.tfinger.fingerId = finger;
+  e.tfinger.x = x;
+  e.tfinger.y = y;
+  e.tfinger.pressure = down ? 1.0f : 0.0f;
+  SDL_PushEvent(&e);
+}
+
+void Window::SimulateKey(int key, bool down) {
+  SDL_Event e{};
+  e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+  e.key.windowID = SDL_GetWindowID(impl_->window);
+  e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+  SDL_Keycode sym = key == InputState::kUp ? SDLK_UP : key == InputState::kDown ? SDLK_DOWN
+                  : key == InputState::kLeft ? SDLK_LEFT : key == InputState::kRight ? SDLK_RIGHT
+                  : key == InputState::kF11 ? SDLK_F11 : SDL_Keycode(key);
+  e.key.keysym.sym = sym;
+  e.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
+  SDL_PushEvent(&e);
+}
+render::GlRenderer& Window::renderer() { return *impl_->renderer; }
+ui::WidgetScreen& Window::widgets() { return *impl_->widgets; }
+
+}  // namespace dh

@@ -1,0 +1,40 @@
+#include "platform/KeyShortcut.h"
+
+#include <map>
+
+#include "engine/ui/screen/ScreenClasses.h"
+#include "platform/Time.h"
+#include "platform/UI.h"
+
+namespace dh {
+
+namespace {
+// The frame in which each key last served a shortcut.
+std::map<int32_t, long>& Served() {
+  static std::map<int32_t, long> served;
+  return served;
+}
+}  // namespace
+
+void KeyShortcut::Update() {
+  if (!Input::GetKeyDown(key)) return;
+  long frame = Time::frameCount();
+  auto it = Served().find(key);
+  if (it != Served().end() && it->second == frame) return;
+  if (UI::Click(target.get())) Served()[key] = frame;
+}
+
+void KeyShortcut::Describe(ClassBuilder<KeyShortcut>& c) {
+  c.Field("key", &KeyShortcut::key).Field("target", &KeyShortcut::target);
+}
+
+void ResetKeyShortcuts() { Served().clear(); }
+
+void RegisterScreenClasses() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  Registry::Register<KeyShortcut>("KeyShortcut");
+}
+
+}  // namespace dh

@@ -1,0 +1,641 @@
+// The widgets on the screen, drawn with Dear ImGui's draw lists.
+//
+// [SECTION] index
+//   fonts      DejaVu Sans regular and bold, baked at three sizes
+//   layout     canvases in sorting order, rectangles down the hierarchy
+//   drawing    images, controls, labels (rich-text runs, wrapping, alignment)
+//   pointer    presses, drags and releases on the controls
+#include "engine/ui/screen/WidgetScreen.h"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cfloat>
+#include <cmath>
+#include <filesystem>
+#include <string>
+
+#include "platform/Ads.h"
+#include "platform/Log.h"
+#include "platform/Time.h"
+
+namespace dh::ui {
+
+namespace {
+
+constexpr float kBakeSizes[3] = {16, 32, 64};  // px at which the fonts are rasterised
+constexpr const char* kFontDir = "/usr/share/fonts/truetype/dejavu/";
+
+ImU32 Col(Color c, float alpha = 1, float tint = 1) {
+  auto b = [](float v) { return int(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
+  return IM_COL32(b(c.r * tint), b(c.g * tint), b(c.b * tint), b(c.a * alpha));
+}
+
+bool Interactable(const Component* c) {
+  if (!c) return false;
+  if (auto* s = dynamic_cast<const Selectable*>(c)) return s->IsInteractable();
+  return c->isActiveAndEnabled();
+}
+
+}  // namespace
+
+WidgetScreen::WidgetScreen(TextureLookup lookup) : lookup_(std::move(lookup)) {}
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] fonts
+// ---------------------------------------------------------------------------------------------
+
+void WidgetScreen::LoadFonts() {
+  ImGuiIO& io = ImGui::GetIO();
+  namespace fs = std::filesystem;
+  std::string regular = std::string(kFontDir) + "DejaVuSans.ttf", bold = std::string(kFontDir) + "DejaVuSans-Bold.ttf";
+  std::error_code ec;
+  bool haveRegular = fs::is_regular_file(regular, ec), haveBold = fs::is_regular_file(bold, ec);
+  if (!haveRegular) Log::Error("widgets: " + regular + " not found (package fonts-dejavu-core); labels use ImGui's own font");
+  ImFontConfig config;
+  config.OversampleH = 2;
+  config.OversampleV = 1;
+  for (int i = 0; i < 3; ++i) {
+    fonts_.regular[i] = haveRegular ? io.Fonts->AddFontFromFileTTF(regular.c_str(), kBakeSizes[i], &config) : nullptr;
+    fonts_.bold[i] = haveBold ? io.Fonts->AddFontFromFileTTF(bold.c_str(), kBakeSizes[i], &config) : nullptr;
+  }
+  ImFont* fallback = nullptr;
+  for (int i = 0; i < 3; ++i) {
+    if (!fonts_.regular[i]) fonts_.regular[i] = fallback ? fallback : (fallback = io.Fonts->AddFontDefault());
+    if (!fonts_.bold[i]) fonts_.bold[i] = fonts_.regular[i];
+  }
+  fontsLoaded_ = true;
+}
+
+ImFont* WidgetScreen::FontFor(bool bold, float pixels) const {
+  if (!fontsLoaded_) return ImGui::GetFont();
+  int i = 0;
+  while (i < 2 && kBakeSizes[i] < pixels * 0.9f) ++i;
+  return bold ? fonts_.bold[i] : fonts_.regular[i];
+}
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] layout
+// ---------------------------------------------------------------------------------------------
+
+Rect WidgetScreen::ToPixels(const Rect& r) const {
+  return {r.x * scale_, height_ - (r.y + r.height) * scale_, r.width * scale_, r.height * scale_};
+}
+
+Vec2 WidgetScreen::ToCanvas(Vec2 p) const { return {p.x / scale_, (height_ - p.y) / scale_}; }
+
+void WidgetScreen::Draw(ImDrawList* list, float width, float height) {
+  width_ = width;
+  height_ = height;
+  scale_ = Canvas::ScaleFor(width, height);
+  canvasSize_ = Canvas::SizeFor(width, height);
+  nodes_.clear();
+  panelShown_ = false;
+  covers_ = false;
+  std::vector<Canvas*> roots;
+  for (Canvas* c : FindObjectsOfType<Canvas>()) {
+    bool nested = false;
+    for (Transform* t = c->transform()->parent(); t && !nested; t = t->parent()) nested = t->gameObject()->GetComponent<Canvas>();
+    if (!nested && c->isActiveAndEnabled()) roots.push_back(c);
+  }
+  std::stable_sort(roots.begin(), roots.end(), [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+  Rect full{0, 0, canvasSize_.x, canvasSize_.y};
+  for (Canvas* c : roots) Walk(list, c->gameObject(), full, -1, full);
+  if (openDropdown_ && openDropdown_->gameObject()->activeInHierarchy()) DrawOpenList(list);
+  else openDropdown_.reset();
+  DrawAdvert(list);
+}
+
+bool WidgetScreen::PanelWantsPointer() const { return panelShown_ || openDropdown_ || Ads::Current().kind != Ads::Kind::None; }
+
+void WidgetScreen::Walk(ImDrawList* list, GameObject* go, const Rect& parentRect, int parent, const Rect& canvasRect) {
+  if (!go->activeInHierarchy()) return;
+  Node n;
+  n.object = go;
+  n.parent = parent;
+  n.rect = parentRect;
+  bool isCanvas = false;
+  for (const auto& comp : go->components()) {
+    Component* c = comp.get();
+    if (!c->enabled()) continue;
+    if (dynamic_cast<Canvas*>(c)) isCanvas = true;
+    else if (auto* rt = dynamic_cast<RectTransform*>(c)) n.rect = rt->RectIn(parentRect);
+    else if (auto* img = dynamic_cast<Image*>(c)) n.blocks = n.blocks || img->raycastTarget;
+    if (n.kind != Kind::None) continue;
+    Kind k = dynamic_cast<Button*>(c)        ? Kind::Button
+             : dynamic_cast<Toggle*>(c)      ? Kind::Toggle
+             : dynamic_cast<Slider*>(c)      ? Kind::Slider
+             : dynamic_cast<Dropdown*>(c)    ? Kind::Dropdown
+             : dynamic_cast<TouchButton*>(c) ? Kind::TouchButton
+             : dynamic_cast<Joystick*>(c)    ? Kind::Joystick
+                                             : Kind::None;
+    if (k != Kind::None) {
+      n.kind = k;
+      n.control = c;
+    }
+  }
+  if (isCanvas) n.rect = canvasRect;  // a widget on a canvas object covers the canvas
+  if (n.blocks && n.rect.width * n.rect.height >= 0.5f * canvasRect.width * canvasRect.height) panelShown_ = true;
+  int index = int(nodes_.size());
+  nodes_.push_back(n);
+  DrawNode(list, n, go);
+  for (Transform* child : go->transform()->children()) Walk(list, child->gameObject(), n.rect, index, canvasRect);
+}
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] drawing
+// ---------------------------------------------------------------------------------------------
+
+void WidgetScreen::DrawNode(ImDrawList* list, const Node& node, GameObject* go) {
+  Image* image = nullptr;
+  Text* text = nullptr;
+  PictureSwitcher* switcher = nullptr;
+  for (const auto& comp : go->components()) {
+    Component* c = comp.get();
+    if (!c->enabled()) continue;
+    if (!image) image = dynamic_cast<Image*>(c);
+    if (!text) text = dynamic_cast<Text*>(c);
+    if (!switcher) switcher = dynamic_cast<PictureSwitcher*>(c);
+  }
+  const Rect px = ToPixels(node.rect);
+  const ImVec2 p0(px.x, px.y), p1(px.x + px.width, px.y + px.height);
+  Component* control = node.control.get();
+  bool pressed = control && IsPressed(go);
+  bool live = control && Interactable(control);
+  bool hovered = control && live && mouse_.x >= p0.x && mouse_.x <= p1.x && mouse_.y >= p0.y && mouse_.y <= p1.y;
+  float tint = 1, alpha = 1;
+  if (control) {
+    if (!live) tint = 0.78f, alpha = 0.5f;
+    else if (pressed) tint = 0.78f;
+    else if (hovered) tint = 0.96f;
+  }
+
+  bool shownPicture = false;
+  if (image) {
+    std::shared_ptr<Sprite> sprite = image->sprite;
+    if (switcher) {
+      if (pressed && switcher->pressed) sprite = switcher->pressed;
+      else if (switcher->neutral) sprite = switcher->neutral;
+    }
+    std::shared_ptr<Texture> tex = Sprites::TextureOf(sprite.get());
+    if (tex) {
+      list->AddImage(lookup_(tex), p0, p1, ImVec2(0, 0), ImVec2(1, 1), Col(image->color, alpha, tint));
+      shownPicture = true;
+    } else if (image->color.a > 0) {
+      list->AddRectFilled(p0, p1, Col(image->color, alpha, tint));
+      if (image->color.a * alpha >= 0.999f && p0.x <= 0 && p0.y <= 0 && p1.x >= width_ && p1.y >= height_) covers_ = true;
+    }
+  }
+
+  const float s = scale_;
+  const Color frame{0.18f, 0.18f, 0.2f, 0.92f}, edge{0.55f, 0.55f, 0.6f, 1}, light{0.85f, 0.85f, 0.9f, 1};
+  auto defaultBox = [&] {
+    if (image) return;
+    list->AddRectFilled(p0, p1, Col(frame, alpha, tint), 6 * s);
+    list->AddRect(p0, p1, Col(edge, alpha, tint), 6 * s, 0, std::max(1.0f, 1.5f * s));
+  };
+  switch (node.kind) {
+    case Kind::Button:
+      defaultBox();
+      break;
+    case Kind::Toggle: {
+      auto* t = static_cast<Toggle*>(control);
+      float side = std::min(px.height, 32 * s);
+      ImVec2 b0(p0.x, p0.y + (px.height - side) * 0.5f), b1(b0.x + side, b0.y + side);
+      list->AddRectFilled(b0, b1, Col(frame, alpha, tint), 4 * s);
+      list->AddRect(b0, b1, Col(edge, alpha, tint), 4 * s, 0, std::max(1.0f, 1.5f * s));
+      if (t->isOn()) {
+        ImVec2 pts[3] = {ImVec2(b0.x + side * 0.22f, b0.y + side * 0.52f), ImVec2(b0.x + side * 0.42f, b0.y + side * 0.74f),
+                         ImVec2(b0.x + side * 0.78f, b0.y + side * 0.28f)};
+        list->AddPolyline(pts, 3, Col(light, alpha), 0, std::max(2.0f, side * 0.12f));
+      }
+      break;
+    }
+    case Kind::Slider: {
+      auto* sl = static_cast<Slider*>(control);
+      float r = std::max(4.0f, px.height * 0.45f);
+      float x0 = p0.x + r, x1 = p1.x - r, cy = (p0.y + p1.y) * 0.5f;
+      float hx = x0 + (x1 - x0) * sl->normalizedValue();
+      float th = std::max(2.0f, px.height * 0.25f);
+      if (!image) list->AddRectFilled(ImVec2(x0, cy - th * 0.5f), ImVec2(x1, cy + th * 0.5f), Col(frame, alpha, tint), th * 0.5f);
+      list->AddRectFilled(ImVec2(x0, cy - th * 0.5f), ImVec2(hx, cy + th * 0.5f), Col({0.75f, 0.2f, 0.2f, 1}, alpha, tint), th * 0.5f);
+      list->AddCircleFilled(ImVec2(hx, cy), r, Col(light, alpha, tint), 24);
+      break;
+    }
+    case Kind::Dropdown: {
+      auto* d = static_cast<Dropdown*>(control);
+      defaultBox();
+      if (!d->captionText) {
+        Text caption;
+        caption.text = d->selectedText();
+        caption.richText = false;
+        caption.fontSize = int32_t(std::max(8.0f, node.rect.height * 0.45f));
+        caption.color = light;
+        caption.alignment = TextAnchor::MiddleLeft;
+        Rect inner = px;
+        inner.x += 12 * s;
+        inner.width -= 12 * s + px.height;
+        DrawLabel(list, caption, inner, alpha);
+      }
+      float a = px.height * 0.18f, cx = p1.x - px.height * 0.5f, cy = (p0.y + p1.y) * 0.5f;
+      bool open = openDropdown_.get() == d;
+      if (open) list->AddTriangleFilled(ImVec2(cx - a, cy + a * 0.5f), ImVec2(cx + a, cy + a * 0.5f), ImVec2(cx, cy - a * 0.6f), Col(light, alpha));
+      else list->AddTriangleFilled(ImVec2(cx - a, cy - a * 0.5f), ImVec2(cx + a, cy - a * 0.5f), ImVec2(cx, cy + a * 0.6f), Col(light, alpha));
+      break;
+    }
+    case Kind::TouchButton: {
+      if (shownPicture) break;
+      auto* tb = static_cast<TouchButton*>(control);
+      if (!image) list->AddCircleFilled(ImVec2((p0.x + p1.x) * 0.5f, (p0.y + p1.y) * 0.5f), std::min(px.width, px.height) * 0.5f,
+                                        Col({1, 1, 1, 0.45f}, alpha, tint), 32);
+      if (tb->key > 32 && tb->key < 127) {
+        Text letter;
+        letter.text = std::string(1, char(std::toupper(tb->key)));
+        letter.richText = false;
+        letter.fontStyle = FontStyle::Bold;
+        letter.fontSize = int32_t(std::max(8.0f, std::min(node.rect.width, node.rect.height) * 0.42f));
+        letter.color = {0.08f, 0.08f, 0.1f, 0.9f};
+        letter.alignment = TextAnchor::MiddleCenter;
+        DrawLabel(list, letter, px, alpha);
+      }
+      break;
+    }
+    case Kind::Joystick: {
+      auto* j = static_cast<Joystick*>(control);
+      ImVec2 c((p0.x + p1.x) * 0.5f, (p0.y + p1.y) * 0.5f);
+      float half = std::min(px.width, px.height) * 0.5f;
+      if (!image) list->AddCircleFilled(c, half, Col({1, 1, 1, 0.25f}, alpha), 48);
+      float reach = half * std::max(j->radius, 1e-3f);
+      Vec2 v = j->value();
+      list->AddCircleFilled(ImVec2(c.x + v.x * reach, c.y - v.y * reach), half * 0.42f, Col({1, 1, 1, 0.7f}, alpha, tint), 32);
+      break;
+    }
+    case Kind::None:
+      break;
+  }
+  if (text) DrawLabel(list, *text, px, 1);
+}
+
+void WidgetScreen::DrawLabel(ImDrawList* list, const Text& text, const Rect& r, float alpha) {
+  struct Piece {
+    std::string s;
+    ImFont* font;
+    float size;  // px
+    ImU32 color;
+    bool italic, space, newline;
+    float width = 0;
+  };
+  const bool baseBold = int32_t(text.fontStyle) & 1, baseItalic = int32_t(text.fontStyle) & 2;
+  std::vector<Piece> pieces;
+  for (const TextRun& run : text.runs()) {
+    float size = float(run.size > 0 ? run.size : std::max(1, text.fontSize)) * scale_;
+    bool bold = baseBold || run.bold, italic = baseItalic || run.italic;
+    ImFont* font = FontFor(bold, size);
+    ImU32 color = Col(run.color ? *run.color : text.color, alpha);
+    size_t i = 0;
+    while (i < run.text.size()) {
+      char ch = run.text[i];
+      size_t j = i + 1;
+      if (ch == '\n') {
+        pieces.push_back({"", font, size, color, italic, false, true});
+      } else if (ch == ' ' || ch == '\t') {
+        while (j < run.text.size() && (run.text[j] == ' ' || run.text[j] == '\t')) ++j;
+        pieces.push_back({std::string(j - i, ' '), font, size, color, italic, true, false});
+      } else {
+        while (j < run.text.size() && run.text[j] != ' ' && run.text[j] != '\t' && run.text[j] != '\n') ++j;
+        pieces.push_back({run.text.substr(i, j - i), font, size, color, italic, false, false});
+      }
+      i = j;
+    }
+  }
+  if (pieces.empty()) return;
+  for (Piece& p : pieces)
+    if (!p.newline) p.width = p.font->CalcTextSizeA(p.size, FLT_MAX, 0, p.s.c_str(), p.s.c_str() + p.s.size()).x;
+
+  // Lines, wrapped at the rectangle's width (a word wider than it keeps a line of its own).
+  struct Line {
+    size_t begin, end;  // pieces
+    float width = 0, height = 0;
+  };
+  std::vector<Line> lines{{0, 0}};
+  auto close = [&](size_t at) {
+    Line& l = lines.back();
+    l.end = at;
+    size_t last = l.end;
+    while (last > l.begin && pieces[last - 1].space) --last;  // trailing blanks do not count
+    l.width = 0;
+    for (size_t k = l.begin; k < last; ++k) l.width += pieces[k].width;
+  };
+  float x = 0;
+  float baseSize = float(std::max(1, text.fontSize)) * scale_;
+  for (size_t k = 0; k < pieces.size(); ++k) {
+    Piece& p = pieces[k];
+    if (p.newline) {
+      lines.back().height = std::max(lines.back().height, p.size);
+      close(k + 1);
+      lines.push_back({k + 1, k + 1});
+      x = 0;
+      continue;
+    }
+    if (!p.space && x > 0 && x + p.width > r.width + 0.5f) {
+      close(k);
+      lines.push_back({k, k});
+      x = 0;
+    }
+    if (p.space && x == 0 && k > 0 && lines.back().begin == k && !pieces[k - 1].newline) {
+      lines.back().begin = k + 1;  // a wrapped line does not start with a blank
+      continue;
+    }
+    x += p.width;
+    lines.back().height = std::max(lines.back().height, p.size);
+  }
+  close(pieces.size());
+  float total = 0;
+  for (Line& l : lines) {
+    if (l.height == 0) l.height = baseSize;
+    total += l.height;
+  }
+  int a = int(text.alignment);
+  int h = a % 3, v = a / 3;
+  float y = v == 0 ? r.y : v == 1 ? r.y + (r.height - total) * 0.5f : r.y + r.height - total;
+  for (const Line& l : lines) {
+    float lx = h == 0 ? r.x : h == 1 ? r.x + (r.width - l.width) * 0.5f : r.x + r.width - l.width;
+    for (size_t k = l.begin; k < l.end; ++k) {
+      const Piece& p = pieces[k];
+      if (p.newline) continue;
+      if (!p.space) {
+        float top = y + (l.height - p.size) * 0.8f;  // different sizes share a baseline
+        int first = list->VtxBuffer.Size;
+        list->AddText(p.font, p.size, ImVec2(std::round(lx), std::round(top)), p.color, p.s.c_str(), p.s.c_str() + p.s.size());
+        if (p.italic) {
+          float baseline = top + p.size * 0.8f;
+          for (int i = first; i < list->VtxBuffer.Size; ++i) list->VtxBuffer[i].pos.x += (baseline - list->VtxBuffer[i].pos.y) * 0.2f;
+        }
+      }
+      lx += p.width;
+    }
+    y += l.height;
+  }
+}
+
+namespace {
+// The rectangle of option `i` of an open list under (or, without room, over) `box`, canvas units.
+Rect OptionRect(const Rect& box, int i, int count) {
+  float h = box.height;
+  bool below = box.y - h * float(count) >= 0;
+  return below ? Rect{box.x, box.y - h * float(i + 1), box.width, h} : Rect{box.x, box.y + box.height + h * float(i), box.width, h};
+}
+}  // namespace
+
+void WidgetScreen::DrawOpenList(ImDrawList* list) {
+  Dropdown* d = openDropdown_.get();
+  const auto& options = d->options();
+  int count = int(options.size());
+  for (int i = 0; i < count; ++i) {
+    Rect px = ToPixels(OptionRect(openDropdownRect_, i, count));
+    ImVec2 p0(px.x, px.y), p1(px.x + px.width, px.y + px.height);
+    bool hovered = mouse_.x >= p0.x && mouse_.x <= p1.x && mouse_.y >= p0.y && mouse_.y <= p1.y;
+    Color back = i == d->value() ? Color{0.32f, 0.12f, 0.12f, 0.97f} : hovered ? Color{0.26f, 0.26f, 0.3f, 0.97f} : Color{0.12f, 0.12f, 0.14f, 0.97f};
+    list->AddRectFilled(p0, p1, Col(back));
+    Text label;
+    label.text = options[size_t(i)];
+    label.richText = false;
+    label.fontSize = int32_t(std::max(8.0f, openDropdownRect_.height * 0.45f));
+    label.color = {0.9f, 0.9f, 0.92f, 1};
+    label.alignment = TextAnchor::MiddleLeft;
+    px.x += 12 * scale_;
+    DrawLabel(list, label, px, 1);
+  }
+}
+
+namespace {
+constexpr double kCloseAfter = 1.0;  // real s before an interstitial can be closed
+}
+
+Rect WidgetScreen::AdvertButton() const { return {canvasSize_.x - 260, 40, 220, 70}; }
+
+void WidgetScreen::DrawAdvert(ImDrawList* list) {
+  Ads::Showing ad = Ads::Current();
+  if (ad.kind == Ads::Kind::None) return;
+  double now = Time::realtimeSinceStartup();
+  list->AddRectFilled(ImVec2(0, 0), ImVec2(width_, height_), Col({0.02f, 0.02f, 0.03f, 1}));
+  covers_ = true;
+  auto label = [&](const std::string& s, int size, Color c, Rect where, TextAnchor a, bool bold) {
+    Text t;
+    t.text = s;
+    t.fontSize = size;
+    t.color = c;
+    t.alignment = a;
+    t.fontStyle = bold ? FontStyle::Bold : FontStyle::Normal;
+    DrawLabel(list, t, ToPixels(where), 1);
+  };
+  float cx = canvasSize_.x * 0.5f, cy = canvasSize_.y * 0.5f;
+  label("DREAD HOUSE", 96, {0.8f, 0.1f, 0.1f, 1}, {cx - 600, cy + 40, 1200, 140}, TextAnchor::MiddleCenter, true);
+  label("Five days. Two of them. One way out.", 36, {0.85f, 0.85f, 0.88f, 1}, {cx - 600, cy - 40, 1200, 60},
+        TextAnchor::MiddleCenter, false);
+  int left = int(std::ceil(std::max(0.0, ad.endsAt - now)));
+  bool rewarded = ad.kind == Ads::Kind::Rewarded;
+  label(rewarded ? "Reward in " + std::to_string(left) + " s" : "Closes in " + std::to_string(left) + " s", 28,
+        {0.6f, 0.6f, 0.65f, 1}, {40, 40, 600, 70}, TextAnchor::MiddleLeft, false);
+  if (rewarded || now - ad.startedAt >= kCloseAfter) {
+    Rect b = ToPixels(AdvertButton());
+    list->AddRectFilled(ImVec2(b.x, b.y), ImVec2(b.x + b.width, b.y + b.height), Col({0.2f, 0.2f, 0.22f, 1}), 8 * scale_);
+    label(rewarded ? "Skip" : "Close", 32, {1, 1, 1, 1}, AdvertButton(), TextAnchor::MiddleCenter, true);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] pointer
+// ---------------------------------------------------------------------------------------------
+
+int WidgetScreen::HitNode(Vec2 c) const {
+  for (int i = int(nodes_.size()) - 1; i >= 0; --i) {
+    const Node& n = nodes_[size_t(i)];
+    if ((n.blocks || n.kind != Kind::None) && n.object && n.object->activeInHierarchy() && n.rect.Contains(c)) return i;
+  }
+  return -1;
+}
+
+int WidgetScreen::ControlFor(int node) const {
+  for (int i = node; i >= 0; i = nodes_[size_t(i)].parent)
+    if (nodes_[size_t(i)].kind != Kind::None) return i;
+  return -1;
+}
+
+bool WidgetScreen::IsPressed(const GameObject* go) const {
+  for (const auto& [id, p] : pointers_)
+    if ((p.mode == Pointer::Mode::Press || p.mode == Pointer::Mode::Hold) && p.object.get() == go) return true;
+  return false;
+}
+
+int WidgetScreen::OpenListOption(Vec2 c) const {
+  if (!openDropdown_) return -1;
+  int count = int(openDropdown_->options().size());
+  for (int i = 0; i < count; ++i)
+    if (OptionRect(openDropdownRect_, i, count).Contains(c)) return i;
+  return -1;
+}
+
+GameObject* WidgetScreen::WidgetAt(Vec2 pixel) const {
+  int hit = HitNode(ToCanvas(pixel));
+  if (hit < 0) return nullptr;
+  int ctl = ControlFor(hit);
+  return nodes_[size_t(ctl >= 0 ? ctl : hit)].object.get();
+}
+
+bool WidgetScreen::PixelRectOf(const GameObject* object, Rect& out) const {
+  for (const Node& n : nodes_)
+    if (n.object.get() == object && object) {
+      out = ToPixels(n.rect);
+      return true;
+    }
+  return false;
+}
+
+void WidgetScreen::SlideTo(Slider& s, int node, Vec2 c) {
+  const Rect& r = nodes_[size_t(node)].rect;
+  float pad = std::max(4.0f / scale_, r.height * 0.45f);
+  float span = r.width - 2 * pad;
+  s.Drag(span > 0 ? std::clamp((c.x - r.x - pad) / span, 0.0f, 1.0f) : 0.0f);
+}
+
+void WidgetScreen::StickTo(Joystick& j, int node, Vec2 c) {
+  const Rect& r = nodes_[size_t(node)].rect;
+  Vec2 center = r.center();
+  float reach = std::min(r.width, r.height) * 0.5f * std::max(j.radius, 1e-3f);
+  j.SetValue({(c.x - center.x) / reach, (c.y - center.y) / reach});
+}
+
+void WidgetScreen::PointerDown(int64_t id, Vec2 pixel, bool touch) {
+  if (id == kMouse) mouse_ = pixel;
+  Vec2 c = ToCanvas(pixel);
+  Pointer p;
+  p.touch = touch;
+  if (Ads::Showing ad = Ads::Current(); ad.kind != Ads::Kind::None) {  // the advert takes every press
+    bool rewarded = ad.kind == Ads::Kind::Rewarded;
+    if (AdvertButton().Contains(c) && (rewarded || Time::realtimeSinceStartup() - ad.startedAt >= kCloseAfter)) {
+      if (rewarded) Ads::SkipRewardedVideo();
+      else Ads::CloseInterstitial();
+    }
+    pointers_[id] = p;
+    return;
+  }
+  if (openDropdown_) {
+    int option = OpenListOption(c);
+    Dropdown* d = openDropdown_.get();
+    if (option >= 0) {
+      openDropdown_.reset();
+      d->Choose(option);
+      pointers_[id] = p;  // the press is used up
+      return;
+    }
+    if (!openDropdownRect_.Contains(c)) {
+      openDropdown_.reset();  // a press beside an open list closes it, and nothing else
+      pointers_[id] = p;
+      return;
+    }
+  }
+  int hit = HitNode(c);
+  int ctl = hit >= 0 ? ControlFor(hit) : -1;
+  if (hit < 0) {
+    if (touch) p.mode = Pointer::Mode::Look;
+    else if (onViewPress_) onViewPress_();
+    pointers_[id] = p;
+    return;
+  }
+  if (ctl >= 0) {
+    const Node& n = nodes_[size_t(ctl)];
+    Component* control = n.control.get();
+    if (control && Interactable(control)) {
+      p.node = ctl;
+      p.control = control;
+      p.object = n.object;
+      switch (n.kind) {
+        case Kind::Button:
+        case Kind::Toggle:
+        case Kind::Dropdown:
+          p.mode = Pointer::Mode::Press;
+          break;
+        case Kind::TouchButton:
+          p.mode = Pointer::Mode::Hold;
+          static_cast<TouchButton*>(control)->Press();
+          break;
+        case Kind::Slider:
+          p.mode = Pointer::Mode::Slide;
+          SlideTo(*static_cast<Slider*>(control), ctl, c);
+          break;
+        case Kind::Joystick:
+          p.mode = Pointer::Mode::Stick;
+          StickTo(*static_cast<Joystick*>(control), ctl, c);
+          break;
+        case Kind::None:
+          break;
+      }
+    }
+  }
+  pointers_[id] = p;  // a press on a plain image or a greyed control does nothing
+}
+
+void WidgetScreen::PointerMove(int64_t id, Vec2 pixel, Vec2 delta, bool) {
+  if (id == kMouse) mouse_ = pixel;
+  auto it = pointers_.find(id);
+  if (it == pointers_.end()) return;
+  Pointer& p = it->second;
+  Vec2 c = ToCanvas(pixel);
+  int node = -1;
+  if (p.object)
+    for (size_t i = 0; i < nodes_.size(); ++i)
+      if (nodes_[i].object.get() == p.object.get()) node = int(i);
+  switch (p.mode) {
+    case Pointer::Mode::Look:
+      Input::AddLook(delta);
+      break;
+    case Pointer::Mode::Slide:
+      if (auto* s = dynamic_cast<Slider*>(p.control.get()); s && node >= 0) SlideTo(*s, node, c);
+      break;
+    case Pointer::Mode::Stick:
+      if (auto* j = dynamic_cast<Joystick*>(p.control.get()); j && node >= 0) StickTo(*j, node, c);
+      break;
+    default:
+      break;
+  }
+}
+
+void WidgetScreen::PointerUp(int64_t id, Vec2 pixel) {
+  if (id == kMouse) mouse_ = pixel;
+  auto it = pointers_.find(id);
+  if (it == pointers_.end()) return;
+  Pointer p = it->second;
+  pointers_.erase(it);
+  Component* control = p.control.get();
+  if (!control) return;
+  if (p.mode == Pointer::Mode::Stick) {
+    static_cast<Joystick*>(control)->SetValue({0, 0});
+    return;
+  }
+  if (p.mode != Pointer::Mode::Press) return;
+  const Node* node = nullptr;
+  for (const Node& n : nodes_)
+    if (n.object.get() == p.object.get()) node = &n;
+  if (!node || !node->rect.Contains(ToCanvas(pixel))) return;  // let go elsewhere: no click
+  if (auto* b = dynamic_cast<Button*>(control)) b->Click();
+  else if (auto* t = dynamic_cast<Toggle*>(control)) t->Click();
+  else if (auto* d = dynamic_cast<Dropdown*>(control)) {
+    if (openDropdown_.get() == d) {
+      openDropdown_.reset();
+    } else if (d->IsInteractable() && !d->options().empty()) {
+      openDropdown_ = d;
+      openDropdownRect_ = node->rect;
+    }
+  }
+}
+
+void WidgetScreen::CancelPointers() {
+  for (auto& [id, p] : pointers_)
+    if (p.mode == Pointer::Mode::Stick)
+      if (auto* j = dynamic_cast<Joystick*>(p.control.get())) j->SetValue({0, 0});
+  pointers_.clear();
+}
+
+}  // namespace dh::ui

@@ -1,0 +1,127 @@
+#pragma once
+// The widgets on the screen: every Canvas drawn over the scene with Dear ImGui's draw lists,
+// laid out on the reference canvas of platform/UI.h and scaled to the window, and the pointer
+// (mouse or fingers) acting on them through the same entry points tests and scripts use
+// (Button::Click, Toggle::Click, Slider::Drag, Dropdown::Choose, TouchButton::Press,
+// Joystick::SetValue).
+//
+// What a pointer does:
+//   Button, Toggle   act when the pointer is let go over the widget it went down on
+//   Dropdown         opens its list when let go over it; a press on an option chooses it
+//   Slider           follows the pointer from press to release
+//   TouchButton      emits its key the moment it is pressed; shows its switcher's pressed
+//                    picture while held, the neutral one otherwise
+//   Joystick         follows the pointer from its centre; back to rest when let go
+// The topmost widget under the pointer takes it: a control, or an Image with raycastTarget,
+// which hands it to the nearest control among its ancestors (a label on a button) or keeps it
+// from everything beneath. A finger that lands on nothing turns the view as it drags.
+//
+// Over everything else it draws the desktop's house advert while one shows (platform/Ads.h):
+// a full-screen panel with its countdown and its Close (interstitial, from one second on) or
+// Skip (rewarded video) button; while it shows, presses reach nothing else.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "platform/Render.h"
+#include "platform/UI.h"
+
+struct ImDrawList;
+struct ImFont;
+
+namespace dh::ui {
+
+class WidgetScreen {
+ public:
+  /// The drawing backend's handle of a texture (an OpenGL texture name for the window).
+  using TextureLookup = std::function<void*(const std::shared_ptr<Texture>&)>;
+  static constexpr int64_t kMouse = -1;  // pointer id of the mouse; fingers use their own ids
+
+  explicit WidgetScreen(TextureLookup lookup);
+
+  /// Adds the label fonts (DejaVu Sans, regular and bold, from fonts-dejavu-core) to the current
+  /// Dear ImGui context's font atlas; ImGui's own font stands in (after a log line) without them.
+  void LoadFonts();
+
+  /// Lays out and draws every active canvas for a window of `width` x `height` pixels.
+  void Draw(ImDrawList* list, float width, float height);
+
+  // The pointer, in window pixels from the top left. `touch` for fingers.
+  void PointerDown(int64_t id, Vec2 pixel, bool touch);
+  void PointerMove(int64_t id, Vec2 pixel, Vec2 deltaPixels, bool touch);
+  void PointerUp(int64_t id, Vec2 pixel);
+  /// Lets go of every pointer without acting (the window lost focus).
+  void CancelPointers();
+
+  /// Called for a mouse press that lands on no widget (the window captures the mouse for looking).
+  void SetViewPressHandler(std::function<void()> handler) { onViewPress_ = std::move(handler); }
+
+  /// True while a panel over the scene needs the pointer: a shown Image with raycastTarget that
+  /// covers at least half the canvas, or an open dropdown list.
+  bool PanelWantsPointer() const;
+  /// True when the last drawn frame had an opaque widget over the whole window (a title card,
+  /// the advert): the scene behind it need not be drawn.
+  bool coversScreen() const { return covers_; }
+  /// The object whose widget a press at `pixel` would reach (null: the view behind), as laid
+  /// out in the last drawn frame.
+  GameObject* WidgetAt(Vec2 pixel) const;
+  /// The rectangle of `object` in window pixels in the last drawn frame (x, y of its top left);
+  /// false when it was not drawn.
+  bool PixelRectOf(const GameObject* object, Rect& out) const;
+
+ private:
+  enum class Kind { None, Button, Toggle, Slider, Dropdown, TouchButton, Joystick };
+  struct Node {
+    Ref<GameObject> object;
+    Rect rect;               // canvas units (y up)
+    Kind kind = Kind::None;
+    Ref<Component> control;  // the first control on the object
+    bool blocks = false;     // a raycast target
+    int parent = -1;         // index of the nearest drawn ancestor
+  };
+  struct Pointer {
+    enum class Mode { None, Look, Press, Hold, Slide, Stick, List } mode = Mode::None;
+    int node = -1;
+    Ref<Component> control;
+    Ref<GameObject> object;
+    bool touch = false;
+  };
+  struct Fonts {
+    ImFont* regular[3] = {};
+    ImFont* bold[3] = {};
+  };
+
+  void Walk(ImDrawList* list, GameObject* go, const Rect& parentRect, int parent, const Rect& canvasRect);
+  void DrawNode(ImDrawList* list, const Node& node, GameObject* go);
+  void DrawLabel(ImDrawList* list, const Text& text, const Rect& r, float alpha);
+  void DrawOpenList(ImDrawList* list);
+  void DrawAdvert(ImDrawList* list);
+  Rect AdvertButton() const;  // canvas units
+  ImFont* FontFor(bool bold, float pixels) const;
+  Rect ToPixels(const Rect& r) const;
+  Vec2 ToCanvas(Vec2 pixel) const;
+  int HitNode(Vec2 canvasPoint) const;
+  int ControlFor(int node) const;
+  bool IsPressed(const GameObject* go) const;
+  int OpenListOption(Vec2 canvasPoint) const;
+  void SlideTo(Slider& s, int node, Vec2 canvasPoint);
+  void StickTo(Joystick& j, int node, Vec2 canvasPoint);
+
+  TextureLookup lookup_;
+  Fonts fonts_;
+  bool fontsLoaded_ = false;
+  std::vector<Node> nodes_;
+  std::map<int64_t, Pointer> pointers_;
+  Vec2 mouse_{-1, -1};
+  float scale_ = 1, width_ = 0, height_ = 0;
+  Vec2 canvasSize_{UI::kReferenceWidth, UI::kReferenceHeight};
+  bool panelShown_ = false;
+  bool covers_ = false;
+  Ref<Dropdown> openDropdown_;
+  Rect openDropdownRect_;
+  std::function<void()> onViewPress_;
+};
+
+}  // namespace dh::ui

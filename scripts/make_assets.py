@@ -1,0 +1,199 @@
+#!/usr/bin/env python3
+"""Writes the small generated assets the test scenes use: sound clips (WAV), textures (PNG)
+and a mesh (OBJ). Only the standard library; the output is the same on every run, so the files
+in assets/ can be regenerated and compared at any time:  python3 scripts/make_assets.py"""
+import math
+import os
+import random
+import struct
+import wave
+import zlib
+
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "assets")
+RATE = 22050
+
+
+# ---- sounds -------------------------------------------------------------------------------
+
+def write_wav(name, samples):
+    path = os.path.join(ROOT, "Sounds", name)
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    peak = max(1e-9, max(abs(s) for s in samples))
+    scale = 0.8 * 32767 / peak
+    with wave.open(path, "wb") as w:
+        w.setnchannels(1)
+        w.setsampwidth(2)
+        w.setframerate(RATE)
+        w.writeframes(b"".join(struct.pack("<h", int(round(s * scale))) for s in samples))
+
+
+def envelope(i, n, attack=0.005, release=0.05):
+    t, total = i / RATE, n / RATE
+    a = min(1.0, t / attack) if attack > 0 else 1.0
+    r = min(1.0, (total - t) / release) if release > 0 else 1.0
+    return max(0.0, min(a, r))
+
+
+def tone(seconds, freq, decay=0.0, harmonics=(1.0,), attack=0.005, release=0.05):
+    n = int(seconds * RATE)
+    out = []
+    for i in range(n):
+        t = i / RATE
+        f = freq(t) if callable(freq) else freq
+        v = sum(a * math.sin(2 * math.pi * f * (k + 1) * t) for k, a in enumerate(harmonics))
+        out.append(v * math.exp(-decay * t) * envelope(i, n, attack, release))
+    return out
+
+
+def noise(seconds, decay, seed, lowpass=0.0):
+    rnd = random.Random(seed)
+    n = int(seconds * RATE)
+    out, y = [], 0.0
+    for i in range(n):
+        x = rnd.uniform(-1, 1)
+        y = y * lowpass + x * (1 - lowpass)
+        out.append(y * math.exp(-decay * i / RATE) * envelope(i, n, 0.001, 0.01))
+    return out
+
+
+def mix(*parts):
+    n = max(len(p) for p in parts)
+    return [sum(p[i] for p in parts if i < len(p)) for i in range(n)]
+
+
+def sounds():
+    write_wav("Click.wav", noise(0.04, 120, seed=1, lowpass=0.3))
+    write_wav("Beep.wav", tone(0.25, 880, harmonics=(1.0, 0.2)))
+    write_wav("Pickup.wav", tone(0.22, lambda t: 500 + 2400 * t, decay=6, harmonics=(1.0, 0.3)))
+    write_wav("Footstep.wav", mix(tone(0.16, 70, decay=30), noise(0.16, 40, seed=2, lowpass=0.85)))
+    write_wav("DoorCreak.wav", tone(0.9, lambda t: 180 + 90 * math.sin(7 * t) + 40 * t, harmonics=(1.0, 0.6, 0.4, 0.3, 0.2),
+                                     attack=0.05, release=0.2))
+    beat = tone(0.18, 55, decay=18, harmonics=(1.0, 0.5))
+    write_wav("Heartbeat.wav", [(beat[i] if i < len(beat) else 0) + (0.7 * beat[i - 5500] if 5500 <= i < 5500 + len(beat) else 0)
+                                for i in range(int(0.9 * RATE))])
+    write_wav("Hit.wav", mix(noise(0.45, 9, seed=3, lowpass=0.6), tone(0.45, 90, decay=7)))
+    write_wav("Win.wav", [s for f in (523.25, 659.25, 783.99, 1046.5) for s in tone(0.22, f, decay=4, harmonics=(1.0, 0.3))])
+    # A drone that loops seamlessly: whole numbers of cycles in 2 s.
+    n = 2 * RATE
+    write_wav("Ambient.wav", [0.6 * math.sin(2 * math.pi * 55 * i / RATE) + 0.3 * math.sin(2 * math.pi * 82.5 * i / RATE)
+                              + 0.15 * math.sin(2 * math.pi * 0.5 * i / RATE) * math.sin(2 * math.pi * 110 * i / RATE)
+                              for i in range(n)])
+
+
+# ---- textures -----------------------------------------------------------------------------
+
+def write_png(name, w, h, pixel):
+    path = os.path.join(ROOT, "Textures", name)
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    rows = b"".join(b"\x00" + b"".join(bytes(pixel(x, y)) for x in range(w)) for y in range(h))
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+
+    png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 6, 0, 0, 0))
+    png += chunk(b"IDAT", zlib.compress(rows, 9)) + chunk(b"IEND", b"")
+    with open(path, "wb") as f:
+        f.write(png)
+
+
+def clamp(v):
+    return max(0, min(255, int(v)))
+
+
+def textures():
+    rnd = random.Random(7)
+    grain = [[rnd.uniform(-1, 1) for _ in range(64)] for _ in range(64)]
+
+    def boards(x, y):  # floor boards: four planks with grain and dark seams
+        plank = y // 16
+        shade = (0.85, 1.0, 0.9, 0.78)[plank]
+        seam = y % 16 in (0, 15) or (x + plank * 23) % 64 == 0
+        g = grain[y % 64][(x * 3 + plank * 11) % 64] * 12 + 8 * math.sin(x * 0.35 + plank)
+        if seam:
+            return (40, 26, 16, 255)
+        return (clamp((120 + g) * shade), clamp((78 + g * 0.7) * shade), clamp((45 + g * 0.4) * shade), 255)
+
+    write_png("Boards.png", 64, 64, boards)
+
+    def wallpaper(x, y):  # faded stripes with a small diamond motif
+        stripe = (x // 8) % 2
+        base = (150, 140, 118) if stripe else (132, 122, 104)
+        cx, cy = x % 16 - 8, y % 16 - 8
+        if abs(cx) + abs(cy) < 3:
+            base = (96, 60, 52)
+        n = grain[y % 64][x % 64] * 6
+        return (clamp(base[0] + n), clamp(base[1] + n), clamp(base[2] + n), 255)
+
+    write_png("Wallpaper.png", 32, 32, wallpaper)
+
+    def stone(x, y):  # rough stone tiles
+        edge = x % 16 == 0 or y % 16 == 0
+        n = grain[y % 64][x % 64] * 18
+        v = 70 if edge else 118 + n
+        return (clamp(v), clamp(v * 0.97), clamp(v * 0.92), 255)
+
+    write_png("Stone.png", 32, 32, stone)
+
+    def icon(x, y):  # a round button face: light disc, soft edge, transparent outside
+        d = math.hypot(x - 31.5, y - 31.5) / 31.5
+        a = clamp(255 * max(0.0, min(1.0, (1 - d) * 12)))
+        v = clamp(235 - 60 * d)
+        return (v, v, v, a)
+
+    write_png("ButtonRound.png", 64, 64, icon)
+
+    def pressed(x, y):
+        d = math.hypot(x - 31.5, y - 31.5) / 31.5
+        a = clamp(255 * max(0.0, min(1.0, (1 - d) * 12)))
+        return (clamp(150 - 40 * d), clamp(40), clamp(40), a)
+
+    write_png("ButtonRoundPressed.png", 64, 64, pressed)
+
+
+# ---- mesh ---------------------------------------------------------------------------------
+
+def meshes():
+    """A small table: a top and four legs, boxes with normals and texture coordinates (OBJ's
+    usual right-handed frame, +Y up, counter-clockwise fronts)."""
+    path = os.path.join(ROOT, "Meshes", "Table.obj")
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    lines = ["# A table: 1.2 m x 0.8 m top at 0.75 m, four legs", "o Table"]
+    vi = 1
+    faces = []
+    normals = [(1, 0, 0), (-1, 0, 0), (0, 1, 0), (0, -1, 0), (0, 0, 1), (0, 0, -1)]
+    for n in normals:
+        lines.append("vn %g %g %g" % n)
+    lines += ["vt 0 0", "vt 1 0", "vt 1 1", "vt 0 1"]
+
+    def box(cx, cy, cz, sx, sy, sz):
+        nonlocal vi
+        hx, hy, hz = sx / 2, sy / 2, sz / 2
+        corners = [(cx + dx * hx, cy + dy * hy, cz + dz * hz) for dx in (-1, 1) for dy in (-1, 1) for dz in (-1, 1)]
+        for c in corners:
+            lines.append("v %.4f %.4f %.4f" % c)
+        idx = lambda dx, dy, dz: vi + ((dx > 0) * 4 + (dy > 0) * 2 + (dz > 0))
+        # Each face counter-clockwise seen from outside (right-handed).
+        quads = [
+            (1, [idx(1, -1, -1), idx(1, 1, -1), idx(1, 1, 1), idx(1, -1, 1)]),
+            (2, [idx(-1, -1, 1), idx(-1, 1, 1), idx(-1, 1, -1), idx(-1, -1, -1)]),
+            (3, [idx(-1, 1, -1), idx(-1, 1, 1), idx(1, 1, 1), idx(1, 1, -1)]),
+            (4, [idx(-1, -1, 1), idx(-1, -1, -1), idx(1, -1, -1), idx(1, -1, 1)]),
+            (5, [idx(1, -1, 1), idx(1, 1, 1), idx(-1, 1, 1), idx(-1, -1, 1)]),
+            (6, [idx(-1, -1, -1), idx(-1, 1, -1), idx(1, 1, -1), idx(1, -1, -1)]),
+        ]
+        for n, q in quads:
+            faces.append("f " + " ".join("%d/%d/%d" % (v, t + 1, n) for t, v in enumerate(q)))
+        vi += 8
+
+    box(0, 0.72, 0, 1.2, 0.06, 0.8)
+    for x in (-0.53, 0.53):
+        for z in (-0.33, 0.33):
+            box(x, 0.345, z, 0.06, 0.69, 0.06)
+    with open(path, "w") as f:
+        f.write("\n".join(lines + faces) + "\n")
+
+
+if __name__ == "__main__":
+    sounds()
+    textures()
+    meshes()

@@ -1,0 +1,678 @@
+// The game in a window, under a private Xvfb: what the frame buffer shows, and what clicks do.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <sys/wait.h>
+
+#include "engine/core/InputState.h"
+#include "engine/render/GlRenderer.h"
+#include "engine/render/Window.h"
+#include "engine/ui/screen/WidgetScreen.h"
+#include "Scripts/UIManager.h"
+#include "platform/Ads.h"
+#include "platform/Character.h"
+#include "platform/Input.h"
+#include "platform/Render.h"
+#include "platform/Time.h"
+#include "platform/UI.h"
+#include "support/Sim.h"
+#include "support/Xvfb.h"
+
+namespace dh {
+namespace {
+
+// Records the frames in which a key went down.
+class KeyProbe : public Component {
+ public:
+  int32_t key = Keys::E;
+  int downs = 0;
+  void Update() override { downs += Input::GetKeyDown(key) ? 1 : 0; }
+  static void Describe(ClassBuilder<KeyProbe>& c) { c.Field("key", &KeyProbe::key); }
+};
+
+// Counts the calls of its method Count (a button's listener).
+class ClickCounter : public Component {
+ public:
+  int clicks = 0;
+  void Count() { ++clicks; }
+  static void Describe(ClassBuilder<ClickCounter>& c) { c.Method("Count", &ClickCounter::Count); }
+};
+
+struct Rgb {
+  int r = 0, g = 0, b = 0;
+  int max() const { return std::max({r, g, b}); }
+};
+
+struct Frame {
+  std::vector<uint8_t> px;
+  int width = 0, height = 0;
+  Rgb at(int x, int y) const {
+    x = std::clamp(x, 0, width - 1);
+    y = std::clamp(y, 0, height - 1);
+    const uint8_t* p = &px[(size_t(y) * size_t(width) + size_t(x)) * 4];
+    return {p[0], p[1], p[2]};
+  }
+  Rgb at(Vec2 p) const { return at(int(p.x), int(p.y)); }
+  // Pixels in [x0, x1) x [y0, y1) that pass `pred`.
+  template <class F> int Count(int x0, int y0, int x1, int y1, F&& pred) const {
+    int n = 0;
+    for (int y = std::max(0, y0); y < std::min(height, y1); ++y)
+      for (int x = std::max(0, x0); x < std::min(width, x1); ++x) n += pred(at(x, y)) ? 1 : 0;
+    return n;
+  }
+};
+
+test::Xvfb* g_server = nullptr;
+
+class WindowTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!g_server) g_server = new test::Xvfb();  // one X server for the suite
+    static bool registered = false;
+    if (!registered) {
+      Registry::Register<KeyProbe>("KeyProbe");
+      Registry::Register<ClickCounter>("ClickCounter");
+      registered = true;
+    }
+  }
+  static void TearDownTestSuite() {
+    delete g_server;  // stops the X server
+    g_server = nullptr;
+  }
+  void SetUp() override {
+    if (!g_server->running()) GTEST_SKIP() << g_server->why();
+  }
+  void Open(int width = 1280, int height = 720) {
+    WindowOptions o;
+    o.width = width;
+    o.height = height;
+    o.vsync = false;
+    std::string error;
+    ASSERT_TRUE(window.Open(o, error)) << error;
+  }
+  void Frames(int n) {
+    for (int i = 0; i < n; ++i) {
+      window.PumpEvents();
+      sim.Frame();
+      window.Render();
+      window.Present();
+    }
+  }
+  // Draws one more frame and reads it back (before it is shown).
+  Frame Grab() {
+    window.PumpEvents();
+    sim.Frame();
+    window.Render();
+    Frame f;
+    EXPECT_TRUE(window.ReadPixels(f.px, f.width, f.height));
+    window.Present();
+    return f;
+  }
+  Vec2 CenterOf(const char* name) {
+    Rect r;
+    GameObject* go = FindGameObject(name);
+    EXPECT_TRUE(go && window.widgets().PixelRectOf(go, r)) << name << " was not drawn";
+    return {r.x + r.width / 2, r.y + r.height / 2};
+  }
+  void Click(Vec2 at) {
+    window.SimulateMouseMotion(int(at.x), int(at.y), 0, 0);
+    window.SimulateMouseButton(int(at.x), int(at.y), true);
+    Frames(1);
+    window.SimulateMouseButton(int(at.x), int(at.y), false);
+    Frames(1);
+  }
+
+  test::Sim sim;
+  Window window;
+};
+
+// ---- the scene ----
+
+bool LooksLikeFloor(Rgb c) { return c.r > 20 && c.b < c.r * 0.6 && c.g < c.r * 0.85; }    // the boards
+bool LooksLikeWall(Rgb c) { return c.r > 40 && c.b > c.r * 0.6; }                          // the wallpaper
+bool LooksLikeBackground(Rgb c) { return c.max() < 30; }
+bool LooksLikeWater(Rgb c) { return c.b > c.r + 15 && c.b > c.g; }                          // the pond, east
+
+TEST_F(WindowTest, TheEngineTestSceneShowsItsFloorWallsAndBackgroundWhereTheyAre) {
+  Open();
+  ASSERT_TRUE(sim.LoadScene("NavTest")) << sim.lastError();
+  Frames(2);
+  Frame f = Grab();
+  std::set<int> colours;
+  for (size_t i = 0; i < f.px.size(); i += 4) colours.insert(f.px[i] >> 3 | (f.px[i + 1] >> 3) << 5 | (f.px[i + 2] >> 3) << 10);
+  EXPECT_GT(colours.size(), 200u) << "the frame is (nearly) one colour";
+
+  const auto& renderer = window.renderer();
+  struct Case {
+    Vec3 world;
+    bool (*looks)(Rgb);
+    const char* what;
+  };
+  for (Case c : {Case{{-4, 0, 0}, LooksLikeFloor, "room A's floor"}, Case{{5, 0, 1}, LooksLikeFloor, "room B's floor"},
+                 Case{{8, 0, -1.5f}, LooksLikeFloor, "room B's floor by the step"},
+                 Case{{5, 1.8f, 3.95f}, LooksLikeWall, "the north wall"},
+                 Case{{6, 0.5f, 3}, LooksLikeWater, "the pond in room B"},
+                 Case{{0, 0, -5.5f}, LooksLikeBackground, "the ground south of the house"},
+                 Case{{0, 0, 10}, LooksLikeBackground, "the ground beyond the north wall"}}) {
+    Vec2 p;
+    ASSERT_TRUE(renderer.WorldToPixel(c.world, p)) << c.what;
+    ASSERT_TRUE(p.x >= 3 && p.y >= 3 && p.x < f.width - 3 && p.y < f.height - 3) << c.what << " is out of view";
+    // Most of a small patch around the point (the boards have dark seams).
+    int hits = f.Count(int(p.x) - 3, int(p.y) - 3, int(p.x) + 4, int(p.y) + 4, c.looks);
+    Rgb got = f.at(p);
+    EXPECT_GE(hits, 30) << c.what << " at pixel (" << p.x << ", " << p.y << ") is " << got.r << "," << got.g << "," << got.b;
+  }
+  EXPECT_GT(renderer.stats().drawn, 15);
+  EXPECT_EQ(renderer.stats().lights, 4);
+}
+
+TEST_F(WindowTest, FogDarkensDistantSurfacesMuchMoreThanNearOnes) {
+  Open();
+  ASSERT_TRUE(sim.Load(R"({"settings": {"ambientLight": [0.3, 0.3, 0.3]}, "objects": [
+    {"name": "Road", "position": [0, -0.05, 200], "components": [
+       {"type": "MeshRenderer", "size": [40, 0.1, 400], "material": {"color": [0.9, 0.9, 0.9]}}]},
+    {"name": "Sun", "rotation": [90, 0, 0], "components": [{"type": "Light", "lightType": "Directional", "intensity": 0.8}]},
+    {"name": "Eye", "position": [0, 1.5, 0], "rotation": [8, 0, 0], "components": [{"type": "Camera", "farClipPlane": 500}]}]})"))
+      << sim.lastError();
+  Frame clear = Grab();
+  Vec2 nearPx, farPx;
+  ASSERT_TRUE(window.renderer().WorldToPixel({0, 0, 3}, nearPx));
+  ASSERT_TRUE(window.renderer().WorldToPixel({0, 0, 120}, farPx));
+  RenderSettings::SetFogColor({0, 0, 0, 1});
+  RenderSettings::SetFogDensity(0.02f);
+  RenderSettings::SetFog(true);
+  Frame fogged = Grab();
+  int nearClear = clear.at(nearPx).max(), farClear = clear.at(farPx).max();
+  int nearFog = fogged.at(nearPx).max(), farFog = fogged.at(farPx).max();
+  ASSERT_GT(farClear, 100) << "the far road must be lit without fog";
+  EXPECT_LT(farFog, farClear * 0.25) << "far: " << farClear << " -> " << farFog;
+  EXPECT_GT(nearFog, nearClear * 0.9) << "near: " << nearClear << " -> " << nearFog;
+  EXPECT_TRUE(LooksLikeBackground(fogged.at(640, 5))) << "the sky takes the fog colour";
+}
+
+// ---- widgets ----
+
+TEST_F(WindowTest, ALabelShowsItsRichTextRunsInsideItsRectangleOnly) {
+  Open();
+  ASSERT_TRUE(sim.Load(R"({"objects": [{"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+    {"name": "Label", "components": [
+      {"type": "RectTransform", "sizeDelta": [800, 120]},
+      {"type": "Text", "text": "<color=#ff0000>RED</color> <b>WHITE</b>", "fontSize": 72, "alignment": "MiddleCenter",
+       "color": [1, 1, 1, 1]}]}]}]})"))
+      << sim.lastError();
+  Frames(1);
+  Frame f = Grab();
+  Rect r;
+  ASSERT_TRUE(window.widgets().PixelRectOf(FindGameObject("Label"), r));
+  EXPECT_NEAR(r.x, 240, 0.5);
+  EXPECT_NEAR(r.y, 300, 0.5);
+  int x0 = int(r.x), y0 = int(r.y), x1 = int(r.x + r.width), y1 = int(r.y + r.height);
+  auto red = [](Rgb c) { return c.r > 150 && c.g < 60 && c.b < 60; };
+  auto white = [](Rgb c) { return c.r > 200 && c.g > 200 && c.b > 200; };
+  int reds = f.Count(x0, y0, x1, y1, red), whites = f.Count(x0, y0, x1, y1, white);
+  EXPECT_GT(reds, 300);
+  EXPECT_GT(whites, 600);
+  int lit = f.Count(0, 0, f.width, f.height, [](Rgb c) { return c.max() > 40; });
+  EXPECT_EQ(lit, f.Count(x0, y0, x1, y1, [](Rgb c) { return c.max() > 40; })) << "text outside its rectangle";
+  // The red run comes first: every red pixel lies left of the middle of the white word.
+  int redRight = 0, whiteLeft = f.width;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) {
+      if (red(f.at(x, y))) redRight = std::max(redRight, x);
+      if (white(f.at(x, y))) whiteLeft = std::min(whiteLeft, x);
+    }
+  EXPECT_LT(redRight, whiteLeft);
+}
+
+TEST_F(WindowTest, WidgetsScaleWithTheWindowFromTheReferenceCanvas) {
+  Open(640, 360);
+  ASSERT_TRUE(sim.Load(R"({"objects": [{"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+    {"name": "Corner", "components": [
+      {"type": "RectTransform", "anchorMin": [1, 0], "anchorMax": [1, 0], "pivot": [1, 0], "anchoredPosition": [-20, 20],
+       "sizeDelta": [200, 100]},
+      {"type": "Image", "color": [0, 1, 0, 1]}]}]}]})"))
+      << sim.lastError();
+  Frames(1);
+  Frame f = Grab();
+  ASSERT_EQ(f.width, 640);
+  Rect r;
+  ASSERT_TRUE(window.widgets().PixelRectOf(FindGameObject("Corner"), r));
+  EXPECT_NEAR(r.x, 640 - 10 - 100, 0.5);  // half of every reference length, from the lower right
+  EXPECT_NEAR(r.y, 360 - 10 - 50, 0.5);
+  EXPECT_NEAR(r.width, 100, 0.5);
+  int green = f.Count(0, 0, f.width, f.height, [](Rgb c) { return c.g > 200 && c.r < 40; });
+  EXPECT_NEAR(green, 100 * 50, 200);
+}
+
+TEST_F(WindowTest, AnImageIsBlendedByItsAlpha) {
+  Open();
+  ASSERT_TRUE(sim.Load(R"({"objects": [
+    {"name": "Eye", "components": [{"type": "Camera", "backgroundColor": [0, 0, 1]}]},
+    {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+      {"name": "Fader", "components": [
+        {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
+        {"type": "Image", "color": [1, 0, 0, 0], "raycastTarget": false}]}]}]})"))
+      << sim.lastError();
+  Image* fader = FindGameObject("Fader")->GetComponent<Image>();
+  for (float alpha : {0.0f, 0.25f, 0.5f, 1.0f}) {
+    fader->color.a = alpha;
+    Frame f = Grab();
+    Rgb c = f.at(100, 100);
+    EXPECT_NEAR(c.r, 255 * alpha, 3) << "alpha " << alpha;
+    EXPECT_NEAR(c.b, 255 * (1 - alpha), 3) << "alpha " << alpha;
+    EXPECT_EQ(c.g, 0);
+  }
+}
+
+constexpr const char* kControls = R"({"objects": [
+  {"name": "Probe", "components": [{"type": "KeyProbe", "key": 101}, {"type": "ClickCounter"}]},
+  {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+    {"name": "InteractBtn", "components": [
+      {"type": "RectTransform", "anchorMin": [1, 0], "anchorMax": [1, 0], "anchoredPosition": [-140, 330], "sizeDelta": [110, 110]},
+      {"type": "Image", "color": [1, 1, 1, 0.6]},
+      {"type": "TouchButton", "key": 101},
+      {"type": "PictureSwitcher", "neutral": "Textures/ButtonRound.png", "pressed": "Textures/ButtonRoundPressed.png"}]},
+    {"name": "PauseBtn", "components": [
+      {"type": "RectTransform", "anchorMin": [1, 1], "anchorMax": [1, 1], "anchoredPosition": [-60, -60], "sizeDelta": [80, 80]},
+      {"type": "Image", "color": [0.3, 0.3, 0.3, 1]},
+      {"type": "Button", "onClick": [{"target": "Probe", "component": "ClickCounter", "method": "Count"}]}],
+     "children": [{"name": "Label", "components": [
+      {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
+      {"type": "Text", "text": "II", "fontSize": 40, "alignment": "MiddleCenter"}]}]},
+    {"name": "Cover", "active": false, "components": [
+      {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
+      {"type": "Image", "color": [0, 0, 0, 0.5]}]}]}]})";
+
+TEST_F(WindowTest, PressingAnOnScreenTouchButtonEmitsItsKeyOnceAndShowsItsPressedPicture) {
+  Open();
+  ASSERT_TRUE(sim.Load(kControls)) << sim.lastError();
+  Frames(1);
+  auto* probe = FindGameObject("Probe")->GetComponent<KeyProbe>();
+  Vec2 button = CenterOf("InteractBtn");
+  Rgb neutral = Grab().at(button);
+  EXPECT_GT(neutral.r, 120) << "the neutral picture is light";
+
+  window.SimulateMouseMotion(int(button.x), int(button.y), 0, 0);
+  window.SimulateMouseButton(int(button.x), int(button.y), true);
+  Frame held = Grab();  // the press is read, the key lands in the next frame
+  Frames(3);            // held down: no more presses
+  EXPECT_EQ(probe->downs, 1);
+  Rgb pressed = held.at(button);
+  EXPECT_GT(pressed.r, pressed.g + 30) << "the pressed picture is red";
+  window.SimulateMouseButton(int(button.x), int(button.y), false);
+  Frames(2);
+  EXPECT_EQ(probe->downs, 1);
+
+  Click({button.x - 200, button.y});  // beside the button: the view, no key
+  EXPECT_EQ(probe->downs, 1);
+  window.SimulateFinger(7, button.x / 1280, button.y / 720, true);  // a finger works as well
+  Frames(2);
+  window.SimulateFinger(7, button.x / 1280, button.y / 720, false);
+  Frames(1);
+  EXPECT_EQ(probe->downs, 2);
+}
+
+TEST_F(WindowTest, AButtonClicksWhenLetGoOverItAndNotThroughAPanelInFront) {
+  Open();
+  ASSERT_TRUE(sim.Load(kControls)) << sim.lastError();
+  Frames(1);
+  auto* counter = FindGameObject("Probe")->GetComponent<ClickCounter>();
+  Vec2 pause = CenterOf("PauseBtn");
+  Click(pause);  // on its label, which passes the press to the button
+  EXPECT_EQ(counter->clicks, 1);
+
+  window.SimulateMouseButton(int(pause.x), int(pause.y), true);  // pressed on it, let go elsewhere
+  Frames(1);
+  window.SimulateMouseButton(int(pause.x) - 300, int(pause.y) + 300, false);
+  Frames(1);
+  EXPECT_EQ(counter->clicks, 1);
+
+  FindGameObject("Canvas")->transform()->Find("Cover")->gameObject()->SetActive(true);
+  Frames(1);
+  EXPECT_TRUE(window.widgets().PanelWantsPointer());
+  Click(pause);
+  EXPECT_EQ(counter->clicks, 1) << "the panel in front takes the press";
+}
+
+TEST_F(WindowTest, EscapeReachesThePauseButtonThroughItsShortcut) {
+  Open();
+  std::string scene = kControls;
+  scene.replace(scene.find(R"({"type": "ClickCounter"})"), 24,
+                R"({"type": "ClickCounter"}, {"type": "KeyShortcut", "key": 27, "target": {"ref": "Canvas/PauseBtn"}})");
+  ASSERT_TRUE(sim.Load(scene)) << sim.lastError();
+  Frames(1);
+  window.SimulateKey(Keys::Escape, true);
+  Frames(2);
+  window.SimulateKey(Keys::Escape, false);
+  Frames(1);
+  EXPECT_EQ(FindGameObject("Probe")->GetComponent<ClickCounter>()->clicks, 1);
+}
+
+TEST_F(WindowTest, ASliderADropdownAndTheJoystickFollowThePointer) {
+  Open();
+  ASSERT_TRUE(sim.Load(R"({"objects": [{"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+    {"name": "Volume", "components": [
+      {"type": "RectTransform", "anchoredPosition": [0, 200], "sizeDelta": [600, 40]},
+      {"type": "Slider", "minValue": 0, "maxValue": 10, "value": 5}]},
+    {"name": "Level", "components": [
+      {"type": "RectTransform", "anchoredPosition": [0, 60], "sizeDelta": [300, 60]},
+      {"type": "Dropdown", "options": ["Easy", "Normal", "Hard"], "value": 1, "captionText": {"ref": "Canvas/Level/Caption"}}],
+     "children": [{"name": "Caption", "components": [
+      {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
+      {"type": "Text", "text": "", "fontSize": 28, "alignment": "MiddleCenter", "color": [1, 1, 1, 1]}]}]},
+    {"name": "Stick", "components": [
+      {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [0, 0], "anchoredPosition": [180, 180], "sizeDelta": [260, 260]},
+      {"type": "Joystick"}]}]}]})"))
+      << sim.lastError();
+  Frames(1);
+  auto rectOf = [&](const char* path) {
+    Rect r;
+    EXPECT_TRUE(window.widgets().PixelRectOf(FindGameObject("Canvas")->transform()->Find(path)->gameObject(), r)) << path;
+    return r;
+  };
+  // The slider's handle follows a drag along its track (inset by the handle's radius).
+  auto* slider = FindGameObject("Canvas")->transform()->Find("Volume")->gameObject()->GetComponent<Slider>();
+  Rect track = rectOf("Volume");
+  float pad = track.height * 0.45f, y = track.y + track.height / 2;
+  window.SimulateMouseMotion(int(track.x + pad), int(y), 0, 0);
+  window.SimulateMouseButton(int(track.x + pad), int(y), true);
+  Frames(1);
+  EXPECT_NEAR(slider->value(), 0, 0.1);
+  float at = track.x + pad + (track.width - 2 * pad) * 0.75f;
+  window.SimulateMouseMotion(int(at), int(y) + 40, int(at - track.x), 40);  // straying off the track is fine
+  Frames(1);
+  window.SimulateMouseButton(int(at), int(y) + 40, false);
+  Frames(1);
+  EXPECT_NEAR(slider->value(), 7.5, 0.1);
+
+  // The dropdown opens its list below itself; a press on an option chooses it and closes it.
+  auto* level = FindGameObject("Canvas")->transform()->Find("Level")->gameObject()->GetComponent<Dropdown>();
+  auto* caption = FindGameObject("Canvas")->transform()->Find("Level/Caption")->gameObject()->GetComponent<Text>();
+  EXPECT_EQ(caption->text, "Normal");
+  Rect box = rectOf("Level");
+  Click({box.x + box.width / 2, box.y + box.height / 2});
+  EXPECT_TRUE(window.widgets().PanelWantsPointer()) << "an open list needs the pointer";
+  Click({box.x + box.width / 2, box.y + box.height * 3.5f});  // the third option
+  EXPECT_EQ(level->value(), 2);
+  EXPECT_EQ(caption->text, "Hard");
+  EXPECT_FALSE(window.widgets().PanelWantsPointer());
+
+  // The joystick walks while it is held, and rests when let go.
+  Rect stick = rectOf("Stick");
+  Vec2 c{stick.x + stick.width / 2, stick.y + stick.height / 2};
+  window.SimulateMouseMotion(int(c.x + stick.width / 4), int(c.y), 0, 0);
+  window.SimulateMouseButton(int(c.x + stick.width / 4), int(c.y), true);
+  Frames(2);
+  EXPECT_NEAR(Input::MoveAxes().x, 0.5, 0.02);
+  EXPECT_NEAR(Input::MoveAxes().y, 0, 0.02);
+  window.SimulateMouseMotion(int(c.x), int(c.y - stick.height), 0, int(-stick.height));  // far up: full forward
+  Frames(2);
+  EXPECT_NEAR(Input::MoveAxes().y, 1, 0.02);
+  window.SimulateMouseButton(int(c.x), int(c.y - stick.height), false);
+  Frames(2);
+  EXPECT_EQ(Input::MoveAxes().x, 0);
+  EXPECT_EQ(Input::MoveAxes().y, 0);
+}
+
+// ---- the game's test scene ----
+
+// CoreTest with its adverts switched off (they would cover the screen at the first break).
+class CoreTestWindow : public WindowTest {
+ protected:
+  void LoadCoreTest() {
+    Ads::Settings ads = Ads::GetSettings();
+    ads.interstitialAvailable = false;
+    ads.rewardedAvailable = false;
+    Ads::Configure(ads);
+    ASSERT_TRUE(sim.LoadScene("CoreTest")) << sim.lastError();
+  }
+  void Run(float seconds) {
+    for (int i = 0; i < int(seconds * 60); ++i) sim.Frame();
+  }
+  GameObject* Widget(const char* path) {
+    Transform* t = FindGameObject("Canvas")->transform()->Find(path);
+    return t ? t->gameObject() : nullptr;
+  }
+  // With DREADHOUSE_SCREENSHOTS=DIR, keeps the frame as DIR/NAME.png (for docs/screenshots).
+  static void Keep(const Frame& f, const std::string& name) {
+    const char* dir = std::getenv("DREADHOUSE_SCREENSHOTS");
+    if (!dir || !*dir) return;
+    Texture t;
+    ASSERT_TRUE(t.SetPixels(f.width, f.height, f.px));
+    auto png = t.EncodeToPNG();
+    std::ofstream(std::string(dir) + "/" + name + ".png", std::ios::binary).write(reinterpret_cast<const char*>(png.data()),
+                                                                               std::streamsize(png.size()));
+  }
+  // Lit pixels (brighter than `level`) of the middle of the frame, away from the pause button.
+  static int Lit(const Frame& f, int level = 40) {
+    return f.Count(f.width / 8, f.height / 5, f.width * 7 / 8, f.height, [level](Rgb c) { return c.max() > level; });
+  }
+};
+
+// The bright pixels of the middle of a frame, where the title card's text sits.
+std::vector<bool> TextMask(const Frame& f) {
+  std::vector<bool> m;
+  for (int y = f.height / 4; y < f.height * 3 / 4; ++y)
+    for (int x = f.width / 5; x < f.width * 4 / 5; ++x) m.push_back(f.at(x, y).max() > 128);
+  return m;
+}
+double Overlap(const std::vector<bool>& a, const std::vector<bool>& b) {
+  size_t both = 0, either = 0;
+  for (size_t i = 0; i < a.size(); ++i) both += a[i] && b[i], either += a[i] || b[i];
+  return either ? double(both) / double(either) : 0;
+}
+
+TEST_F(CoreTestWindow, TheTitleCardReadsDayOne) {
+  Open();
+  LoadCoreTest();
+  Run(1);
+  Frame card = Grab();
+  Text* label = Widget("DayCounterPanel/DayCounterText")->GetComponent<Text>();
+  ASSERT_TRUE(Widget("DayCounterPanel")->activeInHierarchy()) << "the title card shows at the start";
+  EXPECT_EQ(label->plainText(), "Day 1");
+  Keep(card, "CoreTest-title-card");
+  // What "Day 1" and "Day 2" look like in the card's font, size and place (the card's scene
+  // goes when the first reference loads: keep what is needed of it).
+  const std::string style = R"(, "fontSize": )" + std::to_string(label->fontSize) + R"(, "fontStyle": )" +
+                            std::to_string(int(label->fontStyle)) + R"(, "alignment": )" + std::to_string(int(label->alignment));
+  label = nullptr;
+  auto reference = [&](const char* words) {
+    std::string scene = R"({"objects": [{"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+      {"name": "Card", "components": [
+        {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
+        {"type": "Image", "color": [0, 0, 0, 1]}],
+       "children": [{"name": "Words", "components": [
+        {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
+        {"type": "Text", "text": ")" + std::string(words) + "\"" + style + R"(, "color": [1, 1, 1, 1]}]}]}]}]})";
+    EXPECT_TRUE(sim.Load(scene)) << sim.lastError();
+    return TextMask(Grab());
+  };
+  std::vector<bool> shown = TextMask(card);
+  ASSERT_GT(std::count(shown.begin(), shown.end(), true), 200) << "no text on the card";
+  double day1 = Overlap(shown, reference("Day 1")), day2 = Overlap(shown, reference("Day 2"));
+  EXPECT_GT(day1, 0.9);
+  EXPECT_LT(day2, day1 - 0.1) << "Day 1 " << day1 << ", Day 2 " << day2;
+}
+
+TEST_F(CoreTestWindow, TheMessageLineAppearsWhenThePlayerLooksAtAnItemAndTheItemGoesToTheHand) {
+  Open();
+  LoadCoreTest();
+  Run(5);  // the title card and the fade-in are over
+  Frame start = Grab();
+  Keep(start, "CoreTest-start");
+  ASSERT_GT(Lit(start), start.width * start.height / 6) << "the room is in view";
+  GameObject* message = Widget("HUD/DescriptionText");
+  ASSERT_TRUE(message);
+  EXPECT_FALSE(message->activeInHierarchy());
+  auto white = [](Rgb c) { return c.r > 200 && c.g > 200 && c.b > 200; };
+  EXPECT_EQ(start.Count(0, start.height / 2, start.width, start.height, white), 0);
+
+  // The key lies 1.2 m ahead on the floor; the eye is 1.4 m up.
+  FindObjectsOfType<CameraController>().at(0)->SetLookAngles(47, 0);
+  Run(0.2f);
+  Frame looking = Grab();
+  ASSERT_TRUE(message->activeInHierarchy()) << "looking at the key shows its name";
+  EXPECT_EQ(message->GetComponent<Text>()->plainText(), "Padlock Key");
+  Rect line;
+  ASSERT_TRUE(window.widgets().PixelRectOf(message, line));
+  int x0 = int(line.x), y0 = int(line.y), x1 = int(line.x + line.width), y1 = int(line.y + line.height);
+  EXPECT_GT(looking.Count(x0, y0, x1, y1, white), 30) << "the message line's text is drawn";
+  EXPECT_EQ(start.Count(x0, y0, x1, y1, white), 0);
+  Keep(looking, "CoreTest-looking-at-the-key");
+
+  sim.PressKey(Keys::E);
+  Run(0.5f);
+  FindObjectsOfType<CameraController>().at(0)->SetLookAngles(15, 20);
+  Run(0.2f);
+  Frame holding = Grab();
+  GameObject* inHand = FindGameObject("PlayerSpawn")->transform()->Find("Player/CameraControl/CamPos/Hand/PadlockKey")->gameObject();
+  ASSERT_TRUE(inHand->activeInHierarchy()) << "the key is in the hand";
+  Vec2 hand;
+  ASSERT_TRUE(window.renderer().WorldToPixel(inHand->transform()->position(), hand));
+  Rgb brass = holding.at(hand);
+  EXPECT_GT(brass.r, brass.b + 30) << "the brass key shows where the hand is: " << brass.r << "," << brass.g << "," << brass.b;
+  Keep(holding, "CoreTest-item-in-hand");
+}
+
+TEST_F(CoreTestWindow, TheFaderCoversTheScreenDuringACaptureAndClearsAfterTheFadeIn) {
+  Open();
+  LoadCoreTest();
+  Run(5);
+  Frame before = Grab();
+  int lit = Lit(before);
+  ASSERT_GT(lit, before.width * before.height / 6);
+  auto* ui = FindObjectsOfType<UIManager>().at(0);
+  ui->ShowBloodFX(0.1f);  // the blood overlay at once, the fade-out 0.1 s later
+  Run(0.6f);
+  Frame fading = Grab();
+  Keep(fading, "CoreTest-capture-fade");
+  auto* fader = Widget("FadeScreen")->GetComponent<Image>();
+  EXPECT_GT(fader->color.a, 0.2f);
+  EXPECT_LT(fader->color.a, 0.8f);
+  Run(2.8f);  // the day is decided; the fader is almost opaque until the next title card
+  Frame covered = Grab();
+  EXPECT_EQ(ui->DayCounter, 2);
+  EXPECT_LT(Lit(covered, 12), covered.width * covered.height / 200) << "the fader covers the screen";
+  Run(1.6f);
+  EXPECT_EQ(Widget("DayCounterPanel/DayCounterText")->GetComponent<Text>()->plainText(), "Day 2");
+  EXPECT_TRUE(Widget("DayCounterPanel")->activeInHierarchy());
+  Run(7);  // the fade-in is over
+  Frame after = Grab();
+  EXPECT_GT(Lit(after), lit / 2) << "the fader has cleared";
+  EXPECT_LT(fader->color.a, 0.02f);
+  EXPECT_FALSE(Widget("DayCounterPanel")->activeInHierarchy());
+}
+
+TEST_F(CoreTestWindow, TheMouseTurnsTheViewWhileCapturedAndIsFreeWhilePausedOrAfterTab) {
+  Open();
+  LoadCoreTest();
+  Run(6);
+  Grab();
+  ASSERT_TRUE(window.pointerCaptured()) << "in play the mouse looks";
+  auto* look = FindObjectsOfType<CameraController>().at(0);
+  float before = look->horizontal();
+  window.SimulateMouseMotion(640, 360, 100, 0);
+  Frames(2);
+  EXPECT_NEAR(look->horizontal() - before, 100 * look->lookRate * CameraController::Sensitivity(), 0.01);
+
+  window.SimulateKey('\t', true);  // Tab lets the pointer go
+  window.SimulateKey('\t', false);
+  Frames(1);
+  EXPECT_FALSE(window.pointerCaptured());
+  before = look->horizontal();
+  window.SimulateMouseMotion(700, 360, 60, 0);
+  Frames(2);
+  EXPECT_EQ(look->horizontal(), before) << "a free pointer does not turn the view";
+  window.SimulateMouseButton(640, 200, true);  // a click on the view takes it back
+  window.SimulateMouseButton(640, 200, false);
+  Frames(1);
+  EXPECT_TRUE(window.pointerCaptured());
+
+  Time::SetTimeScale(0);  // paused
+  Frames(1);
+  EXPECT_FALSE(window.pointerCaptured());
+  Time::SetTimeScale(1);
+  Frames(1);
+  EXPECT_TRUE(window.pointerCaptured());
+
+  window.SimulateKey(InputState::kF11, true);  // F11: full screen and back
+  window.SimulateKey(InputState::kF11, false);
+  Frames(1);
+  EXPECT_TRUE(window.fullscreen());
+  window.SimulateKey(InputState::kF11, true);
+  window.SimulateKey(InputState::kF11, false);
+  Frames(1);
+  EXPECT_FALSE(window.fullscreen());
+}
+
+// ---- the program ----
+
+struct ProgramRun {
+  int code = -1;
+  std::string output;
+};
+
+// The program of this build: DREADHOUSE_BIN/dreadhouse, else the one beside tests/.
+std::string Program() {
+  if (const char* bin = std::getenv("DREADHOUSE_BIN"); bin && *bin) return std::string(bin) + "/dreadhouse";
+  std::error_code ec;
+  auto beside = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path().parent_path() / "dreadhouse";
+  return !ec && std::filesystem::exists(beside) ? beside.string() : "build/dreadhouse";
+}
+
+// Runs the program with `args`; `env` goes before it (e.g. "env -u DISPLAY").
+ProgramRun RunGame(const std::string& args, const std::string& env = "") {
+  std::string cmd = env + " '" + Program() + "' " + args + " 2>&1";
+  ProgramRun r;
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return r;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.output.append(buf, n);
+  int status = pclose(p);
+  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+TEST_F(WindowTest, TheProgramWritesTheScreenshotOfItsLastFrame) {
+  test::TempDir out;
+  std::string file = out.path() + "/navtest.png";
+  ProgramRun r = RunGame("--scene NavTest --frames 5 --screenshot '" + file + "' --data-dir '" + out.path() + "'");
+  ASSERT_EQ(r.code, 0) << r.output;
+  std::ifstream in(file, std::ios::binary);
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+  Texture shot;
+  ASSERT_TRUE(shot.LoadImage(bytes)) << "not a PNG";
+  EXPECT_EQ(shot.width(), 1280);
+  EXPECT_EQ(shot.height(), 720);
+  std::set<uint32_t> colours;
+  for (size_t i = 0; i < shot.pixels().size(); i += 4)
+    colours.insert(uint32_t(shot.pixels()[i]) << 16 | uint32_t(shot.pixels()[i + 1]) << 8 | shot.pixels()[i + 2]);
+  EXPECT_GT(colours.size(), 200u);
+}
+
+TEST_F(WindowTest, TheProgramTimesFramesAndPrintsPercentiles) {
+  test::TempDir data;
+  ProgramRun r = RunGame("--scene NavTest --bench-frames 20 --data-dir '" + data.path() + "'");
+  ASSERT_EQ(r.code, 0) << r.output;
+  EXPECT_NE(r.output.find("over 20 frames at 1280x720 (NavTest, after "), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("p50 "), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("p99 "), std::string::npos) << r.output;
+}
+
+TEST(WindowProgram, WithoutADisplayItSaysSoInOneLineAndSuggestsHeadless) {
+  ProgramRun r = RunGame("--scene NavTest", "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER");
+  EXPECT_EQ(r.code, 2);
+  EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << r.output;
+  EXPECT_NE(r.output.find("--headless"), std::string::npos) << r.output;
+}
+
+}  // namespace
+}  // namespace dh
