@@ -4,6 +4,8 @@
 #include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
+
+#include "engine/render/JsonColor.h"
 #include <sstream>
 #include <typeindex>
 
@@ -17,17 +19,6 @@ namespace dh {
 namespace {
 
 using json = nlohmann::json;
-
-bool ReadColor(const json& v, Color& out) {
-  if (!v.is_array() || (v.size() != 3 && v.size() != 4)) return false;
-  float c[4] = {1, 1, 1, 1};
-  for (size_t i = 0; i < v.size(); ++i) {
-    if (!v[i].is_number()) return false;
-    c[i] = v[i].get<float>();
-  }
-  out = {c[0], c[1], c[2], c[3]};
-  return true;
-}
 
 bool ReadVec2(const json& v, Vec2& out) {
   if (!v.is_array() || v.size() != 2 || !v[0].is_number() || !v[1].is_number()) return false;
@@ -45,8 +36,8 @@ void ReadMaterial(const json& doc, Material& m, const std::function<std::shared_
   }
   for (const auto& [key, v] : doc.items()) {
     bool ok = true;
-    if (key == "color") ok = ReadColor(v, m.color);
-    else if (key == "emission") ok = ReadColor(v, m.emission);
+    if (key == "color") ok = render::ReadColor(v, m.color);
+    else if (key == "emission") ok = render::ReadColor(v, m.emission);
     else if (key == "mainTextureScale") ok = ReadVec2(v, m.mainTextureScale);
     else if (key == "mainTextureOffset") ok = ReadVec2(v, m.mainTextureOffset);
     else if (key == "transparent") ok = v.is_boolean() && (m.transparent = v.get<bool>(), true);

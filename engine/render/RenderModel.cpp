@@ -4,6 +4,8 @@
 #include <array>
 #include <nlohmann/json.hpp>
 
+#include "engine/render/JsonColor.h"
+
 #include "engine/core/World.h"
 #include "engine/render/RenderClasses.h"
 #include "platform/Log.h"
@@ -51,17 +53,6 @@ SettingsState& State() {
   return s;
 }
 
-bool ReadColor(const nlohmann::json& v, Color& out) {
-  if (!v.is_array() || (v.size() != 3 && v.size() != 4)) return false;
-  float c[4] = {1, 1, 1, 1};
-  for (size_t i = 0; i < v.size(); ++i) {
-    if (!v[i].is_number()) return false;
-    c[i] = v[i].get<float>();
-  }
-  out = {c[0], c[1], c[2], c[3]};
-  return true;
-}
-
 Values ReadValues(const void* doc, const std::string& scene) {
   Values out;
   if (!doc) return out;
@@ -73,12 +64,12 @@ Values ReadValues(const void* doc, const std::string& scene) {
     if (s["fog"].is_boolean()) out.fog = s["fog"].get<bool>();
     else bad("fog", "true or false");
   }
-  if (s.contains("fogColor") && !ReadColor(s["fogColor"], out.fogColor)) bad("fogColor", "an array of 3 or 4 numbers");
+  if (s.contains("fogColor") && !render::ReadColor(s["fogColor"], out.fogColor)) bad("fogColor", "an array of 3 or 4 numbers");
   if (s.contains("fogDensity")) {
     if (s["fogDensity"].is_number() && s["fogDensity"].get<float>() >= 0) out.fogDensity = s["fogDensity"].get<float>();
     else bad("fogDensity", "a number of at least 0");
   }
-  if (s.contains("ambientLight") && !ReadColor(s["ambientLight"], out.ambient)) bad("ambientLight", "an array of 3 or 4 numbers");
+  if (s.contains("ambientLight") && !render::ReadColor(s["ambientLight"], out.ambient)) bad("ambientLight", "an array of 3 or 4 numbers");
   return out;
 }
 
