@@ -22,13 +22,6 @@ GameManager* GM() { return GameManager::Instance(); }
 Item* ItemOf(const std::string& path) { return Obj(path)->GetComponent<Item>(); }
 const std::string kHand = "Spawn/Player/Camera/CamPos/Hand/";
 
-void PickUp(Sim& sim, const std::string& path) {
-  LookAt(Obj(path)->transform()->position());
-  sim.RunFor(0.1f);
-  ASSERT_TRUE(ThePlayer()->CanInteract) << "the ray should find " << path;
-  sim.PressKey(Keys::E);
-  sim.Frame();
-}
 
 int Plays(const std::string& source, const std::string& clip) {
   int n = 0;

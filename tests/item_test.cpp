@@ -16,14 +16,6 @@ namespace {
 GameManager* GM() { return GameManager::Instance(); }
 Item* ItemOf(const std::string& path) { return Obj(path)->GetComponent<Item>(); }
 
-// Looks at a world item, lets the ray announce it and presses E.
-void PickUp(Sim& sim, const std::string& path) {
-  LookAt(Obj(path)->transform()->position());
-  sim.RunFor(0.1f);
-  ASSERT_TRUE(ThePlayer()->CanInteract) << "the ray should find " << path;
-  sim.PressKey(Keys::E);
-  sim.Frame();
-}
 
 // Looks level along +Z and presses Q.
 void ThrowForward(Sim& sim, float vertical = 0) {

@@ -7,6 +7,8 @@
 //   CoreScene s;
 //   s.extra = ItemJson("Key", "PadlockKey", {0, 1.2f, 1.5f});
 //   ASSERT_TRUE(s.Load(sim));   // ItemIndex 0, clips made in code, first frame run
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <string>
 
@@ -130,6 +132,15 @@ inline void LookAt(Vec3 target) {
   float horizontal = std::atan2(d.x, d.z) * kRad2Deg;
   float vertical = std::atan2(-d.y, std::sqrt(d.x * d.x + d.z * d.z)) * kRad2Deg;
   p->CameraControl->GetComponent<CameraController>()->SetLookAngles(vertical, horizontal);
+}
+
+/// Looks at a world item, lets the ray announce it and presses E.
+inline void PickUp(Sim& sim, const std::string& path) {
+  LookAt(Obj(path)->transform()->position());
+  sim.RunFor(0.1f);
+  ASSERT_TRUE(ThePlayer()->CanInteract) << "the ray should find " << path;
+  sim.PressKey(Keys::E);
+  sim.Frame();
 }
 
 inline bool Shown(const std::string& path) {
