@@ -9,7 +9,7 @@
 #include "Scripts/AdsController.h"
 #include "Scripts/Variables.h"
 #include "platform/Ads.h"
-#include "platform/Time.h"
+#include "platform/Clock.h"
 #include "support/Sim.h"
 
 using namespace dh;
@@ -17,7 +17,7 @@ using dh::test::Sim;
 
 namespace {
 
-double Now() { return Time::realtimeSinceStartup(); }
+double Now() { return Clock::RealTime(); }
 
 /// Runs 60 Hz frames until `done` holds (at most `limit` s of real time); the real time then.
 double RunUntil(Sim& sim, const std::function<bool()>& done, double limit = 60) {
@@ -64,7 +64,7 @@ TEST_F(AdServiceTest, NothingIsLoadedBeforeInitializeNorWhileTheNetworkHasNone) 
 
 TEST_F(AdServiceTest, AnInterstitialClosesItselfOnRealTimeAlsoWhileTheGameIsFrozen) {
   Ads::Initialize();
-  Time::SetTimeScale(0);
+  Clock::SetScale(0);
   int closed = 0;
   double shownAt = Now();
   Ads::ShowInterstitial([&] { ++closed; });
@@ -77,7 +77,7 @@ TEST_F(AdServiceTest, AnInterstitialClosesItselfOnRealTimeAlsoWhileTheGameIsFroz
   double closedAt = RunUntil(sim, [&] { return closed > 0; });
   EXPECT_EQ(closed, 1);
   EXPECT_NEAR(closedAt - shownAt, 3.0, 1.0 / 60 + 1e-9);
-  EXPECT_EQ(Time::timeScale(), 0) << "the service itself never touches the time scale";
+  EXPECT_EQ(Clock::Scale(), 0) << "the service itself never touches the time scale";
   EXPECT_EQ(Ads::Current().kind, Ads::Kind::None);
   EXPECT_TRUE(Ads::IsInterstitialAvailable()) << "the house advert is there again";
 }
@@ -232,10 +232,10 @@ TEST_F(AdsControllerTest, TheFirstCallAfterStartShowsAnInterstitialAfterTwoTenth
 
   // The close sets the time again, and the time scale to 1.
   sim.RunFor(1);
-  Time::SetTimeScale(0.5f);
+  Clock::SetScale(0.5f);
   CloseAdvert();
   EXPECT_FLOAT_EQ(AdsController::TimeWhenLastAdsShown, static_cast<float>(Now()));
-  EXPECT_EQ(Time::timeScale(), 1);
+  EXPECT_EQ(Clock::Scale(), 1);
 }
 
 TEST_F(AdsControllerTest, InsideTheIntervalNothingShowsAndTheCounterStays) {
@@ -296,13 +296,13 @@ TEST_F(AdsControllerTest, WithNoInterstitialLoadedTheServiceIsAskedToInitialiseA
 
 TEST_F(AdsControllerTest, AnAdvertRequestedFromAPausedGameClosesWithTheTimeScaleSetToOne) {
   Load();
-  Time::SetTimeScale(0);  // the pause path stops time itself
+  Clock::SetScale(0);  // the pause path stops time itself
   ads->ShowInterstitialAds();
   double shown = RunUntil(sim, [&] { return Shown() > 0; });
-  EXPECT_EQ(Time::timeScale(), 0) << "the controller never sets the time scale to 0 or 1 before the close";
+  EXPECT_EQ(Clock::Scale(), 0) << "the controller never sets the time scale to 0 or 1 before the close";
   RunUntil(sim, [&] { return Ads::GetCounters().interstitialsClosed > 0; });
   EXPECT_NEAR(Now() - shown, Ads::GetSettings().interstitialSeconds, 1.0 / 60 + 1e-9);
-  EXPECT_EQ(Time::timeScale(), 1);
+  EXPECT_EQ(Clock::Scale(), 1);
 }
 
 TEST_F(AdsControllerTest, AFrequencyBelowOneIsLoggedOnceAndUsedAsOne) {

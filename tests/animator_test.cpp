@@ -8,7 +8,7 @@
 
 #include "platform/Animator.h"
 #include "platform/MonoBehaviour.h"
-#include "platform/Time.h"
+#include "platform/Clock.h"
 #include "platform/UI.h"
 #include "support/Sim.h"
 
@@ -29,10 +29,10 @@ std::vector<Call>& Calls() {
 
 class Relay : public MonoBehaviour {
  public:
-  void Step(int32_t i) { Calls().push_back({"Step " + std::to_string(i), Time::time()}); }
-  void Blow() { Calls().push_back({"Blow", Time::time()}); }
-  void Amount(float f) { Calls().push_back({"Amount " + std::to_string(f), Time::time()}); }
-  void Say(const std::string& s) { Calls().push_back({"Say " + s, Time::time()}); }
+  void Step(int32_t i) { Calls().push_back({"Step " + std::to_string(i), Clock::GameTime()}); }
+  void Blow() { Calls().push_back({"Blow", Clock::GameTime()}); }
+  void Amount(float f) { Calls().push_back({"Amount " + std::to_string(f), Clock::GameTime()}); }
+  void Say(const std::string& s) { Calls().push_back({"Say " + s, Clock::GameTime()}); }
   static void Describe(ClassBuilder<Relay>& c) {
     c.Method("Step", &Relay::Step).Method("Blow", &Relay::Blow).Method("Amount", &Relay::Amount).Method("Say", &Relay::Say);
   }
@@ -168,11 +168,11 @@ TEST_F(AnimatorTest, AnEventCallsItsMethodWithItsArgumentOncePerPassAtItsTime) {
 
   // Standing still at time scale 0: no calls, no clip time.
   float before = anim->stateTime();
-  Time::SetTimeScale(0);
+  Clock::SetScale(0);
   sim.RunFor(3);
   EXPECT_EQ(Calls().size(), 2u);
   EXPECT_FLOAT_EQ(anim->stateTime(), before);
-  Time::SetTimeScale(1);
+  Clock::SetScale(1);
   sim.RunFor(0.4f);  // clip time 2.2 -> 2.6: the third pass's event
   ASSERT_EQ(Calls().size(), 3u);
 

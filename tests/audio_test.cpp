@@ -14,7 +14,7 @@
 #include "engine/setup/EngineSetup.h"
 #include "platform/Audio.h"
 #include "platform/Log.h"
-#include "platform/Time.h"
+#include "platform/Clock.h"
 #include "platform/UI.h"
 #include "support/Sim.h"
 
@@ -268,10 +268,10 @@ TEST_F(AudioTest, PlaysLastTheirLengthInGameTimeAndStandStillWhilePaused) {
   ASSERT_TRUE(Load(R"({"name": "Box", "components": [{"type": "AudioSource", "clip": "Audio/Beep.wav"}]})"));
   AudioSource* s = Source("Box");
   RunFor(0.3f);
-  Time::SetTimeScale(0);
+  Clock::SetScale(0);
   RunFor(2);  // two seconds of real time, none of game time
   EXPECT_TRUE(s->isPlaying());
-  Time::SetTimeScale(1);
+  Clock::SetScale(1);
   RunFor(0.18f);
   EXPECT_TRUE(s->isPlaying());
   RunFor(0.04f);

@@ -10,7 +10,7 @@
 #include "Scripts/Item.h"
 #include "Scripts/Player.h"
 #include "engine/setup/InputScript.h"
-#include "platform/Time.h"
+#include "platform/Clock.h"
 #include "support/Sim.h"
 
 using namespace dh;
@@ -67,11 +67,11 @@ TEST(EndToEndCore, EscapePausesTheGameAndEscapeAgainResumesIt) {
   ASSERT_NE(panel, nullptr);
   sim.PressKey(Keys::Escape);
   sim.Frames(2);
-  EXPECT_EQ(Time::timeScale(), 0.0f);
+  EXPECT_EQ(Clock::Scale(), 0.0f);
   EXPECT_TRUE(panel->activeSelf());
   sim.PressKey(Keys::Escape);
   sim.Frames(2);
-  EXPECT_EQ(Time::timeScale(), 1.0f) << "the resume button's shortcut wins while the panel shows";
+  EXPECT_EQ(Clock::Scale(), 1.0f) << "the resume button's shortcut wins while the panel shows";
   EXPECT_FALSE(panel->activeSelf());
 }
 

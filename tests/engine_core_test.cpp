@@ -8,7 +8,7 @@
 #include "engine/core/World.h"
 #include "platform/MonoBehaviour.h"
 #include "platform/Registry.h"
-#include "platform/Time.h"
+#include "platform/Clock.h"
 #include "support/Sim.h"
 
 using namespace dh;
@@ -60,7 +60,7 @@ class Clockwork : public MonoBehaviour {
   std::vector<std::string> trail;
   void Tick() { ++ticks; }
   void Tock() { ++tocks; }
-  void Mark() { trail.push_back("mark@" + std::to_string(Time::time())); }
+  void Mark() { trail.push_back("mark@" + std::to_string(Clock::GameTime())); }
 
   Routine GameWait(float s, int* flag) {
     co_await WaitForSeconds{s};
@@ -259,10 +259,10 @@ TEST_F(CoreTest, FixedStepsFollowGameTimeWithAnAccumulator) {
   for (Case c : {Case{1 / 60.f, 6, 5}, Case{1 / 30.f, 3, 5}, Case{0.02f, 10, 10}}) {
     sim.engine().Frame(0);  // settle
     int before = a->fixeds;
-    double t0 = Time::time();
+    double t0 = Clock::GameTime();
     for (int i = 0; i < c.frames; ++i) sim.engine().Frame(c.frame);
     EXPECT_NEAR(a->fixeds - before, c.fixedSteps, 1) << c.frame;
-    EXPECT_NEAR(Time::time() - t0, c.frame * c.frames, 1e-5);
+    EXPECT_NEAR(Clock::GameTime() - t0, c.frame * c.frames, 1e-5);
   }
 }
 
@@ -271,11 +271,11 @@ TEST_F(CoreTest, FrameTimeIsClampedAtAThirdOfASecond) {
   sim.Frame();
   auto* a = Find<Recorder>("A");
   int before = a->fixeds;
-  double t0 = Time::time();
+  double t0 = Clock::GameTime();
   sim.engine().Frame(5.0f);
-  EXPECT_FLOAT_EQ(Time::deltaTime(), 1.0f / 3.0f);
-  EXPECT_FLOAT_EQ(Time::unscaledDeltaTime(), 1.0f / 3.0f);
-  EXPECT_NEAR(Time::time() - t0, 1.0 / 3.0, 1e-6);
+  EXPECT_FLOAT_EQ(Clock::FrameTime(), 1.0f / 3.0f);
+  EXPECT_FLOAT_EQ(Clock::RealFrameTime(), 1.0f / 3.0f);
+  EXPECT_NEAR(Clock::GameTime() - t0, 1.0 / 3.0, 1e-6);
   EXPECT_NEAR(a->fixeds - before, 16, 1);
 }
 
@@ -288,19 +288,19 @@ TEST_F(CoreTest, TimeScaleZeroFreezesGameTimeButNotRealTime) {
   c->Invoke("Tick", 0.5f);
   c->StartCoroutine(c->GameWait(0.5f, &gameDone));
   c->StartCoroutine(c->RealWait(0.5f, &realDone));
-  Time::SetTimeScale(0);
+  Clock::SetScale(0);
   int fixedBefore = r->fixeds, updatesBefore = r->updates;
-  double t0 = Time::time();
+  double t0 = Clock::GameTime();
   sim.Frames(60);  // one real second
   EXPECT_EQ(r->fixeds, fixedBefore) << "no fixed step at time scale 0";
   EXPECT_EQ(r->updates, updatesBefore + 60) << "per-frame steps go on";
-  EXPECT_EQ(Time::time(), t0);
-  EXPECT_EQ(Time::deltaTime(), 0.0f);
+  EXPECT_EQ(Clock::GameTime(), t0);
+  EXPECT_EQ(Clock::FrameTime(), 0.0f);
   EXPECT_EQ(c->ticks, 0) << "scheduled methods wait";
   EXPECT_EQ(gameDone, 0) << "game-time waits stand still";
   EXPECT_EQ(realDone, 1) << "real-time waits go on";
 
-  Time::SetTimeScale(1);
+  Clock::SetScale(1);
   sim.RunFor(0.55f);
   EXPECT_EQ(c->ticks, 1);
   EXPECT_EQ(gameDone, 1);
@@ -308,8 +308,8 @@ TEST_F(CoreTest, TimeScaleZeroFreezesGameTimeButNotRealTime) {
 
 TEST_F(CoreTest, ANegativeTimeScaleIsRefusedAndLogged) {
   ASSERT_TRUE(sim.Load(R"({"objects": []})"));
-  Time::SetTimeScale(-1);
-  EXPECT_EQ(Time::timeScale(), 1.0f);
+  Clock::SetScale(-1);
+  EXPECT_EQ(Clock::Scale(), 1.0f);
   EXPECT_EQ(sim.log().Count("time scale", true), 1);
 }
 
@@ -428,7 +428,7 @@ TEST_F(CoreTest, NextFrameResumesOncePerFrame) {
   EXPECT_EQ(count, 1);
   sim.Frames(5);
   EXPECT_EQ(count, 6);
-  Time::SetTimeScale(0);
+  Clock::SetScale(0);
   sim.Frames(2);
   EXPECT_EQ(count, 8) << "frames go on while paused";
 }

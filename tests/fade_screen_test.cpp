@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "Scripts/FadeScreen.h"
-#include "platform/Time.h"
+#include "platform/Clock.h"
 #include "platform/UI.h"
 #include "support/Sim.h"
 
@@ -141,11 +141,11 @@ TEST_F(FadeScreenTest, TheFadeHoldsStillWhileTheGameIsFrozen) {
   fader->FadeOut();
   Run(1);
   float held = image->color.a;
-  Time::SetTimeScale(0);
+  Clock::SetScale(0);
   Run(3);
   EXPECT_EQ(image->color.a, held);
   EXPECT_TRUE(fader->fade);
-  Time::SetTimeScale(1);
+  Clock::SetScale(1);
   sim.Frame();
   EXPECT_GT(image->color.a, held);
 }

@@ -10,7 +10,7 @@
 #include "Scripts/Lock.h"
 #include "engine/audio/AudioLog.h"
 #include "platform/Random.h"
-#include "platform/Time.h"
+#include "platform/Clock.h"
 #include "support/CoreFixture.h"
 
 using namespace dh;
@@ -68,9 +68,9 @@ TEST(GameManagerLayout, TheLayoutIsDrawnFromTheClockOnCreation) {
   std::vector<int> seen(3, 0);
   for (int64_t ticks : {638400000000000000LL, 638400000000000001LL, 638400000000012345LL, 1234LL, 99999999999LL,
                         77LL, 638400000123456789LL, 5LL}) {
-    Clock::SetFixedTicks(ticks);
-    Random::InitState(static_cast<int32_t>(static_cast<uint32_t>(ticks & 0xffffffff)));
-    int expected = Random::Range(0, 3);
+    LocalClock::SetFixedTicks(ticks);
+    Random::Seed(static_cast<int32_t>(static_cast<uint32_t>(ticks & 0xffffffff)));
+    int expected = Random::Between(0, 3);
     Sim sim;
     ASSERT_TRUE(sim.Load(R"({"objects": [{"name": "GameManager", "components": [{"type": "GameManager"}]}]})"));
     EXPECT_EQ(GM()->ItemIndex, expected) << "ticks " << ticks;
@@ -80,7 +80,7 @@ TEST(GameManagerLayout, TheLayoutIsDrawnFromTheClockOnCreation) {
     sim.RunFor(1);
     EXPECT_EQ(GM()->ItemIndex, expected) << "it does not change during the play-through";
   }
-  Clock::ClearFixedTicks();
+  LocalClock::ClearFixedTicks();
 }
 
 // ---- message line and music ----
@@ -146,8 +146,8 @@ TEST_F(HandTest, APickUpIsHeldAtOnceAndReachesTheHandAfterTwoTenthsOfASecond) {
   EXPECT_EQ(GM()->CurrentItem.get(), key) << "held at once";
   EXPECT_EQ(GM()->GetCurrentItem(), key);
   EXPECT_EQ(Plays("GameManager", "ItemPickup"), 1);
-  double taken = Time::time();
-  while (Time::time() - taken < 0.18) {
+  double taken = Clock::GameTime();
+  while (Clock::GameTime() - taken < 0.18) {
     EXPECT_FALSE(Shown(kHand + "Key")) << "not before 0.2 s";
     EXPECT_TRUE(Shown("Key"));
     sim.Frame();
@@ -163,9 +163,9 @@ TEST_F(HandTest, APickUpIsHeldAtOnceAndReachesTheHandAfterTwoTenthsOfASecond) {
 TEST_F(HandTest, ASecondPickUpInsideTheTakeKeepsTheFirstOutOfTheHand) {
   ASSERT_TRUE(s.Load(sim)) << sim.lastError();
   PickUp(sim, "Key");
-  double taken = Time::time();
+  double taken = Clock::GameTime();
   PickUp(sim, "Wheel");
-  ASSERT_LT(Time::time() - taken, 0.2);
+  ASSERT_LT(Clock::GameTime() - taken, 0.2);
   EXPECT_EQ(GM()->CurrentItem.get(), ItemOf("Wheel"));
   for (int i = 0; i < 30; ++i) {
     sim.Frame();

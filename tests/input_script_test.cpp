@@ -5,7 +5,7 @@
 #include "platform/Character.h"
 #include "platform/Input.h"
 #include "platform/MonoBehaviour.h"
-#include "platform/Time.h"
+#include "platform/Clock.h"
 #include "support/Sim.h"
 
 using namespace dh;
@@ -19,7 +19,7 @@ class KeyWatcher : public MonoBehaviour {
   std::vector<std::pair<long, int>> downs;
   void Update() override {
     for (int k : {int(Keys::E), int(Keys::C), int(Keys::L), int(Keys::Escape)})
-      if (Input::GetKeyDown(k)) downs.push_back({Time::frameCount(), k});
+      if (Input::GetKeyDown(k)) downs.push_back({Clock::Frames(), k});
   }
 };
 
@@ -42,7 +42,7 @@ class InputTest : public ::testing::Test {
 
 TEST_F(InputTest, AKeyIsDownForExactlyTheFrameAfterItWasPressed) {
   sim.Frame();
-  long pressedBefore = Time::frameCount();
+  long pressedBefore = Clock::Frames();
   sim.PressKey(Keys::E);
   EXPECT_FALSE(Input::GetKeyDown(Keys::E)) << "not before the next frame";
   sim.Frames(3);

@@ -3,7 +3,7 @@
 
 #include "engine/nav/NavigationSystem.h"
 #include "platform/Navigation.h"
-#include "platform/Time.h"
+#include "platform/Clock.h"
 #include "support/Sim.h"
 
 using namespace dh;
@@ -51,10 +51,10 @@ TEST_F(NavigationComponentsTest, AnAgentWalksRoomToRoomInATimeThatMatchesItsSpee
   ASSERT_TRUE(agent->SetDestination({8, 0, -3}));
   sim.Frame();
   float length = agent->remainingDistance();
-  double t0 = Time::time();
-  while (Time::time() - t0 < 30 && (agent->pathPending() || agent->remainingDistance() > agent->stoppingDistance + 0.05f))
+  double t0 = Clock::GameTime();
+  while (Clock::GameTime() - t0 < 30 && (agent->pathPending() || agent->remainingDistance() > agent->stoppingDistance + 0.05f))
     sim.Frame();
-  double took = Time::time() - t0;
+  double took = Clock::GameTime() - t0;
   Vec3 p = walker->transform()->position();
   EXPECT_LT(Distance(p, {8, 0, -3}), agent->stoppingDistance + 0.3f);
   EXPECT_NEAR(took, length / agent->speed, 0.25 * length / agent->speed);

@@ -5,7 +5,7 @@
 #include "platform/Input.h"
 #include "platform/MonoBehaviour.h"
 #include "platform/Physics.h"
-#include "platform/Time.h"
+#include "platform/Clock.h"
 #include "support/Sim.h"
 
 using namespace dh;

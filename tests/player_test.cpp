@@ -4,7 +4,7 @@
 
 #include "Scripts/Interactable.h"
 #include "Scripts/UIManager.h"
-#include "platform/Time.h"
+#include "platform/Clock.h"
 #include "support/CoreFixture.h"
 
 using namespace dh;
@@ -163,15 +163,15 @@ TEST_F(PlayerTest, WhileTimeStandsStillEActsOnlyOnATargetThatIsStillActiveAndEna
   Probe* a = ProbeOf("A");
   Probe* b = ProbeOf("B");
   Look("A");
-  Time::SetTimeScale(0);
+  Clock::SetScale(0);
   Press(Keys::E);
   EXPECT_EQ(a->used, 1) << "keys act while paused, on the last ray result";
   Obj("A")->SetActive(false);
   Press(Keys::E);
   EXPECT_EQ(a->used, 1) << "switched off since the last physics step";
-  Time::SetTimeScale(1);
+  Clock::SetScale(1);
   Look("B");
-  Time::SetTimeScale(0);
+  Clock::SetScale(0);
   b->set_enabled(false);
   Press(Keys::E);
   EXPECT_EQ(b->used, 0) << "a disabled component is not used either";
@@ -181,7 +181,7 @@ TEST_F(PlayerTest, WhileTimeStandsStillEActsOnlyOnATargetThatIsStillActiveAndEna
   Destroy(Obj("B"));
   sim.Frame();
   Press(Keys::E);
-  Time::SetTimeScale(1);
+  Clock::SetScale(1);
   sim.RunFor(0.1f);
   EXPECT_FALSE(ThePlayer()->CanInteract);
 }
@@ -220,13 +220,13 @@ TEST_F(PlayerTest, CrouchingLowersTheCapsuleAndCameraSwitchesTheIconAndLocksForT
   EXPECT_FALSE(p->IsCrouching);
   EXPECT_FLOAT_EQ(p->mover->height, 1.5f);
   EXPECT_EQ(icon->neutral, p->StandingSprite);
-  Time::SetTimeScale(0);
+  Clock::SetScale(0);
   float y = cam->localPosition().y;
   sim.Frames(30);
   EXPECT_FLOAT_EQ(cam->localPosition().y, y) << "the camera stands still while paused";
   Press(Keys::C);
   EXPECT_FALSE(p->IsCrouching) << "the lock waits on game time";
-  Time::SetTimeScale(1);
+  Clock::SetScale(1);
   sim.RunFor(3);
   EXPECT_NEAR(cam->localPosition().y, 0, 0.01f);
 }

@@ -17,9 +17,9 @@ namespace {
 using namespace dh;
 
 std::vector<int32_t> Draws(int32_t seed, int count, int32_t lo, int32_t hi) {
-  Random::InitState(seed);
+  Random::Seed(seed);
   std::vector<int32_t> out;
-  for (int i = 0; i < count; ++i) out.push_back(Random::Range(lo, hi));
+  for (int i = 0; i < count; ++i) out.push_back(Random::Between(lo, hi));
   return out;
 }
 
@@ -27,17 +27,17 @@ std::vector<int32_t> Draws(int32_t seed, int count, int32_t lo, int32_t hi) {
 
 TEST(Random, SameSeedGivesSameSequenceOfIntsAndFloats) {
   for (int32_t seed : {0, 1, -1, 123456789, INT32_MIN, INT32_MAX}) {
-    Random::InitState(seed);
+    Random::Seed(seed);
     std::vector<int32_t> ints;
     std::vector<float> floats;
     for (int i = 0; i < 200; ++i) {
-      ints.push_back(Random::Range(INT32_MIN, INT32_MAX));
-      floats.push_back(Random::Range(-10.0f, 10.0f));
+      ints.push_back(Random::Between(INT32_MIN, INT32_MAX));
+      floats.push_back(Random::Between(-10.0f, 10.0f));
     }
-    Random::InitState(seed);
+    Random::Seed(seed);
     for (int i = 0; i < 200; ++i) {
-      ASSERT_EQ(Random::Range(INT32_MIN, INT32_MAX), ints[i]) << "seed " << seed << " draw " << i;
-      ASSERT_EQ(Random::Range(-10.0f, 10.0f), floats[i]) << "seed " << seed << " draw " << i;
+      ASSERT_EQ(Random::Between(INT32_MIN, INT32_MAX), ints[i]) << "seed " << seed << " draw " << i;
+      ASSERT_EQ(Random::Between(-10.0f, 10.0f), floats[i]) << "seed " << seed << " draw " << i;
     }
   }
 }
@@ -55,18 +55,18 @@ TEST(Random, DifferentSeedsGiveDifferentSequences) {
 TEST(Random, SequenceForASeedIsPinned) {
   EXPECT_EQ(Draws(12345, 10, 0, 1000), (std::vector<int32_t>{538, 581, 478, 941, 295, 117, 336, 802, 667, 569}));
   EXPECT_EQ(Draws(-7, 10, 0, 1000), (std::vector<int32_t>{393, 353, 118, 380, 392, 493, 886, 598, 79, 986}));
-  Random::InitState(2024);
-  EXPECT_FLOAT_EQ(Random::Value(), 0.12948977947235107f);
-  EXPECT_FLOAT_EQ(Random::Value(), 0.3196282386779785f);
-  EXPECT_FLOAT_EQ(Random::Value(), 0.7847239971160889f);
+  Random::Seed(2024);
+  EXPECT_FLOAT_EQ(Random::Fraction(), 0.12948977947235107f);
+  EXPECT_FLOAT_EQ(Random::Fraction(), 0.3196282386779785f);
+  EXPECT_FLOAT_EQ(Random::Fraction(), 0.7847239971160889f);
 }
 
 TEST(Random, SmallRangeIsUniformAndExcludesUpperBound) {
-  Random::InitState(7);
+  Random::Seed(7);
   constexpr int kDraws = 30000;
   std::array<int, 3> hits{};
   for (int i = 0; i < kDraws; ++i) {
-    const int32_t v = Random::Range(0, 3);
+    const int32_t v = Random::Between(0, 3);
     ASSERT_GE(v, 0);
     ASSERT_LT(v, 3);
     ++hits[v];
@@ -83,11 +83,11 @@ TEST(Random, RangesStayInsideTheirBounds) {
   };
   const Case cases[] = {{-5, -2}, {-3, 3}, {10, 11}, {INT32_MIN, INT32_MIN + 2},
                         {INT32_MAX - 2, INT32_MAX}, {INT32_MIN, INT32_MAX}, {0, INT32_MAX}};
-  Random::InitState(99);
+  Random::Seed(99);
   for (const Case& c : cases) {
     int32_t seenMin = INT32_MAX, seenMax = INT32_MIN;
     for (int i = 0; i < 5000; ++i) {
-      const int32_t v = Random::Range(c.lo, c.hi);
+      const int32_t v = Random::Between(c.lo, c.hi);
       ASSERT_GE(v, c.lo) << "[" << c.lo << ", " << c.hi << ")";
       ASSERT_LT(v, c.hi) << "[" << c.lo << ", " << c.hi << ")";
       seenMin = std::min(seenMin, v);
@@ -102,16 +102,16 @@ TEST(Random, RangesStayInsideTheirBounds) {
 }
 
 TEST(Random, EmptyOrInvertedRangeGivesMinimum) {
-  Random::InitState(3);
-  EXPECT_EQ(Random::Range(5, 5), 5);
-  EXPECT_EQ(Random::Range(7, 3), 7);
-  EXPECT_EQ(Random::Range(-1, -4), -1);
-  EXPECT_EQ(Random::Range(INT32_MAX, INT32_MIN), INT32_MAX);
-  EXPECT_EQ(Random::Range(INT32_MIN, INT32_MIN), INT32_MIN);
+  Random::Seed(3);
+  EXPECT_EQ(Random::Between(5, 5), 5);
+  EXPECT_EQ(Random::Between(7, 3), 7);
+  EXPECT_EQ(Random::Between(-1, -4), -1);
+  EXPECT_EQ(Random::Between(INT32_MAX, INT32_MIN), INT32_MAX);
+  EXPECT_EQ(Random::Between(INT32_MIN, INT32_MIN), INT32_MIN);
 }
 
 TEST(Random, FloatRangesAreInclusiveAndSpread) {
-  Random::InitState(11);
+  Random::Seed(11);
   struct Case {
     float lo, hi;
   };
@@ -121,16 +121,16 @@ TEST(Random, FloatRangesAreInclusiveAndSpread) {
     double sum = 0;
     constexpr int kDraws = 20000;
     for (int i = 0; i < kDraws; ++i) {
-      const float v = Random::Range(c.lo, c.hi);
+      const float v = Random::Between(c.lo, c.hi);
       ASSERT_GE(v, lo);
       ASSERT_LE(v, hi);
       sum += v;
     }
     EXPECT_NEAR(sum / kDraws, (lo + hi) / 2.0, (hi - lo) * 0.02) << c.lo << ".." << c.hi;
   }
-  EXPECT_EQ(Random::Range(2.0f, 2.0f), 2.0f);
+  EXPECT_EQ(Random::Between(2.0f, 2.0f), 2.0f);
   for (int i = 0; i < 1000; ++i) {
-    const float v = Random::Value();
+    const float v = Random::Fraction();
     ASSERT_GE(v, 0.0f);
     ASSERT_LE(v, 1.0f);
   }
@@ -151,26 +151,26 @@ TEST(Clock, FixedTicksAndSeedTruncation) {
       {638'700'000'000'000'000LL, static_cast<int32_t>(638'700'000'000'000'000LL & 0xFFFFFFFF) },
   };
   for (const Case& c : cases) {
-    Clock::SetFixedTicks(c.ticks);
-    EXPECT_EQ(Clock::NowTicks(), c.ticks);
-    EXPECT_EQ(Clock::SeedFromNow(), c.seed) << std::hex << c.ticks;
+    LocalClock::SetFixedTicks(c.ticks);
+    EXPECT_EQ(LocalClock::NowTicks(), c.ticks);
+    EXPECT_EQ(LocalClock::SeedFromNow(), c.seed) << std::hex << c.ticks;
   }
   // A fixed seed gives the same draws as seeding by hand.
-  Clock::SetFixedTicks(0x1'2345'6789LL);
-  Random::InitState(Clock::SeedFromNow());
-  const int32_t first = Random::Range(0, 1 << 30);
-  Random::InitState(0x23456789);
-  EXPECT_EQ(Random::Range(0, 1 << 30), first);
-  Clock::ClearFixedTicks();
-  EXPECT_NE(Clock::NowTicks(), 0x1'2345'6789LL);
+  LocalClock::SetFixedTicks(0x1'2345'6789LL);
+  Random::Seed(LocalClock::SeedFromNow());
+  const int32_t first = Random::Between(0, 1 << 30);
+  Random::Seed(0x23456789);
+  EXPECT_EQ(Random::Between(0, 1 << 30), first);
+  LocalClock::ClearFixedTicks();
+  EXPECT_NE(LocalClock::NowTicks(), 0x1'2345'6789LL);
 }
 
 TEST(Clock, NowTicksIsNearNow) {
-  Clock::ClearFixedTicks();
-  const int64_t a = Clock::NowTicks();
+  LocalClock::ClearFixedTicks();
+  const int64_t a = LocalClock::NowTicks();
   EXPECT_GT(a, 630'000'000'000'000'000LL);
   EXPECT_LT(a, 650'000'000'000'000'000LL);
-  const int64_t b = Clock::NowTicks();
+  const int64_t b = LocalClock::NowTicks();
   EXPECT_GE(b, a);
   EXPECT_LT(b - a, 10'000'000LL);  // well under a second apart
 }
@@ -186,7 +186,7 @@ int64_t DaysFromYearOne(int64_t y, int64_t m, int64_t d) {
 // Ticks are local time: under a zone nine hours east of UTC they run nine hours ahead of the UTC
 // calendar date and time.
 TEST(Clock, NowTicksFollowsTheLocalZone) {
-  Clock::ClearFixedTicks();
+  LocalClock::ClearFixedTicks();
   const char* old = std::getenv("TZ");
   const std::string saved = old ? old : "";
   for (const char* zone : {"UTC0", "JST-9", "EST5"}) {
@@ -200,7 +200,7 @@ TEST(Clock, NowTicksFollowsTheLocalZone) {
     const int64_t expectedLocalSeconds =
         DaysFromYearOne(utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday) * 86400 + utc.tm_hour * 3600 +
         utc.tm_min * 60 + utc.tm_sec + local.tm_gmtoff;
-    const int64_t ticks = Clock::NowTicks();
+    const int64_t ticks = LocalClock::NowTicks();
     EXPECT_NEAR(static_cast<double>(ticks / 10'000'000), static_cast<double>(expectedLocalSeconds), 2.0) << zone;
   }
   if (old) setenv("TZ", saved.c_str(), 1); else unsetenv("TZ");

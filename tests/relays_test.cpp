@@ -104,7 +104,7 @@ TEST_F(RelaysTest, RandomSoundsComeFromTheListAndQuickPlaysOverlap) {
   // Every draw is one of the list's clips, all of them come up, and the shared generator decides.
   relay->audioClips = Clips();
   auto draw = [&](int32_t seed) {
-    Random::InitState(seed);
+    Random::Seed(seed);
     AudioLog::Clear();
     for (int i = 0; i < 60; ++i) relay->PlayRandomSound();
     return ClipsPlayed("Ghost");

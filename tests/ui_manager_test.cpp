@@ -24,7 +24,7 @@
 #include "platform/Input.h"
 #include "platform/Physics.h"
 #include "platform/Stores.h"
-#include "platform/Time.h"
+#include "platform/Clock.h"
 #include "platform/UI.h"
 #include "support/Sim.h"
 
@@ -116,11 +116,11 @@ class UIManagerTest : public ::testing::Test {
   };
   std::map<std::string, double> Record(const std::vector<Watch>& watches, double seconds) {
     std::map<std::string, double> first;
-    double end = Time::time() + seconds;
-    while (Time::time() < end - 1e-9) {
+    double end = Clock::GameTime() + seconds;
+    while (Clock::GameTime() < end - 1e-9) {
       sim.Frame();
       for (const Watch& w : watches)
-        if (!first.count(w.name) && w.holds()) first[w.name] = Time::time();
+        if (!first.count(w.name) && w.holds()) first[w.name] = Clock::GameTime();
     }
     return first;
   }
@@ -142,10 +142,10 @@ TEST_F(UIManagerTest, TheFirstDayShowsItsTitleThenFadesInWithTheControlsAndAnAdv
   EXPECT_TRUE(Active("Canvas/DayCounterPanel"));
   EXPECT_FALSE(Active("Canvas/TouchControls"));
   EXPECT_EQ(fadeImage->color.a, 0) << "the title card shows over a clear fader";
-  EXPECT_EQ(Time::timeScale(), 1);
+  EXPECT_EQ(Clock::Scale(), 1);
   EXPECT_FALSE(Active("Canvas/ExtraDayPanel")) << "not the last day";
 
-  double t0 = Time::time();
+  double t0 = Clock::GameTime();
   auto at = Record({{"fade-in", [&] { return fader->fade && fader->EndValue == 0; }},
                     {"controls", [&] { return Active("Canvas/TouchControls"); }},
                     {"title gone", [&] { return !Active("Canvas/DayCounterPanel"); }},
@@ -166,7 +166,7 @@ TEST_F(UIManagerTest, ACaptureRunsItsWholeTimelineIntoTheNextDay) {
   ui->OnRespawn.AddListener([&] { ++respawns; });
   AudioLog::Clear();
 
-  double t0 = Time::time();
+  double t0 = Clock::GameTime();
   Capture();
   // At the capture itself.
   EXPECT_FALSE(body->enabled()) << "nothing touches or sees the player any more";
@@ -253,7 +253,7 @@ TEST_F(UIManagerTest, ACaptureOnDayFiveOfFiveEndsTheGame) {
   EXPECT_FALSE(Active("Canvas/BloodFx")) << "no blood overlay on the game-over panel";
   EXPECT_FALSE(fader->fade);
   EXPECT_EQ(fadeImage->color.a, 0) << "the game-over panel shows over a clear fader";
-  EXPECT_EQ(Time::timeScale(), 0);
+  EXPECT_EQ(Clock::Scale(), 0);
   EXPECT_EQ(Requests(), requestsBefore + 1) << "an interstitial is requested at game over";
   EXPECT_EQ(ui->DayCounter, 5) << "no day 6";
   EXPECT_EQ(respawns, 0);
@@ -264,13 +264,13 @@ TEST_F(UIManagerTest, ACaptureOnDayFiveOfFiveEndsTheGame) {
   s.interstitialSeconds = 1000;
   Ads::Configure(s);
   sim.RunFor(5);
-  EXPECT_EQ(Time::timeScale(), 0);
+  EXPECT_EQ(Clock::Scale(), 0);
   EXPECT_EQ(ui->DayCounter, 5);
   EXPECT_FALSE(Active("Canvas/DayCounterPanel"));
 
   // The panel's menu button: time back to 1 and the main menu.
   ASSERT_TRUE(UI::Click(Obj("Canvas/GameOverPanel/MenuBtn")));
-  EXPECT_EQ(Time::timeScale(), 1);
+  EXPECT_EQ(Clock::Scale(), 1);
   sim.Frame();
   EXPECT_EQ(SceneManager::ActiveSceneName(), "MainMenu");
 }
@@ -326,22 +326,22 @@ TEST_F(UIManagerTest, TheOfferIsNeverShownOnADayOtherThanTheLast) {
 TEST_F(UIManagerTest, PausingHoldsTheCaptureSequenceWhereItIsUntilTheGameResumes) {
   Load();
   PlayFirstDay();
-  AdsController::TimeWhenLastAdsShown = static_cast<float>(Time::realtimeSinceStartup());  // no advert now
-  double t0 = Time::time();
+  AdsController::TimeWhenLastAdsShown = static_cast<float>(Clock::RealTime());  // no advert now
+  double t0 = Clock::GameTime();
   Capture();
   sim.RunFor(1);
   ASSERT_TRUE(UI::Click(Obj("Canvas/PauseBtn")));
-  EXPECT_EQ(Time::timeScale(), 0);
+  EXPECT_EQ(Clock::Scale(), 0);
   EXPECT_TRUE(Active("Canvas/PausePanel"));
-  double realPaused = Time::realtimeSinceStartup();
+  double realPaused = Clock::RealTime();
   float heldAlpha = fadeImage->color.a;
   sim.RunFor(6);  // six real seconds of pause
-  EXPECT_GE(Time::realtimeSinceStartup() - realPaused, 6 - 1e-6);
+  EXPECT_GE(Clock::RealTime() - realPaused, 6 - 1e-6);
   EXPECT_EQ(ui->DayCounter, 1) << "the day decision waits";
   EXPECT_EQ(fadeImage->color.a, heldAlpha);
   EXPECT_TRUE(Active("Canvas/BloodFx"));
   ASSERT_TRUE(UI::Click(Obj("Canvas/PausePanel/ResumeBtn")));
-  EXPECT_EQ(Time::timeScale(), 1);
+  EXPECT_EQ(Clock::Scale(), 1);
   EXPECT_FALSE(Active("Canvas/PausePanel"));
   auto at = Record({{"day decision", [&] { return ui->DayCounter == 2; }}}, 2);
   ASSERT_TRUE(at.count("day decision"));
@@ -356,11 +356,11 @@ TEST_F(UIManagerTest, AnAdvertRequestedOnPauseClosesWithTheTimeScaleBackAtOne) {
   int closed = Ads::GetCounters().interstitialsClosed;  // the first day's advert
   ASSERT_TRUE(UI::Click(Obj("Canvas/PauseBtn")));
   EXPECT_EQ(Requests(), requests + 1);
-  EXPECT_EQ(Time::timeScale(), 0);
-  double realStart = Time::realtimeSinceStartup();
-  while (Ads::GetCounters().interstitialsClosed == closed && Time::realtimeSinceStartup() - realStart < 10) sim.Frame();
-  EXPECT_NEAR(Time::realtimeSinceStartup() - realStart, 0.2 + Ads::GetSettings().interstitialSeconds, 2 * kFrame);
-  EXPECT_EQ(Time::timeScale(), 1);
+  EXPECT_EQ(Clock::Scale(), 0);
+  double realStart = Clock::RealTime();
+  while (Ads::GetCounters().interstitialsClosed == closed && Clock::RealTime() - realStart < 10) sim.Frame();
+  EXPECT_NEAR(Clock::RealTime() - realStart, 0.2 + Ads::GetSettings().interstitialSeconds, 2 * kFrame);
+  EXPECT_EQ(Clock::Scale(), 1);
   EXPECT_TRUE(Active("Canvas/PausePanel")) << "the pause panel may still be up";
 }
 
@@ -370,10 +370,10 @@ TEST_F(UIManagerTest, WithoutAnAdsControllerTheBreaksSkipTheirRequest) {
   sim.Frame();
   EXPECT_EQ(AdsController::Instance(), nullptr) << "the registration reads as absent once its object is gone";
   ui->PauseGame();
-  EXPECT_EQ(Time::timeScale(), 0);
+  EXPECT_EQ(Clock::Scale(), 0);
   EXPECT_EQ(sim.log().Count("no AdsController"), 1);
   ui->UnPauseGame();
-  EXPECT_EQ(Time::timeScale(), 1);
+  EXPECT_EQ(Clock::Scale(), 1);
   EXPECT_EQ(Requests(), 0);
 }
 
@@ -431,20 +431,20 @@ TEST_F(UIManagerTest, AStoredSensitivityIsLimitedByTheSliderAndAnUnreadableOneRe
 TEST_F(UIManagerTest, TheWinShowsItsPanelAndTheMenuFollowsTwoSecondsOfGameTimeLater) {
   Load();
   PlayFirstDay();
-  AdsController::TimeWhenLastAdsShown = static_cast<float>(Time::realtimeSinceStartup());
+  AdsController::TimeWhenLastAdsShown = static_cast<float>(Clock::RealTime());
   ui->OnGameWin();
   EXPECT_EQ(sim.log().Count("Congratulations"), 1);
   EXPECT_TRUE(Active("Canvas/GameWinPanel"));
   sim.RunFor(1);
-  Time::SetTimeScale(0);  // a pause on the win panel holds the way back too
+  Clock::SetScale(0);  // a pause on the win panel holds the way back too
   sim.RunFor(3);
   EXPECT_EQ(SceneManager::ActiveSceneName(), "House");
-  Time::SetTimeScale(1);
+  Clock::SetScale(1);
   sim.RunFor(0.9f);
   EXPECT_EQ(SceneManager::ActiveSceneName(), "House");
   sim.RunFor(0.2f);
   EXPECT_EQ(SceneManager::ActiveSceneName(), "MainMenu");
-  EXPECT_EQ(Time::timeScale(), 1);
+  EXPECT_EQ(Clock::Scale(), 1);
 }
 
 TEST(PlayFlowScenes, TheUIPartRunsItsDaysWithoutAGameManagerOrAPlayer) {

@@ -20,7 +20,7 @@
 #include "platform/Character.h"
 #include "platform/Input.h"
 #include "platform/Render.h"
-#include "platform/Time.h"
+#include "platform/Clock.h"
 #include "platform/UI.h"
 #include "support/Sim.h"
 #include "support/Xvfb.h"
@@ -595,10 +595,10 @@ TEST_F(CoreTestWindow, TheMouseTurnsTheViewWhileCapturedAndIsFreeWhilePausedOrAf
   Frames(1);
   EXPECT_TRUE(window.pointerCaptured());
 
-  Time::SetTimeScale(0);  // paused
+  Clock::SetScale(0);  // paused
   Frames(1);
   EXPECT_FALSE(window.pointerCaptured());
-  Time::SetTimeScale(1);
+  Clock::SetScale(1);
   Frames(1);
   EXPECT_TRUE(window.pointerCaptured());
 

@@ -12,7 +12,7 @@
 
 #include "engine/anim/AnimClasses.h"
 #include "platform/Log.h"
-#include "platform/Time.h"
+#include "platform/Clock.h"
 
 namespace dh {
 
@@ -508,7 +508,7 @@ void Animator::Advance(double dt) {
 void Animator::Update() {
   EnsureReady();
   if (state_ < 0) return;
-  double dt = double(Time::deltaTime()) * std::max(0.0f, speed);
+  double dt = double(Clock::FrameTime()) * std::max(0.0f, speed);
   if (dt <= 0) return;  // time stands still: no transitions, no events
   TryTransitions();
   Advance(dt * controller.states[size_t(state_)].speed);

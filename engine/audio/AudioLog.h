@@ -7,7 +7,7 @@
 //   EXPECT_EQ(plays.size(), 1u);
 //   EXPECT_TRUE(plays[0].PlayingAt(0.5));
 //
-// Times are game time (Time::time()) of the engine that was running.
+// Times are game time (Clock::GameTime()) of the engine that was running.
 #include <limits>
 #include <string>
 #include <string_view>

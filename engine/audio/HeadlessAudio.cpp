@@ -5,13 +5,13 @@
 #include "engine/audio/AudioBackend.h"
 #include "engine/audio/AudioLog.h"
 #include "engine/core/World.h"
-#include "platform/Time.h"
+#include "platform/Clock.h"
 
 namespace dh::audio {
 
 namespace {
 
-double Now() { return detail::WorldOrNull() ? Time::time() : 0.0; }
+double Now() { return detail::WorldOrNull() ? Clock::GameTime() : 0.0; }
 
 class Recorder final : public AudioBackend {
  public:

@@ -9,7 +9,7 @@
 #include "engine/core/SceneLoader.h"
 #include "engine/core/World.h"
 #include "platform/Log.h"
-#include "platform/Time.h"
+#include "platform/Clock.h"
 
 namespace dh {
 
@@ -98,7 +98,7 @@ void Engine::Frame(float realSeconds) {
     Shutdown();
     return;
   }
-  float real = std::clamp(std::isfinite(realSeconds) ? realSeconds : 0.0f, 0.0f, Time::kMaximumDeltaTime);
+  float real = std::clamp(std::isfinite(realSeconds) ? realSeconds : 0.0f, 0.0f, Clock::kMaxFrameTime);
   ++w.frame;
   w.unscaledDt = real;
   w.dt = real * w.timeScale;
@@ -109,7 +109,7 @@ void Engine::Frame(float realSeconds) {
   w.ProcessStarts();
 
   // Fixed steps on game time.
-  constexpr double kFixed = 0.02;
+  constexpr double kFixed = Clock::kFixedStep;
   w.accumulator += w.dt;
   while (w.accumulator >= kFixed - 1e-9) {
     w.accumulator -= kFixed;

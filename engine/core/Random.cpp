@@ -69,7 +69,7 @@ struct Xoshiro128 {
 Xoshiro128& Generator() {
   static Xoshiro128 gen = [] {
     Xoshiro128 g{};
-    g.Seed(Clock::SeedFromNow());
+    g.Seed(LocalClock::SeedFromNow());
     return g;
   }();
   return gen;
@@ -86,22 +86,22 @@ using Ticks = std::chrono::duration<int64_t, std::ratio<1, kTicksPerSecond>>;
 
 namespace Random {
 
-void InitState(int32_t seed) { Generator().Seed(seed); }
+void Seed(int32_t seed) { Generator().Seed(seed); }
 
-int32_t Range(int32_t minInclusive, int32_t maxExclusive) {
+int32_t Between(int32_t minInclusive, int32_t maxExclusive) {
   if (maxExclusive <= minInclusive) return minInclusive;
   const uint32_t span = static_cast<uint32_t>(static_cast<int64_t>(maxExclusive) - minInclusive);
   return static_cast<int32_t>(static_cast<int64_t>(minInclusive) + Generator().Below(span));
 }
 
-float Value() {
+float Fraction() {
   // 2^24 + 1 equally likely steps so that both 0 and 1 can come out; every step is exact in a float.
   constexpr uint32_t kSteps = 1u << 24;
   return static_cast<float>(Generator().Below(kSteps + 1)) / static_cast<float>(kSteps);
 }
 
-float Range(float minInclusive, float maxInclusive) {
-  const float t = Value();
+float Between(float minInclusive, float maxInclusive) {
+  const float t = Fraction();
   const float v = std::lerp(minInclusive, maxInclusive, t);
   // lerp is exact at both ends; the clamp only guards against rounding in between.
   return std::clamp(v, std::min(minInclusive, maxInclusive), std::max(minInclusive, maxInclusive));
@@ -109,7 +109,7 @@ float Range(float minInclusive, float maxInclusive) {
 
 }  // namespace Random
 
-namespace Clock {
+namespace LocalClock {
 
 int64_t NowTicks() {
   if (g_fixedTicks) return *g_fixedTicks;
@@ -128,6 +128,6 @@ void ClearFixedTicks() { g_fixedTicks.reset(); }
 
 int32_t SeedFromNow() { return static_cast<int32_t>(static_cast<uint32_t>(NowTicks())); }
 
-}  // namespace Clock
+}  // namespace LocalClock
 
 }  // namespace dh

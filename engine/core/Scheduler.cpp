@@ -4,7 +4,7 @@
 #include "engine/core/World.h"
 #include "platform/Log.h"
 #include "platform/MonoBehaviour.h"
-#include "platform/Time.h"
+#include "platform/Clock.h"
 
 namespace dh {
 namespace detail {
@@ -96,9 +96,9 @@ bool Scheduler::AwaitRunning(RoutineHandle parent, uint64_t id) {
   return true;
 }
 
-void Scheduler::WaitGame(RoutineHandle h, float s) { gameWaits_.push({Time::time() + std::max(0.0f, s), seq_++, h.promise().id}); }
+void Scheduler::WaitGame(RoutineHandle h, float s) { gameWaits_.push({Clock::GameTime() + std::max(0.0f, s), seq_++, h.promise().id}); }
 void Scheduler::WaitReal(RoutineHandle h, float s) {
-  realWaits_.push({Time::realtimeSinceStartup() + std::max(0.0f, s), seq_++, h.promise().id});
+  realWaits_.push({Clock::RealTime() + std::max(0.0f, s), seq_++, h.promise().id});
 }
 void Scheduler::WaitFrame(RoutineHandle h) { nextFrame_.push_back(h.promise().id); }
 void Scheduler::MakeReady(uint64_t id) { ready_.push_back(id); }
@@ -261,7 +261,7 @@ const MethodInfo* LookUp(const Component* c, std::string_view method, const char
 void MonoBehaviour::Invoke(std::string_view method, float delay) {
   if (const MethodInfo* m = LookUp(this, method, "Invoke")) {
     auto& w = detail::World();
-    w.scheduler.Invoke(this, m, Time::time() + std::max(0.0f, delay), 0);
+    w.scheduler.Invoke(this, m, Clock::GameTime() + std::max(0.0f, delay), 0);
   }
 }
 
@@ -271,7 +271,7 @@ void MonoBehaviour::InvokeRepeating(std::string_view method, float delay, float 
     return;
   }
   if (const MethodInfo* m = LookUp(this, method, "InvokeRepeating"))
-    detail::World().scheduler.Invoke(this, m, Time::time() + std::max(0.0f, delay), period);
+    detail::World().scheduler.Invoke(this, m, Clock::GameTime() + std::max(0.0f, delay), period);
 }
 
 void MonoBehaviour::CancelInvoke(std::string_view method) { detail::World().scheduler.Cancel(this, method); }

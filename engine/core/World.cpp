@@ -12,7 +12,7 @@
 
 #include "platform/Log.h"
 #include "platform/MonoBehaviour.h"
-#include "platform/Time.h"
+#include "platform/Clock.h"
 
 namespace dh {
 
@@ -658,27 +658,27 @@ std::vector<std::string> Resources::ListFolder(std::string_view folder) {
   return out;
 }
 
-// ---- Time ----
-float Time::deltaTime() {
+// ---- Clock ----
+float Clock::FrameTime() {
   auto& w = World();
-  return w.inFixed ? fixedDeltaTime() : w.dt;
+  return w.inFixed ? FixedStep() : w.dt;
 }
-float Time::unscaledDeltaTime() { return World().unscaledDt; }
-float Time::fixedDeltaTime() { return 0.02f; }
-float Time::timeScale() { return World().timeScale; }
-void Time::SetTimeScale(float s) {
+float Clock::RealFrameTime() { return World().unscaledDt; }
+float Clock::FixedStep() { return static_cast<float>(kFixedStep); }
+float Clock::Scale() { return World().timeScale; }
+void Clock::SetScale(float s) {
   if (!(s >= 0)) {
     Log::Error("time scale must be 0 or more; keeping " + std::to_string(World().timeScale));
     return;
   }
   World().timeScale = s;
 }
-double Time::time() {
+double Clock::GameTime() {
   auto& w = World();
   return w.inFixed ? w.fixedTime : w.gameTime;
 }
-double Time::realtimeSinceStartup() { return World().realTime; }
-long Time::frameCount() { return World().frame; }
-bool Time::inFixedStep() { return World().inFixed; }
+double Clock::RealTime() { return World().realTime; }
+long Clock::Frames() { return World().frame; }
+bool Clock::InFixedStep() { return World().inFixed; }
 
 }  // namespace dh

@@ -5,7 +5,7 @@
 #include "engine/physics/PhysicsScene.h"
 #include "platform/Log.h"
 #include "platform/Physics.h"
-#include "platform/Time.h"
+#include "platform/Clock.h"
 
 namespace dh {
 
@@ -148,7 +148,7 @@ void NavigationSystem::ObstacleDisabled(NavMeshObstacle* o) {
 }
 
 void NavigationSystem::BeginFrame() {
-  float dt = Time::deltaTime();
+  float dt = Clock::FrameTime();
   // Follow code changes of the agents' settings and positions first.
   for (auto& s : agents_) {
     NavMeshAgent* a = s.agent.get();
@@ -298,7 +298,7 @@ void WaypointPatrol::Update() {
   ++arrivals_;
   Transform* wp = waypoints[next_].get();
   Log::Info("patrol: " + name() + " reached " + (wp ? wp->name() : std::string("?")) + " at " +
-            std::to_string(Time::time()) + " s");
+            std::to_string(Clock::GameTime()) + " s");
   GoTo((next_ + 1) % waypoints.size());
 }
 

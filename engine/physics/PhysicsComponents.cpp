@@ -10,7 +10,7 @@
 
 #include "platform/Input.h"
 #include "platform/Log.h"
-#include "platform/Time.h"
+#include "platform/Clock.h"
 
 namespace dh {
 
@@ -432,7 +432,7 @@ void CharacterMover::Update() {
   if (!w.IsValid(id)) return;
   Vec3 here = transform()->position();
   if (here != lastPosition_) w.SetCharacterPosition(id, here);  // moved by code (respawn, ladder)
-  float dt = Time::deltaTime();
+  float dt = Clock::FrameTime();
   if (dt <= 0) return;
   Vec2 axes = Input::MoveAxes();
   float heading = 0;

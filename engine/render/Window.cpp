@@ -23,7 +23,7 @@
 #include "platform/Character.h"
 #include "platform/Input.h"
 #include "platform/Log.h"
-#include "platform/Time.h"
+#include "platform/Clock.h"
 
 namespace dh {
 
@@ -268,7 +268,7 @@ bool Window::PumpEvents() {
         break;
     }
   }
-  bool paused = detail::WorldOrNull() && Time::timeScale() == 0;
+  bool paused = detail::WorldOrNull() && Clock::Scale() == 0;
   bool free = d.userFreed || !d.focused || paused || d.widgets->PanelWantsPointer() || !LookControllerPresent();
   d.Capture(!free);
   return !d.closing;

@@ -13,7 +13,7 @@
 
 #include "platform/Ads.h"
 #include "platform/Log.h"
-#include "platform/Time.h"
+#include "platform/Clock.h"
 
 namespace dh {
 namespace {
@@ -49,7 +49,7 @@ class HouseAdService final : public EngineSystem {
   }
 
   void Begin(Ads::Kind kind) {
-    double now = Time::realtimeSinceStartup();
+    double now = Clock::RealTime();
     showing = {kind, now, now + DurationOf(kind)};
     closeRequested = skipRequested = false;
   }
@@ -59,7 +59,7 @@ class HouseAdService final : public EngineSystem {
     refusals.clear();
     for (auto& answer : due) answer();
 
-    double now = Time::realtimeSinceStartup();
+    double now = Clock::RealTime();
     if (showing.kind == Ads::Kind::Interstitial && (closeRequested || now >= showing.endsAt)) {
       Log::Info(closeRequested ? "ads: house interstitial closed by its close control" : "ads: house interstitial closed");
       auto cb = std::move(onClosed);

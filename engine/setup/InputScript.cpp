@@ -8,7 +8,7 @@
 #include "platform/Input.h"
 #include "platform/Log.h"
 #include "platform/Registry.h"
-#include "platform/Time.h"
+#include "platform/Clock.h"
 
 namespace dh {
 
@@ -83,7 +83,7 @@ bool InputScript::Parse(const std::string& text, const std::string& label) {
 }
 
 void InputScript::Apply(const Command& c) {
-  double now = Time::realtimeSinceStartup();
+  double now = Clock::RealTime();
   if (c.verb == "key") {
     Input::PressKey(c.key);
   } else if (c.verb == "hold") {
@@ -118,7 +118,7 @@ void InputScript::Apply(const Command& c) {
 }
 
 void InputScript::EndFrame() {
-  double now = Time::realtimeSinceStartup();
+  double now = Clock::RealTime();
   for (auto it = releases_.begin(); it != releases_.end();) {
     if (now >= it->at - 1e-9) {
       if (it->key) Input::SetKeyHeld(it->key, false);

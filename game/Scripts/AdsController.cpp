@@ -5,13 +5,13 @@
 
 #include "platform/Ads.h"
 #include "platform/Log.h"
-#include "platform/Time.h"
+#include "platform/Clock.h"
 
 namespace dh {
 
 namespace {
 
-float Now() { return static_cast<float>(Time::realtimeSinceStartup()); }
+float Now() { return static_cast<float>(Clock::RealTime()); }
 
 /// Waits `wait` s of real time, then asks for the interstitial; dies with the controller's object.
 Routine RequestInterstitial(float wait) {
@@ -76,7 +76,7 @@ void AdsController::CompleteMethod(bool /*complet*/) {
 
 void AdsController::InterstitialClosed() {
   TimeWhenLastAdsShown = Now();
-  Time::SetTimeScale(1);
+  Clock::SetScale(1);
 }
 
 }  // namespace dh

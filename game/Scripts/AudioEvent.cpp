@@ -29,7 +29,7 @@ void AudioEvent::PlayAudioAtIndex(int32_t index) {
 
 void AudioEvent::PlayRandomSound() {
   if (audioClips.empty()) return;
-  int32_t index = Random::Range(0, static_cast<int32_t>(audioClips.size()));
+  int32_t index = Random::Between(0, static_cast<int32_t>(audioClips.size()));
   if (AudioSource* source = AS.get()) source->PlayOneShot(audioClips[static_cast<size_t>(index)]);
 }
 

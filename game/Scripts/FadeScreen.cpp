@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "platform/Log.h"
-#include "platform/Time.h"
+#include "platform/Clock.h"
 
 namespace dh {
 
@@ -44,7 +44,7 @@ void FadeScreen::Update() {
   if (!fade) return;
   // The share of the remaining distance covered this frame depends only on the frame's length;
   // a frame of 1/FadingTime s or more lands exactly on the target.
-  float step = std::clamp(Time::deltaTime() * FadingTime, 0.0f, 1.0f);
+  float step = std::clamp(Clock::FrameTime() * FadingTime, 0.0f, 1.0f);
   alpha = alpha + (EndValue - alpha) * step;
   if (Image* image = imageBg.get()) image->color.a = alpha;
   if (std::fabs(static_cast<double>(alpha) - static_cast<double>(EndValue)) < 0.001) fade = false;

@@ -23,8 +23,8 @@ PictureSwitcher* SwitcherOf(const Ref<GameObject>& button) {
 void GameManager::Awake() {
   Singleton<GameManager>::Awake();
   // A duplicate goes at the end of the frame but still draws, as the first one did.
-  Random::InitState(Clock::SeedFromNow());
-  ItemIndex = Random::Range(0, 3);
+  Random::Seed(LocalClock::SeedFromNow());
+  ItemIndex = Random::Between(0, 3);
 }
 
 void GameManager::Start() {

@@ -5,7 +5,7 @@
 #include "Scripts/GameManager.h"
 #include "Scripts/Interactable.h"
 #include "Scripts/UIManager.h"
-#include "platform/Time.h"
+#include "platform/Clock.h"
 
 namespace dh {
 
@@ -85,7 +85,7 @@ void Player::Update() {
   }
   if (CameraControl) {
     Vec3 goal = IsCrouching ? Vec3{0, -0.5f, 0} : Vec3{};
-    float t = std::clamp(LerpSpeed * Time::deltaTime(), 0.0f, 1.0f);
+    float t = std::clamp(LerpSpeed * Clock::FrameTime(), 0.0f, 1.0f);
     CameraControl->SetLocalPosition(Lerp(CameraControl->localPosition(), goal, t));
   }
 }

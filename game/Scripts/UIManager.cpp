@@ -10,7 +10,7 @@
 #include "platform/Character.h"
 #include "platform/Log.h"
 #include "platform/Physics.h"
-#include "platform/Time.h"
+#include "platform/Clock.h"
 
 namespace dh {
 
@@ -64,7 +64,7 @@ void UIManager::Start() {
   if (Slider* slider = SensitivitySlider.get()) slider->SetValue(Sensitivity);
   initializeScene();
   updateSensitivity();
-  Time::SetTimeScale(1);
+  Clock::SetScale(1);
 }
 
 // ---- the start of a day ----
@@ -149,7 +149,7 @@ void UIManager::OnGameOver() {
   if (FadeScreen* fader = fadeScreen.get()) fader->StopFading();
   Show(BloodFx, false);
   ShowAds();
-  Time::SetTimeScale(0);
+  Clock::SetScale(0);
 }
 
 void UIManager::OnGameWin() {
@@ -160,7 +160,7 @@ void UIManager::OnGameWin() {
 
 void UIManager::GoToMainMenu() {
   updateSensitivity();
-  Time::SetTimeScale(1);
+  Clock::SetScale(1);
   ShowAds();
   SceneManager::LoadScene("MainMenu");
 }
@@ -169,12 +169,12 @@ void UIManager::GoToMainMenu() {
 
 void UIManager::PauseGame() {
   ShowAds();
-  Time::SetTimeScale(0);
+  Clock::SetScale(0);
 }
 
 void UIManager::UnPauseGame() {
   updateSensitivity();
-  Time::SetTimeScale(1);
+  Clock::SetScale(1);
 }
 
 void UIManager::updateSensitivity() {

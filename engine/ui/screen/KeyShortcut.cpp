@@ -3,7 +3,7 @@
 #include <map>
 
 #include "engine/ui/screen/ScreenClasses.h"
-#include "platform/Time.h"
+#include "platform/Clock.h"
 #include "platform/UI.h"
 
 namespace dh {
@@ -18,7 +18,7 @@ std::map<int32_t, long>& Served() {
 
 void KeyShortcut::Update() {
   if (!Input::GetKeyDown(key)) return;
-  long frame = Time::frameCount();
+  long frame = Clock::Frames();
   auto it = Served().find(key);
   if (it != Served().end() && it->second == frame) return;
   if (UI::Click(target.get())) Served()[key] = frame;

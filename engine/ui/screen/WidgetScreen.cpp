@@ -18,7 +18,7 @@
 
 #include "platform/Ads.h"
 #include "platform/Log.h"
-#include "platform/Time.h"
+#include "platform/Clock.h"
 
 namespace dh::ui {
 
@@ -418,7 +418,7 @@ Rect WidgetScreen::AdvertButton() const { return {canvasSize_.x - 260, 40, 220, 
 void WidgetScreen::DrawAdvert(ImDrawList* list) {
   Ads::Showing ad = Ads::Current();
   if (ad.kind == Ads::Kind::None) return;
-  double now = Time::realtimeSinceStartup();
+  double now = Clock::RealTime();
   list->AddRectFilled(ImVec2(0, 0), ImVec2(width_, height_), Col({0.02f, 0.02f, 0.03f, 1}));
   covers_ = true;
   auto label = [&](const std::string& s, int size, Color c, Rect where, TextAnchor a, bool bold) {
@@ -514,7 +514,7 @@ void WidgetScreen::PointerDown(int64_t id, Vec2 pixel, bool touch) {
   p.touch = touch;
   if (Ads::Showing ad = Ads::Current(); ad.kind != Ads::Kind::None) {  // the advert takes every press
     bool rewarded = ad.kind == Ads::Kind::Rewarded;
-    if (AdvertButton().Contains(c) && (rewarded || Time::realtimeSinceStartup() - ad.startedAt >= kCloseAfter)) {
+    if (AdvertButton().Contains(c) && (rewarded || Clock::RealTime() - ad.startedAt >= kCloseAfter)) {
       if (rewarded) Ads::SkipRewardedVideo();
       else Ads::CloseInterstitial();
     }
