@@ -2,11 +2,11 @@
 // The first-person character mover and camera controller.
 //
 // CharacterMover: an upright capsule collider on the player's object (hit by rays, entering
-// trigger volumes like any collider) that walks from Input::MoveAxes()
+// trigger volumes like any collider) that walks from Controls::MoveAxes()
 // (joystick, or WASD/arrows) at `speed`, relative to the heading of the CameraController among
 // its descendants; slides along walls, steps onto ledges up to `stepOffset`, falls under gravity.
 // CameraController: turns the view: its own rotation is (vertical, horizontal) look angles, fed
-// by Input::LookDelta() times `lookRate` times the game's look sensitivity.
+// by Controls::LookDelta() times `lookRate` times the game's look sensitivity.
 #include <functional>
 
 #include "platform/Physics.h"

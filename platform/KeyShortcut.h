@@ -8,7 +8,7 @@
 // widget does not set that one off in the same frame.
 #include <cstdint>
 
-#include "platform/Input.h"
+#include "platform/TouchControls.h"
 #include "platform/Registry.h"
 #include "platform/Scene.h"
 

@@ -34,7 +34,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Input.h"
+#include "platform/TouchControls.h"
 #include "platform/Math.h"
 #include "platform/Registry.h"
 #include "platform/Scene.h"

@@ -31,7 +31,7 @@
 #include <vector>
 
 #include "platform/Events.h"
-#include "platform/Input.h"
+#include "platform/TouchControls.h"
 #include "platform/Math.h"
 #include "platform/Registry.h"
 #include "platform/Scene.h"

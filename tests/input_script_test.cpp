@@ -3,7 +3,7 @@
 
 #include "engine/setup/InputScript.h"
 #include "platform/Character.h"
-#include "platform/Input.h"
+#include "platform/TouchControls.h"
 #include "platform/MonoBehaviour.h"
 #include "platform/Clock.h"
 #include "support/Sim.h"
@@ -19,7 +19,7 @@ class KeyWatcher : public MonoBehaviour {
   std::vector<std::pair<long, int>> downs;
   void Update() override {
     for (int k : {int(Keys::E), int(Keys::C), int(Keys::L), int(Keys::Escape)})
-      if (Input::GetKeyDown(k)) downs.push_back({Clock::Frames(), k});
+      if (Keys::Pressed(k)) downs.push_back({Clock::Frames(), k});
   }
 };
 
@@ -44,11 +44,11 @@ TEST_F(InputTest, AKeyIsDownForExactlyTheFrameAfterItWasPressed) {
   sim.Frame();
   long pressedBefore = Clock::Frames();
   sim.PressKey(Keys::E);
-  EXPECT_FALSE(Input::GetKeyDown(Keys::E)) << "not before the next frame";
+  EXPECT_FALSE(Keys::Pressed(Keys::E)) << "not before the next frame";
   sim.Frames(3);
   ASSERT_EQ(watcher->downs.size(), 1u);
   EXPECT_EQ(watcher->downs[0], (std::pair<long, int>{pressedBefore + 1, Keys::E}));
-  EXPECT_FALSE(Input::GetKey(Keys::E)) << "a press is not a hold";
+  EXPECT_FALSE(Keys::Held(Keys::E)) << "a press is not a hold";
 }
 
 TEST_F(InputTest, AnOnScreenButtonEmitsItsKeyOnlyWhileShown) {

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/Character.h"
-#include "platform/Input.h"
+#include "platform/TouchControls.h"
 #include "platform/MonoBehaviour.h"
 #include "platform/Physics.h"
 #include "platform/Clock.h"
@@ -168,23 +168,23 @@ TEST_F(PhysicsComponentsTest, TheMoverWalksIsBlockedByWallsAndClimbsSteps) {
   Transform* p = Obj("Player")->transform();
   sim.RunFor(0.5f);
   // Forward (+Z) into the wall 3 m ahead: 2 m/s for 3 s would be 6 m.
-  Input::SetJoystick({0, 1});
+  Controls::SetJoystick({0, 1});
   sim.RunFor(3);
   EXPECT_LT(p->position().z, 3.0f - 0.1f - 0.35f);
   EXPECT_GT(p->position().z, 2.0f);
   // Right onto the 0.2 m step.
   p->SetPosition({0, 0, 0});
-  Input::SetJoystick({1, 0});
+  Controls::SetJoystick({1, 0});
   sim.RunFor(2.5f);
   EXPECT_GT(p->position().x, 2.5f);
   EXPECT_NEAR(p->position().y, 0.2f, 0.05f) << "up the step";
   // Left against the 1 m ledge: blocked.
   p->SetPosition({0, 0, 0});
-  Input::SetJoystick({-1, 0});
+  Controls::SetJoystick({-1, 0});
   sim.RunFor(2.5f);
   EXPECT_GT(p->position().x, -2.0f - 0.45f);
   EXPECT_LT(p->position().y, 0.1f);
-  Input::SetJoystick({0, 0});
+  Controls::SetJoystick({0, 0});
 }
 
 TEST_F(PhysicsComponentsTest, TheMoverWalksWhereTheCameraLooksAndChangesHeight) {
@@ -193,9 +193,9 @@ TEST_F(PhysicsComponentsTest, TheMoverWalksWhereTheCameraLooksAndChangesHeight) 
   cam->SetLookAngles(30, 90);
   EXPECT_NEAR(Obj("Head")->transform()->forward().x, std::cos(30 * kDeg2Rad), 1e-4f) << "turned right, looking down";
   EXPECT_NEAR(Obj("Head")->transform()->forward().y, -std::sin(30 * kDeg2Rad), 1e-4f);
-  Input::SetJoystick({0, 1});
+  Controls::SetJoystick({0, 1});
   sim.RunFor(1);
-  Input::SetJoystick({0, 0});
+  Controls::SetJoystick({0, 0});
   Vec3 p = Obj("Player")->transform()->position();
   EXPECT_NEAR(p.x, 2.0f, 0.15f) << "forward is the camera's heading";
   EXPECT_NEAR(p.z, 0.0f, 0.05f);
@@ -216,11 +216,11 @@ TEST_F(PhysicsComponentsTest, LookInputIsScaledByTheGameSensitivity) {
   ASSERT_TRUE(sim.Load(std::string(R"({"objects": [)") + kFloor + "," + kWalker + "]}"));
   auto* cam = Obj("Head")->GetComponent<CameraController>();
   CameraController::SetSensitivitySource([] { return 2.0f; });
-  Input::AddLook({100, 0});
+  Controls::AddLook({100, 0});
   sim.Frame();
   EXPECT_NEAR(cam->horizontal(), 100 * 0.15f * 2.0f, 1e-3f);
   CameraController::SetSensitivitySource(nullptr);
-  Input::AddLook({0, 1000});
+  Controls::AddLook({0, 1000});
   sim.Frame();
   EXPECT_FLOAT_EQ(cam->vertical(), 80.0f) << "the vertical angle is limited";
 }

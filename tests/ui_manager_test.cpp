@@ -21,7 +21,7 @@
 #include "platform/Ads.h"
 #include "platform/Audio.h"
 #include "platform/Character.h"
-#include "platform/Input.h"
+#include "platform/TouchControls.h"
 #include "platform/Physics.h"
 #include "platform/Stores.h"
 #include "platform/Clock.h"
@@ -470,9 +470,9 @@ TEST(PlayFlowScenes, ACaptureInTheCoreSceneBringsTheWalkedAwayPlayerBackForTheNe
   GameObject* player = Obj("PlayerSpawn/Player");
   ASSERT_NE(player, nullptr);
   Vec3 start = player->transform()->position();
-  Input::SetJoystick({0, 1});
+  Controls::SetJoystick({0, 1});
   sim.RunFor(1);
-  Input::SetJoystick({0, 0});
+  Controls::SetJoystick({0, 0});
   sim.Frame();
   ASSERT_GT(Distance(player->transform()->position(), start), 0.5f) << "the player walked away";
 

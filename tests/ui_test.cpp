@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Input.h"
+#include "platform/TouchControls.h"
 #include "platform/MonoBehaviour.h"
 #include "platform/UI.h"
 #include "support/Sim.h"
@@ -184,7 +184,7 @@ TEST_F(UiTest, ClickReachesTogglesAndTouchButtonsToo) {
 
   EXPECT_TRUE(UI::Click(Obj("Drop")));
   sim.Frame();
-  EXPECT_TRUE(Input::GetKeyDown(Keys::Q)) << "a touch button emits its key";
+  EXPECT_TRUE(Keys::Pressed(Keys::Q)) << "a touch button emits its key";
   EXPECT_FALSE(UI::Click(Obj("Label")));
   EXPECT_FALSE(UI::Click(nullptr));
 }

@@ -18,7 +18,7 @@
 #include "Scripts/UIManager.h"
 #include "platform/Ads.h"
 #include "platform/Character.h"
-#include "platform/Input.h"
+#include "platform/TouchControls.h"
 #include "platform/Render.h"
 #include "platform/Clock.h"
 #include "platform/UI.h"
@@ -33,7 +33,7 @@ class KeyProbe : public Component {
  public:
   int32_t key = Keys::E;
   int downs = 0;
-  void Update() override { downs += Input::GetKeyDown(key) ? 1 : 0; }
+  void Update() override { downs += Keys::Pressed(key) ? 1 : 0; }
   static void Describe(ClassBuilder<KeyProbe>& c) { c.Field("key", &KeyProbe::key); }
 };
 
@@ -410,15 +410,15 @@ TEST_F(WindowTest, ASliderADropdownAndTheJoystickFollowThePointer) {
   window.SimulateMouseMotion(int(c.x + stick.width / 4), int(c.y), 0, 0);
   window.SimulateMouseButton(int(c.x + stick.width / 4), int(c.y), true);
   Frames(2);
-  EXPECT_NEAR(Input::MoveAxes().x, 0.5, 0.02);
-  EXPECT_NEAR(Input::MoveAxes().y, 0, 0.02);
+  EXPECT_NEAR(Controls::MoveAxes().x, 0.5, 0.02);
+  EXPECT_NEAR(Controls::MoveAxes().y, 0, 0.02);
   window.SimulateMouseMotion(int(c.x), int(c.y - stick.height), 0, int(-stick.height));  // far up: full forward
   Frames(2);
-  EXPECT_NEAR(Input::MoveAxes().y, 1, 0.02);
+  EXPECT_NEAR(Controls::MoveAxes().y, 1, 0.02);
   window.SimulateMouseButton(int(c.x), int(c.y - stick.height), false);
   Frames(2);
-  EXPECT_EQ(Input::MoveAxes().x, 0);
-  EXPECT_EQ(Input::MoveAxes().y, 0);
+  EXPECT_EQ(Controls::MoveAxes().x, 0);
+  EXPECT_EQ(Controls::MoveAxes().y, 0);
 }
 
 // ---- the game's test scene ----
@@ -602,12 +602,12 @@ TEST_F(CoreTestWindow, TheMouseTurnsTheViewWhileCapturedAndIsFreeWhilePausedOrAf
   Frames(1);
   EXPECT_TRUE(window.pointerCaptured());
 
-  window.SimulateKey(InputState::kF11, true);  // F11: full screen and back
-  window.SimulateKey(InputState::kF11, false);
+  window.SimulateKey(Keys::F11, true);  // F11: full screen and back
+  window.SimulateKey(Keys::F11, false);
   Frames(1);
   EXPECT_TRUE(window.fullscreen());
-  window.SimulateKey(InputState::kF11, true);
-  window.SimulateKey(InputState::kF11, false);
+  window.SimulateKey(Keys::F11, true);
+  window.SimulateKey(Keys::F11, false);
   Frames(1);
   EXPECT_FALSE(window.fullscreen());
 }

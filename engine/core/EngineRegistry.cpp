@@ -4,7 +4,7 @@
 // RegisterAllEngineClasses() in engine/setup (which links every area) calls this list and theirs.
 #include "engine/core/EngineRegistry.h"
 
-#include "platform/Input.h"
+#include "platform/TouchControls.h"
 #include "platform/Registry.h"
 
 namespace dh {

@@ -1,4 +1,4 @@
-#include "platform/Input.h"
+#include "platform/TouchControls.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,13 +9,13 @@
 namespace dh {
 
 namespace {
-InputState& S() {
+InputState& State() {
   static InputState s;
   return s;
 }
 }  // namespace
 
-InputState& InputState::Get() { return S(); }
+InputState& InputState::Get() { return State(); }
 
 void InputState::BeginFrame() {
   down = std::move(pendingDown);
@@ -31,23 +31,23 @@ void InputState::BeginFrame() {
 
 void InputState::Reset() { *this = InputState(); }
 
-bool Input::GetKeyDown(int key) { return S().down.count(key) != 0; }
-bool Input::GetKey(int key) { return S().held.count(key) != 0 || S().down.count(key) != 0; }
+bool Keys::Pressed(int key) { return State().down.count(key) != 0; }
+bool Keys::Held(int key) { return State().held.count(key) != 0 || State().down.count(key) != 0; }
 
-Vec2 Input::MoveAxes() {
-  auto& s = S();
+Vec2 Controls::MoveAxes() {
+  auto& s = State();
   Vec2 v = s.joystick;
   auto key = [&](int k) { return s.held.count(k) != 0; };
-  float x = (key(Keys::D) || key(InputState::kRight) ? 1.f : 0.f) - (key(Keys::A) || key(InputState::kLeft) ? 1.f : 0.f);
-  float y = (key(Keys::W) || key(InputState::kUp) ? 1.f : 0.f) - (key(Keys::S) || key(InputState::kDown) ? 1.f : 0.f);
+  float x = (key(Keys::D) || key(Keys::Right) ? 1.f : 0.f) - (key(Keys::A) || key(Keys::Left) ? 1.f : 0.f);
+  float y = (key(Keys::W) || key(Keys::Up) ? 1.f : 0.f) - (key(Keys::S) || key(Keys::Down) ? 1.f : 0.f);
   v.x = std::clamp(v.x + x, -1.f, 1.f);
   v.y = std::clamp(v.y + y, -1.f, 1.f);
   return v;
 }
 
-void Input::PressKey(int key) { S().pendingDown.insert(key); }
-void Input::SetKeyHeld(int key, bool isHeld) {
-  auto& s = S();
+void Keys::Press(int key) { State().pendingDown.insert(key); }
+void Keys::SetHeld(int key, bool isHeld) {
+  auto& s = State();
   if (isHeld) {
     if (!s.held.count(key) && !s.pendingHeld.count(key)) s.pendingDown.insert(key);
     s.pendingUp.erase(key);
@@ -57,17 +57,17 @@ void Input::SetKeyHeld(int key, bool isHeld) {
     s.pendingUp.insert(key);
   }
 }
-void Input::SetJoystick(Vec2 axes) { S().pendingJoystick = axes; }
-void Input::AddLook(Vec2 d) {
-  S().pendingLook.x += d.x;
-  S().pendingLook.y += d.y;
+void Controls::SetJoystick(Vec2 axes) { State().pendingJoystick = axes; }
+void Controls::AddLook(Vec2 d) {
+  State().pendingLook.x += d.x;
+  State().pendingLook.y += d.y;
 }
-Vec2 Input::LookDelta() { return S().look; }
+Vec2 Controls::LookDelta() { return State().look; }
 
 // ---- touch controls ----
 
 void TouchButton::Press() {
-  if (gameObject()->activeInHierarchy() && enabled()) Input::PressKey(key);
+  if (gameObject()->activeInHierarchy() && enabled()) Keys::Press(key);
 }
 void TouchButton::Describe(ClassBuilder<TouchButton>& c) { c.Field("key", &TouchButton::key).Method("Press", &TouchButton::Press); }
 
@@ -79,11 +79,11 @@ void Joystick::SetValue(Vec2 v) {
   float len = std::sqrt(v.x * v.x + v.y * v.y);
   if (len > 1) v = {v.x / len, v.y / len};
   value_ = v;
-  if (isActiveAndEnabled()) Input::SetJoystick(v);
+  if (isActiveAndEnabled()) Controls::SetJoystick(v);
 }
 void Joystick::OnDisable() {
   value_ = {};
-  Input::SetJoystick({});
+  Controls::SetJoystick({});
 }
 void Joystick::Describe(ClassBuilder<Joystick>& c) { c.Field("radius", &Joystick::radius); }
 

@@ -64,7 +64,7 @@ struct Xoshiro128 {
   }
 };
 
-// The one shared generator. Until someone calls InitState it starts from the clock.
+// The one shared generator. Until someone calls Seed it starts from the clock.
 // The engine runs on one thread, so there is no locking.
 Xoshiro128& Generator() {
   static Xoshiro128 gen = [] {

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/Input.h"
+#include "platform/Controls.h"
 #include "platform/Log.h"
 #include "platform/Clock.h"
 
@@ -434,7 +434,7 @@ void CharacterMover::Update() {
   if (here != lastPosition_) w.SetCharacterPosition(id, here);  // moved by code (respawn, ladder)
   float dt = Clock::FrameTime();
   if (dt <= 0) return;
-  Vec2 axes = Input::MoveAxes();
+  Vec2 axes = Controls::MoveAxes();
   float heading = 0;
   if (auto* cam = GetComponentInChildren<CameraController>()) heading = cam->horizontal();
   Vec3 dir = Quat::AngleAxis(heading, Vec3::Up()) * Vec3{axes.x, 0, axes.y};
@@ -480,7 +480,7 @@ void CameraController::SetLookAngles(float v, float h) {
 }
 
 void CameraController::Update() {
-  Vec2 d = Input::LookDelta();
+  Vec2 d = Controls::LookDelta();
   if (d.x == 0 && d.y == 0) return;
   float rate = lookRate * Sensitivity();
   SetLookAngles(vertical_ + d.y * rate, std::fmod(horizontal_ + d.x * rate, 360.0f));

@@ -21,7 +21,7 @@
 #include "engine/render/GlRenderer.h"
 #include "engine/ui/screen/WidgetScreen.h"
 #include "platform/Character.h"
-#include "platform/Input.h"
+#include "platform/Controls.h"
 #include "platform/Log.h"
 #include "platform/Clock.h"
 
@@ -47,7 +47,7 @@ struct Window::Impl {
     SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE);
   }
   void ReleaseKeys() {
-    for (int k : held) Input::SetKeyHeld(k, false);
+    for (int k : held) Keys::SetHeld(k, false);
     held.clear();
   }
   void Key(const SDL_KeyboardEvent& e, bool down);
@@ -85,10 +85,10 @@ namespace {
 // The input layer's code for an SDL key; 0 for keys the game does not use.
 int KeyCode(SDL_Keycode k) {
   switch (k) {
-    case SDLK_UP: return InputState::kUp;
-    case SDLK_DOWN: return InputState::kDown;
-    case SDLK_LEFT: return InputState::kLeft;
-    case SDLK_RIGHT: return InputState::kRight;
+    case SDLK_UP: return Keys::Up;
+    case SDLK_DOWN: return Keys::Down;
+    case SDLK_LEFT: return Keys::Left;
+    case SDLK_RIGHT: return Keys::Right;
     default: break;
   }
   if (k > 0 && k < 128) return int(k);  // ASCII: SDL names letters by their lower-case code
@@ -120,9 +120,9 @@ void Window::Impl::Key(const SDL_KeyboardEvent& e, bool down) {
   if (!code) return;
   if (down) {
     held.insert(code);
-    Input::SetKeyHeld(code, true);
+    Keys::SetHeld(code, true);
   } else if (held.erase(code)) {
-    Input::SetKeyHeld(code, false);
+    Keys::SetHeld(code, false);
   }
 }
 
@@ -241,7 +241,7 @@ bool Window::PumpEvents() {
         break;
       case SDL_MOUSEMOTION:
         if (e.motion.which == SDL_TOUCH_MOUSEID) break;  // fingers arrive as finger events
-        if (d.captured) Input::AddLook({float(e.motion.xrel), float(e.motion.yrel)});
+        if (d.captured) Controls::AddLook({float(e.motion.xrel), float(e.motion.yrel)});
         else d.widgets->PointerMove(WidgetScreen::kMouse, {float(e.motion.x), float(e.motion.y)},
                                     {float(e.motion.xrel), float(e.motion.yrel)}, false);
         break;
@@ -397,9 +397,9 @@ void Window::SimulateKey(int key, bool down) {
   e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
   e.key.windowID = SDL_GetWindowID(impl_->window);
   e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-  SDL_Keycode sym = key == InputState::kUp ? SDLK_UP : key == InputState::kDown ? SDLK_DOWN
-                  : key == InputState::kLeft ? SDLK_LEFT : key == InputState::kRight ? SDLK_RIGHT
-                  : key == InputState::kF11 ? SDLK_F11 : SDL_Keycode(key);
+  SDL_Keycode sym = key == Keys::Up ? SDLK_UP : key == Keys::Down ? SDLK_DOWN
+                  : key == Keys::Left ? SDLK_LEFT : key == Keys::Right ? SDLK_RIGHT
+                  : key == Keys::F11 ? SDLK_F11 : SDL_Keycode(key);
   e.key.keysym.sym = sym;
   e.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
   SDL_PushEvent(&e);

@@ -4,10 +4,10 @@
 // input layer and the widgets.
 //
 // Input:
-//   keys             held and let go in the input layer (Input::SetKeyHeld): letters and digits
-//                    by their lower-case ASCII code, Escape 27, the arrows as InputState::kUp...
+//   keys             held and let go in the input layer (Keys::SetHeld): letters and digits
+//                    by their lower-case ASCII code, Escape 27, the arrows as Keys::Up...
 //   F11              full screen on and off
-//   mouse            turns the view (relative mode, Input::AddLook) while the pointer is
+//   mouse            turns the view (relative mode, Controls::AddLook) while the pointer is
 //                    captured; otherwise it acts on the widgets
 //   Tab              lets the pointer go to click the on-screen controls; a click on the view
 //                    (on no widget) captures it again
@@ -78,7 +78,7 @@ class Window {
   void SimulateMouseButton(int x, int y, bool down);
   void SimulateMouseMotion(int x, int y, int dx, int dy);
   void SimulateFinger(int64_t finger, float x, float y, bool down);  // x, y: fractions of the window
-  void SimulateKey(int key, bool down);  // a code of the input layer (ASCII, InputState::kUp...)
+  void SimulateKey(int key, bool down);  // a code of the input layer (ASCII, Keys::Up...)
 
   render::GlRenderer& renderer();
   ui::WidgetScreen& widgets();

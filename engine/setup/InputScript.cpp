@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "platform/Character.h"
-#include "platform/Input.h"
+#include "platform/TouchControls.h"
 #include "platform/Log.h"
 #include "platform/Registry.h"
 #include "platform/Clock.h"
@@ -85,19 +85,19 @@ bool InputScript::Parse(const std::string& text, const std::string& label) {
 void InputScript::Apply(const Command& c) {
   double now = Clock::RealTime();
   if (c.verb == "key") {
-    Input::PressKey(c.key);
+    Keys::Press(c.key);
   } else if (c.verb == "hold") {
-    Input::SetKeyHeld(c.key, true);
+    Keys::SetHeld(c.key, true);
     releases_.push_back({now + c.duration, c.key});
   } else if (c.verb == "move") {
-    Input::SetJoystick(c.value);
+    Controls::SetJoystick(c.value);
     releases_.push_back({now + c.duration, 0});
   } else if (c.verb == "look") {
     auto cams = FindObjectsOfType<CameraController>();
     if (cams.empty()) Log::Error(label_ + ":" + std::to_string(c.line) + ": no camera controller to turn");
     else cams.front()->SetLookAngles(c.value.x, c.value.y);
   } else if (c.verb == "turn") {
-    Input::AddLook(c.value);
+    Controls::AddLook(c.value);
   } else if (c.verb == "click") {
     GameObject* go = FindGameObject(c.text);
     bool clicked = false;
@@ -121,8 +121,8 @@ void InputScript::EndFrame() {
   double now = Clock::RealTime();
   for (auto it = releases_.begin(); it != releases_.end();) {
     if (now >= it->at - 1e-9) {
-      if (it->key) Input::SetKeyHeld(it->key, false);
-      else Input::SetJoystick({});
+      if (it->key) Keys::SetHeld(it->key, false);
+      else Controls::SetJoystick({});
       it = releases_.erase(it);
     } else {
       ++it;

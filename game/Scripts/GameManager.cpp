@@ -40,17 +40,17 @@ Routine GameManager::StartPlaying() {
 void GameManager::PlayAmbientMusic() { StartCoroutine(StartPlaying()); }
 
 void GameManager::Update() {
-  if (Input::GetKeyDown(Keys::Q) && CurrentItem) DropItem();
+  if (Keys::Pressed(Keys::Q) && CurrentItem) DropItem();
   if (Item* item = CurrentItem.get()) {
     if (item->Amo <= 0) {
       Show(ShootBtn, false);
     } else {
       Show(ShootBtn, true);
-      if (Input::GetKeyDown(Keys::F)) ShootBullet(item);
+      if (Keys::Pressed(Keys::F)) ShootBullet(item);
     }
   }
-  if (Input::GetKeyDown(Keys::I) && CurrentInOutManager) GetIn();
-  if (Input::GetKeyDown(Keys::O) && CurrentInOutManager) GetOut();
+  if (Keys::Pressed(Keys::I) && CurrentInOutManager) GetIn();
+  if (Keys::Pressed(Keys::O) && CurrentInOutManager) GetOut();
 }
 
 void GameManager::SetTheCrouchIcon(std::shared_ptr<Sprite> sprite) {

@@ -13,7 +13,7 @@
 #include "_Scripts/Utilities/StaticInstance.h"
 #include "platform/Audio.h"
 #include "platform/Events.h"
-#include "platform/Input.h"
+#include "platform/TouchControls.h"
 #include "platform/Math.h"
 #include "platform/Routine.h"
 #include "platform/UI.h"

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "platform/Events.h"
-#include "platform/Input.h"
+#include "platform/TouchControls.h"
 #include "platform/MonoBehaviour.h"
 #include "platform/Physics.h"
 

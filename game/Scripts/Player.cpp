@@ -62,13 +62,13 @@ void Player::FixedUpdate() {
 
 void Player::Update() {
   Show(InteractBtn, CanInteract);
-  if (Input::GetKeyDown(Keys::E) && CanInteract) {
+  if (Keys::Pressed(Keys::E) && CanInteract) {
     // While time stands still the last ray result stays: a target switched off since is not used.
     Interactable* target = CurrentInteractableInsight.get();
     if (target && target->isActiveAndEnabled()) target->Interact();
   }
   GameManager* gm = GameManager::Instance();
-  bool crouchKey = Input::GetKeyDown(Keys::C);
+  bool crouchKey = Keys::Pressed(Keys::C);
   if (crouchKey && !IsCrouching && !Isinvoking) {
     if (mover) mover->SetHeight(1);
     if (gm) gm->SetTheCrouchIcon(CrouchingSprite);

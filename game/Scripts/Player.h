@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/Character.h"
-#include "platform/Input.h"
+#include "platform/TouchControls.h"
 #include "platform/MonoBehaviour.h"
 #include "platform/Physics.h"
 

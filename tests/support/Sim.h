@@ -11,7 +11,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/setup/EngineSetup.h"
-#include "platform/Input.h"
+#include "platform/Controls.h"
 #include "platform/Log.h"
 
 namespace dh::test {
@@ -32,7 +32,7 @@ class Sim {
     for (int i = 0; i < n; ++i) Frame();
   }
   void RunFor(float gameSeconds) { engine_->RunFor(gameSeconds, fps_); }
-  void PressKey(int key) { Input::PressKey(key); }
+  void PressKey(int key) { Keys::Press(key); }
 
   Engine& engine() { return *engine_; }
   LogCapture& log() { return log_; }

@@ -17,7 +17,7 @@ std::map<int32_t, long>& Served() {
 }  // namespace
 
 void KeyShortcut::Update() {
-  if (!Input::GetKeyDown(key)) return;
+  if (!Keys::Pressed(key)) return;
   long frame = Clock::Frames();
   auto it = Served().find(key);
   if (it != Served().end() && it->second == frame) return;

@@ -589,7 +589,7 @@ void WidgetScreen::PointerMove(int64_t id, Vec2 pixel, Vec2 delta, bool) {
       if (nodes_[i].object.get() == p.object.get()) node = int(i);
   switch (p.mode) {
     case Pointer::Mode::Look:
-      Input::AddLook(delta);
+      Controls::AddLook(delta);
       break;
     case Pointer::Mode::Slide:
       if (auto* s = dynamic_cast<Slider*>(p.control.get()); s && node >= 0) SlideTo(*s, node, c);
