@@ -1,4 +1,4 @@
-// Cost of the engine's frame: per-component dispatch of FixedUpdate and Update for a scene of
+// Cost of the engine's frame: per-component dispatch of OnFixedStep and Update for a scene of
 // 1,000 objects with 3 components each, and the same frame with 10,000 scheduled methods and
 // 10,000 timed sequences waiting far in the future.
 //
@@ -24,8 +24,8 @@ template <int K>
 class Ticker : public MonoBehaviour {
  public:
   uint64_t updates = 0, fixeds = 0;
-  void Update() override { ++updates; }
-  void FixedUpdate() override { ++fixeds; }
+  void OnFrame() override { ++updates; }
+  void OnFixedStep() override { ++fixeds; }
   void Later() { ++updates; }
   Routine Sleep() { co_await WaitForSeconds{1e7f}; }
   static void Describe(ClassBuilder<Ticker>& c) { c.Method("Later", &Ticker::Later); }
@@ -78,7 +78,7 @@ void RunFrames(benchmark::State& state, int invokes, int sequences) {
   const uint64_t calls = scene.Dispatches() - before;
   const double components = 3.0 * kObjects;
   state.SetItemsProcessed(static_cast<int64_t>(calls));
-  // Seconds per dispatched call, and per component per frame (about one FixedUpdate and one
+  // Seconds per dispatched call, and per component per frame (about one OnFixedStep and one
   // Update each).
   state.counters["per_call"] = benchmark::Counter(static_cast<double>(calls), benchmark::Counter::kIsRate |
                                                                                benchmark::Counter::kInvert);

@@ -167,10 +167,10 @@ class Animator : public Component {
   /// Every parameter back to its default, triggers cleared, the default state from time 0.
   void Rebind();
 
-  void Awake() override;
-  void OnEnable() override;
-  void OnDisable() override;
-  void Update() override;
+  void OnCreate() override;
+  void OnActivated() override;
+  void OnDeactivated() override;
+  void OnFrame() override;
 
   static void Describe(ClassBuilder<Animator>& c);
 

@@ -62,9 +62,9 @@ class AudioSource : public Component {
   /// True while the main clip plays (one-shots do not count).
   bool isPlaying() const;
 
-  void OnEnable() override;
-  void OnDisable() override;
-  void LateUpdate() override;  // hands volume, mute and position to the sound device
+  void OnActivated() override;
+  void OnDeactivated() override;
+  void OnLateFrame() override;  // hands volume, mute and position to the sound device
 
   static void Describe(ClassBuilder<AudioSource>& c);
 

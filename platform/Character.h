@@ -31,11 +31,11 @@ class CharacterMover final : public Collider {
   /// Teleports to a world position (the next move starts from there).
   void Warp(Vec3 position);
 
-  void Awake() override;
-  void OnEnable() override;
-  void OnDisable() override;
-  void OnDestroy() override;
-  void Update() override;
+  void OnCreate() override;
+  void OnActivated() override;
+  void OnDeactivated() override;
+  void OnDestroyed() override;
+  void OnFrame() override;
   static void Describe(ClassBuilder<CharacterMover>& c);
 
  private:
@@ -54,8 +54,8 @@ class CameraController final : public Component {
   float vertical() const { return vertical_; }
   float horizontal() const { return horizontal_; }
 
-  void Awake() override;
-  void Update() override;
+  void OnCreate() override;
+  void OnFrame() override;
   static void Describe(ClassBuilder<CameraController>& c);
 
   /// The game's look sensitivity, multiplied into every look rate (1 until the game sets a source).

@@ -19,7 +19,7 @@ class KeyShortcut : public Component {
   int32_t key = Keys::Escape;  // lower-case ASCII code (27: Escape)
   Ref<GameObject> target;      // the widget clicked
 
-  void Update() override;  // runs while the time scale is 0 as well
+  void OnFrame() override;  // runs while the time scale is 0 as well
   static void Describe(ClassBuilder<KeyShortcut>& c);
 };
 

@@ -34,9 +34,9 @@ class NavMeshAgent final : public Component {
   bool Warp(Vec3 position);
   void ResetPath();
 
-  void OnEnable() override;
-  void OnDisable() override;
-  void OnDestroy() override;
+  void OnActivated() override;
+  void OnDeactivated() override;
+  void OnDestroyed() override;
   static void Describe(ClassBuilder<NavMeshAgent>& c);
 
   int agentIndex() const { return agent_; }
@@ -51,10 +51,10 @@ class NavMeshObstacle final : public Component {
  public:
   Vec3 size{1, 2, 1};  // m, box in the object's frame
   Vec3 center;         // m
-  void Awake() override;
-  void OnEnable() override;
-  void OnDisable() override;
-  void OnDestroy() override;
+  void OnCreate() override;
+  void OnActivated() override;
+  void OnDeactivated() override;
+  void OnDestroyed() override;
   static void Describe(ClassBuilder<NavMeshObstacle>& c);
   int doorIndex() const { return door_; }
 
@@ -74,8 +74,8 @@ class WaypointPatrol final : public Component {
   std::vector<Ref<Transform>> waypoints;
   float arriveDistance = 0.3f;  // m
   int arrivals() const { return arrivals_; }
-  void Start() override;
-  void Update() override;
+  void OnFirstFrame() override;
+  void OnFrame() override;
   static void Describe(ClassBuilder<WaypointPatrol>& c);
 
  private:

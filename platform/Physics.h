@@ -7,7 +7,7 @@
 // shape out of the world without counting as leaving a trigger volume; switching it back on puts
 // it back where the object now is. Destroying it does not count as leaving either.
 //
-// Contact callbacks (OnTriggerEnter/Exit, OnCollisionEnter) go to every component of the objects
+// Contact callbacks (OnVolumeEnter/Exit, OnContact) go to every component of the objects
 // of both colliders (and of their bodies' objects, when different), after each physics step.
 #include <memory>
 #include <vector>
@@ -49,9 +49,9 @@ class Collider : public Component {
   /// World-space bounds of the shape, for baking and debugging.
   void WorldBounds(Vec3& min, Vec3& max) const;
 
-  void OnEnable() override;
-  void OnDisable() override;
-  void OnDestroy() override;
+  void OnActivated() override;
+  void OnDeactivated() override;
+  void OnDestroyed() override;
 
   /// Re-reads the shape fields (call after changing size, radius, ... in code).
   void RefreshShape();
@@ -107,9 +107,9 @@ class Rigidbody final : public Component {
   void SetVelocity(Vec3 v);
   void AddForce(Vec3 force, ForceMode mode = ForceMode::Force);
 
-  void OnEnable() override;
-  void OnDisable() override;
-  void OnDestroy() override;
+  void OnActivated() override;
+  void OnDeactivated() override;
+  void OnDestroyed() override;
 
   uint64_t handle() const { return handle_; }
   void SetHandle(uint64_t h) { handle_ = h; }
@@ -132,7 +132,7 @@ struct RaycastHit {
   float distance = 0;  // m from the origin
 };
 
-/// What a component's OnCollisionEnter receives: the other side of the contact.
+/// What a component's OnContact receives: the other side of the contact.
 struct Collision {
   Collider* collider = nullptr;    // the other collider
   Rigidbody* rigidbody = nullptr;  // the other's body, or null

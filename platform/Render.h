@@ -190,8 +190,8 @@ class MeshRenderer : public Component {
   std::shared_ptr<const Mesh> drawnMesh() const;
 
   ~MeshRenderer() override;
-  void OnEnable() override;
-  void OnDisable() override;
+  void OnActivated() override;
+  void OnDeactivated() override;
   static void Describe(ClassBuilder<MeshRenderer>& c);
 };
 
@@ -217,8 +217,8 @@ class Light : public Component {
   float spotAngle = 30;    // degrees, spot: full width of the cone [Limit: 1..179]
 
   ~Light() override;
-  void OnEnable() override;
-  void OnDisable() override;
+  void OnActivated() override;
+  void OnDeactivated() override;
   static void Describe(ClassBuilder<Light>& c);
 };
 
@@ -241,8 +241,8 @@ class Camera : public Component {
   static Camera* main();
 
   ~Camera() override;
-  void OnEnable() override;
-  void OnDisable() override;
+  void OnActivated() override;
+  void OnDeactivated() override;
   static void Describe(ClassBuilder<Camera>& c);
 };
 
@@ -252,7 +252,7 @@ class Camera : public Component {
 
 /// The lighting of the scene. Every scene load starts from the scene file's "settings"
 /// ("ambientLight", "fog", "fogColor", "fogDensity"; the defaults below for what it leaves out)
-/// before its objects wake, so a component may switch the fog in its Awake or Start.
+/// before its objects wake, so a component may switch the fog in its creation or first-frame step.
 /// Fog is exponential squared: a surface at distance d keeps exp(-(density * d)^2) of its colour
 /// and takes the rest from the fog colour.
 namespace RenderSettings {

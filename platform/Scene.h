@@ -9,13 +9,13 @@
 // The lifecycle a component can rely on (the engine calls these, never the game):
 //   Awake        once, when its object is first active in the hierarchy (scene load, activation
 //                or Instantiate); all Awakes of a loaded scene run before any Start
-//   OnEnable     right after Awake, and whenever it becomes active and enabled again
+//   OnActivated     right after Awake, and whenever it becomes active and enabled again
 //   Start        once, at the start of the first frame in which it is active and enabled
-//   FixedUpdate  each fixed step (0.02 s of game time), then physics, then contact callbacks
-//   Update       each frame; LateUpdate after every Update
-//   OnDisable    when it stops being active and enabled (also before OnDestroy)
-//   OnDestroy    at the end of the frame of Destroy(), or when its scene unloads
-//   OnApplicationQuit  when the application quits, on every component that has woken
+//   OnFixedStep  each fixed step (0.02 s of game time), then physics, then contact callbacks
+//   Update       each frame; OnLateFrame after every Update
+//   OnDeactivated    when it stops being active and enabled (also before OnDestroyed)
+//   OnDestroyed    at the end of the frame of Destroy(), or when its scene unloads
+//   OnQuit  when the application quits, on every component that has woken
 #include <memory>
 #include <string>
 #include <string_view>
@@ -69,20 +69,20 @@ class Component : public Object {
   bool CompareTag(std::string_view tag) const;
 
   // Lifecycle, called by the engine. Per-frame work is opt-in: a component that does not
-  // override Update/FixedUpdate/LateUpdate is dropped from those lists after one call.
-  virtual void Awake() {}
-  virtual void OnEnable() {}
-  virtual void Start() {}
-  virtual void Update();
-  virtual void FixedUpdate();
-  virtual void LateUpdate();
-  virtual void OnDisable() {}
-  virtual void OnDestroy() {}
-  virtual void OnApplicationQuit() {}
+  // override Update/OnFixedStep/OnLateFrame is dropped from those lists after one call.
+  virtual void OnCreate() {}
+  virtual void OnActivated() {}
+  virtual void OnFirstFrame() {}
+  virtual void OnFrame();
+  virtual void OnFixedStep();
+  virtual void OnLateFrame();
+  virtual void OnDeactivated() {}
+  virtual void OnDestroyed() {}
+  virtual void OnQuit() {}
   // Contact callbacks (filled by the physics engine).
-  virtual void OnTriggerEnter(Collider& /*other*/) {}
-  virtual void OnTriggerExit(Collider& /*other*/) {}
-  virtual void OnCollisionEnter(const Collision& /*collision*/) {}
+  virtual void OnVolumeEnter(Collider& /*other*/) {}
+  virtual void OnVolumeExit(Collider& /*other*/) {}
+  virtual void OnContact(const Collision& /*collision*/) {}
 
   // Engine bookkeeping; not for game code.
   detail::ComponentSlots& slots() { return *slots_; }
@@ -100,7 +100,7 @@ class Component : public Object {
   bool enabled_ = true;
   bool awoken_ = false;
   bool started_ = false;
-  bool enabledCalled_ = false;  // OnEnable ran and OnDisable has not yet
+  bool enabledCalled_ = false;  // OnActivated ran and OnDeactivated has not yet
   bool destroying_ = false;
 };
 
@@ -258,7 +258,7 @@ const std::string& ActiveSceneName();
 }  // namespace SceneManager
 
 namespace Application {
-/// Ends the run at the end of this frame, after every component's OnApplicationQuit.
+/// Ends the run at the end of this frame, after every component's OnQuit.
 void Quit();
 bool isQuitting();
 /// Folder of scenes/ and assets/.

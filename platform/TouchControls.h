@@ -36,7 +36,7 @@ class Joystick : public Component {
   float radius = 1;  // screen units of full deflection
   Vec2 value() const { return value_; }
   void SetValue(Vec2 v);  // clamped to the unit circle
-  void OnDisable() override;
+  void OnDeactivated() override;
   static void Describe(ClassBuilder<Joystick>& c);
 
  private:

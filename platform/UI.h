@@ -242,7 +242,7 @@ class Slider : public Selectable {
   /// The player drags the handle to `fraction` of the track: taken only when IsInteractable().
   void Drag(float fraction);
 
-  void Awake() override;  // limits a value read from the scene file, silently
+  void OnCreate() override;  // limits a value read from the scene file, silently
   static void Describe(ClassBuilder<Slider>& c);
 
  private:
@@ -280,7 +280,7 @@ class Dropdown : public Selectable {
   /// Writes the chosen option's label into captionText.
   void RefreshShownValue();
 
-  void Awake() override;  // limits an index read from the scene file and shows it
+  void OnCreate() override;  // limits an index read from the scene file and shows it
   static void Describe(ClassBuilder<Dropdown>& c);
 
  private:

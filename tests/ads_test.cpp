@@ -199,7 +199,7 @@ class AdsControllerTest : public ::testing::Test {
     ASSERT_TRUE(sim.Load(R"({"objects": [{"name": "Ads", "components": [{"type": "AdsController", "AdsFrequency": )" +
                          std::to_string(frequency) + "}]}]}"))
         << sim.lastError();
-    sim.Frame();  // Start: the service initialises
+    sim.Frame();  // OnFirstFrame: the service initialises
     ads = AdsController::Instance();
     ASSERT_NE(ads, nullptr);
   }

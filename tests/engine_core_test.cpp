@@ -27,27 +27,27 @@ class Recorder : public MonoBehaviour {
   std::string label;
   int updates = 0, fixeds = 0;
   void Note(const std::string& step) { Events().push_back((label.empty() ? name() : label) + "." + step); }
-  void Awake() override { Note("Awake"); }
-  void OnEnable() override { Note("OnEnable"); }
-  void Start() override { Note("Start"); }
-  void Update() override {
-    if (updates++ == 0) Note("Update");
+  void OnCreate() override { Note("OnCreate"); }
+  void OnActivated() override { Note("OnActivated"); }
+  void OnFirstFrame() override { Note("OnFirstFrame"); }
+  void OnFrame() override {
+    if (updates++ == 0) Note("OnFrame");
   }
-  void FixedUpdate() override {
-    if (fixeds++ == 0) Note("FixedUpdate");
+  void OnFixedStep() override {
+    if (fixeds++ == 0) Note("OnFixedStep");
   }
-  void OnDisable() override { Note("OnDisable"); }
-  void OnDestroy() override { Note("OnDestroy"); }
-  void OnApplicationQuit() override { Note("Quit"); }
+  void OnDeactivated() override { Note("OnDeactivated"); }
+  void OnDestroyed() override { Note("OnDestroyed"); }
+  void OnQuit() override { Note("Quit"); }
   void Ping() { Note("Ping"); }
   static void Describe(ClassBuilder<Recorder>& c) { c.Field("label", &Recorder::label).Method("Ping", &Recorder::Ping); }
 };
 
-// Activates another object from its Awake, and destroys things on request.
+// Activates another object from its OnCreate, and destroys things on request.
 class Activator : public MonoBehaviour {
  public:
   Ref<GameObject> target;
-  void Awake() override {
+  void OnCreate() override {
     if (target) target->SetActive(true);
   }
   static void Describe(ClassBuilder<Activator>& c) { c.Field("target", &Activator::target); }
@@ -146,15 +146,15 @@ const char* kTwoObjects = R"({"objects": [
 
 TEST_F(CoreTest, EveryAwakeOfASceneRunsBeforeAnyStart) {
   ASSERT_TRUE(sim.Load(kTwoObjects));
-  // Loading wakes the scene at once; Start waits for the first frame.
-  EXPECT_EQ(Events(), (std::vector<std::string>{"A.Awake", "A.OnEnable", "B.Awake", "B.OnEnable", "B1.Awake",
-                                                 "B1.OnEnable"}));
+  // Loading wakes the scene at once; OnFirstFrame waits for the first frame.
+  EXPECT_EQ(Events(), (std::vector<std::string>{"A.OnCreate", "A.OnActivated", "B.OnCreate", "B.OnActivated", "B1.OnCreate",
+                                                 "B1.OnActivated"}));
   sim.Frames(2);  // the first 1/60 s frame is too short for a fixed step
   for (const char* o : {"A", "B", "B1"}) {
     std::string n = o;
-    EXPECT_LT(IndexOf("B1.OnEnable"), IndexOf(n + ".Start")) << n;
-    EXPECT_LT(IndexOf(n + ".Start"), IndexOf(n + ".FixedUpdate")) << n;
-    EXPECT_LT(IndexOf(n + ".Start"), IndexOf(n + ".Update")) << n;
+    EXPECT_LT(IndexOf("B1.OnActivated"), IndexOf(n + ".OnFirstFrame")) << n;
+    EXPECT_LT(IndexOf(n + ".OnFirstFrame"), IndexOf(n + ".OnFixedStep")) << n;
+    EXPECT_LT(IndexOf(n + ".OnFirstFrame"), IndexOf(n + ".OnFrame")) << n;
   }
 }
 
@@ -171,24 +171,24 @@ TEST_F(CoreTest, AnInactiveObjectWakesOnItsFirstActivationOnly) {
   EXPECT_FALSE(sleeper->transform()->GetChild(0)->gameObject()->activeInHierarchy());
 
   sleeper->SetActive(true);
-  EXPECT_EQ(Events(), (std::vector<std::string>{"Sleeper.Awake", "Sleeper.OnEnable", "Kid.Awake", "Kid.OnEnable"}));
+  EXPECT_EQ(Events(), (std::vector<std::string>{"Sleeper.OnCreate", "Sleeper.OnActivated", "Kid.OnCreate", "Kid.OnActivated"}));
   sim.Frame();
-  EXPECT_GE(IndexOf("Kid.Start"), 0);
+  EXPECT_GE(IndexOf("Kid.OnFirstFrame"), 0);
 
   Events().clear();
   sleeper->SetActive(false);
   sleeper->SetActive(true);
-  EXPECT_EQ(Events(), (std::vector<std::string>{"Sleeper.OnDisable", "Kid.OnDisable", "Sleeper.OnEnable", "Kid.OnEnable"}))
-      << "no second Awake; OnDisable/OnEnable for the whole subtree";
+  EXPECT_EQ(Events(), (std::vector<std::string>{"Sleeper.OnDeactivated", "Kid.OnDeactivated", "Sleeper.OnActivated", "Kid.OnActivated"}))
+      << "no second OnCreate; OnDeactivated/OnActivated for the whole subtree";
   sim.Frame();
-  EXPECT_EQ(IndexOf("Sleeper.Start"), -1) << "Start runs once in a component's life";
+  EXPECT_EQ(IndexOf("Sleeper.OnFirstFrame"), -1) << "OnFirstFrame runs once in a component's life";
 }
 
 TEST_F(CoreTest, ActivationFromAnAwakeWakesTheTargetDuringSceneLoad) {
   ASSERT_TRUE(sim.Load(R"({"objects": [
     {"name": "Switch", "components": [{"type": "Activator", "target": {"ref": "Lamp"}}]},
     {"name": "Lamp", "active": false, "components": [{"type": "Recorder"}]}]})"));
-  EXPECT_EQ(Events(), (std::vector<std::string>{"Lamp.Awake", "Lamp.OnEnable"}));
+  EXPECT_EQ(Events(), (std::vector<std::string>{"Lamp.OnCreate", "Lamp.OnActivated"}));
   EXPECT_TRUE(FindGameObject("Lamp")->activeInHierarchy());
 }
 
@@ -206,10 +206,10 @@ TEST_F(CoreTest, DestructionTakesEffectAtTheEndOfTheFrame) {
   EXPECT_FALSE(bRef);
   EXPECT_FALSE(kid) << "children go with their parent";
   EXPECT_EQ(FindGameObject("B1"), nullptr);
-  EXPECT_GE(IndexOf("B.OnDisable"), 0);
-  EXPECT_LT(IndexOf("B1.OnDisable"), IndexOf("B.OnDestroy")) << "every OnDisable before the OnDestroys";
-  EXPECT_GE(IndexOf("B1.OnDestroy"), 0);
-  EXPECT_EQ(IndexOf("A.OnDestroy"), -1);
+  EXPECT_GE(IndexOf("B.OnDeactivated"), 0);
+  EXPECT_LT(IndexOf("B1.OnDeactivated"), IndexOf("B.OnDestroyed")) << "every OnDeactivated before the OnDestroyed calls";
+  EXPECT_GE(IndexOf("B1.OnDestroyed"), 0);
+  EXPECT_EQ(IndexOf("A.OnDestroyed"), -1);
 }
 
 TEST_F(CoreTest, DisablingAComponentStopsItsUpdatesButNotItsObject) {
@@ -220,7 +220,7 @@ TEST_F(CoreTest, DisablingAComponentStopsItsUpdatesButNotItsObject) {
   a->set_enabled(false);
   sim.Frames(3);
   EXPECT_EQ(a->updates, before);
-  EXPECT_GE(IndexOf("A.OnDisable"), 0);
+  EXPECT_GE(IndexOf("A.OnDeactivated"), 0);
   a->set_enabled(true);
   sim.Frames(2);
   EXPECT_EQ(a->updates, before + 2);
@@ -229,10 +229,10 @@ TEST_F(CoreTest, DisablingAComponentStopsItsUpdatesButNotItsObject) {
 TEST_F(CoreTest, AComponentThatStartsDisabledWakesButDoesNotStartUntilEnabled) {
   ASSERT_TRUE(sim.Load(R"({"objects": [{"name": "A", "components": [{"type": "Recorder", "enabled": false}]}]})"));
   sim.Frames(2);
-  EXPECT_EQ(Events(), (std::vector<std::string>{"A.Awake"}));
+  EXPECT_EQ(Events(), (std::vector<std::string>{"A.OnCreate"}));
   Find<Recorder>("A")->set_enabled(true);
   sim.Frame();
-  EXPECT_EQ(Events(), (std::vector<std::string>{"A.Awake", "A.OnEnable", "A.Start", "A.FixedUpdate", "A.Update"}));
+  EXPECT_EQ(Events(), (std::vector<std::string>{"A.OnCreate", "A.OnActivated", "A.OnFirstFrame", "A.OnFixedStep", "A.OnFrame"}));
 }
 
 TEST_F(CoreTest, QuittingRunsEveryQuitStepAndEndsTheRun) {
@@ -242,8 +242,8 @@ TEST_F(CoreTest, QuittingRunsEveryQuitStepAndEndsTheRun) {
   EXPECT_EQ(IndexOf("A.Quit"), -1) << "quitting waits for the end of the frame";
   sim.Frame();
   EXPECT_TRUE(sim.engine().quitRequested());
-  for (const char* o : {"A.Quit", "B.Quit", "B1.Quit", "A.OnDestroy"}) EXPECT_GE(IndexOf(o), 0) << o;
-  EXPECT_LT(IndexOf("B1.Quit"), IndexOf("A.OnDestroy"));
+  for (const char* o : {"A.Quit", "B.Quit", "B1.Quit", "A.OnDestroyed"}) EXPECT_GE(IndexOf(o), 0) << o;
+  EXPECT_LT(IndexOf("B1.Quit"), IndexOf("A.OnDestroyed"));
   size_t n = Events().size();
   sim.Frame();
   EXPECT_EQ(Events().size(), n) << "nothing runs after quitting";

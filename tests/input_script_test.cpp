@@ -17,7 +17,7 @@ namespace {
 class KeyWatcher : public MonoBehaviour {
  public:
   std::vector<std::pair<long, int>> downs;
-  void Update() override {
+  void OnFrame() override {
     for (int k : {int(Keys::E), int(Keys::C), int(Keys::L), int(Keys::Escape)})
       if (Keys::Pressed(k)) downs.push_back({Clock::Frames(), k});
   }

@@ -17,9 +17,9 @@ namespace {
 class ContactLog : public MonoBehaviour {
  public:
   std::vector<std::string> seen;
-  void OnTriggerEnter(Collider& other) override { seen.push_back("enter:" + other.name()); }
-  void OnTriggerExit(Collider& other) override { seen.push_back("exit:" + other.name()); }
-  void OnCollisionEnter(const Collision& c) override { seen.push_back("hit:" + c.gameObject->name + "#" + c.tag()); }
+  void OnVolumeEnter(Collider& other) override { seen.push_back("enter:" + other.name()); }
+  void OnVolumeExit(Collider& other) override { seen.push_back("exit:" + other.name()); }
+  void OnContact(const Collision& c) override { seen.push_back("hit:" + c.gameObject->name + "#" + c.tag()); }
 };
 
 class PhysicsComponentsTest : public ::testing::Test {

@@ -30,7 +30,7 @@ std::vector<std::string>& Trail() {
 class Counter : public MonoBehaviour {
  public:
   std::string label;
-  void OnDestroy() override { Trail().push_back(label + ".OnDestroy"); }
+  void OnDestroyed() override { Trail().push_back(label + ".OnDestroyed"); }
   static void Describe(ClassBuilder<Counter>& c) { c.Field("label", &Counter::label); }
 };
 class Spare : public Component {};
@@ -40,8 +40,8 @@ class Boss : public Singleton<Boss> {
  public:
   static inline int afterBase = 0;
   std::string label;
-  void Awake() override {
-    Singleton<Boss>::Awake();
+  void OnCreate() override {
+    Singleton<Boss>::OnCreate();
     ++afterBase;
     Trail().push_back(label + ".Awake");
   }
@@ -53,7 +53,7 @@ class Lonely : public Singleton<Lonely> {};
 class Latest : public StaticInstance<Latest> {
  public:
   std::string label;
-  void OnDestroy() override { Trail().push_back(label + ".OnDestroy"); }
+  void OnDestroyed() override { Trail().push_back(label + ".OnDestroyed"); }
   static void Describe(ClassBuilder<Latest>& c) { c.Field("label", &Latest::label); }
 };
 
@@ -61,8 +61,8 @@ class Keeper : public PersistentSingleton<Keeper> {
  public:
   static inline int afterBase = 0;
   std::string label;
-  void Awake() override {
-    PersistentSingleton<Keeper>::Awake();
+  void OnCreate() override {
+    PersistentSingleton<Keeper>::OnCreate();
     ++afterBase;
   }
   static void Describe(ClassBuilder<Keeper>& c) { c.Field("label", &Keeper::label); }
@@ -89,7 +89,7 @@ class Relay : public MonoBehaviour {
     Trail().push_back("refire");
     hook.Invoke();
   }
-  void Update() override {
+  void OnFrame() override {
     if (fireInUpdate) {
       fireInUpdate = false;
       hook.Invoke();
@@ -165,7 +165,7 @@ TEST_F(RefsTest, ReferencesReadAsAbsentFromTheEndOfTheFrameOfDestroy) {
   EXPECT_EQ(On<Counter>("B"), nullptr);
   EXPECT_EQ(spare->gameObject()->components().size(), 2u);  // Transform and Spare
   std::sort(Trail().begin(), Trail().end());
-  EXPECT_EQ(Trail(), (std::vector<std::string>{"a.OnDestroy", "b.OnDestroy"}));
+  EXPECT_EQ(Trail(), (std::vector<std::string>{"a.OnDestroyed", "b.OnDestroyed"}));
 }
 
 TEST_F(RefsTest, AReusedHandleSlotNeverRevivesAnOldReference) {
@@ -220,7 +220,7 @@ TEST_F(RefsTest, OfTwoSingletonsTheFirstStaysAndTheDuplicateObjectGoesAtTheEndOf
 
   sim.Frame();
   EXPECT_FALSE(second) << "the duplicate's whole object is gone";
-  EXPECT_EQ(Trail().back(), "second.OnDestroy");
+  EXPECT_EQ(Trail().back(), "second.OnDestroyed");
   EXPECT_EQ(Boss::Instance(), first);
   EXPECT_TRUE(first->alive());
 
@@ -293,12 +293,12 @@ TEST_F(RefsTest, TheQuitStepClearsInstanceAndDestroysTheObject) {
 
   // The quit step on its own, as the engine calls it.
   Ref<GameObject> obj = Latest::Instance()->gameObject();
-  static_cast<Component*>(Latest::Instance())->OnApplicationQuit();
+  static_cast<Component*>(Latest::Instance())->OnQuit();
   EXPECT_EQ(Latest::Instance(), nullptr);
   EXPECT_TRUE(obj && obj->pendingDestroy());
   sim.Frame();
   EXPECT_FALSE(obj);
-  EXPECT_EQ(Trail(), (std::vector<std::string>{"latest.OnDestroy"}));
+  EXPECT_EQ(Trail(), (std::vector<std::string>{"latest.OnDestroyed"}));
 
   // A real quit: the singleton's object goes in the quit step, before the scene is torn down.
   Trail().clear();
@@ -308,7 +308,7 @@ TEST_F(RefsTest, TheQuitStepClearsInstanceAndDestroysTheObject) {
   sim.Frame();
   EXPECT_TRUE(sim.engine().quitRequested());
   EXPECT_EQ(Latest::Instance(), nullptr);
-  EXPECT_EQ(Trail(), (std::vector<std::string>{"late.OnDestroy", "plain.OnDestroy"}))
+  EXPECT_EQ(Trail(), (std::vector<std::string>{"late.OnDestroyed", "plain.OnDestroyed"}))
       << "destroyed by its quit step, ahead of the rest of the scene";
 }
 
@@ -473,7 +473,7 @@ TEST(HookSceneLoadTest, AHookCallThatLoadsASceneStillCompletesItsWalk) {
   Relay* door = FindGameObject("Door")->GetComponent<Relay>();
   door->fireInUpdate = true;
   engine.Frame(1 / 60.f);
-  EXPECT_EQ(Trail(), (std::vector<std::string>{"load", "after-load", "lamp.OnDestroy"}))
+  EXPECT_EQ(Trail(), (std::vector<std::string>{"load", "after-load", "lamp.OnDestroyed"}))
       << "the walk completes; the load takes effect at the end of the frame";
   EXPECT_EQ(SceneManager::ActiveSceneName(), "Next");
   EXPECT_NE(FindGameObject("Arrival"), nullptr);

@@ -249,7 +249,7 @@ TEST(Cameras, TheLastOneSwitchedOnShowsAndSwitchingItOffGivesTheViewBack) {
 // Switches the fog on as it wakes, like the game's play settings.
 class FogOnAwake : public Component {
  public:
-  void Awake() override { RenderSettings::SetFog(true); }
+  void OnCreate() override { RenderSettings::SetFog(true); }
 };
 
 TEST(RenderSettingsTest, EachSceneStartsFromItsFileAndAComponentMaySwitchTheFogAsItWakes) {

@@ -41,7 +41,7 @@ using dh::test::TempDir;
 namespace {
 
 int g_awakes = 0;
-std::vector<std::string> g_destroyed;  // labels of components whose OnDestroy ran
+std::vector<std::string> g_destroyed;  // labels of components whose OnDestroyed ran
 
 class Marker : public Component {};
 
@@ -64,9 +64,9 @@ class Probe : public MonoBehaviour {
   std::vector<std::string> calls;
   int updates = 0;
 
-  void Awake() override { ++g_awakes; }
-  void Update() override { ++updates; }
-  void OnDestroy() override { g_destroyed.push_back(label.empty() ? name() : label); }
+  void OnCreate() override { ++g_awakes; }
+  void OnFrame() override { ++updates; }
+  void OnDestroyed() override { g_destroyed.push_back(label.empty() ? name() : label); }
 
   void Ping() { calls.push_back("Ping"); }
   void Add(int32_t n) { calls.push_back("Add:" + std::to_string(n)); }
@@ -97,7 +97,7 @@ class Probe : public MonoBehaviour {
 // Marks its root object to survive scene loads when it wakes.
 class Persist : public MonoBehaviour {
  public:
-  void Awake() override { DontDestroyOnLoad(gameObject()); }
+  void OnCreate() override { DontDestroyOnLoad(gameObject()); }
 };
 
 void ExpectNear(Vec3 got, Vec3 want, const char* what) {
@@ -416,7 +416,7 @@ TEST_F(SceneLoaderTest, AFaultySceneIsRefusedWithOneMessageAndTheOldSceneStays) 
     EXPECT_EQ(sim.log().Count("", true), 1) << "exactly one error line";
     EXPECT_EQ(sim.log().Count(label, true), 1);
     EXPECT_EQ(g_awakes, 0) << "nothing of the refused scene woke";
-    EXPECT_TRUE(g_destroyed.empty()) << "no OnDestroy, neither in the refused scene nor in the old one";
+    EXPECT_TRUE(g_destroyed.empty()) << "no OnDestroyed, neither in the refused scene nor in the old one";
 
     // The previous scene is exactly as it was and goes on running.
     EXPECT_EQ(SceneManager::ActiveSceneName(), "before");
@@ -477,7 +477,7 @@ TEST_F(SceneLoaderTest, LoadingASceneDestroysTheOldOneButKeepsPersistentRoots) {
   EXPECT_EQ(FindGameObject("OldKid"), nullptr);
   std::sort(g_destroyed.begin(), g_destroyed.end());
   EXPECT_EQ(g_destroyed, (std::vector<std::string>{"old", "oldkid"}))
-      << "OnDestroy for the old scene; never for the template, which never woke";
+      << "OnDestroyed for the old scene; never for the template, which never woke";
   EXPECT_EQ(g_awakes, awakes + 1) << "only the new scene woke; the survivor did not wake again";
 
   ASSERT_TRUE(survivor && passenger) << "a persistent root keeps its whole subtree";

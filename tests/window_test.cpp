@@ -33,7 +33,7 @@ class KeyProbe : public Component {
  public:
   int32_t key = Keys::E;
   int downs = 0;
-  void Update() override { downs += Keys::Pressed(key) ? 1 : 0; }
+  void OnFrame() override { downs += Keys::Pressed(key) ? 1 : 0; }
   static void Describe(ClassBuilder<KeyProbe>& c) { c.Field("key", &KeyProbe::key); }
 };
 

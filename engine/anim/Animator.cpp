@@ -505,7 +505,7 @@ void Animator::Advance(double dt) {
   time_ = to;
 }
 
-void Animator::Update() {
+void Animator::OnFrame() {
   EnsureReady();
   if (state_ < 0) return;
   double dt = double(Clock::FrameTime()) * std::max(0.0f, speed);
@@ -514,14 +514,14 @@ void Animator::Update() {
   Advance(dt * controller.states[size_t(state_)].speed);
 }
 
-void Animator::Awake() { EnsureReady(); }
+void Animator::OnCreate() { EnsureReady(); }
 
-void Animator::OnEnable() {
+void Animator::OnActivated() {
   if (rebindOnEnable_) Rebind();
   rebindOnEnable_ = false;
 }
 
-void Animator::OnDisable() { rebindOnEnable_ = !keepStateOnDisable; }
+void Animator::OnDeactivated() { rebindOnEnable_ = !keepStateOnDisable; }
 
 // ---------------------------------------------------------------------------------------------
 // [SECTION] Animation events

@@ -62,13 +62,13 @@ void AudioSource::Stop() {
 
 bool AudioSource::isPlaying() const { return main_ != 0 && audio::Backend().IsPlaying(main_); }
 
-void AudioSource::OnEnable() {
+void AudioSource::OnActivated() {
   if (playOnAwake) Play();
 }
 
-void AudioSource::OnDisable() { Stop(); }
+void AudioSource::OnDeactivated() { Stop(); }
 
-void AudioSource::LateUpdate() {
+void AudioSource::OnLateFrame() {
   if (main_ == 0 && oneShots_.empty()) return;
   float vol = std::clamp(volume, 0.0f, 1.0f);
   Vec3 pos = spatial ? transform()->position() : pushedPosition_;

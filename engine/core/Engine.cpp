@@ -83,7 +83,7 @@ bool Engine::LoadSceneText(const std::string& text, const std::string& label) {
   w.sceneSettings = staged.settings;
   for (auto& obj : staged.objects) w.Adopt(std::move(obj));
   for (GameObject* t : staged.templates) w.templates.push_back(t);
-  // Every root joins the world before any wakes, so Awake can find the whole scene.
+  // Every root joins the world before any wakes, so OnCreate can find the whole scene.
   for (GameObject* r : staged.roots) w.Link(r, nullptr);
   for (GameObject* r : staged.roots)
     if (r->alive()) w.RefreshActive(r);

@@ -2,9 +2,9 @@
 // The engine loop, as the application and the tests drive it. One Engine exists at a time;
 // platform/ functions (Time, Input, SceneManager, ...) act on it.
 //
-// A frame:  input -> first-frame steps (Start) -> zero or more fixed steps (each: every
-// FixedUpdate, then the systems' fixed step: physics and contact reports) -> Update ->
-// LateUpdate -> scheduled methods and timed sequences that are due -> systems' frame end ->
+// A frame:  input -> first-frame steps (OnFirstFrame) -> zero or more fixed steps (each: every
+// OnFixedStep, then the systems' fixed step: physics and contact reports) -> Update ->
+// OnLateFrame -> scheduled methods and timed sequences that are due -> systems' frame end ->
 // end-of-frame destruction -> a pending scene load -> a pending quit.
 #include <memory>
 #include <string>
@@ -23,11 +23,11 @@ class EngineSystem {
  public:
   virtual ~EngineSystem() = default;
   virtual void BeginFrame() {}
-  /// After every component's FixedUpdate, once per fixed step.
+  /// After every component's OnFixedStep, once per fixed step.
   virtual void FixedStep(float /*dt*/) {}
   /// After timed sequences, before end-of-frame destruction.
   virtual void EndFrame() {}
-  /// A scene has been loaded and woken (its first Start has not run yet).
+  /// A scene has been loaded and woken (its first OnFirstFrame has not run yet).
   virtual void SceneLoaded() {}
   /// The current scene is about to be destroyed.
   virtual void SceneUnloading() {}

@@ -81,7 +81,7 @@ void Joystick::SetValue(Vec2 v) {
   value_ = v;
   if (isActiveAndEnabled()) Controls::SetJoystick(v);
 }
-void Joystick::OnDisable() {
+void Joystick::OnDeactivated() {
   value_ = {};
   Controls::SetJoystick({});
 }

@@ -2,7 +2,7 @@
 //   handles        the generational handle table
 //   objects        GameObject, Component and Transform members
 //   dispatch       per-frame dispatch lists
-//   lifecycle      activation, enabling, Start, destruction, quitting
+//   lifecycle      activation, enabling, the first-frame step, destruction, quitting
 //   world api      Instantiate, Destroy, Find*, SceneManager, Application, Time
 #include "engine/core/World.h"
 
@@ -92,9 +92,9 @@ using detail::WorldOrNull;
 Component::Component() : slots_(std::make_unique<detail::ComponentSlots>()) {}
 Component::~Component() = default;
 
-void Component::Update() { slots_->wantsUpdate = false; }
-void Component::FixedUpdate() { slots_->wantsFixed = false; }
-void Component::LateUpdate() { slots_->wantsLate = false; }
+void Component::OnFrame() { slots_->wantsUpdate = false; }
+void Component::OnFixedStep() { slots_->wantsFixed = false; }
+void Component::OnLateFrame() { slots_->wantsLate = false; }
 
 bool Component::isActiveAndEnabled() const {
   return enabled_ && gameObject_ && gameObject_->activeInHierarchy() && !destroying_;
@@ -311,7 +311,7 @@ void DispatchList::Compact() {
 template <class F>
 void DispatchList::Run(F&& call) {
   ++walking_;
-  // Components added while walking wait for the next walk (they have not had Start yet).
+  // Components added while walking wait for the next walk (they have not had their first-frame step yet).
   size_t n = items_.size();
   for (size_t i = 0; i < n; ++i) {
     Component* c = items_[i];
@@ -393,9 +393,9 @@ void WorldImpl::RefreshActive(GameObject* go) {
   for (GameObject* g : changed) {
     if (!g->alive()) continue;
     if (now) {
-      // Components added during an Awake are woken by Attach; walk by index.
+      // Components added during an OnCreate are woken by Attach; walk by index.
       for (size_t i = 0; i < g->components_.size(); ++i) {
-        if (!g->activeInHierarchy_) break;  // switched off again by an earlier Awake
+        if (!g->activeInHierarchy_) break;  // switched off again by an earlier OnCreate
         WakeComponent(g->components_[i].get());
       }
     } else {
@@ -412,7 +412,7 @@ void WorldImpl::WakeComponent(Component* c) {
   if (c->destroying_) return;
   if (!c->awoken_) {
     c->awoken_ = true;
-    c->Awake();
+    c->OnCreate();
   }
   if (c->enabled_ && c->gameObject_->activeInHierarchy_ && !c->enabledCalled_) EnableComponent(c);
 }
@@ -420,8 +420,8 @@ void WorldImpl::WakeComponent(Component* c) {
 void WorldImpl::EnableComponent(Component* c) {
   if (c->enabledCalled_ || c->destroying_) return;
   c->enabledCalled_ = true;
-  c->OnEnable();
-  if (!c->enabledCalled_) return;  // disabled again inside OnEnable
+  c->OnActivated();
+  if (!c->enabledCalled_) return;  // disabled again inside OnActivated
   if (c->started_) {
     if (c->slots().wantsUpdate) updates.Add(c);
     if (c->slots().wantsFixed) fixeds.Add(c);
@@ -437,7 +437,7 @@ void WorldImpl::DisableComponent(Component* c) {
   updates.Remove(c);
   fixeds.Remove(c);
   lates.Remove(c);
-  c->OnDisable();
+  c->OnDeactivated();
 }
 
 void WorldImpl::ProcessStarts() {
@@ -448,7 +448,7 @@ void WorldImpl::ProcessStarts() {
       Component* c = ref.get();
       if (!c || c->started_ || !c->enabledCalled_ || !c->isActiveAndEnabled()) continue;
       c->started_ = true;
-      c->Start();
+      c->OnFirstFrame();
       if (!c->enabledCalled_) continue;
       if (c->slots().wantsUpdate) updates.Add(c);
       if (c->slots().wantsFixed) fixeds.Add(c);
@@ -459,21 +459,21 @@ void WorldImpl::ProcessStarts() {
 
 void WorldImpl::RunFixed() {
   fixeds.Run([this](Component* c) {
-    c->FixedUpdate();
+    c->OnFixedStep();
     if (!c->slots().wantsFixed) fixeds.Remove(c);
   });
 }
 
 void WorldImpl::RunUpdate() {
   updates.Run([this](Component* c) {
-    c->Update();
+    c->OnFrame();
     if (!c->slots().wantsUpdate) updates.Remove(c);
   });
 }
 
 void WorldImpl::RunLate() {
   lates.Run([this](Component* c) {
-    c->LateUpdate();
+    c->OnLateFrame();
     if (!c->slots().wantsLate) lates.Remove(c);
   });
 }
@@ -506,7 +506,7 @@ void WorldImpl::DestroyNow(GameObject* go) {
     for (auto& c : g->components_) {
       scheduler.StopAll(c.get());
       scheduler.Cancel(c.get(), {});
-      if (c->awoken_ && !dynamic_cast<Transform*>(c.get())) c->OnDestroy();
+      if (c->awoken_ && !dynamic_cast<Transform*>(c.get())) c->OnDestroyed();
     }
   // Detach the subtree root.
   if (Transform* p = go->transform_->parent_) {
@@ -525,7 +525,7 @@ void WorldImpl::DestroyNow(GameObject* go) {
 }
 
 void WorldImpl::ProcessDestroyQueue() {
-  // OnDestroy may destroy more; keep going until nothing is left.
+  // OnDestroyed may destroy more; keep going until nothing is left.
   while (!destroyObjects.empty() || !destroyComponents.empty()) {
     auto comps = std::move(destroyComponents);
     destroyComponents.clear();
@@ -537,7 +537,7 @@ void WorldImpl::ProcessDestroyQueue() {
       c->destroying_ = true;
       scheduler.StopAll(c);
       scheduler.Cancel(c, {});
-      if (c->awoken_) c->OnDestroy();
+      if (c->awoken_) c->OnDestroyed();
       auto& list = go->components_;
       for (auto it = list.begin(); it != list.end(); ++it)
         if (it->get() == c) {
@@ -557,7 +557,7 @@ void WorldImpl::QuitAll() {
   for (GameObject* go : detail::AllLiveObjects(true))
     for (size_t i = 0; i < go->components_.size(); ++i) {
       Component* c = go->components_[i].get();
-      if (c->awoken_ && !c->destroying_) c->OnApplicationQuit();
+      if (c->awoken_ && !c->destroying_) c->OnQuit();
     }
   ProcessDestroyQueue();
 }

@@ -131,7 +131,7 @@ class WorldImpl {
 
   // lifecycle
   void RefreshActive(GameObject* go);
-  void WakeComponent(Component* c);  // Awake (once) and OnEnable when the object is active
+  void WakeComponent(Component* c);  // OnCreate (once) and OnActivated when the object is active
   void EnableComponent(Component* c);
   void DisableComponent(Component* c);
   void QueueDestroy(GameObject* go);

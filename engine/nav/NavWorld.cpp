@@ -45,7 +45,7 @@ constexpr unsigned short kFlagShut = 0x04;  // a door's polygon while the door i
 constexpr int kMaxPathPolys = 256;      // longest corridor / query path, polygons
 constexpr int kQueryNodes = 4096;       // search nodes of the world's own query object
 constexpr int kMaxGridCells = 2048;     // per side of the bake grid
-constexpr float kMaxStep = 0.05f;       // s; longer Update() calls are split
+constexpr float kMaxStep = 0.05f;       // s; longer Update(dt) calls are split
 constexpr int kMaxSubsteps = 10;
 
 const float* F(const Vec3& v) { return &v.x; }

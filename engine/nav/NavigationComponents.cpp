@@ -224,13 +224,13 @@ bool NavMeshAgent::Warp(Vec3 position) { return g_nav && g_nav->WarpAgent(this, 
 void NavMeshAgent::ResetPath() {
   if (g_nav) g_nav->world().ResetPath(g_nav->IdOf(this));
 }
-void NavMeshAgent::OnEnable() {
+void NavMeshAgent::OnActivated() {
   if (g_nav) g_nav->AgentEnabled(this);
 }
-void NavMeshAgent::OnDisable() {
+void NavMeshAgent::OnDeactivated() {
   if (g_nav) g_nav->AgentDisabled(this);
 }
-void NavMeshAgent::OnDestroy() {
+void NavMeshAgent::OnDestroyed() {
   if (g_nav) g_nav->AgentDisabled(this);
 }
 void NavMeshAgent::Describe(ClassBuilder<NavMeshAgent>& c) {
@@ -245,16 +245,16 @@ void NavMeshAgent::Describe(ClassBuilder<NavMeshAgent>& c) {
       .Field("updateRotation", &NavMeshAgent::updateRotation);
 }
 
-void NavMeshObstacle::Awake() {
+void NavMeshObstacle::OnCreate() {
   if (g_nav) g_nav->ObstacleAwake(this);
 }
-void NavMeshObstacle::OnEnable() {
+void NavMeshObstacle::OnActivated() {
   if (g_nav) g_nav->ObstacleEnabled(this);
 }
-void NavMeshObstacle::OnDisable() {
+void NavMeshObstacle::OnDeactivated() {
   if (g_nav) g_nav->ObstacleDisabled(this);
 }
-void NavMeshObstacle::OnDestroy() {
+void NavMeshObstacle::OnDestroyed() {
   if (g_nav) g_nav->ObstacleDisabled(this);
 }
 void NavMeshObstacle::Describe(ClassBuilder<NavMeshObstacle>& c) {
@@ -271,7 +271,7 @@ void RegisterNavigationClasses() {
 
 namespace dh {
 
-void WaypointPatrol::Start() {
+void WaypointPatrol::OnFirstFrame() {
   if (waypoints.empty()) Log::Error("patrol on '" + gameObject()->path() + "' has no waypoints");
   else GoTo(0);
 }
@@ -287,7 +287,7 @@ void WaypointPatrol::GoTo(size_t i) {
   going_ = agent->SetDestination(wp->position());
 }
 
-void WaypointPatrol::Update() {
+void WaypointPatrol::OnFrame() {
   auto* agent = GetComponent<NavMeshAgent>();
   if (!agent || waypoints.empty()) return;
   if (!going_) {

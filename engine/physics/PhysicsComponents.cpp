@@ -275,18 +275,18 @@ void PhysicsScene::DispatchContacts() {
     if (!a || !b || !a->alive() || !b->alive()) continue;
     switch (e.type) {
       case phys::ContactType::TriggerEnter:
-        ForRecipients(a, e.bodyUserA, [&](GameObject* go) { EachComponent(go, [&](Component* c) { c->OnTriggerEnter(*b); }); });
-        ForRecipients(b, e.bodyUserB, [&](GameObject* go) { EachComponent(go, [&](Component* c) { c->OnTriggerEnter(*a); }); });
+        ForRecipients(a, e.bodyUserA, [&](GameObject* go) { EachComponent(go, [&](Component* c) { c->OnVolumeEnter(*b); }); });
+        ForRecipients(b, e.bodyUserB, [&](GameObject* go) { EachComponent(go, [&](Component* c) { c->OnVolumeEnter(*a); }); });
         break;
       case phys::ContactType::TriggerExit:
-        ForRecipients(a, e.bodyUserA, [&](GameObject* go) { EachComponent(go, [&](Component* c) { c->OnTriggerExit(*b); }); });
-        ForRecipients(b, e.bodyUserB, [&](GameObject* go) { EachComponent(go, [&](Component* c) { c->OnTriggerExit(*a); }); });
+        ForRecipients(a, e.bodyUserA, [&](GameObject* go) { EachComponent(go, [&](Component* c) { c->OnVolumeExit(*b); }); });
+        ForRecipients(b, e.bodyUserB, [&](GameObject* go) { EachComponent(go, [&](Component* c) { c->OnVolumeExit(*a); }); });
         break;
       case phys::ContactType::CollisionEnter: {
         Collision toA{b, static_cast<Rigidbody*>(e.bodyUserB), b->gameObject(), e.point};
         Collision toB{a, static_cast<Rigidbody*>(e.bodyUserA), a->gameObject(), e.point};
-        ForRecipients(a, e.bodyUserA, [&](GameObject* go) { EachComponent(go, [&](Component* c) { c->OnCollisionEnter(toA); }); });
-        ForRecipients(b, e.bodyUserB, [&](GameObject* go) { EachComponent(go, [&](Component* c) { c->OnCollisionEnter(toB); }); });
+        ForRecipients(a, e.bodyUserA, [&](GameObject* go) { EachComponent(go, [&](Component* c) { c->OnContact(toA); }); });
+        ForRecipients(b, e.bodyUserB, [&](GameObject* go) { EachComponent(go, [&](Component* c) { c->OnContact(toB); }); });
         break;
       }
       case phys::ContactType::CollisionExit:
@@ -341,13 +341,13 @@ void Collider::WorldBounds(Vec3& mn, Vec3& mx) const {
   }
 }
 
-void Collider::OnEnable() {
+void Collider::OnActivated() {
   if (auto* s = Scene("collider", this)) s->ColliderEnabled(this);
 }
-void Collider::OnDisable() {
+void Collider::OnDeactivated() {
   if (g_scene) g_scene->ColliderDisabled(this);
 }
-void Collider::OnDestroy() {
+void Collider::OnDestroyed() {
   if (g_scene) g_scene->ColliderDestroyed(this);
 }
 void Collider::RefreshShape() {
@@ -367,13 +367,13 @@ void MeshCollider::Describe(ClassBuilder<MeshCollider>& c) {
 }
 
 // ---- Rigidbody ----
-void Rigidbody::OnEnable() {
+void Rigidbody::OnActivated() {
   if (auto* s = Scene("rigidbody", this)) s->BodyEnabled(this);
 }
-void Rigidbody::OnDisable() {
+void Rigidbody::OnDeactivated() {
   if (g_scene) g_scene->BodyDisabled(this);
 }
-void Rigidbody::OnDestroy() {
+void Rigidbody::OnDestroyed() {
   if (g_scene) g_scene->BodyDestroyed(this);
 }
 void Rigidbody::SetKinematic(bool k) {
@@ -404,15 +404,15 @@ void Rigidbody::Describe(ClassBuilder<Rigidbody>& c) {
 }
 
 // ---- CharacterMover ----
-void CharacterMover::Awake() {
+void CharacterMover::OnCreate() {
   if (center == Vec3{}) center = {0, height * 0.5f, 0};
 }
-void CharacterMover::OnEnable() {
-  Collider::OnEnable();
+void CharacterMover::OnActivated() {
+  Collider::OnActivated();
   lastPosition_ = transform()->position();
 }
-void CharacterMover::OnDisable() { Collider::OnDisable(); }
-void CharacterMover::OnDestroy() { Collider::OnDestroy(); }
+void CharacterMover::OnDeactivated() { Collider::OnDeactivated(); }
+void CharacterMover::OnDestroyed() { Collider::OnDestroyed(); }
 
 void CharacterMover::SetHeight(float h) {
   height = h;
@@ -425,7 +425,7 @@ void CharacterMover::Warp(Vec3 p) {
   if (g_scene) g_scene->world().SetCharacterPosition(PhysicsScene::CharacterOf(this), p);
 }
 
-void CharacterMover::Update() {
+void CharacterMover::OnFrame() {
   if (!g_scene) return;
   auto& w = g_scene->world();
   phys::CharacterId id = PhysicsScene::CharacterOf(this);
@@ -467,7 +467,7 @@ float CameraController::Sensitivity() {
   return f ? f() : 1.0f;
 }
 
-void CameraController::Awake() {
+void CameraController::OnCreate() {
   Vec3 e = transform()->localEulerAngles();
   vertical_ = e.x > 180 ? e.x - 360 : e.x;
   horizontal_ = e.y;
@@ -479,7 +479,7 @@ void CameraController::SetLookAngles(float v, float h) {
   Apply();
 }
 
-void CameraController::Update() {
+void CameraController::OnFrame() {
   Vec2 d = Controls::LookDelta();
   if (d.x == 0 && d.y == 0) return;
   float rate = lookRate * Sensitivity();

@@ -113,8 +113,8 @@ std::shared_ptr<const Mesh> MeshRenderer::drawnMesh() const {
   return Mesh::Primitive(primitive);
 }
 MeshRenderer::~MeshRenderer() { Remove(this); }
-void MeshRenderer::OnEnable() { Add(this); }
-void MeshRenderer::OnDisable() { Remove(this); }
+void MeshRenderer::OnActivated() { Add(this); }
+void MeshRenderer::OnDeactivated() { Remove(this); }
 void MeshRenderer::Describe(ClassBuilder<MeshRenderer>& c) {
   c.Field("primitive", &MeshRenderer::primitive)
       .Field("mesh", &MeshRenderer::mesh)
@@ -128,8 +128,8 @@ void MeshRenderer::Describe(ClassBuilder<MeshRenderer>& c) {
 bool FieldTraits<LightType>::Read(const SceneValue& v, LightType& out, LoadContext&) { return ReadLightType(v, out); }
 
 Light::~Light() { Remove(this); }
-void Light::OnEnable() { Add(this); }
-void Light::OnDisable() { Remove(this); }
+void Light::OnActivated() { Add(this); }
+void Light::OnDeactivated() { Remove(this); }
 void Light::Describe(ClassBuilder<Light>& c) {
   c.Field("lightType", &Light::lightType)
       .Field("color", &Light::color)
@@ -145,11 +145,11 @@ Camera* Camera::main() {
   return l.empty() ? nullptr : l.back();
 }
 Camera::~Camera() { Remove(this); }
-void Camera::OnEnable() {
+void Camera::OnActivated() {
   Remove(this);  // switched on again: it takes the view
   Add(this);
 }
-void Camera::OnDisable() { Remove(this); }
+void Camera::OnDeactivated() { Remove(this); }
 void Camera::Describe(ClassBuilder<Camera>& c) {
   c.Field("fieldOfView", &Camera::fieldOfView)
       .Field("nearClipPlane", &Camera::nearClipPlane)

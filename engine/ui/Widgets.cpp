@@ -134,7 +134,7 @@ void Toggle::Describe(ClassBuilder<Toggle>& c) {
 }
 
 // Slider: value_ holds the last value set; value() limits it, so a value read from the scene
-// file (before Awake) or kept across a change of the range is never seen outside the range.
+// file (before the creation step) or kept across a change of the range is never seen outside the range.
 float Slider::Limit(float v) const {
   float lo = std::min(minValue_, maxValue_), hi = std::max(minValue_, maxValue_);
   float c = std::clamp(v, lo, hi);
@@ -194,7 +194,7 @@ void Slider::SetWholeNumbers(bool on) {
   Settle(before, true, before);
 }
 
-void Slider::Awake() { value_ = value(); }
+void Slider::OnCreate() { value_ = value(); }
 
 void Slider::Describe(ClassBuilder<Slider>& c) {
   c.Field("minValue", &Slider::minValue_)
@@ -245,7 +245,7 @@ void Dropdown::RefreshShownValue() {
   if (Text* caption = captionText.get()) caption->text = selectedText();
 }
 
-void Dropdown::Awake() {
+void Dropdown::OnCreate() {
   value_ = value();
   RefreshShownValue();
 }

@@ -29,9 +29,9 @@ void AdsController::Describe(ClassBuilder<AdsController>& c) {
       .Method("CompleteMethod", &AdsController::CompleteMethod);
 }
 
-void AdsController::Awake() { _instance = this; }
+void AdsController::OnCreate() { _instance = this; }
 
-void AdsController::Start() { Ads::Initialize(); }
+void AdsController::OnFirstFrame() { Ads::Initialize(); }
 
 bool AdsController::IsShowAdsReady() {
   float now = Now();

@@ -33,8 +33,8 @@ class AdsController : public MonoBehaviour {
   /// The service's closed callback of every interstitial.
   static void InterstitialClosed();
 
-  void Awake() override;
-  void Start() override;
+  void OnCreate() override;
+  void OnFirstFrame() override;
 
   static void Describe(ClassBuilder<AdsController>& c);
 

@@ -6,14 +6,14 @@
 namespace dh {
 
 void AudioEvent::Describe(ClassBuilder<AudioEvent>& c) {
-  // AS is not scene data: it is always the source on this object (see Awake).
+  // AS is not scene data: it is always the source on this object (see OnCreate).
   c.Field("audioClips", &AudioEvent::audioClips)
       .Method("PlayAudioAtIndex", &AudioEvent::PlayAudioAtIndex)
       .Method("PlayRandomSound", &AudioEvent::PlayRandomSound)
       .Method("SoundTriggerInvoker", &AudioEvent::SoundTriggerInvoker);
 }
 
-void AudioEvent::Awake() {
+void AudioEvent::OnCreate() {
   AS = GetComponent<AudioSource>();
   if (!AS) {
     AudioSource* added = gameObject()->AddComponent<AudioSource>();

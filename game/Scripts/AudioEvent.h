@@ -22,7 +22,7 @@ class AudioEvent : public MonoBehaviour {
   /// Raises the noise event at this object's position (plays nothing itself).
   void SoundTriggerInvoker();
 
-  void Awake() override;
+  void OnCreate() override;
 
   static void Describe(ClassBuilder<AudioEvent>& c);
 };

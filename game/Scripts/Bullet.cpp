@@ -30,9 +30,9 @@ bool FieldTraits<Bullet::Weapon>::Read(const SceneValue& v, Bullet::Weapon& out,
   return true;
 }
 
-void Bullet::Awake() { rgbody = GetComponent<Rigidbody>(); }
+void Bullet::OnCreate() { rgbody = GetComponent<Rigidbody>(); }
 
-void Bullet::Start() {
+void Bullet::OnFirstFrame() {
   GameManager* gm = GameManager::Instance();
   if (gm && gm->ItemIndex != combination) gameObject()->SetActive(false);
 }

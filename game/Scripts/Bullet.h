@@ -28,8 +28,8 @@ class Bullet : public Interactable {
   void Interact() override;     // load into the held weapon of this kind, or ask for it
   void GetBullet(Item* item);
 
-  void Awake() override;
-  void Start() override;
+  void OnCreate() override;
+  void OnFirstFrame() override;
 
   static void Describe(ClassBuilder<Bullet>& c);
 };

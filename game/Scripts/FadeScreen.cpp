@@ -18,7 +18,7 @@ void FadeScreen::Describe(ClassBuilder<FadeScreen>& c) {
       .Method("StopFading", &FadeScreen::StopFading);
 }
 
-void FadeScreen::Awake() {
+void FadeScreen::OnCreate() {
   imageBg = GetComponent<Image>();
   if (!imageBg) Log::Error("FadeScreen on '" + gameObject()->path() + "' has no Image on its object; it fades nothing");
 }
@@ -40,7 +40,7 @@ void FadeScreen::StopFading() {
   if (Image* image = imageBg.get()) image->color.a = 0;
 }
 
-void FadeScreen::Update() {
+void FadeScreen::OnFrame() {
   if (!fade) return;
   // The share of the remaining distance covered this frame depends only on the frame's length;
   // a frame of 1/FadingTime s or more lands exactly on the target.

@@ -24,8 +24,8 @@ class FadeScreen : public MonoBehaviour {
   /// Ends any fade and clears the image at once (alpha keeps its value).
   void StopFading();
 
-  void Awake() override;
-  void Update() override;
+  void OnCreate() override;
+  void OnFrame() override;
 
   static void Describe(ClassBuilder<FadeScreen>& c);
 };

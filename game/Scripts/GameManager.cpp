@@ -20,14 +20,14 @@ PictureSwitcher* SwitcherOf(const Ref<GameObject>& button) {
 }
 }  // namespace
 
-void GameManager::Awake() {
-  Singleton<GameManager>::Awake();
+void GameManager::OnCreate() {
+  Singleton<GameManager>::OnCreate();
   // A duplicate goes at the end of the frame but still draws, as the first one did.
   Random::Seed(LocalClock::SeedFromNow());
   ItemIndex = Random::Between(0, 3);
 }
 
-void GameManager::Start() {
+void GameManager::OnFirstFrame() {
   audioSource = GetComponent<AudioSource>();
   StartCoroutine(StartPlaying());
 }
@@ -39,7 +39,7 @@ Routine GameManager::StartPlaying() {
 
 void GameManager::PlayAmbientMusic() { StartCoroutine(StartPlaying()); }
 
-void GameManager::Update() {
+void GameManager::OnFrame() {
   if (Keys::Pressed(Keys::Q) && CurrentItem) DropItem();
   if (Item* item = CurrentItem.get()) {
     if (item->Amo <= 0) {

@@ -77,9 +77,9 @@ class GameManager : public Singleton<GameManager> {
   /// The hand model named like the item (shown, with the world item hidden), or null.
   GameObject* GetHandItem(Item* item);
 
-  void Awake() override;
-  void Start() override;
-  void Update() override;
+  void OnCreate() override;
+  void OnFirstFrame() override;
+  void OnFrame() override;
 
   static void Describe(ClassBuilder<GameManager>& c);
 

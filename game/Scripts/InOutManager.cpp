@@ -5,12 +5,12 @@
 
 namespace dh {
 
-void InOutManager::OnTriggerEnter(Collider& other) {
+void InOutManager::OnVolumeEnter(Collider& other) {
   if (!other.gameObject()->GetComponent<Player>()) return;
   if (GameManager* gm = GameManager::Instance()) gm->SetTheInOutManager(this);
 }
 
-void InOutManager::OnTriggerExit(Collider& other) {
+void InOutManager::OnVolumeExit(Collider& other) {
   if (!other.gameObject()->GetComponent<Player>()) return;
   if (GameManager* gm = GameManager::Instance()) gm->ClearTheInOutManager();
 }

@@ -18,8 +18,8 @@ class InOutManager : public MonoBehaviour {
   std::shared_ptr<Sprite> SpriteIn;   // get-in button icon for this vehicle
   std::shared_ptr<Sprite> SpriteOut;  // get-out button icon for this vehicle
 
-  void OnTriggerEnter(Collider& other) override;
-  void OnTriggerExit(Collider& other) override;
+  void OnVolumeEnter(Collider& other) override;
+  void OnVolumeExit(Collider& other) override;
 
   static void Describe(ClassBuilder<InOutManager>& c);
 };

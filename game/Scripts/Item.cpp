@@ -43,9 +43,9 @@ bool FieldTraits<Item::ItemType>::Read(const SceneValue& v, Item::ItemType& out,
   return true;
 }
 
-void Item::Awake() { AS = GetComponent<AudioSource>(); }
+void Item::OnCreate() { AS = GetComponent<AudioSource>(); }
 
-void Item::Start() {
+void Item::OnFirstFrame() {
   // Only the layout drawn for this play-through is in the house.
   GameManager* gm = GameManager::Instance();
   if (gm && gm->ItemIndex != combination) gameObject()->SetActive(false);
@@ -76,7 +76,7 @@ void Item::ThrowItem(Vec3 Direction) {
   if (transform()->childCount() > 0) transform()->GetChild(0)->gameObject()->SetActive(Amo > 0);
 }
 
-void Item::OnTriggerEnter(Collider& other) {
+void Item::OnVolumeEnter(Collider& other) {
   if (other.CompareTag("Ground") && !isGrounded) {
     isGrounded = true;
     if (AS && GroundHitClip) AS->PlayOneShot(GroundHitClip);

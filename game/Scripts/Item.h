@@ -79,9 +79,9 @@ class Item : public Interactable {
   /// Fires the last loaded bullet from the muzzle pose toward the point under the view's centre.
   void shoot(Vec3 position, Quat rotation);
 
-  void Awake() override;
-  void Start() override;
-  void OnTriggerEnter(Collider& other) override;
+  void OnCreate() override;
+  void OnFirstFrame() override;
+  void OnVolumeEnter(Collider& other) override;
 
   static void Describe(ClassBuilder<Item>& c);
 };

@@ -6,7 +6,7 @@
 
 namespace dh {
 
-void Lock::Start() {
+void Lock::OnFirstFrame() {
   if (UnlockerItem == Item::ItemType::HelicopterManual)
     if (GameManager* gm = GameManager::Instance()) gm->HelicopterLock = this;
 }

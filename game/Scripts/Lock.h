@@ -21,7 +21,7 @@ class Lock : public Interactable {
   /// Opens without an item (picking up the helicopter manual does this).
   void helicopterManualUnlock();
 
-  void Start() override;  // a lock opened by the manual registers with the game manager
+  void OnFirstFrame() override;  // a lock opened by the manual registers with the game manager
 
   static void Describe(ClassBuilder<Lock>& c);
 

@@ -15,15 +15,15 @@ void Show(const Ref<GameObject>& go, bool on) {
 }
 }  // namespace
 
-void Player::OnEnable() { Show(JoystickBtn, true); }
+void Player::OnActivated() { Show(JoystickBtn, true); }
 
-void Player::OnDisable() {
+void Player::OnDeactivated() {
   // The body is hidden (inside a vehicle): no ray and no keys until it shows again.
   Show(InteractBtn, false);
   Show(JoystickBtn, false);
 }
 
-void Player::Start() {
+void Player::OnFirstFrame() {
   if (UIManager* ui = UIManager::Instance()) ui->OnRespawn.AddListener([this] { respawn(); }, this);
   if (Handitem)
     for (Transform* child : Handitem->children()) Holdeditems.push_back(child->gameObject());
@@ -32,7 +32,7 @@ void Player::Start() {
   CameraControl = camera ? camera->transform() : nullptr;
 }
 
-void Player::FixedUpdate() {
+void Player::OnFixedStep() {
   Interactable* target = nullptr;
   if (CamPos) {
     RaycastHit hit;
@@ -60,7 +60,7 @@ void Player::FixedUpdate() {
   }
 }
 
-void Player::Update() {
+void Player::OnFrame() {
   Show(InteractBtn, CanInteract);
   if (Keys::Pressed(Keys::E) && CanInteract) {
     // While time stands still the last ray result stays: a target switched off since is not used.

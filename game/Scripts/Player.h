@@ -41,11 +41,11 @@ class Player : public MonoBehaviour {
   /// Ends the crouch-toggle lock (scheduled as "Crouching").
   void Crouching();
 
-  void OnEnable() override;
-  void OnDisable() override;
-  void Start() override;
-  void FixedUpdate() override;
-  void Update() override;
+  void OnActivated() override;
+  void OnDeactivated() override;
+  void OnFirstFrame() override;
+  void OnFixedStep() override;
+  void OnFrame() override;
 
   static void Describe(ClassBuilder<Player>& c);
 };

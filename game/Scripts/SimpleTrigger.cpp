@@ -4,7 +4,7 @@
 
 namespace dh {
 
-void SimpleTrigger::OnTriggerEnter(Collider& other) {
+void SimpleTrigger::OnVolumeEnter(Collider& other) {
   // Only a projectile's own collider counts, not one of its parents'.
   if (other.gameObject()->GetComponent<Bullet>()) OnButtonHit.Invoke();
 }

@@ -10,7 +10,7 @@ class SimpleTrigger : public MonoBehaviour {
  public:
   SceneHook OnButtonHit;
 
-  void OnTriggerEnter(Collider& other) override;
+  void OnVolumeEnter(Collider& other) override;
 
   static void Describe(ClassBuilder<SimpleTrigger>& c);
 };

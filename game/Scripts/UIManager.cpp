@@ -48,8 +48,8 @@ void UIManager::Describe(ClassBuilder<UIManager>& c) {
       .Method("ShowAds", &UIManager::ShowAds);
 }
 
-void UIManager::Awake() {
-  Singleton<UIManager>::Awake();
+void UIManager::OnCreate() {
+  Singleton<UIManager>::OnCreate();
   static bool sourceSet = false;
   if (!sourceSet) {
     CameraController::SetSensitivitySource([] { return UIManager::Sensitivity; });
@@ -57,7 +57,7 @@ void UIManager::Awake() {
   }
 }
 
-void UIManager::Start() {
+void UIManager::OnFirstFrame() {
   Sensitivity = PersistedKeys::LoadSensitivity();
   // The slider limits a stored value outside its range; updateSensitivity below takes the
   // limited value back and stores it.

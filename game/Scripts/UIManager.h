@@ -48,8 +48,8 @@ class UIManager : public Singleton<UIManager> {
   /// Asks the ad controller for an interstitial (it decides whether one shows).
   void ShowAds();
 
-  void Awake() override;
-  void Start() override;
+  void OnCreate() override;
+  void OnFirstFrame() override;
 
   static void Describe(ClassBuilder<UIManager>& c);
 

@@ -4,11 +4,11 @@
 
 namespace dh {
 
-void VellTrigger::OnTriggerEnter(Collider& other) {
+void VellTrigger::OnVolumeEnter(Collider& other) {
   if (other.gameObject()->GetComponent<Player>()) OnEnter.Invoke();
 }
 
-void VellTrigger::OnTriggerExit(Collider& other) {
+void VellTrigger::OnVolumeExit(Collider& other) {
   if (other.gameObject()->GetComponent<Player>()) OnExit.Invoke();
 }
 

@@ -11,8 +11,8 @@ class VellTrigger : public MonoBehaviour {
   SceneHook OnEnter;
   SceneHook OnExit;
 
-  void OnTriggerEnter(Collider& other) override;
-  void OnTriggerExit(Collider& other) override;
+  void OnVolumeEnter(Collider& other) override;
+  void OnVolumeExit(Collider& other) override;
 
   static void Describe(ClassBuilder<VellTrigger>& c);
 };

@@ -102,7 +102,7 @@ struct CoreScene {
   }
 
   /// Loads the scene, fixes the layout to `itemIndex`, gives the hub clips made in code and
-  /// runs the first frame (every Start).
+  /// runs the first frame (every OnFirstFrame).
   bool Load(Sim& sim) const {
     if (!sim.Load(Json())) return false;
     GameManager* gm = GameManager::Instance();

@@ -16,7 +16,7 @@ std::map<int32_t, long>& Served() {
 }
 }  // namespace
 
-void KeyShortcut::Update() {
+void KeyShortcut::OnFrame() {
   if (!Keys::Pressed(key)) return;
   long frame = Clock::Frames();
   auto it = Served().find(key);

@@ -17,8 +17,8 @@ class StaticInstance : public MonoBehaviour {
   static T* Instance() { return instance_.get(); }
 
  protected:
-  void Awake() override { instance_ = static_cast<T*>(this); }
-  void OnApplicationQuit() override {
+  void OnCreate() override { instance_ = static_cast<T*>(this); }
+  void OnQuit() override {
     instance_ = nullptr;
     Destroy(gameObject());
   }
@@ -30,22 +30,22 @@ class StaticInstance : public MonoBehaviour {
 template <class T>
 class Singleton : public StaticInstance<T> {
  protected:
-  void Awake() override {
+  void OnCreate() override {
     if (StaticInstance<T>::Instance()) {
       // A duplicate: its object goes at the end of the frame; the rest of the deriving
       // class's creation step still runs, but it is never registered.
       Destroy(this->gameObject());
       return;
     }
-    StaticInstance<T>::Awake();
+    StaticInstance<T>::OnCreate();
   }
 };
 
 template <class T>
 class PersistentSingleton : public Singleton<T> {
  protected:
-  void Awake() override {
-    Singleton<T>::Awake();
+  void OnCreate() override {
+    Singleton<T>::OnCreate();
     DontDestroyOnLoad(this->gameObject());
   }
 };
