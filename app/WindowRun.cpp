@@ -58,7 +58,7 @@ int Play(Window& window, audio::MixerBackend* mixer, const WindowRun& run) {
     auto start = Clock::now();
     float dt = run.frames > 0 ? 1.0f / 60.0f : float(std::chrono::duration<double>(start - previous).count());
     previous = start;
-    if (!window.PumpEvents()) Application::Quit();
+    if (!window.PumpEvents()) App::Quit();
     engine.Frame(dt);
     if (engine.quitRequested()) break;
     auto simulated = Clock::now();

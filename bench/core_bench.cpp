@@ -49,10 +49,10 @@ struct BenchScene {
     Registry::Register<TickB>("BenchTickB");
     Registry::Register<TickC>("BenchTickC");
     for (int i = 0; i < kObjects; ++i) {
-      GameObject* go = CreateGameObject("Obj" + std::to_string(i));
-      a.push_back(go->AddComponent<TickA>());
-      b.push_back(go->AddComponent<TickB>());
-      c.push_back(go->AddComponent<TickC>());
+      SceneObject* go = CreateObject("Obj" + std::to_string(i));
+      a.push_back(go->Add<TickA>());
+      b.push_back(go->Add<TickB>());
+      c.push_back(go->Add<TickC>());
     }
     for (int i = 0; i < invokes; ++i) a[static_cast<size_t>(i % kObjects)]->Invoke("Later", 1e7f);
     for (int i = 0; i < sequences; ++i) {
@@ -108,10 +108,10 @@ void BM_DestroyAll_1000x3(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     auto scene = std::make_unique<BenchScene>(0, 0);
-    std::vector<GameObject*> all;
-    for (auto* t : scene->a) all.push_back(t->gameObject());
+    std::vector<SceneObject*> all;
+    for (auto* t : scene->a) all.push_back(t->sceneObject());
     state.ResumeTiming();
-    for (GameObject* go : all) Destroy(go);
+    for (SceneObject* go : all) Destroy(go);
     scene->engine.Frame(kFrame);
     state.PauseTiming();
     scene.reset();

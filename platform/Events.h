@@ -19,7 +19,7 @@
 
 namespace dh {
 
-class GameObject;
+class SceneObject;
 class Component;
 class ClassInfo;
 struct MethodInfo;
@@ -30,11 +30,11 @@ using Arg = std::variant<std::monostate, int32_t, float, bool, std::string>;
 class SceneHook {
  public:
   /// One configured call. With no `component`, `method` is a built-in on the object itself
-  /// ("SetActive" with a bool argument).
+  /// ("SetActivated" with a bool argument).
   struct Call {
-    Ref<GameObject> target;
+    Ref<SceneObject> target;
     const ClassInfo* component = nullptr;
-    const MethodInfo* method = nullptr;  // null for the SetActive built-in
+    const MethodInfo* method = nullptr;  // null for the SetActivated built-in
     Arg arg;
     std::string label;  // "House/Door1 Door.Open", for log lines
   };

@@ -17,7 +17,7 @@ namespace dh {
 class KeyShortcut : public Component {
  public:
   int32_t key = Keys::Escape;  // lower-case ASCII code (27: Escape)
-  Ref<GameObject> target;      // the widget clicked
+  Ref<SceneObject> target;      // the widget clicked
 
   void OnFrame() override;  // runs while the time scale is 0 as well
   static void Describe(ClassBuilder<KeyShortcut>& c);

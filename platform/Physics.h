@@ -20,11 +20,11 @@ namespace dh {
 class Rigidbody;
 
 /// Layer masks: one bit per layer.
-namespace LayerMask {
+namespace LayerBits {
 constexpr int32_t kEverything = -1;
-constexpr int32_t kDefaultRaycastLayers = ~(1 << Layers::kIgnoreRaycast);
+constexpr int32_t kRayDefault = ~(1 << Layers::kIgnoreRays);
 constexpr int32_t Of(int layer) { return int32_t(1u << layer); }
-}  // namespace LayerMask
+}  // namespace LayerBits
 
 enum class ForceMode : int32_t {
   Force = 0,           // velocity change = force * fixed step / mass, applied at once
@@ -125,8 +125,8 @@ struct RaycastHit {
   Collider* collider = nullptr;   // the collider hit
   Rigidbody* rigidbody = nullptr; // the body it belongs to, or null
   /// The hit object: the object of the body the collider belongs to, else the collider's object.
-  GameObject* gameObject = nullptr;
-  Transform* transform() const { return gameObject ? gameObject->transform() : nullptr; }
+  SceneObject* sceneObject = nullptr;
+  Transform* transform() const { return sceneObject ? sceneObject->transform() : nullptr; }
   Vec3 point;       // m, world
   Vec3 normal;      // unit, world
   float distance = 0;  // m from the origin
@@ -136,18 +136,18 @@ struct RaycastHit {
 struct Collision {
   Collider* collider = nullptr;    // the other collider
   Rigidbody* rigidbody = nullptr;  // the other's body, or null
-  GameObject* gameObject = nullptr;  // the other collider's object
+  SceneObject* sceneObject = nullptr;  // the other collider's object
   Vec3 point;                      // m, world contact point
-  const std::string& tag() const { return gameObject->tag; }
+  const std::string& tag() const { return sceneObject->tag; }
 };
 
 namespace Physics {
 /// Nearest hit along the ray within maxDistance (kInfinity: unlimited), against `layerMask`.
 bool Raycast(Vec3 origin, Vec3 direction, RaycastHit& hit, float maxDistance = kInfinity,
-             int32_t layerMask = LayerMask::kDefaultRaycastLayers);
+             int32_t layerMask = LayerBits::kRayDefault);
 /// Every hit along the ray, nearest first.
 std::vector<RaycastHit> RaycastAll(Vec3 origin, Vec3 direction, float maxDistance = kInfinity,
-                                   int32_t layerMask = LayerMask::kDefaultRaycastLayers);
+                                   int32_t layerMask = LayerBits::kRayDefault);
 /// The global setting: do ray casts report trigger volumes? (default true)
 bool queriesHitTriggers();
 void SetQueriesHitTriggers(bool hit);

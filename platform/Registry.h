@@ -7,7 +7,7 @@
 //   class Door : public MonoBehaviour {
 //    public:
 //     float speed = 1;
-//     Ref<GameObject> handle;
+//     Ref<SceneObject> handle;
 //     void Open();
 //     static void Describe(ClassBuilder<Door>& c) {
 //       c.Field("speed", &Door::speed).Field("handle", &Door::handle).Method("Open", &Door::Open);
@@ -16,7 +16,7 @@
 //   Registry::Register<Door>("Door");            // or Register<Door, BaseClass>("Door")
 //
 // Field types the loader reads: bool, int32_t, float, std::string, Vec2, Vec3, Quat (Euler
-// degrees), Color, enums (as integers), Ref<GameObject>, Ref<Component type>, SceneHook,
+// degrees), Color, enums (as integers), Ref<SceneObject>, Ref<Component type>, SceneHook,
 // std::shared_ptr<Asset type>, and std::vector of any of these. Other types specialise
 // FieldTraits<T> (see below).
 #include <functional>
@@ -68,16 +68,16 @@ class LoadContext {
   virtual void Fail(const std::string& message) = 0;
   /// Resolves an object path once every object of the scene exists; `done` gets the object
   /// (a dangling path fails the load before `done` would run).
-  virtual void ResolveObject(const std::string& path, std::function<void(GameObject*)> done) = 0;
+  virtual void ResolveObject(const std::string& path, std::function<void(SceneObject*)> done) = 0;
   /// A template object by name (see the scene file's "templates"); fails when there is none.
-  virtual void ResolveTemplate(const std::string& name, std::function<void(GameObject*)> done) = 0;
+  virtual void ResolveTemplate(const std::string& name, std::function<void(SceneObject*)> done) = 0;
   /// Loads an asset of class `type` by path relative to assets/; null (after Fail) on error.
   virtual std::shared_ptr<void> LoadAsset(std::type_index type, const std::string& path) = 0;
   /// Reads a hook: a JSON array of calls.
   virtual void ReadHook(const SceneValue& v, SceneHook& hook) = 0;
 };
 
-/// Maps objects of a copied subtree to their copies (for Instantiate).
+/// Maps objects of a copied subtree to their copies (for Spawn).
 class RemapContext {
  public:
   virtual ~RemapContext() = default;
@@ -147,16 +147,16 @@ template <class E> struct FieldTraits<E, std::enable_if_t<std::is_enum_v<E>>> {
 };
 
 namespace detail {
-bool ReadObjectRef(const SceneValue& v, LoadContext& c, std::function<void(GameObject*)> done);
+bool ReadObjectRef(const SceneValue& v, LoadContext& c, std::function<void(SceneObject*)> done);
 }  // namespace detail
 
 /// {"ref": "Path/To/Object"} or {"template": "Name"} or null.
-template <> struct FieldTraits<Ref<GameObject>> {
-  static bool Read(const SceneValue& v, Ref<GameObject>& out, LoadContext& c) {
-    return detail::ReadObjectRef(v, c, [&out](GameObject* go) { out = go; });
+template <> struct FieldTraits<Ref<SceneObject>> {
+  static bool Read(const SceneValue& v, Ref<SceneObject>& out, LoadContext& c) {
+    return detail::ReadObjectRef(v, c, [&out](SceneObject* go) { out = go; });
   }
-  static void Copy(Ref<GameObject>& dst, const Ref<GameObject>& src, const RemapContext& m) {
-    dst = static_cast<GameObject*>(m.Map(src.get()));
+  static void Copy(Ref<SceneObject>& dst, const Ref<SceneObject>& src, const RemapContext& m) {
+    dst = static_cast<SceneObject*>(m.Map(src.get()));
   }
   static const char* Expected() { return "{\"ref\": path}, {\"template\": name} or null"; }
 };
@@ -164,9 +164,9 @@ template <> struct FieldTraits<Ref<GameObject>> {
 /// {"ref": "Path/To/Object"} (the first component of type T on it) or null.
 template <class T> struct FieldTraits<Ref<T>, std::enable_if_t<std::is_base_of_v<Component, T>>> {
   static bool Read(const SceneValue& v, Ref<T>& out, LoadContext& c) {
-    return detail::ReadObjectRef(v, c, [&out, &c](GameObject* go) {
+    return detail::ReadObjectRef(v, c, [&out, &c](SceneObject* go) {
       if (!go) { out = nullptr; return; }
-      T* comp = go->GetComponent<T>();
+      T* comp = go->Get<T>();
       if (!comp) c.Fail("object '" + go->path() + "' has no component of the type this field needs");
       out = comp;
     });
@@ -224,7 +224,7 @@ struct HasCopy<T, std::void_t<decltype(FieldTraits<T>::Copy(std::declval<T&>(), 
                                                             std::declval<const RemapContext&>()))>> : std::true_type {};
 }  // namespace detail
 
-/// Copies one field value for Instantiate: remaps references, plain assignment otherwise.
+/// Copies one field value for Spawn: remaps references, plain assignment otherwise.
 template <class T> void CopyFieldValue(T& dst, const T& src, const RemapContext& m) {
   if constexpr (detail::HasCopy<T>::value) FieldTraits<T>::Copy(dst, src, m);
   else dst = src;

@@ -2,13 +2,13 @@
 // [SECTION] index
 //   Transform     position, rotation, scale, parent and children
 //   Component     base of everything attached to a scene object; lifecycle virtuals
-//   GameObject    name, tag, layer, active flags, components
+//   SceneObject    name, tag, layer, active flags, components
 //   MonoBehaviour base of the game's scripted components: scheduled methods, timed sequences
-//   World         free functions: Instantiate, Destroy, scenes, quitting
+//   World         free functions: Spawn, Destroy, scenes, quitting
 //
 // The lifecycle a component can rely on (the engine calls these, never the game):
 //   Awake        once, when its object is first active in the hierarchy (scene load, activation
-//                or Instantiate); all Awakes of a loaded scene run before any Start
+//                or Spawn); all Awakes of a loaded scene run before any Start
 //   OnActivated     right after Awake, and whenever it becomes active and enabled again
 //   Start        once, at the start of the first frame in which it is active and enabled
 //   OnFixedStep  each fixed step (0.02 s of game time), then physics, then contact callbacks
@@ -27,7 +27,7 @@
 
 namespace dh {
 
-class GameObject;
+class SceneObject;
 class Transform;
 class ClassInfo;
 class Collider;
@@ -41,7 +41,7 @@ class WorldImpl;
 /// Layers with a meaning to the engine.
 namespace Layers {
 constexpr int kDefault = 0;
-constexpr int kIgnoreRaycast = 2;
+constexpr int kIgnoreRays = 2;
 }  // namespace Layers
 
 // ---------------------------------------------------------------------------------------------
@@ -52,7 +52,7 @@ class Component : public Object {
  public:
   ~Component() override;
 
-  GameObject* gameObject() const { return gameObject_; }
+  SceneObject* sceneObject() const { return sceneObject_; }
   Transform* transform() const;
   const std::string& name() const;
   /// The registered class of this component (null for classes never registered).
@@ -61,12 +61,12 @@ class Component : public Object {
   /// Enabled flag of the component itself; lifecycle runs only while it and its object are on.
   bool enabled() const { return enabled_; }
   void set_enabled(bool on);
-  bool isActiveAndEnabled() const;
+  bool isRunning() const;
 
-  template <class T> T* GetComponent() const;
-  template <class T> T* GetComponentInChildren(bool includeInactive = false) const;
-  template <class T> std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
-  bool CompareTag(std::string_view tag) const;
+  template <class T> T* Get() const;
+  template <class T> T* FindBelow(bool includeInactive = false) const;
+  template <class T> std::vector<T*> FindAllBelow(bool includeInactive = false) const;
+  bool HasTag(std::string_view tag) const;
 
   // Lifecycle, called by the engine. Per-frame work is opt-in: a component that does not
   // override Update/OnFixedStep/OnLateFrame is dropped from those lists after one call.
@@ -92,9 +92,9 @@ class Component : public Object {
   Component();
 
  private:
-  friend class GameObject;
+  friend class SceneObject;
   friend class detail::WorldImpl;
-  GameObject* gameObject_ = nullptr;
+  SceneObject* sceneObject_ = nullptr;
   const ClassInfo* classInfo_ = nullptr;
   std::unique_ptr<detail::ComponentSlots> slots_;
   bool enabled_ = true;
@@ -156,7 +156,7 @@ class Transform final : public Component {
 
  private:
   friend class detail::WorldImpl;
-  friend class GameObject;
+  friend class SceneObject;
   void Touch() { ++version_; }
   Vec3 localPosition_{};
   Quat localRotation_{};
@@ -167,43 +167,43 @@ class Transform final : public Component {
 };
 
 // ---------------------------------------------------------------------------------------------
-// [SECTION] GameObject
+// [SECTION] SceneObject
 // ---------------------------------------------------------------------------------------------
 
-void DontDestroyOnLoad(GameObject* object);
+void KeepAcrossSceneLoads(SceneObject* object);
 
-class GameObject final : public Object {
+class SceneObject final : public Object {
  public:
-  explicit GameObject(std::string name = "GameObject");
-  ~GameObject() override;
+  explicit SceneObject(std::string name = "SceneObject");
+  ~SceneObject() override;
 
   std::string name;
   std::string tag = "Untagged";
   int layer = Layers::kDefault;  // [Limit: 0..31]
 
   Transform* transform() const { return transform_; }
-  bool activeSelf() const { return activeSelf_; }
-  bool activeInHierarchy() const { return activeInHierarchy_; }
+  bool activeOwn() const { return activeOwn_; }
+  bool activeInTree() const { return activeInTree_; }
   /// Switches the object on or off; lifecycle calls run at once for the whole subtree.
-  void SetActive(bool on);
-  bool CompareTag(std::string_view t) const { return tag == t; }
+  void SetActivated(bool on);
+  bool HasTag(std::string_view t) const { return tag == t; }
   /// True for template objects (never live in the scene; only copied).
   bool isTemplate() const { return isTemplate_; }
   /// True between Destroy() and the end of the frame.
   bool pendingDestroy() const { return pendingDestroy_; }
   /// True when marked to survive scene loads.
-  bool persistent() const { return dontDestroyOnLoad_; }
+  bool persistent() const { return keepAcrossLoads_; }
 
   /// Adds a new component of type T (which must be registered to be found by name).
-  template <class T> T* AddComponent();
-  Component* AddComponent(const ClassInfo& cls);
+  template <class T> T* Add();
+  Component* Add(const ClassInfo& cls);
 
-  template <class T> T* GetComponent() const;
-  template <class T> std::vector<T*> GetComponents() const;
+  template <class T> T* Get() const;
+  template <class T> std::vector<T*> GetAll() const;
   /// Looks on this object, then its descendants depth-first in child order.
-  template <class T> T* GetComponentInChildren(bool includeInactive = false) const;
-  template <class T> std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
-  template <class T> T* GetComponentInParent() const;
+  template <class T> T* FindBelow(bool includeInactive = false) const;
+  template <class T> std::vector<T*> FindAllBelow(bool includeInactive = false) const;
+  template <class T> T* FindAbove() const;
   const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
 
   /// Path of names from the root ("House/Kitchen/Door").
@@ -213,18 +213,18 @@ class GameObject final : public Object {
   friend class detail::WorldImpl;
   friend class Component;
   friend class Transform;
-  friend void DontDestroyOnLoad(GameObject* object);
+  friend void KeepAcrossSceneLoads(SceneObject* object);
   Component* Attach(std::unique_ptr<Component> c, const ClassInfo* cls);
   template <class T, class F> bool WalkDepthFirst(bool includeInactive, F&& f) const;
 
   std::vector<std::unique_ptr<Component>> components_;
   Transform* transform_ = nullptr;
-  bool activeSelf_ = true;
-  bool activeInHierarchy_ = false;
+  bool activeOwn_ = true;
+  bool activeInTree_ = false;
   bool inWorld_ = false;  // part of the live scene (not a template, not yet attached)
   bool isTemplate_ = false;
   bool pendingDestroy_ = false;
-  bool dontDestroyOnLoad_ = false;
+  bool keepAcrossLoads_ = false;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -232,73 +232,73 @@ class GameObject final : public Object {
 // ---------------------------------------------------------------------------------------------
 
 /// Creates a new, empty, active object at the root of the current scene.
-GameObject* CreateGameObject(std::string name);
+SceneObject* CreateObject(std::string name);
 /// Copies `original` (and its subtree, with every registered field; references inside the
 /// subtree are remapped to the copy). The copy is placed at the root (or under `parent`),
-/// keeps the original's activeSelf, and wakes at once if it is active.
-GameObject* Instantiate(const GameObject* original, Transform* parent = nullptr);
-GameObject* Instantiate(const GameObject* original, Vec3 position, Quat rotation, Transform* parent = nullptr);
+/// keeps the original's activeOwn, and wakes at once if it is active.
+SceneObject* Spawn(const SceneObject* original, Transform* parent = nullptr);
+SceneObject* Spawn(const SceneObject* original, Vec3 position, Quat rotation, Transform* parent = nullptr);
 /// Destroys the object (with its subtree) or the component at the end of this frame.
-void Destroy(GameObject* object);
+void Destroy(SceneObject* object);
 void Destroy(Component* component);
 /// Marks a root object to survive scene loads.
-void DontDestroyOnLoad(GameObject* object);
+void KeepAcrossSceneLoads(SceneObject* object);
 /// First live, active object with that name / tag (null when none).
-GameObject* FindGameObject(std::string_view name);
-GameObject* FindWithTag(std::string_view tag);
+SceneObject* FindObject(std::string_view name);
+SceneObject* FindTagged(std::string_view tag);
 /// Every live component of type T in the scene (active objects only unless includeInactive).
-template <class T> std::vector<T*> FindObjectsOfType(bool includeInactive = false);
+template <class T> std::vector<T*> FindAll(bool includeInactive = false);
 
-namespace SceneManager {
+namespace Scenes {
 /// Replaces the current scene by scenes/<name>.json at the end of this frame. Objects marked with
-/// DontDestroyOnLoad stay. A scene that fails to load is logged and the current one stays.
-void LoadScene(std::string_view name);
+/// KeepAcrossSceneLoads stay. A scene that fails to load is logged and the current one stays.
+void Load(std::string_view name);
 /// Name of the current scene ("" before the first load).
-const std::string& ActiveSceneName();
-}  // namespace SceneManager
+const std::string& Current();
+}  // namespace Scenes
 
-namespace Application {
+namespace App {
 /// Ends the run at the end of this frame, after every component's OnQuit.
 void Quit();
 bool isQuitting();
 /// Folder of scenes/ and assets/.
 const std::string& RootPath();
-}  // namespace Application
+}  // namespace App
 
-namespace Resources {
+namespace ResourceFolder {
 /// Files of assets/Resources/<folder>, as paths relative to assets/, sorted by file name.
-std::vector<std::string> ListFolder(std::string_view folder);
-}  // namespace Resources
+std::vector<std::string> Files(std::string_view folder);
+}  // namespace ResourceFolder
 
 // ---------------------------------------------------------------------------------------------
 // Template definitions
 // ---------------------------------------------------------------------------------------------
 
 namespace detail {
-std::vector<GameObject*> AllLiveObjects(bool includeInactive);
+std::vector<SceneObject*> AllLiveObjects(bool includeInactive);
 }
 /// Registered class of a C++ type (null when it was never registered).
 const ClassInfo* ClassInfoOf(const std::type_info& type);
 
-inline const std::string& Component::name() const { return gameObject_->name; }
-inline Transform* Component::transform() const { return gameObject_->transform(); }
-inline bool Component::CompareTag(std::string_view tag) const { return gameObject_->CompareTag(tag); }
-template <class T> T* Component::GetComponent() const { return gameObject_->GetComponent<T>(); }
-template <class T> T* Component::GetComponentInChildren(bool inc) const { return gameObject_->GetComponentInChildren<T>(inc); }
-template <class T> std::vector<T*> Component::GetComponentsInChildren(bool inc) const { return gameObject_->GetComponentsInChildren<T>(inc); }
+inline const std::string& Component::name() const { return sceneObject_->name; }
+inline Transform* Component::transform() const { return sceneObject_->transform(); }
+inline bool Component::HasTag(std::string_view tag) const { return sceneObject_->HasTag(tag); }
+template <class T> T* Component::Get() const { return sceneObject_->Get<T>(); }
+template <class T> T* Component::FindBelow(bool inc) const { return sceneObject_->FindBelow<T>(inc); }
+template <class T> std::vector<T*> Component::FindAllBelow(bool inc) const { return sceneObject_->FindAllBelow<T>(inc); }
 
-template <class T> T* GameObject::AddComponent() {
+template <class T> T* SceneObject::Add() {
   return static_cast<T*>(Attach(std::make_unique<T>(), ClassInfoOf(typeid(T))));
 }
 
-template <class T> T* GameObject::GetComponent() const {
+template <class T> T* SceneObject::Get() const {
   for (const auto& c : components_)
     if (!c->destroying_)
       if (auto* t = dynamic_cast<T*>(c.get())) return t;
   return nullptr;
 }
 
-template <class T> std::vector<T*> GameObject::GetComponents() const {
+template <class T> std::vector<T*> SceneObject::GetAll() const {
   std::vector<T*> out;
   for (const auto& c : components_)
     if (!c->destroying_)
@@ -306,18 +306,18 @@ template <class T> std::vector<T*> GameObject::GetComponents() const {
   return out;
 }
 
-template <class T, class F> bool GameObject::WalkDepthFirst(bool includeInactive, F&& f) const {
-  if (!includeInactive && !activeInHierarchy_) return true;
+template <class T, class F> bool SceneObject::WalkDepthFirst(bool includeInactive, F&& f) const {
+  if (!includeInactive && !activeInTree_) return true;
   for (const auto& c : components_)
     if (!c->destroying_)
       if (auto* t = dynamic_cast<T*>(c.get()))
         if (!f(t)) return false;
   for (Transform* child : transform_->children())
-    if (!child->gameObject()->WalkDepthFirst<T>(includeInactive, f)) return false;
+    if (!child->sceneObject()->WalkDepthFirst<T>(includeInactive, f)) return false;
   return true;
 }
 
-template <class T> T* GameObject::GetComponentInChildren(bool includeInactive) const {
+template <class T> T* SceneObject::FindBelow(bool includeInactive) const {
   T* found = nullptr;
   WalkDepthFirst<T>(includeInactive, [&](T* t) {
     found = t;
@@ -326,7 +326,7 @@ template <class T> T* GameObject::GetComponentInChildren(bool includeInactive) c
   return found;
 }
 
-template <class T> std::vector<T*> GameObject::GetComponentsInChildren(bool includeInactive) const {
+template <class T> std::vector<T*> SceneObject::FindAllBelow(bool includeInactive) const {
   std::vector<T*> out;
   WalkDepthFirst<T>(includeInactive, [&](T* t) {
     out.push_back(t);
@@ -335,16 +335,16 @@ template <class T> std::vector<T*> GameObject::GetComponentsInChildren(bool incl
   return out;
 }
 
-template <class T> T* GameObject::GetComponentInParent() const {
+template <class T> T* SceneObject::FindAbove() const {
   for (const Transform* t = transform_; t; t = t->parent())
-    if (auto* c = t->gameObject()->GetComponent<T>()) return c;
+    if (auto* c = t->sceneObject()->Get<T>()) return c;
   return nullptr;
 }
 
-template <class T> std::vector<T*> FindObjectsOfType(bool includeInactive) {
+template <class T> std::vector<T*> FindAll(bool includeInactive) {
   std::vector<T*> out;
-  for (GameObject* go : detail::AllLiveObjects(includeInactive))
-    for (T* c : go->GetComponents<T>()) out.push_back(c);
+  for (SceneObject* go : detail::AllLiveObjects(includeInactive))
+    for (T* c : go->GetAll<T>()) out.push_back(c);
   return out;
 }
 

@@ -8,7 +8,7 @@
 //   UI::Click               a click on a widget (the window, touch and input scripts use it)
 //
 // Widgets are components on scene objects. A widget is shown while its object is active in the
-// hierarchy ("show the panel" = SetActive(true) on the panel's object); there is no separate
+// hierarchy ("show the panel" = SetActivated(true) on the panel's object); there is no separate
 // visibility flag. The model here is complete without a window: values, limits and listeners
 // behave the same headless; the renderer only reads these components to draw them, and the
 // window's pointer calls the same entry points (Click, Drag, Choose) a test or script calls.
@@ -176,7 +176,7 @@ class Selectable : public Component {
   bool interactable = true;  // false: shown greyed out and deaf to clicks and drags
 
   /// interactable, enabled and on an object active in the hierarchy.
-  bool IsInteractable() const { return interactable && isActiveAndEnabled(); }
+  bool IsInteractable() const { return interactable && isRunning(); }
   void SetInteractable(bool on) { interactable = on; }
 
   static void Describe(ClassBuilder<Selectable>& c);
@@ -295,7 +295,7 @@ namespace UI {
 /// A click on the widget of `widget` (a Button, Toggle or TouchButton on it, the first one
 /// in component order). True when it took the click: the object is active and the control
 /// interactable and enabled. A Slider or Dropdown is not clicked this way (Drag, Choose).
-bool Click(GameObject* widget);
+bool Click(SceneObject* widget);
 }  // namespace UI
 
 }  // namespace dh

@@ -321,7 +321,7 @@ TEST_F(AdsControllerTest, TheRequestDiesWithTheControllersObjectAndItsRegistrati
   Load();
   ads->ShowInterstitialAds();
   sim.Frame();
-  Destroy(ads->gameObject());
+  Destroy(ads->sceneObject());
   sim.Frame();
   EXPECT_EQ(AdsController::Instance(), nullptr);
   sim.RunFor(1);
@@ -330,8 +330,8 @@ TEST_F(AdsControllerTest, TheRequestDiesWithTheControllersObjectAndItsRegistrati
 
 TEST_F(AdsControllerTest, ALaterControllerReplacesAnEarlierOne) {
   Load();
-  GameObject* second = CreateGameObject("SecondAds");
-  auto* later = second->AddComponent<AdsController>();
+  SceneObject* second = CreateObject("SecondAds");
+  auto* later = second->Add<AdsController>();
   EXPECT_EQ(AdsController::Instance(), later);
 }
 

@@ -69,8 +69,8 @@ class AnimatorTest : public ::testing::Test {
     ASSERT_TRUE(sim.Load(std::string(R"({"objects": [{"name": "Zorva", "components": [
       {"type": "Relay"}, {"type": "Animator", "controller": )") + kGraph + "}]}]}"))
         << sim.lastError();
-    for (GameObject* g : detail::AllLiveObjects(true))
-      if (g->name == "Zorva") anim = g->GetComponent<Animator>();
+    for (SceneObject* g : detail::AllLiveObjects(true))
+      if (g->name == "Zorva") anim = g->Get<Animator>();
     ASSERT_NE(anim, nullptr);
   }
   Sim sim;
@@ -186,8 +186,8 @@ TEST_F(AnimatorTest, SwitchingTheAnimatorOffAndOnStartsItAfreshUnlessToldToKeepI
   anim->SetFloat("Speed", 1);
   sim.Frame();
   ASSERT_EQ(anim->currentStateName(), "Walk");
-  anim->gameObject()->SetActive(false);
-  anim->gameObject()->SetActive(true);
+  anim->sceneObject()->SetActivated(false);
+  anim->sceneObject()->SetActivated(true);
   EXPECT_EQ(anim->currentStateName(), "Idle");
   EXPECT_FLOAT_EQ(anim->GetFloat("Speed"), 0);
 
@@ -208,8 +208,8 @@ TEST_F(AnimatorTest, AHookSetsATriggerAndPlayJumpsToAState) {
       {"target": "Zorva", "component": "Animator", "method": "SetTrigger", "arg": "Attack"}]}]}]})"))
       << sim.lastError();
   Animator* a = nullptr;
-  for (GameObject* g : detail::AllLiveObjects(true)) {
-    if (g->name == "Zorva") a = g->GetComponent<Animator>();
+  for (SceneObject* g : detail::AllLiveObjects(true)) {
+    if (g->name == "Zorva") a = g->Get<Animator>();
     if (g->name == "Bell") UI::Click(g);
   }
   ASSERT_NE(a, nullptr);

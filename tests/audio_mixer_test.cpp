@@ -55,8 +55,8 @@ class MixerTest : public ::testing::Test {
       {"name": "Drone", "components": [
         {"type": "AudioSource", "clip": "Sounds/Ambient.wav", "loop": true, "playOnAwake": false}]}]})"))
         << sim->lastError();
-    radio = FindGameObject("Radio")->GetComponent<AudioSource>();
-    drone = FindGameObject("Drone")->GetComponent<AudioSource>();
+    radio = FindObject("Radio")->Get<AudioSource>();
+    drone = FindObject("Drone")->Get<AudioSource>();
   }
   void TearDown() override {
     sim.reset();  // the scene stops its voices while the device is still there

@@ -125,8 +125,8 @@ class AudioTest : public ::testing::Test {
   }
   void RunFor(float s) { engine->RunFor(s, 50); }  // 0.02 s frames
   static AudioSource* Source(std::string_view name) {
-    for (GameObject* g : detail::AllLiveObjects(true))
-      if (g->name == name) return g->GetComponent<AudioSource>();
+    for (SceneObject* g : detail::AllLiveObjects(true))
+      if (g->name == name) return g->Get<AudioSource>();
     return nullptr;
   }
 
@@ -184,7 +184,7 @@ TEST_F(AudioTest, PlayOnAwakeStartsAtSceneLoadAndOnEachActivation) {
   EXPECT_TRUE(AudioLog::Of("Later").empty());
 
   RunFor(1);
-  Source("Later")->gameObject()->SetActive(true);
+  Source("Later")->sceneObject()->SetActivated(true);
   ASSERT_EQ(AudioLog::Of("Later").size(), 1u);
   EXPECT_NEAR(AudioLog::Of("Later")[0].start, 1.0, 1e-6);
 
@@ -241,7 +241,7 @@ TEST_F(AudioTest, SwitchingTheSourceOffStopsItAndItCannotPlayWhileOff) {
   ASSERT_TRUE(Load(R"({"name": "Box", "components": [{"type": "AudioSource", "clip": "Audio/Music.wav"}]})"));
   AudioSource* s = Source("Box");
   RunFor(0.1f);
-  s->gameObject()->SetActive(false);
+  s->sceneObject()->SetActivated(false);
   EXPECT_FALSE(s->isPlaying());
   EXPECT_TRUE(AudioLog::Of("Box")[0].stopped);
   s->Play();
@@ -285,8 +285,8 @@ TEST_F(AudioTest, AHookPlaysAnAudioSource) {
       {"target": "Bell", "component": "AudioSource", "method": "Play"},
       {"target": "Bell", "component": "AudioSource", "method": "PlayOnce"}]}]})"));
   RunFor(0.1f);
-  for (GameObject* g : detail::AllLiveObjects(false))
-    if (g->name == "Ring") g->GetComponent<Button>()->Click();
+  for (SceneObject* g : detail::AllLiveObjects(false))
+    if (g->name == "Ring") g->Get<Button>()->Click();
   auto plays = AudioLog::Of("Bell");
   ASSERT_EQ(plays.size(), 2u);
   EXPECT_FALSE(plays[0].oneShot);

@@ -39,16 +39,16 @@ TEST(EndToEndCore, AScriptedPlayerTakesTheKeyAndThrowsItAndTheLandingIsHeard) {
   sim.RunFor(0.5f);  // E at 1.5 s, then the 0.2 s take
   Item* held = gm->GetCurrentItem();
   ASSERT_NE(held, nullptr) << "the key is in the hand";
-  EXPECT_EQ(held->gameObject()->name, "PadlockKey");
-  EXPECT_FALSE(held->gameObject()->activeSelf()) << "the world item is hidden";
+  EXPECT_EQ(held->sceneObject()->name, "PadlockKey");
+  EXPECT_FALSE(held->sceneObject()->activeOwn()) << "the world item is hidden";
   bool handShows = false;
   for (auto& model : gm->player->Holdeditems)
-    if (model && model->name == "PadlockKey") handShows = model->activeSelf();
+    if (model && model->name == "PadlockKey") handShows = model->activeOwn();
   EXPECT_TRUE(handShows) << "its hand model is shown";
 
   sim.RunFor(1.3f);  // Q at 3.0 s
   EXPECT_EQ(gm->GetCurrentItem(), nullptr) << "the hand is empty after the throw";
-  EXPECT_TRUE(held->gameObject()->activeSelf()) << "the key is back in the world";
+  EXPECT_TRUE(held->sceneObject()->activeOwn()) << "the key is back in the world";
 
   sim.RunFor(4);
   ASSERT_EQ(noises.size(), 1u) << "one landing noise per throw";
@@ -61,18 +61,18 @@ TEST(EndToEndCore, EscapePausesTheGameAndEscapeAgainResumesIt) {
   Sim sim;
   ASSERT_TRUE(sim.LoadScene("CoreTest")) << sim.lastError();
   sim.RunFor(8);  // past the title card
-  GameObject* panel = nullptr;
-  for (GameObject* g : detail::AllLiveObjects(true))
+  SceneObject* panel = nullptr;
+  for (SceneObject* g : detail::AllLiveObjects(true))
     if (g->path() == "Canvas/PausePanel") panel = g;
   ASSERT_NE(panel, nullptr);
   sim.PressKey(Keys::Escape);
   sim.Frames(2);
   EXPECT_EQ(Clock::Scale(), 0.0f);
-  EXPECT_TRUE(panel->activeSelf());
+  EXPECT_TRUE(panel->activeOwn());
   sim.PressKey(Keys::Escape);
   sim.Frames(2);
   EXPECT_EQ(Clock::Scale(), 1.0f) << "the resume button's shortcut wins while the panel shows";
-  EXPECT_FALSE(panel->activeSelf());
+  EXPECT_FALSE(panel->activeOwn());
 }
 
 TEST(EndToEndCore, TheHeadlessRunnerReplaysTheSameScriptAndExitsZero) {

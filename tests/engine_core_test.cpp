@@ -46,9 +46,9 @@ class Recorder : public MonoBehaviour {
 // Activates another object from its OnCreate, and destroys things on request.
 class Activator : public MonoBehaviour {
  public:
-  Ref<GameObject> target;
+  Ref<SceneObject> target;
   void OnCreate() override {
-    if (target) target->SetActive(true);
+    if (target) target->SetActivated(true);
   }
   static void Describe(ClassBuilder<Activator>& c) { c.Field("target", &Activator::target); }
 };
@@ -127,8 +127,8 @@ class CoreTest : public ::testing::Test {
   Sim sim;
 
   template <class T> T* Find(const std::string& name) {
-    GameObject* go = FindGameObject(name);
-    return go ? go->GetComponent<T>() : nullptr;
+    SceneObject* go = FindObject(name);
+    return go ? go->Get<T>() : nullptr;
   }
   int IndexOf(const std::string& e) {
     auto& v = Events();
@@ -164,20 +164,20 @@ TEST_F(CoreTest, AnInactiveObjectWakesOnItsFirstActivationOnly) {
      "children": [{"name": "Kid", "components": [{"type": "Recorder"}]}]}]})"));
   sim.Frames(3);
   EXPECT_TRUE(Events().empty());
-  GameObject* s = FindGameObject("Sleeper");
+  SceneObject* s = FindObject("Sleeper");
   EXPECT_EQ(s, nullptr) << "inactive objects are not found";
-  auto* rec = FindObjectsOfType<Recorder>(true).at(0);
-  GameObject* sleeper = rec->gameObject();
-  EXPECT_FALSE(sleeper->transform()->GetChild(0)->gameObject()->activeInHierarchy());
+  auto* rec = FindAll<Recorder>(true).at(0);
+  SceneObject* sleeper = rec->sceneObject();
+  EXPECT_FALSE(sleeper->transform()->GetChild(0)->sceneObject()->activeInTree());
 
-  sleeper->SetActive(true);
+  sleeper->SetActivated(true);
   EXPECT_EQ(Events(), (std::vector<std::string>{"Sleeper.OnCreate", "Sleeper.OnActivated", "Kid.OnCreate", "Kid.OnActivated"}));
   sim.Frame();
   EXPECT_GE(IndexOf("Kid.OnFirstFrame"), 0);
 
   Events().clear();
-  sleeper->SetActive(false);
-  sleeper->SetActive(true);
+  sleeper->SetActivated(false);
+  sleeper->SetActivated(true);
   EXPECT_EQ(Events(), (std::vector<std::string>{"Sleeper.OnDeactivated", "Kid.OnDeactivated", "Sleeper.OnActivated", "Kid.OnActivated"}))
       << "no second OnCreate; OnDeactivated/OnActivated for the whole subtree";
   sim.Frame();
@@ -189,23 +189,23 @@ TEST_F(CoreTest, ActivationFromAnAwakeWakesTheTargetDuringSceneLoad) {
     {"name": "Switch", "components": [{"type": "Activator", "target": {"ref": "Lamp"}}]},
     {"name": "Lamp", "active": false, "components": [{"type": "Recorder"}]}]})"));
   EXPECT_EQ(Events(), (std::vector<std::string>{"Lamp.OnCreate", "Lamp.OnActivated"}));
-  EXPECT_TRUE(FindGameObject("Lamp")->activeInHierarchy());
+  EXPECT_TRUE(FindObject("Lamp")->activeInTree());
 }
 
 TEST_F(CoreTest, DestructionTakesEffectAtTheEndOfTheFrame) {
   ASSERT_TRUE(sim.Load(kTwoObjects));
   sim.Frame();
   Events().clear();
-  GameObject* b = FindGameObject("B");
-  Ref<GameObject> bRef = b;
-  Ref<Recorder> kid = FindGameObject("B1")->GetComponent<Recorder>();
+  SceneObject* b = FindObject("B");
+  Ref<SceneObject> bRef = b;
+  Ref<Recorder> kid = FindObject("B1")->Get<Recorder>();
   Destroy(b);
   EXPECT_TRUE(bRef) << "still there until the frame ends";
   EXPECT_TRUE(Events().empty());
   sim.Frame();
   EXPECT_FALSE(bRef);
   EXPECT_FALSE(kid) << "children go with their parent";
-  EXPECT_EQ(FindGameObject("B1"), nullptr);
+  EXPECT_EQ(FindObject("B1"), nullptr);
   EXPECT_GE(IndexOf("B.OnDeactivated"), 0);
   EXPECT_LT(IndexOf("B1.OnDeactivated"), IndexOf("B.OnDestroyed")) << "every OnDeactivated before the OnDestroyed calls";
   EXPECT_GE(IndexOf("B1.OnDestroyed"), 0);
@@ -238,7 +238,7 @@ TEST_F(CoreTest, AComponentThatStartsDisabledWakesButDoesNotStartUntilEnabled) {
 TEST_F(CoreTest, QuittingRunsEveryQuitStepAndEndsTheRun) {
   ASSERT_TRUE(sim.Load(kTwoObjects));
   sim.Frame();
-  Application::Quit();
+  App::Quit();
   EXPECT_EQ(IndexOf("A.Quit"), -1) << "quitting waits for the end of the frame";
   sim.Frame();
   EXPECT_TRUE(sim.engine().quitRequested());
@@ -371,8 +371,8 @@ TEST_F(CoreTest, ScheduledMethodsDieWithTheirObjectButOutliveDeactivation) {
   auto* d = Find<Clockwork>("D");
   c->Invoke("Tick", 0.5f);
   d->Invoke("Tick", 0.5f);
-  c->gameObject()->SetActive(false);
-  Destroy(d->gameObject());
+  c->sceneObject()->SetActivated(false);
+  Destroy(d->sceneObject());
   sim.RunFor(1);
   EXPECT_EQ(c->ticks, 1);
   EXPECT_EQ(sim.log().Count("", true), 0) << "no error for a dead owner";
@@ -469,22 +469,22 @@ TEST_F(CoreTest, SequencesDieWithTheirObjectOnDestructionAndDeactivation) {
   auto* waiter = Find<Clockwork>("Waiter");
   waiter->StartCoroutine(waiter->Await(op, &got));
 
-  Destroy(doomed->gameObject());
-  sleepy->gameObject()->SetActive(false);
+  Destroy(doomed->sceneObject());
+  sleepy->sceneObject()->SetActivated(false);
   EXPECT_TRUE(dead2) << "deactivation stops the sequence at once";
   EXPECT_FALSE(dead1) << "destruction waits for the end of the frame";
-  waiter->gameObject()->SetActive(false);
+  waiter->sceneObject()->SetActivated(false);
   sim.Frame();
   EXPECT_TRUE(dead1);
   op.Complete(1);  // its waiter is gone: nothing may run
-  sleepy->gameObject()->SetActive(true);
+  sleepy->sceneObject()->SetActivated(true);
   sim.RunFor(11);
   EXPECT_FALSE(done1);
   EXPECT_FALSE(done2) << "a stopped sequence does not come back with its object";
   EXPECT_EQ(got, 0);
 
   EXPECT_FALSE(sleepy->StartCoroutine(sleepy->Hold(&dead2, &done2)).id == 0);
-  sleepy->gameObject()->SetActive(false);
+  sleepy->sceneObject()->SetActivated(false);
   bool d3 = false, f3 = false;
   EXPECT_FALSE(sleepy->StartCoroutine(sleepy->Hold(&d3, &f3))) << "cannot start on an inactive object";
   EXPECT_EQ(sim.log().Count("inactive", true), 1);
@@ -494,7 +494,7 @@ TEST_F(CoreTest, ASequenceThatSwitchesOffItsOwnObjectStopsAtItsNextWait) {
   struct Self : MonoBehaviour {
     int after = 0;
     Routine Run() {
-      gameObject()->SetActive(false);
+      sceneObject()->SetActivated(false);
       co_await WaitForSeconds{0.1f};
       ++after;
     }
@@ -502,9 +502,9 @@ TEST_F(CoreTest, ASequenceThatSwitchesOffItsOwnObjectStopsAtItsNextWait) {
   Registry::Register<Self>("SelfStopper");
   ASSERT_TRUE(sim.Load(R"({"objects": [{"name": "S", "components": [{"type": "SelfStopper"}]}]})"));
   sim.Frame();
-  auto* s = FindGameObject("S")->GetComponent<Self>();
+  auto* s = FindObject("S")->Get<Self>();
   s->StartCoroutine(s->Run());
-  s->gameObject()->SetActive(true);
+  s->sceneObject()->SetActivated(true);
   sim.RunFor(1);
   EXPECT_EQ(s->after, 0);
 }

@@ -23,10 +23,10 @@ class FadeScreenTest : public ::testing::Test {
         {"type": "FadeScreen"}]}]})"))
         << sim.lastError();
     sim.Frame();
-    GameObject* go = FindGameObject("Fader");
+    SceneObject* go = FindObject("Fader");
     ASSERT_NE(go, nullptr);
-    fader = go->GetComponent<FadeScreen>();
-    image = go->GetComponent<Image>();
+    fader = go->Get<FadeScreen>();
+    image = go->Get<Image>();
     ASSERT_TRUE(fader && image);
   }
   /// Runs `seconds` of steady 60 Hz frames.
@@ -155,7 +155,7 @@ TEST(FadeScreenWithoutImage, IsLoggedAndFadesNothing) {
   ASSERT_TRUE(sim.Load(R"({"objects": [{"name": "Bare", "components": [{"type": "FadeScreen", "FadingTime": 3}]}]})"))
       << sim.lastError();
   EXPECT_EQ(sim.log().Count("Bare", true), 1);
-  auto* fader = FindGameObject("Bare")->GetComponent<FadeScreen>();
+  auto* fader = FindObject("Bare")->Get<FadeScreen>();
   EXPECT_FLOAT_EQ(fader->FadingTime, 3) << "the rate is scene data";
   fader->FadeOut();
   sim.RunFor(1);

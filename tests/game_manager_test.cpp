@@ -19,7 +19,7 @@ using namespace dh::test;
 namespace {
 
 GameManager* GM() { return GameManager::Instance(); }
-Item* ItemOf(const std::string& path) { return Obj(path)->GetComponent<Item>(); }
+Item* ItemOf(const std::string& path) { return Obj(path)->Get<Item>(); }
 const std::string kHand = "Spawn/Player/Camera/CamPos/Hand/";
 
 
@@ -40,13 +40,13 @@ TEST(GameManagerSingleton, TheFirstOfTwoStaysAndTheOthersObjectIsGoneAtTheEndOfT
   Sim sim;
   ASSERT_TRUE(sim.Load(kTwoManagers)) << sim.lastError();
   ASSERT_TRUE(GM());
-  EXPECT_EQ(GM()->gameObject()->name, "First");
-  GameManager* second = Obj("Second")->GetComponent<GameManager>();
+  EXPECT_EQ(GM()->sceneObject()->name, "First");
+  GameManager* second = Obj("Second")->Get<GameManager>();
   EXPECT_GE(second->ItemIndex, 0) << "the duplicate's own creation step still ran";
   EXPECT_LE(second->ItemIndex, 2);
   sim.Frame();
   EXPECT_EQ(Obj("Second"), nullptr);
-  EXPECT_EQ(GM()->gameObject()->name, "First");
+  EXPECT_EQ(GM()->sceneObject()->name, "First");
   ASSERT_TRUE(Obj("First"));
 }
 
@@ -61,7 +61,7 @@ TEST(GameManagerSingleton, AbsentWithoutOneAndANewSceneRegistersAfresh) {
   sim.Frames(2);
   ASSERT_TRUE(GM()) << "the new scene's manager is not taken for a duplicate";
   EXPECT_TRUE(Obj("GameManager"));
-  EXPECT_EQ(Obj("GameManager")->GetComponent<GameManager>(), GM());
+  EXPECT_EQ(Obj("GameManager")->Get<GameManager>(), GM());
 }
 
 TEST(GameManagerLayout, TheLayoutIsDrawnFromTheClockOnCreation) {
@@ -225,8 +225,8 @@ TEST_F(HandTest, AnItemWithoutHandModelIsLoggedStaysInTheWorldAndCanBeLetGo) {
   EXPECT_TRUE(Shown("Crate"));
   EXPECT_FALSE(ItemOf("Crate")->Rb->isKinematic());
   EXPECT_FALSE(Shown("Canvas/TouchControls/DropBtn"));
-  GM()->DropBtn->SetActive(true);  // as if shown by an earlier item
-  GM()->ShootBtn->SetActive(true);
+  GM()->DropBtn->SetActivated(true);  // as if shown by an earlier item
+  GM()->ShootBtn->SetActivated(true);
   sim.PressKey(Keys::Q);
   sim.Frame();
   EXPECT_EQ(GM()->CurrentItem.get(), nullptr) << "the hand empties all the same";
@@ -261,7 +261,7 @@ TEST_F(HandTest, TheHelicopterManualOpensTheLockShowsTheIconAndNeverEntersTheHan
     if (withLock)
       s.extra += R"(,{"name": "HeliLock", "position": [10, 1, 10], "components": [{"type": "BoxCollider"},
           {"type": "Lock", "UnlockerItem": "HelicopterManual",
-           "OnUnlock": [{"target": "Hatch", "method": "SetActive", "arg": false}]}]},
+           "OnUnlock": [{"target": "Hatch", "method": "SetActivated", "arg": false}]}]},
         {"name": "Hatch"})";
     ASSERT_TRUE(s.Load(sim)) << sim.lastError();
     EXPECT_EQ(bool(GM()->HelicopterLock), withLock) << "the lock registers itself";
@@ -277,9 +277,9 @@ TEST_F(HandTest, TheHelicopterManualOpensTheLockShowsTheIconAndNeverEntersTheHan
     EXPECT_FALSE(Shown("Key"));
     EXPECT_EQ(sim.log().Count("", true), 0) << "no error";
     if (withLock) {
-      Lock* lock = Obj("HeliLock")->GetComponent<Lock>();
+      Lock* lock = Obj("HeliLock")->Get<Lock>();
       EXPECT_TRUE(lock->IsUnLocked);
-      EXPECT_FALSE(Obj("HeliLock")->GetComponent<Collider>()->enabled());
+      EXPECT_FALSE(Obj("HeliLock")->Get<Collider>()->enabled());
       EXPECT_FALSE(Shown("Hatch")) << "its OnUnlock ran";
     }
   }
@@ -305,7 +305,7 @@ struct WeaponRig {
     ASSERT_EQ(GM()->CurrentItem.get(), gun);
   }
   void LoadDart() {
-    gun->AddBullet(Obj("Dart")->GetComponent<Bullet>());
+    gun->AddBullet(Obj("Dart")->Get<Bullet>());
     ASSERT_EQ(gun->Amo, 1);
   }
 };
@@ -359,15 +359,15 @@ TEST(Weapon, FFiresTheLoadedBulletFromTheMuzzleTowardTheViewAndPlaysTheWeaponsSo
     t.Load(c.type, HandModel("Gun", true));
     t.LoadDart();
     // Look level at the target wall 6 m ahead.
-    ThePlayer()->CameraControl->GetComponent<CameraController>()->SetLookAngles(0, 0);
+    ThePlayer()->CameraControl->Get<CameraController>()->SetLookAngles(0, 0);
     t.sim.Frame();
     Transform* muzzle = Obj(kHand + "Gun/Muzzle")->transform();
     Vec3 from = muzzle->position();
     Vec3 aim = {0, ThePlayer()->CamPos->position().y, 5.9f};
     t.sim.PressKey(Keys::F);
     t.sim.Frame();
-    GameObject* dart = Obj("Dart");
-    EXPECT_TRUE(dart->activeSelf());
+    SceneObject* dart = Obj("Dart");
+    EXPECT_TRUE(dart->activeOwn());
     EXPECT_LT(Distance(dart->transform()->position(), from), 0.05f) << "leaves from the muzzle";
     EXPECT_EQ(t.gun->Amo, 0);
     EXPECT_TRUE(t.gun->bullets.empty());
@@ -375,7 +375,7 @@ TEST(Weapon, FFiresTheLoadedBulletFromTheMuzzleTowardTheViewAndPlaysTheWeaponsSo
     EXPECT_EQ(Plays("GameManager", c.sound), 1);
     EXPECT_EQ(Plays("GameManager", c.other), 0);
     t.sim.engine().Frame(0.02f);
-    Vec3 v = dart->GetComponent<Bullet>()->rgbody->velocity();
+    Vec3 v = dart->Get<Bullet>()->rgbody->velocity();
     Vec3 want = (aim - from).Normalized() * (20 * 0.02f);
     EXPECT_NEAR(v.x, want.x, 0.02f) << "toward the point under the view's centre";
     EXPECT_NEAR(v.z, want.z, 0.02f);
@@ -427,26 +427,26 @@ TEST(CoreTestScene, EachLayoutHoldsOneItemOfEveryKindWithItsHandModelAndTheKeyLi
     GM()->ItemIndex = layout;
     sim.Frame();
     std::vector<std::string> kinds;
-    for (Item* item : FindObjectsOfType<Item>()) {
-      EXPECT_EQ(item->combination, layout) << item->gameObject()->path();
+    for (Item* item : FindAll<Item>()) {
+      EXPECT_EQ(item->combination, layout) << item->sceneObject()->path();
       kinds.push_back(Item::TypeName(item->itemtype));
     }
     std::sort(kinds.begin(), kinds.end());
     EXPECT_EQ(kinds, (std::vector<std::string>{"CrowBar", "Fuse", "HandWheel", "HelicopterManual", "PadlockKey",
                                                "StunGun", "Wrench"}));
-    EXPECT_EQ(FindObjectsOfType<Bullet>().size(), 1u);
+    EXPECT_EQ(FindAll<Bullet>().size(), 1u);
     ASSERT_TRUE(GM()->HelicopterLock) << "the helicopter lock registers itself";
     ASSERT_TRUE(GM()->audioSource);
     sim.log().Clear();
-    for (Item* item : FindObjectsOfType<Item>()) {
+    for (Item* item : FindAll<Item>()) {
       if (item->itemtype == Item::ItemType::HelicopterManual) continue;  // never held
-      EXPECT_TRUE(GM()->GetHandItem(item)) << item->gameObject()->name;
-      item->gameObject()->SetActive(true);  // GetHandItem hid it
+      EXPECT_TRUE(GM()->GetHandItem(item)) << item->sceneObject()->name;
+      item->sceneObject()->SetActivated(true);  // GetHandItem hid it
     }
     GM()->clearHand();
     EXPECT_EQ(sim.log().Count("", true), 0) << "every item has its hand model";
     Item* key = nullptr;
-    for (Item* item : FindObjectsOfType<Item>())
+    for (Item* item : FindAll<Item>())
       if (item->itemtype == Item::ItemType::PadlockKey) key = item;
     ASSERT_TRUE(key);
     sim.RunFor(1);
@@ -469,7 +469,7 @@ struct VehicleTest : ::testing::Test {
          "CameraControl": {"ref": "BoatCam"}}]},
       {"name": "BoatCam", "active": false})";
     ASSERT_TRUE(s.Load(sim)) << sim.lastError();
-    InOutManager* boat = Obj("Boat")->GetComponent<InOutManager>();
+    InOutManager* boat = Obj("Boat")->Get<InOutManager>();
     boat->SpriteIn = std::make_shared<Sprite>();
     boat->SpriteOut = std::make_shared<Sprite>();
     boat->OnGettingIn.AddListener([this] { ++in; });
@@ -491,11 +491,11 @@ TEST_F(VehicleTest, GettingInAndOutSwitchesCameraBodyButtonsAndHooks) {
   Press(Keys::I);
   EXPECT_EQ(in, 0) << "no vehicle volume registered: I does nothing";
   Walk({8, 1.5f, 0});
-  InOutManager* boat = Obj("Boat")->GetComponent<InOutManager>();
+  InOutManager* boat = Obj("Boat")->Get<InOutManager>();
   ASSERT_EQ(GM()->CurrentInOutManager.get(), boat);
   EXPECT_TRUE(Shown("Canvas/TouchControls/GetInBtn"));
-  EXPECT_EQ(Obj("Canvas/TouchControls/GetInBtn")->GetComponent<PictureSwitcher>()->neutral, boat->SpriteIn);
-  EXPECT_EQ(Obj("Canvas/TouchControls/GetOutBtn")->GetComponent<PictureSwitcher>()->neutral, boat->SpriteOut);
+  EXPECT_EQ(Obj("Canvas/TouchControls/GetInBtn")->Get<PictureSwitcher>()->neutral, boat->SpriteIn);
+  EXPECT_EQ(Obj("Canvas/TouchControls/GetOutBtn")->Get<PictureSwitcher>()->neutral, boat->SpriteOut);
 
   Press(Keys::I);
   EXPECT_EQ(in, 1);

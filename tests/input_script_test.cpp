@@ -34,7 +34,7 @@ class InputTest : public ::testing::Test {
       {"name": "LadderBtn", "components": [{"type": "TouchButton", "key": 108}, {"type": "PictureSwitcher"}]},
       {"name": "HiddenBtn", "active": false, "components": [{"type": "TouchButton", "key": 99}]}
     ]})"));
-    watcher = FindGameObject("Player")->GetComponent<KeyWatcher>();
+    watcher = FindObject("Player")->Get<KeyWatcher>();
   }
   Sim sim;
   KeyWatcher* watcher = nullptr;
@@ -53,9 +53,9 @@ TEST_F(InputTest, AKeyIsDownForExactlyTheFrameAfterItWasPressed) {
 
 TEST_F(InputTest, AnOnScreenButtonEmitsItsKeyOnlyWhileShown) {
   sim.Frame();
-  FindGameObject("LadderBtn")->GetComponent<TouchButton>()->Press();
-  for (auto* b : FindObjectsOfType<TouchButton>(true))
-    if (b->gameObject()->name == "HiddenBtn") b->Press();
+  FindObject("LadderBtn")->Get<TouchButton>()->Press();
+  for (auto* b : FindAll<TouchButton>(true))
+    if (b->sceneObject()->name == "HiddenBtn") b->Press();
   sim.Frame();
   ASSERT_EQ(watcher->downs.size(), 1u);
   EXPECT_EQ(watcher->downs[0].second, 'l');
@@ -80,7 +80,7 @@ TEST_F(InputTest, AScriptReplaysKeysHoldsMovesLooksAndClicksOnTime) {
   for (auto& [frame, k] : watcher->downs) keys.push_back(k);
   EXPECT_EQ(keys, (std::vector<int>{'e', 'l', 'c'})) << "held c goes down once";
   EXPECT_NEAR(watcher->downs[0].first / 60.0, 0.5, 2.0 / 60);
-  Vec3 p = FindGameObject("Player")->transform()->position();
+  Vec3 p = FindObject("Player")->transform()->position();
   EXPECT_NEAR(p.x, 2.0f, 0.15f) << "walked one second at 2 m/s along the camera's heading";
   EXPECT_NEAR(p.z, 0.0f, 0.1f);
   EXPECT_TRUE(sim.log().Contains("script: done"));

@@ -27,8 +27,8 @@ class Tally : public MonoBehaviour {
 };
 
 GameManager* GM() { return GameManager::Instance(); }
-Tally* TheTally() { return Obj("Tally")->GetComponent<Tally>(); }
-Item* ItemOf(const std::string& path) { return Obj(path)->GetComponent<Item>(); }
+Tally* TheTally() { return Obj("Tally")->Get<Tally>(); }
+Item* ItemOf(const std::string& path) { return Obj(path)->Get<Item>(); }
 
 struct InteractionTest : ::testing::Test {
   static void SetUpTestSuite() {
@@ -62,7 +62,7 @@ TEST_F(InteractionTest, ASimpleInteractableShowsTheIconAndFiresItsHookOnE) {
   Load(R"({"name": "Switch", "layer": 8, "position": [0, 1.4, 1.2], "components": [
       {"type": "BoxCollider", "size": [0.3, 0.3, 0.3]},
       {"type": "SimpleInteractable", "OnInteract": [{"target": "Tally", "component": "Tally", "method": "Hit"},
-                                                    {"target": "Bulb", "method": "SetActive", "arg": true}]}]},
+                                                    {"target": "Bulb", "method": "SetActivated", "arg": true}]}]},
     {"name": "Bulb", "active": false})");
   Look("Switch");
   EXPECT_TRUE(Shown("Canvas/HUD/InteractionImage"));
@@ -72,7 +72,7 @@ TEST_F(InteractionTest, ASimpleInteractableShowsTheIconAndFiresItsHookOnE) {
   EXPECT_EQ(TheTally()->hit, 1);
   EXPECT_TRUE(Shown("Bulb"));
   // Both operations are public: a hook elsewhere may call them by name.
-  EXPECT_TRUE(CallMethod(Obj("Switch")->GetComponent<SimpleInteractable>(), "Interact"));
+  EXPECT_TRUE(CallMethod(Obj("Switch")->Get<SimpleInteractable>(), "Interact"));
   EXPECT_EQ(TheTally()->hit, 2);
 }
 
@@ -159,7 +159,7 @@ TEST_F(InteractionTest, ALockAsksForItsItemThenOpensWithItAndASingleUseItemLeave
   PickUp("Wheel");
   Look("Padlock");
   Press(Keys::E);
-  Lock* lock = Obj("Padlock")->GetComponent<Lock>();
+  Lock* lock = Obj("Padlock")->Get<Lock>();
   EXPECT_TRUE(lock->IsUnLocked);
   EXPECT_EQ(TheTally()->hit, 1);
   EXPECT_EQ(GM()->CurrentItem.get(), nullptr) << "used up";
@@ -175,7 +175,7 @@ TEST_F(InteractionTest, AKeptItemStaysInTheHandAndALeverOpensWithAnything) {
   Look("Lever");
   Press(Keys::E);
   EXPECT_EQ(TheTally()->enter, 1);
-  EXPECT_TRUE(Obj("Lever")->GetComponent<Lock>()->IsUnLocked);
+  EXPECT_TRUE(Obj("Lever")->Get<Lock>()->IsUnLocked);
   EXPECT_EQ(GM()->CurrentItem.get(), ItemOf("Wheel")) << "a lever uses up nothing";
   Look("Padlock");
   Press(Keys::E);
@@ -210,7 +210,7 @@ TEST_F(InteractionTest, APickUpLoadsOnlyItsOwnWeaponAndAsksForItOtherwise) {
   Item* gun = ItemOf("Gun");
   EXPECT_EQ(gun->Amo, 1);
   ASSERT_EQ(gun->bullets.size(), 1u);
-  EXPECT_EQ(gun->bullets[0].get(), Obj("Dart")->GetComponent<Bullet>());
+  EXPECT_EQ(gun->bullets[0].get(), Obj("Dart")->Get<Bullet>());
   EXPECT_FALSE(Shown("Dart"));
   EXPECT_TRUE(Shown("Spawn/Player/Camera/CamPos/Hand/Gun/Muzzle")) << "the loaded bullet shows in the hand";
   EXPECT_EQ(int(AudioLog::Of("GameManager").size()), pickups + 1) << "the pick-up sound";

@@ -14,12 +14,12 @@ using namespace dh::test;
 namespace {
 
 GameManager* GM() { return GameManager::Instance(); }
-Item* ItemOf(const std::string& path) { return Obj(path)->GetComponent<Item>(); }
+Item* ItemOf(const std::string& path) { return Obj(path)->Get<Item>(); }
 
 
 // Looks level along +Z and presses Q.
 void ThrowForward(Sim& sim, float vertical = 0) {
-  ThePlayer()->CameraControl->GetComponent<CameraController>()->SetLookAngles(vertical, 0);
+  ThePlayer()->CameraControl->Get<CameraController>()->SetLookAngles(vertical, 0);
   sim.Frame();
   sim.PressKey(Keys::Q);
   sim.Frame();
@@ -76,7 +76,7 @@ TEST(ItemTypes, EveryKindPromptsItsNameAsWordsOnTheMessageLine) {
     EXPECT_EQ(int32_t(c.type), int32_t(i)) << c.name;
     EXPECT_STREQ(Item::TypeName(c.type), c.name);
     item->itemtype = c.type;
-    GM()->InteractionImage->SetActive(false);
+    GM()->InteractionImage->SetActivated(false);
     item->CanInteract();
     EXPECT_EQ(GM()->DescriptionText->text, c.prompt);
     EXPECT_TRUE(Shown("Canvas/HUD/DescriptionText"));
@@ -122,12 +122,12 @@ TEST(ItemLayouts, OnlyTheDrawnVariantIsInTheHouseForTheWholePlayThrough) {
     ASSERT_TRUE(s.Load(sim)) << sim.lastError();
     sim.RunFor(2);
     for (int c = -1; c <= 3; ++c) {
-      GameObject* go = Obj("Item" + std::to_string(c + 1));
-      EXPECT_EQ(go->activeSelf(), c == drawn) << "drawn " << drawn << ", item of combination " << c;
-      EXPECT_TRUE(go->GetComponent<Item>()->Rb) << "the body is looked up in either case";
+      SceneObject* go = Obj("Item" + std::to_string(c + 1));
+      EXPECT_EQ(go->activeOwn(), c == drawn) << "drawn " << drawn << ", item of combination " << c;
+      EXPECT_TRUE(go->Get<Item>()->Rb) << "the body is looked up in either case";
     }
     for (int c = 0; c < 3; ++c)
-      EXPECT_EQ(Obj("Shell" + std::to_string(c))->activeSelf(), c == drawn) << "ammunition follows the layout too";
+      EXPECT_EQ(Obj("Shell" + std::to_string(c))->activeOwn(), c == drawn) << "ammunition follows the layout too";
   }
 }
 
@@ -238,7 +238,7 @@ TEST(ItemWater, RespawnItemMovesOnlyThePosition) {
   Item* key = ItemOf("Key");
   key->transform()->SetRotation(Quat::Euler({0, 30, 0}));
   key->Rb->SetVelocity({1, 2, 3});
-  Obj("Pond")->GetComponent<ItemRespawnInWater>()->RespawnItem(key);
+  Obj("Pond")->Get<ItemRespawnInWater>()->RespawnItem(key);
   EXPECT_EQ(key->transform()->position(), Obj("DrySpot")->transform()->position());
   EXPECT_LT(Angle(key->transform()->rotation(), Quat::Euler({0, 30, 0})), 0.01f);
   Vec3 v = key->Rb->velocity();
@@ -275,11 +275,11 @@ TEST(ItemThrow, TheLoadedBulletVisualFollowsTheAmmunitionAndAChildlessItemIgnore
             ItemJson("Key", "PadlockKey", {4, 0.1f, 3});
   ASSERT_TRUE(s.Load(sim)) << sim.lastError();
   Item* gun = ItemOf("Gun");
-  GameObject* visual = Obj("Gun/Loaded");
+  SceneObject* visual = Obj("Gun/Loaded");
   for (int amo : {0, 1, 2, 0}) {
     gun->Amo = amo;
     gun->ThrowItem({0, 0, 1});
-    EXPECT_EQ(visual->activeSelf(), amo > 0) << "Amo " << amo;
+    EXPECT_EQ(visual->activeOwn(), amo > 0) << "Amo " << amo;
   }
   Item* key = ItemOf("Key");
   key->Amo = 3;
@@ -305,7 +305,7 @@ TEST(ItemThrow, AThrowIsOneStepOfThrowForceAlongTheCameraAndLeavesTheBodyDynamic
   for (const Case& c : {Case{"Key", 150, 1}, Case{"Heavy", 100, 3}}) {
     PickUp(sim, c.item);
     sim.RunFor(0.5f);
-    ThePlayer()->CameraControl->GetComponent<CameraController>()->SetLookAngles(-20, 30);
+    ThePlayer()->CameraControl->Get<CameraController>()->SetLookAngles(-20, 30);
     sim.Frame();
     Vec3 forward = ThePlayer()->CamPos->forward();
     Vec3 handPos = Obj("Spawn/Player/Camera/CamPos/Hand/" + std::string(c.item))->transform()->position();

@@ -15,18 +15,18 @@ class NavigationComponentsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(sim.LoadScene("NavTest"));
-    walker = FindGameObject("Walker");
+    walker = FindObject("Walker");
     ASSERT_NE(walker, nullptr);
-    agent = walker->GetComponent<NavMeshAgent>();
-    walker->GetComponent<WaypointPatrol>()->set_enabled(false);  // these tests steer it themselves
+    agent = walker->Get<NavMeshAgent>();
+    walker->Get<WaypointPatrol>()->set_enabled(false);  // these tests steer it themselves
     sim.Frame();
   }
-  GameObject* Obstacle() {
-    for (auto* o : FindObjectsOfType<NavMeshObstacle>(true)) return o->gameObject();
+  SceneObject* Obstacle() {
+    for (auto* o : FindAll<NavMeshObstacle>(true)) return o->sceneObject();
     return nullptr;
   }
   Sim sim;
-  GameObject* walker = nullptr;
+  SceneObject* walker = nullptr;
   NavMeshAgent* agent = nullptr;
 };
 
@@ -62,14 +62,14 @@ TEST_F(NavigationComponentsTest, AnAgentWalksRoomToRoomInATimeThatMatchesItsSpee
 }
 
 TEST_F(NavigationComponentsTest, AClosedLockedDoorwayStopsAgentsAndOpeningItLetsThemThrough) {
-  GameObject* door = Obstacle();
+  SceneObject* door = Obstacle();
   ASSERT_NE(door, nullptr);
-  door->GetComponent<NavMeshObstacle>()->set_enabled(true);  // shut
+  door->Get<NavMeshObstacle>()->set_enabled(true);  // shut
   ASSERT_TRUE(agent->SetDestination({8, 0, -3}));
   sim.RunFor(15);
   EXPECT_LT(walker->transform()->position().x, 0.0f) << "stays on the near side of the doorway";
 
-  door->GetComponent<NavMeshObstacle>()->set_enabled(false);  // unlocked and open
+  door->Get<NavMeshObstacle>()->set_enabled(false);  // unlocked and open
   sim.RunFor(15);
   EXPECT_LT(Distance(walker->transform()->position(), {8, 0, -3}), 0.5f);
 }
@@ -100,9 +100,9 @@ TEST_F(NavigationComponentsTest, MovingTheObjectInCodeMovesTheAgentAndDisablingT
 }
 
 TEST_F(NavigationComponentsTest, ThePatrolWalksBetweenItsWaypoints) {
-  walker->GetComponent<WaypointPatrol>()->set_enabled(true);
+  walker->Get<WaypointPatrol>()->set_enabled(true);
   sim.RunFor(15);
-  EXPECT_GE(walker->GetComponent<WaypointPatrol>()->arrivals(), 2);
+  EXPECT_GE(walker->Get<WaypointPatrol>()->arrivals(), 2);
   EXPECT_EQ(sim.log().Count("patrol: Walker reached InRoomB"), 1);
 }
 

@@ -19,15 +19,15 @@ class ContactLog : public MonoBehaviour {
   std::vector<std::string> seen;
   void OnVolumeEnter(Collider& other) override { seen.push_back("enter:" + other.name()); }
   void OnVolumeExit(Collider& other) override { seen.push_back("exit:" + other.name()); }
-  void OnContact(const Collision& c) override { seen.push_back("hit:" + c.gameObject->name + "#" + c.tag()); }
+  void OnContact(const Collision& c) override { seen.push_back("hit:" + c.sceneObject->name + "#" + c.tag()); }
 };
 
 class PhysicsComponentsTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { Registry::Register<ContactLog>("ContactLog"); }
   Sim sim;
-  GameObject* Obj(const char* n) {
-    for (GameObject* g : detail::AllLiveObjects(true))
+  SceneObject* Obj(const char* n) {
+    for (SceneObject* g : detail::AllLiveObjects(true))
       if (g->name == n) return g;
     return nullptr;
   }
@@ -48,21 +48,21 @@ TEST_F(PhysicsComponentsTest, TheNearestHitReportsTheBodyObjectOrTheColliderObje
   RaycastHit hit;
   // Layer 2 is skipped by the default mask; the trigger volume is hit by default.
   ASSERT_TRUE(Physics::Raycast({0, 1, 0}, {0, 0, 1}, hit));
-  EXPECT_EQ(hit.gameObject->name, "Volume");
+  EXPECT_EQ(hit.sceneObject->name, "Volume");
   EXPECT_NEAR(hit.distance, 3.0f, 0.01f);
 
   Physics::SetQueriesHitTriggers(false);
   ASSERT_TRUE(Physics::Raycast({0, 1, 0}, {0, 0, 1}, hit));
   EXPECT_EQ(hit.collider->name(), "Lid") << "the collider's own object";
-  EXPECT_EQ(hit.gameObject->name, "Crate") << "the hit object is the body's object";
+  EXPECT_EQ(hit.sceneObject->name, "Crate") << "the hit object is the body's object";
   ASSERT_NE(hit.rigidbody, nullptr);
   Physics::SetQueriesHitTriggers(true);
 
-  EXPECT_TRUE(Physics::Raycast({0, 1, 0}, {0, 0, 1}, hit, kInfinity, LayerMask::Of(2)));
-  EXPECT_EQ(hit.gameObject->name, "Ghost") << "an explicit mask with layer 2 finds it";
+  EXPECT_TRUE(Physics::Raycast({0, 1, 0}, {0, 0, 1}, hit, kInfinity, LayerBits::Of(2)));
+  EXPECT_EQ(hit.sceneObject->name, "Ghost") << "an explicit mask with layer 2 finds it";
   EXPECT_FALSE(Physics::Raycast({0, 1, 0}, {0, 0, 1}, hit, 1.0f)) << "too short";
-  EXPECT_TRUE(Physics::Raycast({0, 1, 9}, {0, 0, -1}, hit, kInfinity, LayerMask::Of(0)));
-  EXPECT_EQ(hit.gameObject->name, "Wall");
+  EXPECT_TRUE(Physics::Raycast({0, 1, 9}, {0, 0, -1}, hit, kInfinity, LayerBits::Of(0)));
+  EXPECT_EQ(hit.sceneObject->name, "Wall");
 }
 
 TEST_F(PhysicsComponentsTest, TriggersReportOncePerPairAndSwitchingOffInsideIsNotLeaving) {
@@ -72,21 +72,21 @@ TEST_F(PhysicsComponentsTest, TriggersReportOncePerPairAndSwitchingOffInsideIsNo
     {"name": "Box", "position": [5, 1, 0], "components": [
       {"type": "Rigidbody", "isKinematic": true}, {"type": "BoxCollider", "size": [0.5, 0.5, 0.5]}, {"type": "ContactLog"}]}
   ]})"));
-  auto* zone = Obj("Zone")->GetComponent<ContactLog>();
-  auto* box = Obj("Box")->GetComponent<ContactLog>();
-  GameObject* b = Obj("Box");
+  auto* zone = Obj("Zone")->Get<ContactLog>();
+  auto* box = Obj("Box")->Get<ContactLog>();
+  SceneObject* b = Obj("Box");
   sim.Frames(3);
   b->transform()->SetPosition({0, 1, 0});
   sim.RunFor(0.5f);
   EXPECT_EQ(zone->seen, (std::vector<std::string>{"enter:Box"}));
   EXPECT_EQ(box->seen, (std::vector<std::string>{"enter:Zone"})) << "both sides hear it";
 
-  b->SetActive(false);
+  b->SetActivated(false);
   sim.RunFor(0.2f);
-  b->SetActive(true);
-  b->GetComponent<BoxCollider>()->set_enabled(false);
+  b->SetActivated(true);
+  b->Get<BoxCollider>()->set_enabled(false);
   sim.RunFor(0.2f);
-  b->GetComponent<BoxCollider>()->set_enabled(true);
+  b->Get<BoxCollider>()->set_enabled(true);
   sim.RunFor(0.2f);
   EXPECT_EQ(zone->seen, (std::vector<std::string>{"enter:Box"})) << "switched off and on inside: no exit, no second enter";
 
@@ -110,7 +110,7 @@ TEST_F(PhysicsComponentsTest, AStaticColliderMovedIntoAVolumeNeedsABodyToCount) 
   sim.Frames(2);
   Obj("Post")->transform()->SetPosition({0, 1, 0});
   sim.RunFor(0.3f);
-  EXPECT_TRUE(Obj("Zone")->GetComponent<ContactLog>()->seen.empty());
+  EXPECT_TRUE(Obj("Zone")->Get<ContactLog>()->seen.empty());
 }
 
 TEST_F(PhysicsComponentsTest, ADroppedBodyTouchesTheFloorOnceWithItsTagAndComesToRest) {
@@ -118,12 +118,12 @@ TEST_F(PhysicsComponentsTest, ADroppedBodyTouchesTheFloorOnceWithItsTagAndComesT
     {"name": "Can", "position": [0, 2, 0], "components": [
       {"type": "Rigidbody", "mass": 2}, {"type": "BoxCollider", "size": [0.3, 0.3, 0.3]}, {"type": "ContactLog"}]}
   ]})"));
-  auto* log = Obj("Can")->GetComponent<ContactLog>();
+  auto* log = Obj("Can")->Get<ContactLog>();
   sim.RunFor(3);
   EXPECT_EQ(log->seen, (std::vector<std::string>{"hit:Floor#Ground"}));
   Transform* t = Obj("Can")->transform();
   EXPECT_NEAR(t->position().y, 0.15f, 0.03f) << "resting on the floor, pose written back to the object";
-  EXPECT_LT(Obj("Can")->GetComponent<Rigidbody>()->velocity().Length(), 0.05f);
+  EXPECT_LT(Obj("Can")->Get<Rigidbody>()->velocity().Length(), 0.05f);
 }
 
 TEST_F(PhysicsComponentsTest, AddForceGivesOneStepOfImpulse) {
@@ -131,7 +131,7 @@ TEST_F(PhysicsComponentsTest, AddForceGivesOneStepOfImpulse) {
     {"name": "Puck", "position": [0, 5, 0], "components": [
       {"type": "Rigidbody", "mass": 2, "useGravity": false}, {"type": "SphereCollider", "radius": 0.2}]}]})"));
   sim.Frame();
-  auto* rb = Obj("Puck")->GetComponent<Rigidbody>();
+  auto* rb = Obj("Puck")->Get<Rigidbody>();
   rb->AddForce({100, 0, 0});
   sim.engine().Frame(0.02f);
   // velocity change = force * fixed step / mass = 100 * 0.02 / 2
@@ -148,7 +148,7 @@ TEST_F(PhysicsComponentsTest, AKinematicBodyIgnoresGravityUntilSwitchedOff) {
   sim.RunFor(1);
   Transform* t = Obj("Key")->transform();
   EXPECT_FLOAT_EQ(t->position().y, 3.0f);
-  Obj("Key")->GetComponent<Rigidbody>()->SetKinematic(false);
+  Obj("Key")->Get<Rigidbody>()->SetKinematic(false);
   sim.RunFor(0.3f);
   EXPECT_LT(t->position().y, 2.8f);
   sim.RunFor(2);
@@ -189,7 +189,7 @@ TEST_F(PhysicsComponentsTest, TheMoverWalksIsBlockedByWallsAndClimbsSteps) {
 
 TEST_F(PhysicsComponentsTest, TheMoverWalksWhereTheCameraLooksAndChangesHeight) {
   ASSERT_TRUE(sim.Load(std::string(R"({"objects": [)") + kFloor + "," + kWalker + "]}"));
-  auto* cam = Obj("Head")->GetComponent<CameraController>();
+  auto* cam = Obj("Head")->Get<CameraController>();
   cam->SetLookAngles(30, 90);
   EXPECT_NEAR(Obj("Head")->transform()->forward().x, std::cos(30 * kDeg2Rad), 1e-4f) << "turned right, looking down";
   EXPECT_NEAR(Obj("Head")->transform()->forward().y, -std::sin(30 * kDeg2Rad), 1e-4f);
@@ -200,7 +200,7 @@ TEST_F(PhysicsComponentsTest, TheMoverWalksWhereTheCameraLooksAndChangesHeight) 
   EXPECT_NEAR(p.x, 2.0f, 0.15f) << "forward is the camera's heading";
   EXPECT_NEAR(p.z, 0.0f, 0.05f);
 
-  auto* mover = Obj("Player")->GetComponent<CharacterMover>();
+  auto* mover = Obj("Player")->Get<CharacterMover>();
   mover->SetHeight(1);
   RaycastHit hit;
   // A ray at 1.2 m passes over the crouched capsule and hits it when standing.
@@ -209,12 +209,12 @@ TEST_F(PhysicsComponentsTest, TheMoverWalksWhereTheCameraLooksAndChangesHeight) 
   mover->SetHeight(1.5f);
   sim.Frames(2);
   ASSERT_TRUE(Physics::Raycast(p + Vec3{-2, 1.2f, 0}, {1, 0, 0}, hit, 4));
-  EXPECT_EQ(hit.gameObject->name, "Player");
+  EXPECT_EQ(hit.sceneObject->name, "Player");
 }
 
 TEST_F(PhysicsComponentsTest, LookInputIsScaledByTheGameSensitivity) {
   ASSERT_TRUE(sim.Load(std::string(R"({"objects": [)") + kFloor + "," + kWalker + "]}"));
-  auto* cam = Obj("Head")->GetComponent<CameraController>();
+  auto* cam = Obj("Head")->Get<CameraController>();
   CameraController::SetSensitivitySource([] { return 2.0f; });
   Controls::AddLook({100, 0});
   sim.Frame();

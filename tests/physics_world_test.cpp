@@ -146,9 +146,9 @@ TEST_F(PhysicsWorldTest, LayerMasksChooseWhatARaySees) {
     bool expectNear;  // else the far box (layer 0) is hit
   };
   const Case cases[] = {
-      {"default mask skips the ignore-ray-cast layer", kIgnoreRaycastLayer, kDefaultRaycastLayers, false},
+      {"default mask skips the ignore-ray-cast layer", kIgnoreRaycastLayer, kRayDefault, false},
       {"all layers include layer 2", kIgnoreRaycastLayer, kAllLayers, true},
-      {"default mask sees other layers", 7, kDefaultRaycastLayers, true},
+      {"default mask sees other layers", 7, kRayDefault, true},
       {"a mask without the layer passes through", 7, ~(1u << 7), false},
       {"a mask of only that layer", 7, 1u << 7, true},
   };
@@ -186,11 +186,11 @@ TEST_F(PhysicsWorldTest, TriggersAreHitByDefaultAndSkippedWhenTheSettingIsOff) {
 
   world.SetQueriesHitTriggers(false);
   EXPECT_EQ(world.Raycast({0, 0, 0}, {0, 0, 1}, 20)->colliderUser, &wallTag);
-  EXPECT_EQ(world.Raycast({0, 0, 0}, {0, 0, 1}, 20, kDefaultRaycastLayers, TriggerQuery::Hit)->colliderUser,
+  EXPECT_EQ(world.Raycast({0, 0, 0}, {0, 0, 1}, 20, kRayDefault, TriggerQuery::Hit)->colliderUser,
             &volumeTag);
 
   world.SetQueriesHitTriggers(true);
-  EXPECT_EQ(world.Raycast({0, 0, 0}, {0, 0, 1}, 20, kDefaultRaycastLayers, TriggerQuery::Ignore)->colliderUser,
+  EXPECT_EQ(world.Raycast({0, 0, 0}, {0, 0, 1}, 20, kRayDefault, TriggerQuery::Ignore)->colliderUser,
             &wallTag);
 }
 

@@ -22,7 +22,7 @@ class Probe : public Interactable {
 };
 
 GameManager* GM() { return GameManager::Instance(); }
-Probe* ProbeOf(const std::string& path) { return Obj(path)->GetComponent<Probe>(); }
+Probe* ProbeOf(const std::string& path) { return Obj(path)->Get<Probe>(); }
 
 std::string ProbeJson(const std::string& name, Vec3 pos) {
   return R"({"name": ")" + name + R"(", "layer": 8, "position": )" + Vec(pos) +
@@ -71,14 +71,14 @@ TEST_F(PlayerTest, ATargetIsAnnouncedOncePerLook) {
   Look("A");
   EXPECT_EQ(a->announced, 2) << "and coming back announces A again";
 
-  GM()->InteractionImage->SetActive(true);
+  GM()->InteractionImage->SetActivated(true);
   Look("Wall");
   EXPECT_FALSE(ThePlayer()->CanInteract);
   EXPECT_FALSE(Shown("Canvas/HUD/InteractionImage")) << "hidden when the ray finds no interactable";
   EXPECT_EQ(ThePlayer()->CurrentInteractableInsight.get(), a) << "the last target is kept";
   Look("A");
   EXPECT_EQ(a->announced, 3) << "after a wall in between, announced again";
-  ThePlayer()->CameraControl->GetComponent<CameraController>()->SetLookAngles(-60, 180);  // the sky
+  ThePlayer()->CameraControl->Get<CameraController>()->SetLookAngles(-60, 180);  // the sky
   sim.RunFor(0.1f);
   EXPECT_FALSE(ThePlayer()->CanInteract);
   Look("A");
@@ -124,7 +124,7 @@ TEST_F(PlayerTest, WithNothingTargetedTheMessageLineShowsOnlyWhileTheStartEngine
   s.extra = WallJson("Wall", {0, 1.4f, 1.2f});
   Load();
   for (bool engineButton : {false, true}) {
-    GM()->StartEngineBtn->SetActive(engineButton);
+    GM()->StartEngineBtn->SetActivated(engineButton);
     GM()->ShowDescriptiontext("The engine won't start");
     EXPECT_TRUE(Shown("Canvas/HUD/DescriptionText"));
     sim.engine().Frame(0.02f);
@@ -166,7 +166,7 @@ TEST_F(PlayerTest, WhileTimeStandsStillEActsOnlyOnATargetThatIsStillActiveAndEna
   Clock::SetScale(0);
   Press(Keys::E);
   EXPECT_EQ(a->used, 1) << "keys act while paused, on the last ray result";
-  Obj("A")->SetActive(false);
+  Obj("A")->SetActivated(false);
   Press(Keys::E);
   EXPECT_EQ(a->used, 1) << "switched off since the last physics step";
   Clock::SetScale(1);
@@ -193,7 +193,7 @@ TEST_F(PlayerTest, CrouchingLowersTheCapsuleAndCameraSwitchesTheIconAndLocksForT
   Player* p = ThePlayer();
   p->StandingSprite = std::make_shared<Sprite>();
   p->CrouchingSprite = std::make_shared<Sprite>();
-  PictureSwitcher* icon = Obj("Canvas/TouchControls/CrouchBtn/Icon")->GetComponent<PictureSwitcher>();
+  PictureSwitcher* icon = Obj("Canvas/TouchControls/CrouchBtn/Icon")->Get<PictureSwitcher>();
   Transform* cam = p->CameraControl.get();
   ASSERT_TRUE(cam);
   sim.RunFor(0.5f);
@@ -236,7 +236,7 @@ TEST_F(PlayerTest, ACrouchingPlayerStaysUnderALowBeam) {
   s.extra = ProbeJson("Low", {0, 0.9f, 1.2f});
   Load();
   Player* p = ThePlayer();
-  p->CameraControl->GetComponent<CameraController>()->SetLookAngles(0, 0);
+  p->CameraControl->Get<CameraController>()->SetLookAngles(0, 0);
   sim.RunFor(0.2f);
   EXPECT_FALSE(p->CanInteract) << "standing, the level ray passes over it";
   Press(Keys::C);
@@ -252,12 +252,12 @@ TEST_F(PlayerTest, HidingTheBodyHidesItsButtonsAndShowingItBringsTheJoystickBack
   Look("A");
   EXPECT_TRUE(Shown("Canvas/TouchControls/InteractBtn"));
   EXPECT_TRUE(Shown("Canvas/TouchControls/JoystickBtn"));
-  Obj("Spawn/Player")->SetActive(false);
+  Obj("Spawn/Player")->SetActivated(false);
   EXPECT_FALSE(Shown("Canvas/TouchControls/InteractBtn"));
   EXPECT_FALSE(Shown("Canvas/TouchControls/JoystickBtn"));
   Press(Keys::E);
   EXPECT_EQ(ProbeOf("A")->used, 0) << "no key of the player is read while hidden";
-  Obj("Spawn/Player")->SetActive(true);
+  Obj("Spawn/Player")->SetActivated(true);
   EXPECT_TRUE(Shown("Canvas/TouchControls/JoystickBtn"));
   sim.RunFor(0.1f);
   EXPECT_TRUE(Shown("Canvas/TouchControls/InteractBtn"));
@@ -266,9 +266,9 @@ TEST_F(PlayerTest, HidingTheBodyHidesItsButtonsAndShowingItBringsTheJoystickBack
 TEST_F(PlayerTest, TheHandModelsAreCollectedInChildOrder) {
   Load();
   std::vector<std::string> names;
-  for (const Ref<GameObject>& m : ThePlayer()->Holdeditems) names.push_back(m->name);
+  for (const Ref<SceneObject>& m : ThePlayer()->Holdeditems) names.push_back(m->name);
   EXPECT_EQ(names, (std::vector<std::string>{"Key", "Wheel", "Gun", "Dart"}));
-  EXPECT_EQ(ThePlayer()->mover.get(), Obj("Spawn/Player")->GetComponent<CharacterMover>());
+  EXPECT_EQ(ThePlayer()->mover.get(), Obj("Spawn/Player")->Get<CharacterMover>());
   EXPECT_EQ(ThePlayer()->CameraControl.get(), Obj("Spawn/Player/Camera")->transform());
 }
 
@@ -278,15 +278,15 @@ TEST_F(PlayerTest, ANewDayPutsThePlayerBackAtTheSpawnPointStillCrouching) {
   Player* p = ThePlayer();
   Press(Keys::C);
   p->mover->Warp({3, 1.4f, 4});
-  p->CameraControl->GetComponent<CameraController>()->SetLookAngles(30, 120);
-  Obj("AttackCam")->SetActive(true);
+  p->CameraControl->Get<CameraController>()->SetLookAngles(30, 120);
+  Obj("AttackCam")->SetActivated(true);
   sim.RunFor(0.5f);
   UIManager::Instance()->ShowBloodFX(0.1f);  // the capture switches the body's collider off
-  EXPECT_FALSE(p->GetComponent<Collider>()->enabled());
+  EXPECT_FALSE(p->Get<Collider>()->enabled());
   sim.RunFor(2.3f);  // the day decision: the next day begins
-  EXPECT_TRUE(p->GetComponent<Collider>()->enabled());
+  EXPECT_TRUE(p->Get<Collider>()->enabled());
   EXPECT_LT(Distance(p->transform()->localPosition(), Vec3{}), 0.05f);
-  auto* camera = p->CameraControl->GetComponent<CameraController>();
+  auto* camera = p->CameraControl->Get<CameraController>();
   EXPECT_FLOAT_EQ(camera->vertical(), 0);
   EXPECT_FLOAT_EQ(camera->horizontal(), 0);
   EXPECT_FALSE(Shown("AttackCam"));

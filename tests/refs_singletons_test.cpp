@@ -79,11 +79,11 @@ class Relay : public MonoBehaviour {
   void Note(std::string s) { Trail().push_back(s); }
   void Kill() {
     Trail().push_back("kill");
-    Destroy(gameObject());
+    Destroy(sceneObject());
   }
   void LoadNext() {
     Trail().push_back("load");
-    SceneManager::LoadScene(next);
+    Scenes::Load(next);
   }
   void Refire() {
     Trail().push_back("refire");
@@ -126,8 +126,8 @@ class RefsTest : public ::testing::Test {
   Sim sim;
 
   template <class T> static T* On(const std::string& name) {
-    GameObject* go = FindGameObject(name);
-    return go ? go->GetComponent<T>() : nullptr;
+    SceneObject* go = FindObject(name);
+    return go ? go->Get<T>() : nullptr;
   }
 };
 
@@ -140,7 +140,7 @@ TEST_F(RefsTest, ReferencesReadAsAbsentFromTheEndOfTheFrameOfDestroy) {
     {"name": "A", "components": [{"type": "Counter", "label": "a"}]},
     {"name": "B", "components": [{"type": "Counter", "label": "b"}, {"type": "Spare"}]}]})"));
   sim.Frame();
-  Ref<GameObject> a = FindGameObject("A");
+  Ref<SceneObject> a = FindObject("A");
   Ref<Component> aCounter = On<Counter>("A");
   Ref<Counter> bCounter = On<Counter>("B");
   Ref<Component> bAsBase = bCounter;  // converted from the derived reference
@@ -151,7 +151,7 @@ TEST_F(RefsTest, ReferencesReadAsAbsentFromTheEndOfTheFrameOfDestroy) {
   Destroy(bCounter.get());
   EXPECT_TRUE(a && aCounter && bCounter && bAsBase) << "nothing goes before the end of the frame";
   EXPECT_TRUE(a->pendingDestroy());
-  EXPECT_EQ(FindGameObject("A"), nullptr) << "but a pending object is no longer found";
+  EXPECT_EQ(FindObject("A"), nullptr) << "but a pending object is no longer found";
 
   sim.Frame();
   EXPECT_FALSE(a);
@@ -163,37 +163,37 @@ TEST_F(RefsTest, ReferencesReadAsAbsentFromTheEndOfTheFrameOfDestroy) {
   EXPECT_TRUE(bCounter == Ref<Counter>()) << "every absent reference equals every other";
   EXPECT_TRUE(spare) << "destroying one component leaves the others and the object";
   EXPECT_EQ(On<Counter>("B"), nullptr);
-  EXPECT_EQ(spare->gameObject()->components().size(), 2u);  // Transform and Spare
+  EXPECT_EQ(spare->sceneObject()->components().size(), 2u);  // Transform and Spare
   std::sort(Trail().begin(), Trail().end());
   EXPECT_EQ(Trail(), (std::vector<std::string>{"a.OnDestroyed", "b.OnDestroyed"}));
 }
 
 TEST_F(RefsTest, AReusedHandleSlotNeverRevivesAnOldReference) {
   ASSERT_TRUE(sim.Load(R"({"objects": []})"));
-  GameObject* go = CreateGameObject("Old");
+  SceneObject* go = CreateObject("Old");
   HandleId oldId = go->handle();
   auto oldAddress = reinterpret_cast<std::uintptr_t>(go);
-  Ref<GameObject> old = go;
+  Ref<SceneObject> old = go;
   Ref<Transform> oldTransform = go->transform();
   Destroy(go);
   sim.Frame();
   ASSERT_FALSE(old);
 
   // Slots are reused; make objects until one lands on the old slot.
-  GameObject* reused = nullptr;
+  SceneObject* reused = nullptr;
   for (int i = 0; i < 64 && !reused; ++i) {
-    GameObject* g = CreateGameObject("New" + std::to_string(i));
+    SceneObject* g = CreateObject("New" + std::to_string(i));
     if (g->handle().index == oldId.index) reused = g;
   }
   ASSERT_NE(reused, nullptr) << "the freed slot was never reused";
   EXPECT_NE(reused->handle().gen, oldId.gen);
   EXPECT_FALSE(old) << "same slot, new generation: the old reference stays absent";
   EXPECT_FALSE(oldTransform);
-  EXPECT_FALSE(old == Ref<GameObject>(reused));
+  EXPECT_FALSE(old == Ref<SceneObject>(reused));
   if (reinterpret_cast<std::uintptr_t>(reused) == oldAddress) {
     EXPECT_EQ(old.get(), nullptr) << "even at the very same address";
   }
-  EXPECT_TRUE(Ref<GameObject>(reused));
+  EXPECT_TRUE(Ref<SceneObject>(reused));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -207,10 +207,10 @@ const char* kTwoBosses = R"({"objects": [
 TEST_F(RefsTest, OfTwoSingletonsTheFirstStaysAndTheDuplicateObjectGoesAtTheEndOfTheFrame) {
   ASSERT_TRUE(sim.Load(kTwoBosses));
   Boss* first = On<Boss>("First");
-  EXPECT_EQ(FindGameObject("Second"), nullptr) << "a pending duplicate is no longer found";
-  std::vector<Boss*> bosses = FindObjectsOfType<Boss>();
+  EXPECT_EQ(FindObject("Second"), nullptr) << "a pending duplicate is no longer found";
+  std::vector<Boss*> bosses = FindAll<Boss>();
   ASSERT_EQ(bosses.size(), 2u);
-  Ref<GameObject> second = bosses[1]->gameObject();
+  Ref<SceneObject> second = bosses[1]->sceneObject();
   ASSERT_TRUE(first && second);
   EXPECT_EQ(second->name, "Second");
   EXPECT_EQ(Boss::Instance(), first);
@@ -225,8 +225,8 @@ TEST_F(RefsTest, OfTwoSingletonsTheFirstStaysAndTheDuplicateObjectGoesAtTheEndOf
   EXPECT_TRUE(first->alive());
 
   // A copy made later is a duplicate too.
-  GameObject* copy = Instantiate(first->gameObject());
-  Ref<GameObject> copyRef = copy;
+  SceneObject* copy = Spawn(first->sceneObject());
+  Ref<SceneObject> copyRef = copy;
   EXPECT_EQ(Boss::afterBase, 3);
   sim.Frame();
   EXPECT_FALSE(copyRef);
@@ -277,8 +277,8 @@ TEST_F(RefsTest, StaticInstanceLastCreatedWinsAndNoneIsDestroyed) {
   Latest* l1 = On<Latest>("L1");
   Latest* l2 = On<Latest>("L2");
   EXPECT_EQ(Latest::Instance(), l2);
-  GameObject* l3 = Instantiate(l1->gameObject());
-  EXPECT_EQ(Latest::Instance(), l3->GetComponent<Latest>());
+  SceneObject* l3 = Spawn(l1->sceneObject());
+  EXPECT_EQ(Latest::Instance(), l3->Get<Latest>());
   sim.Frames(2);
   EXPECT_TRUE(l1->alive() && l2->alive() && l3->alive());
   EXPECT_TRUE(Trail().empty());
@@ -292,7 +292,7 @@ TEST_F(RefsTest, TheQuitStepClearsInstanceAndDestroysTheObject) {
   ASSERT_NE(Latest::Instance(), nullptr);
 
   // The quit step on its own, as the engine calls it.
-  Ref<GameObject> obj = Latest::Instance()->gameObject();
+  Ref<SceneObject> obj = Latest::Instance()->sceneObject();
   static_cast<Component*>(Latest::Instance())->OnQuit();
   EXPECT_EQ(Latest::Instance(), nullptr);
   EXPECT_TRUE(obj && obj->pendingDestroy());
@@ -302,9 +302,9 @@ TEST_F(RefsTest, TheQuitStepClearsInstanceAndDestroysTheObject) {
 
   // A real quit: the singleton's object goes in the quit step, before the scene is torn down.
   Trail().clear();
-  CreateGameObject("Late")->AddComponent<Latest>()->label = "late";
+  CreateObject("Late")->Add<Latest>()->label = "late";
   ASSERT_NE(Latest::Instance(), nullptr);
-  Application::Quit();
+  App::Quit();
   sim.Frame();
   EXPECT_TRUE(sim.engine().quitRequested());
   EXPECT_EQ(Latest::Instance(), nullptr);
@@ -317,7 +317,7 @@ TEST_F(RefsTest, APersistentSingletonSurvivesSceneLoadsAndADuplicateThereGoes) {
                        "one.json"));
   Keeper* keeper = On<Keeper>("Music");
   ASSERT_EQ(Keeper::Instance(), keeper);
-  EXPECT_TRUE(keeper->gameObject()->persistent());
+  EXPECT_TRUE(keeper->sceneObject()->persistent());
 
   ASSERT_TRUE(sim.Load(R"({"objects": [{"name": "Other"}]})", "two.json"));
   EXPECT_TRUE(keeper->alive());
@@ -326,14 +326,14 @@ TEST_F(RefsTest, APersistentSingletonSurvivesSceneLoadsAndADuplicateThereGoes) {
   ASSERT_TRUE(sim.Load(R"({"objects": [{"name": "Music", "components": [{"type": "Keeper", "label": "newcomer"}]}]})",
                        "one.json"));
   EXPECT_EQ(Keeper::afterBase, 2);
-  std::vector<Keeper*> both = FindObjectsOfType<Keeper>();
+  std::vector<Keeper*> both = FindAll<Keeper>();
   ASSERT_EQ(both.size(), 2u);
   Ref<Keeper> newcomer = both[0] == keeper ? both[1] : both[0];
   sim.Frame();
   EXPECT_FALSE(newcomer) << "the newcomer is a duplicate";
   EXPECT_TRUE(keeper->alive());
   EXPECT_EQ(Keeper::Instance(), keeper);
-  EXPECT_EQ(FindObjectsOfType<Keeper>().size(), 1u);
+  EXPECT_EQ(FindAll<Keeper>().size(), 1u);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -344,7 +344,7 @@ TEST_F(RefsTest, HookCallsFireInOrderThenCodeListeners) {
   ASSERT_TRUE(sim.Load(R"({"objects": [
     {"name": "Panel", "components": [{"type": "Relay", "hook": [
       {"target": "A", "component": "Relay", "method": "Note", "arg": "one"},
-      {"target": "B", "method": "SetActive", "arg": false},
+      {"target": "B", "method": "SetActivated", "arg": false},
       {"target": "A", "component": "Relay", "method": "Note", "arg": "two"}]}]},
     {"name": "A", "components": [{"type": "Relay"}]},
     {"name": "B", "components": [{"type": "Counter"}]}]})"));
@@ -356,7 +356,7 @@ TEST_F(RefsTest, HookCallsFireInOrderThenCodeListeners) {
 
   panel->hook.Invoke();
   EXPECT_EQ(Trail(), (std::vector<std::string>{"one", "two", "three", "four"}));
-  EXPECT_FALSE(b->gameObject()->activeSelf());
+  EXPECT_FALSE(b->sceneObject()->activeOwn());
 
   // Listeners tied to a destroyed component lapse; the others stay.
   Destroy(b);
@@ -382,8 +382,8 @@ TEST_F(RefsTest, AHookCallThatDestroysItsOwnTargetStillCompletesTheWalk) {
       << "destruction waits for the end of the frame, so the walk goes on";
   b->hook.calls = panel->hook.calls;  // the same calls, kept on an object that stays
   sim.Frame();
-  EXPECT_EQ(FindGameObject("A"), nullptr);
-  EXPECT_EQ(FindGameObject("Panel"), nullptr);
+  EXPECT_EQ(FindObject("A"), nullptr);
+  EXPECT_EQ(FindObject("Panel"), nullptr);
 
   // Calls whose targets are gone are skipped quietly; the rest still run.
   sim.log().Clear();
@@ -427,7 +427,7 @@ TEST_F(RefsTest, ACallbackOfADestroyedSubscriberIsSkipped) {
     noise.AddListener([&](Vec3) { heard.push_back("late"); });  // joins from the next firing
   }, ear2);
 
-  Destroy(ear1->gameObject());
+  Destroy(ear1->sceneObject());
   noise.Invoke({1, 0, 0});
   EXPECT_EQ(heard, (std::vector<std::string>{"ear1:1", "free:1", "ear2:1"})) << "still there until the frame ends";
   sim.Frame();
@@ -466,18 +466,18 @@ TEST(HookSceneLoadTest, AHookCallThatLoadsASceneStillCompletesItsWalk) {
     {"name": "Door", "components": [{"type": "Relay", "next": "Next", "hook": [
       {"target": "Door", "component": "Relay", "method": "LoadNext"},
       {"target": "Door", "component": "Relay", "method": "Note", "arg": "after-load"},
-      {"target": "Lamp", "method": "SetActive", "arg": false}]}]},
+      {"target": "Lamp", "method": "SetActivated", "arg": false}]}]},
     {"name": "Lamp", "components": [{"type": "Counter", "label": "lamp"}]}]})",
                                    "Start.json"))
       << engine.lastLoadError();
-  Relay* door = FindGameObject("Door")->GetComponent<Relay>();
+  Relay* door = FindObject("Door")->Get<Relay>();
   door->fireInUpdate = true;
   engine.Frame(1 / 60.f);
   EXPECT_EQ(Trail(), (std::vector<std::string>{"load", "after-load", "lamp.OnDestroyed"}))
       << "the walk completes; the load takes effect at the end of the frame";
-  EXPECT_EQ(SceneManager::ActiveSceneName(), "Next");
-  EXPECT_NE(FindGameObject("Arrival"), nullptr);
-  EXPECT_EQ(FindGameObject("Door"), nullptr);
+  EXPECT_EQ(Scenes::Current(), "Next");
+  EXPECT_NE(FindObject("Arrival"), nullptr);
+  EXPECT_EQ(FindObject("Door"), nullptr);
   EXPECT_EQ(log.Count("", true), 0);
 }
 

@@ -42,26 +42,26 @@ TEST_F(RelaysTest, AnAudioEventWithoutASourceGetsOneThatDoesNotPlayByItself) {
     {"name": "Bare", "components": [{"type": "AudioEvent"}]},
     {"name": "Own", "components": [{"type": "AudioSource", "playOnAwake": false, "volume": 0.5}, {"type": "AudioEvent"}]}]})"))
       << sim.lastError();
-  GameObject* bare = FindGameObject("Bare");
-  auto* relay = bare->GetComponent<AudioEvent>();
-  auto sources = bare->GetComponents<AudioSource>();
+  SceneObject* bare = FindObject("Bare");
+  auto* relay = bare->Get<AudioEvent>();
+  auto sources = bare->GetAll<AudioSource>();
   ASSERT_EQ(sources.size(), 1u);
   EXPECT_EQ(relay->AS.get(), sources[0]);
   EXPECT_FALSE(sources[0]->playOnAwake);
   sources[0]->clip = AudioClip::Create("Hum", 3);
-  bare->SetActive(false);
-  bare->SetActive(true);
+  bare->SetActivated(false);
+  bare->SetActivated(true);
   sim.RunFor(1);
   EXPECT_TRUE(AudioLog::Of("Bare").empty()) << "nothing plays until asked";
 
-  GameObject* own = FindGameObject("Own");
-  EXPECT_EQ(own->GetComponents<AudioSource>().size(), 1u) << "an existing source is used, not a new one";
-  EXPECT_EQ(own->GetComponent<AudioEvent>()->AS.get(), own->GetComponent<AudioSource>());
+  SceneObject* own = FindObject("Own");
+  EXPECT_EQ(own->GetAll<AudioSource>().size(), 1u) << "an existing source is used, not a new one";
+  EXPECT_EQ(own->Get<AudioEvent>()->AS.get(), own->Get<AudioSource>());
 }
 
 TEST_F(RelaysTest, PlayAudioAtIndexPlaysOnlyIndicesInsideTheList) {
   ASSERT_TRUE(sim.Load(R"({"objects": [{"name": "Door", "components": [{"type": "AudioEvent"}]}]})"));
-  auto* relay = FindGameObject("Door")->GetComponent<AudioEvent>();
+  auto* relay = FindObject("Door")->Get<AudioEvent>();
   relay->audioClips = Clips();
   struct Case {
     int32_t index;
@@ -88,7 +88,7 @@ TEST_F(RelaysTest, PlayAudioAtIndexPlaysOnlyIndicesInsideTheList) {
 
 TEST_F(RelaysTest, RandomSoundsComeFromTheListAndQuickPlaysOverlap) {
   ASSERT_TRUE(sim.Load(R"({"objects": [{"name": "Ghost", "components": [{"type": "AudioEvent"}]}]})"));
-  auto* relay = FindGameObject("Ghost")->GetComponent<AudioEvent>();
+  auto* relay = FindObject("Ghost")->Get<AudioEvent>();
   relay->PlayRandomSound();
   EXPECT_TRUE(AudioLog::Of("Ghost").empty()) << "an empty list plays nothing";
 
@@ -124,7 +124,7 @@ TEST_F(RelaysTest, SoundTriggerInvokerRaisesTheNoiseEventAtTheObjectsPositionAnd
   sim.Frame();
   std::vector<Vec3> heard;
   GameManager::Instance()->OnSoundTrigger.AddListener([&](Vec3 p) { heard.push_back(p); });
-  auto* relay = FindGameObject("Shelf")->transform()->Find("Vase")->GetComponent<AudioEvent>();
+  auto* relay = FindObject("Shelf")->transform()->Find("Vase")->Get<AudioEvent>();
   relay->audioClips = Clips();
   relay->SoundTriggerInvoker();
   ASSERT_EQ(heard.size(), 1u);
@@ -135,7 +135,7 @@ TEST_F(RelaysTest, SoundTriggerInvokerRaisesTheNoiseEventAtTheObjectsPositionAnd
 TEST_F(RelaysTest, SoundTriggerInvokerWithoutAGameManagerDoesNothing) {
   ASSERT_TRUE(sim.Load(R"({"objects": [{"name": "Vase", "components": [{"type": "AudioEvent"}]}]})"));
   sim.Frame();
-  FindGameObject("Vase")->GetComponent<AudioEvent>()->SoundTriggerInvoker();
+  FindObject("Vase")->Get<AudioEvent>()->SoundTriggerInvoker();
   sim.Frame();
   EXPECT_EQ(sim.log().Count("", true), 0);
 }
@@ -144,20 +144,20 @@ TEST_F(RelaysTest, InvokeEventFiresTheHookAtItsIndexAndNothingOutsideTheList) {
   ASSERT_TRUE(sim.Load(R"({"objects": [
     {"name": "Lamp0"}, {"name": "Lamp1"},
     {"name": "Caller", "components": [{"type": "AnimatorEventCaller", "AnimationEvents": [
-      [{"target": "Lamp0", "method": "SetActive", "arg": false}],
-      [{"target": "Lamp1", "method": "SetActive", "arg": false}, {"target": "Lamp0", "method": "SetActive", "arg": true}]]}]}]})"))
+      [{"target": "Lamp0", "method": "SetActivated", "arg": false}],
+      [{"target": "Lamp1", "method": "SetActivated", "arg": false}, {"target": "Lamp0", "method": "SetActivated", "arg": true}]]}]}]})"))
       << sim.lastError();
-  GameObject* lamp0 = FindGameObject("Lamp0");
-  GameObject* lamp1 = FindGameObject("Lamp1");
-  auto* caller = FindGameObject("Caller")->GetComponent<AnimatorEventCaller>();
+  SceneObject* lamp0 = FindObject("Lamp0");
+  SceneObject* lamp1 = FindObject("Lamp1");
+  auto* caller = FindObject("Caller")->Get<AnimatorEventCaller>();
   for (int32_t outside : {2, -1, INT_MAX, INT_MIN}) caller->InvokeEvent(outside);
-  EXPECT_TRUE(lamp0->activeSelf() && lamp1->activeSelf());
+  EXPECT_TRUE(lamp0->activeOwn() && lamp1->activeOwn());
   caller->InvokeEvent(0);
-  EXPECT_FALSE(lamp0->activeSelf());
-  EXPECT_TRUE(lamp1->activeSelf());
+  EXPECT_FALSE(lamp0->activeOwn());
+  EXPECT_TRUE(lamp1->activeOwn());
   caller->InvokeEvent(1);
-  EXPECT_TRUE(lamp0->activeSelf());
-  EXPECT_FALSE(lamp1->activeSelf());
+  EXPECT_TRUE(lamp0->activeOwn());
+  EXPECT_FALSE(lamp1->activeOwn());
 }
 
 TEST_F(RelaysTest, AnimationEventsAndButtonsReachBothRelaysByName) {
@@ -170,21 +170,21 @@ TEST_F(RelaysTest, AnimationEventsAndButtonsReachBothRelaysByName) {
           {"time": 0.5, "method": "InvokeEvent", "arg": 0},
           {"time": 0.75, "method": "PlayRandomSound"}]}]}},
       {"type": "AudioEvent"},
-      {"type": "AnimatorEventCaller", "AnimationEvents": [[{"target": "Lamp", "method": "SetActive", "arg": false}]]}]},
+      {"type": "AnimatorEventCaller", "AnimationEvents": [[{"target": "Lamp", "method": "SetActivated", "arg": false}]]}]},
     {"name": "Button", "components": [{"type": "Button", "onClick": [
       {"target": "Monster", "component": "AudioEvent", "method": "PlayAudioAtIndex", "arg": 2}]}]}]})"))
       << sim.lastError();
-  FindGameObject("Monster")->GetComponent<AudioEvent>()->audioClips = {AudioClip::Create("Creak", 1), AudioClip::Create("Thud", 1),
+  FindObject("Monster")->Get<AudioEvent>()->audioClips = {AudioClip::Create("Creak", 1), AudioClip::Create("Thud", 1),
                                                                         AudioClip::Create("Whisper", 1)};
   sim.RunFor(0.4f);
   EXPECT_EQ(ClipsPlayed("Monster"), std::vector<std::string>{"Thud"});
-  EXPECT_TRUE(FindGameObject("Lamp") != nullptr);
+  EXPECT_TRUE(FindObject("Lamp") != nullptr);
   sim.RunFor(0.2f);
-  EXPECT_EQ(FindGameObject("Lamp"), nullptr) << "the hook switched the lamp off";
+  EXPECT_EQ(FindObject("Lamp"), nullptr) << "the hook switched the lamp off";
   sim.RunFor(0.3f);
   EXPECT_EQ(ClipsPlayed("Monster").size(), 2u);
   AudioLog::Clear();
-  ASSERT_TRUE(UI::Click(FindGameObject("Button")));
+  ASSERT_TRUE(UI::Click(FindObject("Button")));
   EXPECT_EQ(ClipsPlayed("Monster"), std::vector<std::string>{"Whisper"});
   EXPECT_EQ(sim.log().Count("", true), 0);
 }

@@ -39,7 +39,7 @@ class Root {
   EngineServices services_;
 };
 
-MeshRenderer* RendererOf(const char* name) { return FindGameObject(name)->GetComponent<MeshRenderer>(); }
+MeshRenderer* RendererOf(const char* name) { return FindObject(name)->Get<MeshRenderer>(); }
 
 // ---- materials ----
 
@@ -134,11 +134,11 @@ TEST(Textures, ACorruptPictureIsOneLogLineAndShowsWhite) {
     {"name": "Bad", "components": [{"type": "Image", "sprite": "Textures/Bad.png"}]},
     {"name": "Red", "components": [{"type": "Image", "sprite": "UI/Red.png"}]}]}]})"));
   EXPECT_EQ(root.log.Count("Bad.png': it is not an image that can be decoded", true), 1);
-  auto bad = Sprites::TextureOf(FindGameObject("Canvas")->transform()->Find("Bad")->gameObject()->GetComponent<Image>()->sprite.get());
+  auto bad = Sprites::TextureOf(FindObject("Canvas")->transform()->Find("Bad")->sceneObject()->Get<Image>()->sprite.get());
   ASSERT_TRUE(bad);
   EXPECT_EQ(bad->width(), 1);
   EXPECT_EQ(bad->GetPixel(0, 0), (Color{1, 1, 1, 1}));
-  auto red = Sprites::TextureOf(FindGameObject("Canvas")->transform()->Find("Red")->gameObject()->GetComponent<Image>()->sprite.get());
+  auto red = Sprites::TextureOf(FindObject("Canvas")->transform()->Find("Red")->sceneObject()->Get<Image>()->sprite.get());
   ASSERT_TRUE(red);
   EXPECT_EQ(red->GetPixel(1, 1), (Color{1, 0, 0, 1}));
   auto made = Sprites::Create(good);
@@ -213,7 +213,7 @@ TEST(Meshes, AnUnknownPrimitiveRefusesTheSceneNamingTheField) {
   EXPECT_NE(root.engine().lastLoadError().find("primitive"), std::string::npos) << root.engine().lastLoadError();
   ASSERT_TRUE(root.Load(R"({"objects": [{"name": "Lamp", "components": [
     {"type": "Light", "lightType": "Spot", "spotAngle": 45}, {"type": "MeshRenderer", "primitive": 4}]}]})"));
-  EXPECT_EQ(FindGameObject("Lamp")->GetComponent<Light>()->lightType, LightType::Spot);
+  EXPECT_EQ(FindObject("Lamp")->Get<Light>()->lightType, LightType::Spot);
   EXPECT_EQ(RendererOf("Lamp")->primitive, PrimitiveType::Sphere);
 }
 
@@ -225,20 +225,20 @@ TEST(Cameras, TheLastOneSwitchedOnShowsAndSwitchingItOffGivesTheViewBack) {
     {"name": "PlayerCam", "components": [{"type": "Camera"}]},
     {"name": "AttackCam", "active": false, "components": [{"type": "Camera", "fieldOfView": 40}]},
     {"name": "VehicleCam", "active": false, "components": [{"type": "Camera"}]}]})"));
-  auto cam = [](const char* n) { return FindGameObject(n) ? FindGameObject(n)->GetComponent<Camera>() : nullptr; };
+  auto cam = [](const char* n) { return FindObject(n) ? FindObject(n)->Get<Camera>() : nullptr; };
   Camera* player = cam("PlayerCam");
   EXPECT_EQ(Camera::main(), player);
-  GameObject* attack = nullptr;
-  for (auto* c : FindObjectsOfType<Camera>(true))
-    if (c->gameObject()->name == "AttackCam") attack = c->gameObject();
+  SceneObject* attack = nullptr;
+  for (auto* c : FindAll<Camera>(true))
+    if (c->sceneObject()->name == "AttackCam") attack = c->sceneObject();
   ASSERT_TRUE(attack);
-  attack->SetActive(true);
+  attack->SetActivated(true);
   EXPECT_EQ(Camera::main()->fieldOfView, 40);
   player->set_enabled(false);
   player->set_enabled(true);  // switched on again: it takes the view back
   EXPECT_EQ(Camera::main(), player);
-  player->gameObject()->SetActive(false);
-  EXPECT_EQ(Camera::main(), attack->GetComponent<Camera>());
+  player->sceneObject()->SetActivated(false);
+  EXPECT_EQ(Camera::main(), attack->Get<Camera>());
   Destroy(attack);
   sim.Frame();
   EXPECT_EQ(Camera::main(), nullptr);
@@ -286,9 +286,9 @@ class Counter : public Component {
   int pauses = 0, resumes = 0;
   void Pause() {
     ++pauses;
-    FindGameObject("PauseBtn")->SetActive(false);
-    for (auto* b : FindObjectsOfType<Button>(true))
-      if (b->gameObject()->name == "ResumeBtn") b->gameObject()->SetActive(true);
+    FindObject("PauseBtn")->SetActivated(false);
+    for (auto* b : FindAll<Button>(true))
+      if (b->sceneObject()->name == "ResumeBtn") b->sceneObject()->SetActivated(true);
   }
   void Resume() { ++resumes; }
   static void Describe(ClassBuilder<Counter>& c) { c.Method("Pause", &Counter::Pause).Method("Resume", &Counter::Resume); }
@@ -307,7 +307,7 @@ TEST(KeyShortcuts, AKeyPressClicksOneShownWidgetOnly) {
       {"type": "KeyShortcut", "key": 27, "target": {"ref": "PauseBtn"}},
       {"type": "KeyShortcut", "key": 27, "target": {"ref": "ResumeBtn"}}]}]})"))
       << sim.lastError();
-  auto* counter = FindGameObject("Game")->GetComponent<Counter>();
+  auto* counter = FindObject("Game")->Get<Counter>();
   sim.PressKey(Keys::Escape);
   sim.Frames(3);
   EXPECT_EQ(counter->pauses, 1);

@@ -37,7 +37,7 @@ TEST_F(SceneIncludeTest, IncludedObjectsComeFirstAndReferencesCrossFiles) {
     {"name": "Main", "components": [{"type": "TouchButton", "key": 101}]}]})");
   ASSERT_TRUE(Load("Main")) << engine->lastLoadError();
   std::vector<std::string> names;
-  for (GameObject* g : detail::AllLiveObjects(false))
+  for (SceneObject* g : detail::AllLiveObjects(false))
     if (!g->transform()->parent()) names.push_back(g->name);
   EXPECT_EQ(names, (std::vector<std::string>{"Deep", "Hud", "Main"}));
 }

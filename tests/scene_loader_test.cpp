@@ -1,5 +1,5 @@
 // Scene files: a full scene with every kind of value and reference, templates copied with
-// Instantiate, the refusal of faulty files (one message, nothing woken, the old scene kept),
+// Spawn, the refusal of faulty files (one message, nothing woken, the old scene kept),
 // resource folders and scene replacement.
 #include <gtest/gtest.h>
 
@@ -53,11 +53,11 @@ class Probe : public MonoBehaviour {
   std::string label;
   Vec3 offset;
   bool flag = false;
-  Ref<GameObject> target;
+  Ref<SceneObject> target;
   Ref<Probe> buddy;
   Ref<Marker> marker;
-  Ref<GameObject> prefab;
-  std::vector<Ref<GameObject>> list;
+  Ref<SceneObject> prefab;
+  std::vector<Ref<SceneObject>> list;
   SceneHook onFire;
   Tally tally;
 
@@ -72,7 +72,7 @@ class Probe : public MonoBehaviour {
   void Add(int32_t n) { calls.push_back("Add:" + std::to_string(n)); }
   void Scale(float f) { calls.push_back("Scale:" + std::to_string(f)); }
   void Say(std::string s) { calls.push_back("Say:" + s); }
-  void Keep() { DontDestroyOnLoad(gameObject()); }
+  void Keep() { KeepAcrossSceneLoads(sceneObject()); }
 
   static void Describe(ClassBuilder<Probe>& c) {
     c.Field("speed", &Probe::speed)
@@ -97,7 +97,7 @@ class Probe : public MonoBehaviour {
 // Marks its root object to survive scene loads when it wakes.
 class Persist : public MonoBehaviour {
  public:
-  void OnCreate() override { DontDestroyOnLoad(gameObject()); }
+  void OnCreate() override { KeepAcrossSceneLoads(sceneObject()); }
 };
 
 void ExpectNear(Vec3 got, Vec3 want, const char* what) {
@@ -120,8 +120,8 @@ class SceneLoaderTest : public ::testing::Test {
   Sim sim;
 
   static Probe* ProbeOf(const std::string& path) {
-    for (Probe* p : FindObjectsOfType<Probe>(true))
-      if (p->gameObject()->path() == path) return p;
+    for (Probe* p : FindAll<Probe>(true))
+      if (p->sceneObject()->path() == path) return p;
     return nullptr;
   }
 };
@@ -158,7 +158,7 @@ const char* kHouse = R"({
               {"target": "Guard", "component": "Probe", "method": "Add", "arg": 4},
               {"target": "Guard", "component": "Probe", "method": "Scale", "arg": 2},
               {"target": "Guard", "component": "Probe", "method": "Say", "arg": "boo"},
-              {"target": "House/Hall", "method": "SetActive", "arg": false},
+              {"target": "House/Hall", "method": "SetActivated", "arg": false},
               {"target": "Guard", "component": "Probe", "method": "Ping"}]}]}]}]},
     {"name": "Guard", "active": true, "components": [{"type": "Probe", "label": "guard"}, {"type": "Marker"}]},
     {"name": "Sleeper", "active": false, "components": [{"type": "Probe", "label": "sleeper", "enabled": false}]}
@@ -166,23 +166,23 @@ const char* kHouse = R"({
 
 TEST_F(SceneLoaderTest, AValidSceneGetsItsHierarchyTagsLayersAndWorldPoses) {
   ASSERT_TRUE(sim.Load(kHouse, "house.json")) << sim.lastError();
-  EXPECT_EQ(SceneManager::ActiveSceneName(), "house");
+  EXPECT_EQ(Scenes::Current(), "house");
 
-  GameObject* house = FindWithTag("Building");
+  SceneObject* house = FindTagged("Building");
   ASSERT_NE(house, nullptr);
   EXPECT_EQ(house->name, "House");
   EXPECT_EQ(house->layer, 3);
-  GameObject* lamp = FindWithTag("Light");
+  SceneObject* lamp = FindTagged("Light");
   ASSERT_NE(lamp, nullptr);
   EXPECT_EQ(lamp->path(), "House/Hall/Lamp");
   EXPECT_EQ(lamp->layer, 5);
   EXPECT_EQ(house->transform()->Find("Hall/Lamp"), lamp->transform());
-  EXPECT_EQ(FindGameObject("Guard")->tag, "Untagged");
-  EXPECT_EQ(FindGameObject("Guard")->layer, Layers::kDefault);
+  EXPECT_EQ(FindObject("Guard")->tag, "Untagged");
+  EXPECT_EQ(FindObject("Guard")->layer, Layers::kDefault);
 
   // House: at (1,2,3), turned 90 degrees about +Y (so +Z faces +X), scaled by 2.
   ExpectNear(house->transform()->eulerAngles(), {0, 90, 0}, "house euler");
-  GameObject* hall = FindGameObject("Hall");
+  SceneObject* hall = FindObject("Hall");
   ExpectNear(hall->transform()->position(), {1, 2, 1}, "hall: local +X, scaled by 2, turned to -Z");
   ExpectNear(lamp->transform()->position(), {1, 4, 1}, "lamp: one metre up, scaled by 2");
   ExpectNear(lamp->transform()->lossyScale(), {2, 2, 2}, "lamp scale");
@@ -196,7 +196,7 @@ TEST_F(SceneLoaderTest, AValidSceneGetsItsHierarchyTagsLayersAndWorldPoses) {
   // An inactive object and a disabled component are loaded but do not wake.
   Probe* sleeper = ProbeOf("Sleeper");
   ASSERT_NE(sleeper, nullptr);
-  EXPECT_FALSE(sleeper->gameObject()->activeSelf());
+  EXPECT_FALSE(sleeper->sceneObject()->activeOwn());
   EXPECT_FALSE(sleeper->enabled());
   EXPECT_FALSE(sleeper->awoken());
   EXPECT_EQ(g_awakes, 2) << "lamp and guard only: the template and the sleeper stay asleep";
@@ -213,42 +213,42 @@ TEST_F(SceneLoaderTest, EveryKindOfValueAndReferenceIsRead) {
   EXPECT_EQ(lamp->label, "lamp");
   EXPECT_EQ(lamp->offset, Vec3(1, 2, 3));
   EXPECT_TRUE(lamp->flag);
-  EXPECT_EQ(lamp->target.get(), FindGameObject("Hall"));
+  EXPECT_EQ(lamp->target.get(), FindObject("Hall"));
   EXPECT_EQ(lamp->buddy.get(), guard) << "component reference: the Probe on Guard";
-  EXPECT_EQ(lamp->marker.get(), guard->GetComponent<Marker>());
+  EXPECT_EQ(lamp->marker.get(), guard->Get<Marker>());
   ASSERT_TRUE(lamp->prefab);
   EXPECT_TRUE(lamp->prefab->isTemplate());
   EXPECT_EQ(lamp->prefab->name, "Bullet");
   ASSERT_EQ(lamp->list.size(), 3u);
-  EXPECT_EQ(lamp->list[0].get(), guard->gameObject());
+  EXPECT_EQ(lamp->list[0].get(), guard->sceneObject());
   EXPECT_FALSE(lamp->list[1]) << "null reads as none";
-  EXPECT_EQ(lamp->list[2].get(), lamp->gameObject()) << "a reference to itself";
+  EXPECT_EQ(lamp->list[2].get(), lamp->sceneObject()) << "a reference to itself";
   EXPECT_EQ(lamp->tally.keys, (std::vector<std::string>{"zombies", "bats", "moths"})) << "members in file order";
   EXPECT_EQ(lamp->tally.values, (std::vector<int32_t>{3, 12, 2})) << "a whole number written 2.0 is an integer";
 
-  // The hook: calls run in file order, arguments of each type, the SetActive built-in.
+  // The hook: calls run in file order, arguments of each type, the SetActivated built-in.
   ASSERT_EQ(lamp->onFire.size(), 5u);
   lamp->onFire.Invoke();
   EXPECT_EQ(guard->calls, (std::vector<std::string>{"Add:4", "Scale:" + std::to_string(2.0f), "Say:boo", "Ping"}));
-  EXPECT_FALSE(FindGameObject("Hall")) << "SetActive false switched the hall (and the lamp) off";
-  EXPECT_FALSE(lamp->gameObject()->activeInHierarchy());
+  EXPECT_FALSE(FindObject("Hall")) << "SetActivated false switched the hall (and the lamp) off";
+  EXPECT_FALSE(lamp->sceneObject()->activeInTree());
 }
 
 TEST_F(SceneLoaderTest, InstantiateCopiesATemplateRemappingOnlyReferencesInsideIt) {
   ASSERT_TRUE(sim.Load(kHouse, "house.json")) << sim.lastError();
   Probe* lamp = ProbeOf("House/Hall/Lamp");
   Probe* guard = ProbeOf("Guard");
-  GameObject* tmpl = lamp->prefab.get();
+  SceneObject* tmpl = lamp->prefab.get();
   ASSERT_NE(tmpl, nullptr);
-  Probe* tmplRoot = tmpl->GetComponent<Probe>();
-  Probe* tmplTrail = tmpl->transform()->Find("Trail")->gameObject()->GetComponent<Probe>();
-  EXPECT_EQ(FindWithTag("Projectile"), nullptr) << "a template is not part of the live scene";
+  Probe* tmplRoot = tmpl->Get<Probe>();
+  Probe* tmplTrail = tmpl->transform()->Find("Trail")->sceneObject()->Get<Probe>();
+  EXPECT_EQ(FindTagged("Projectile"), nullptr) << "a template is not part of the live scene";
   sim.Frames(3);
   EXPECT_FALSE(tmplRoot->awoken());
   EXPECT_EQ(tmplRoot->updates, 0);
 
   int awakesBefore = g_awakes;
-  GameObject* copy = Instantiate(tmpl, Vec3{5, 0, 5}, Quat::Euler({0, 180, 0}));
+  SceneObject* copy = Spawn(tmpl, Vec3{5, 0, 5}, Quat::Euler({0, 180, 0}));
   ASSERT_NE(copy, nullptr);
   EXPECT_EQ(g_awakes, awakesBefore + 2) << "the copy (root and child) wakes at once";
   EXPECT_NE(copy, tmpl);
@@ -256,13 +256,13 @@ TEST_F(SceneLoaderTest, InstantiateCopiesATemplateRemappingOnlyReferencesInsideI
   EXPECT_EQ(copy->name, "Bullet");
   EXPECT_EQ(copy->tag, "Projectile");
   EXPECT_EQ(copy->layer, 8);
-  EXPECT_EQ(FindWithTag("Projectile"), copy);
+  EXPECT_EQ(FindTagged("Projectile"), copy);
   ExpectNear(copy->transform()->position(), {5, 0, 5}, "copy position");
   ExpectNear(copy->transform()->forward(), {0, 0, -1}, "copy turned around");
 
-  Probe* root = copy->GetComponent<Probe>();
-  GameObject* trailObj = copy->transform()->Find("Trail")->gameObject();
-  Probe* trail = trailObj->GetComponent<Probe>();
+  Probe* root = copy->Get<Probe>();
+  SceneObject* trailObj = copy->transform()->Find("Trail")->sceneObject();
+  Probe* trail = trailObj->Get<Probe>();
   ASSERT_TRUE(root && trail);
   EXPECT_NE(trail, tmplTrail);
   EXPECT_FLOAT_EQ(root->speed, 40);
@@ -273,10 +273,10 @@ TEST_F(SceneLoaderTest, InstantiateCopiesATemplateRemappingOnlyReferencesInsideI
   ASSERT_EQ(root->list.size(), 2u);
   EXPECT_EQ(root->list[0].get(), copy);
   // Outside it: kept.
-  EXPECT_EQ(root->list[1].get(), guard->gameObject());
-  EXPECT_EQ(root->prefab.get(), FindGameObject("Hall"));
+  EXPECT_EQ(root->list[1].get(), guard->sceneObject());
+  EXPECT_EQ(root->prefab.get(), FindObject("Hall"));
   // The template is untouched and still points into itself.
-  EXPECT_EQ(tmplRoot->target.get(), tmplTrail->gameObject());
+  EXPECT_EQ(tmplRoot->target.get(), tmplTrail->sceneObject());
   EXPECT_EQ(tmplRoot->list[0].get(), tmpl);
 
   // Hook targets are remapped the same way.
@@ -291,8 +291,8 @@ TEST_F(SceneLoaderTest, InstantiateCopiesATemplateRemappingOnlyReferencesInsideI
   EXPECT_FALSE(tmplRoot->awoken()) << "the template never wakes, however often it is copied";
 
   // A second copy is independent of the first.
-  GameObject* second = Instantiate(tmpl);
-  EXPECT_EQ(second->GetComponent<Probe>()->target.get(), second->transform()->Find("Trail")->gameObject());
+  SceneObject* second = Spawn(tmpl);
+  EXPECT_EQ(second->Get<Probe>()->target.get(), second->transform()->Find("Trail")->sceneObject());
   Destroy(copy);
   sim.Frame();
   EXPECT_TRUE(tmpl->alive());
@@ -377,12 +377,12 @@ const std::vector<BadScene>& BadScenes() {
         {"Room/Lamp", "Probe.onFire[0]", "'Room'", "Probe"});
     add("hook: dangling target",
         InRoom(R"({"name": "Lamp", "components": [{"type": "Probe", "onFire": [
-                  {"target": "Cellar", "method": "SetActive", "arg": true}]}]})"),
+                  {"target": "Cellar", "method": "SetActivated", "arg": true}]}]})"),
         {"Room/Lamp", "Probe.onFire[0]", "Cellar"});
-    add("hook: SetActive without a bool",
+    add("hook: SetActivated without a bool",
         InRoom(R"({"name": "Lamp", "components": [{"type": "Probe", "onFire": [
-                  {"target": "Room", "method": "SetActive"}]}]})"),
-        {"Room/Lamp", "Probe.onFire[0]", "SetActive"});
+                  {"target": "Room", "method": "SetActivated"}]}]})"),
+        {"Room/Lamp", "Probe.onFire[0]", "SetActivated"});
     add("fault in a template", R"({"templates": [{"name": "Ghost", "children": [{"name": "Sheet",
             "components": [{"type": "Probe", "speed": true}]}]}], "objects": []})",
         {"Ghost/Sheet", "Probe.speed"});
@@ -401,7 +401,7 @@ TEST_F(SceneLoaderTest, AFaultySceneIsRefusedWithOneMessageAndTheOldSceneStays) 
        "children": [{"name": "Kid", "components": [{"type": "Probe", "label": "kid"}]}]}]})",
                          "before.json"));
     sim.Frame();
-    Ref<GameObject> keeper = FindGameObject("Keeper");
+    Ref<SceneObject> keeper = FindObject("Keeper");
     Ref<Probe> kid = ProbeOf("Keeper/Kid");
     ASSERT_TRUE(keeper && kid);
     std::string label = "bad_" + std::to_string(i++) + ".json";
@@ -419,10 +419,10 @@ TEST_F(SceneLoaderTest, AFaultySceneIsRefusedWithOneMessageAndTheOldSceneStays) 
     EXPECT_TRUE(g_destroyed.empty()) << "no OnDestroyed, neither in the refused scene nor in the old one";
 
     // The previous scene is exactly as it was and goes on running.
-    EXPECT_EQ(SceneManager::ActiveSceneName(), "before");
+    EXPECT_EQ(Scenes::Current(), "before");
     EXPECT_TRUE(keeper && kid);
-    EXPECT_EQ(FindGameObject("Room"), nullptr);
-    EXPECT_EQ(FindObjectsOfType<Probe>(true).size(), 2u);
+    EXPECT_EQ(FindObject("Room"), nullptr);
+    EXPECT_EQ(FindAll<Probe>(true).size(), 2u);
     ASSERT_TRUE(kid);
     int updates = kid->updates;
     sim.Frame();
@@ -438,14 +438,14 @@ TEST_F(SceneLoaderTest, AMissingSceneFileIsLoggedOnceAndTheOldSceneStays) {
   EXPECT_EQ(sim.log().Count("", true), 1);
   EXPECT_FALSE(sim.LoadScene("../escape"));
   EXPECT_EQ(sim.log().Count("", true), 2);
-  EXPECT_NE(FindGameObject("Keeper"), nullptr);
+  EXPECT_NE(FindObject("Keeper"), nullptr);
 
   // A request from game code fails the same way, at the end of the frame.
-  SceneManager::LoadScene("NoSuchSceneHere");
+  Scenes::Load("NoSuchSceneHere");
   sim.Frame();
   EXPECT_EQ(sim.log().Count("NoSuchSceneHere", true), 2);
-  EXPECT_NE(FindGameObject("Keeper"), nullptr);
-  EXPECT_EQ(SceneManager::ActiveSceneName(), "before");
+  EXPECT_NE(FindObject("Keeper"), nullptr);
+  EXPECT_EQ(Scenes::Current(), "before");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -462,8 +462,8 @@ TEST_F(SceneLoaderTest, LoadingASceneDestroysTheOldOneButKeepsPersistentRoots) {
        "children": [{"name": "Passenger", "components": [{"type": "Probe", "label": "passenger"}]}]}]})",
                        "first.json"));
   sim.Frame();
-  Ref<GameObject> old = FindGameObject("Old");
-  Ref<GameObject> survivor = FindGameObject("Survivor");
+  Ref<SceneObject> old = FindObject("Old");
+  Ref<SceneObject> survivor = FindObject("Survivor");
   Ref<Probe> passenger = ProbeOf("Survivor/Passenger");
   ASSERT_TRUE(old && survivor && passenger);
   EXPECT_TRUE(survivor->persistent());
@@ -472,28 +472,28 @@ TEST_F(SceneLoaderTest, LoadingASceneDestroysTheOldOneButKeepsPersistentRoots) {
 
   ASSERT_TRUE(sim.Load(R"({"objects": [{"name": "New", "components": [{"type": "Probe", "label": "new"}]}]})",
                        "second.json"));
-  EXPECT_EQ(SceneManager::ActiveSceneName(), "second");
+  EXPECT_EQ(Scenes::Current(), "second");
   EXPECT_FALSE(old) << "the old scene is gone at once";
-  EXPECT_EQ(FindGameObject("OldKid"), nullptr);
+  EXPECT_EQ(FindObject("OldKid"), nullptr);
   std::sort(g_destroyed.begin(), g_destroyed.end());
   EXPECT_EQ(g_destroyed, (std::vector<std::string>{"old", "oldkid"}))
       << "OnDestroyed for the old scene; never for the template, which never woke";
   EXPECT_EQ(g_awakes, awakes + 1) << "only the new scene woke; the survivor did not wake again";
 
   ASSERT_TRUE(survivor && passenger) << "a persistent root keeps its whole subtree";
-  EXPECT_EQ(FindGameObject("Passenger"), passenger->gameObject());
-  EXPECT_NE(FindGameObject("New"), nullptr);
+  EXPECT_EQ(FindObject("Passenger"), passenger->sceneObject());
+  EXPECT_NE(FindObject("New"), nullptr);
   int updates = passenger->updates;
   sim.RunFor(1);
   EXPECT_GT(passenger->updates, updates) << "the survivor goes on running in the new scene";
 
   // The persistent root also outlives a load requested by game code.
-  SceneManager::LoadScene("NoSuchScene");  // fails: nothing changes
+  Scenes::Load("NoSuchScene");  // fails: nothing changes
   sim.Frame();
-  EXPECT_NE(FindGameObject("New"), nullptr);
+  EXPECT_NE(FindObject("New"), nullptr);
   ASSERT_TRUE(sim.Load(R"({"objects": []})", "third.json"));
   EXPECT_TRUE(survivor);
-  EXPECT_EQ(FindGameObject("New"), nullptr);
+  EXPECT_EQ(FindObject("New"), nullptr);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -511,15 +511,15 @@ TEST(ResourcesTest, ListFolderGivesTheFilesOfAResourceFolderSortedByName) {
 
   LogCapture log;
   Engine engine(EngineConfig{root.path(), true});
-  EXPECT_EQ(Resources::ListFolder("ZorvaSkin"),
+  EXPECT_EQ(ResourceFolder::Files("ZorvaSkin"),
             (std::vector<std::string>{"Resources/ZorvaSkin/10_free.png", "Resources/ZorvaSkin/2_free.png",
                                       "Resources/ZorvaSkin/C_50.png", "Resources/ZorvaSkin/a_100.png",
                                       "Resources/ZorvaSkin/b_200.png"}))
       << "files only, relative to assets/, in byte order of their names";
-  EXPECT_TRUE(Resources::ListFolder("Empty").empty());
+  EXPECT_TRUE(ResourceFolder::Files("Empty").empty());
   EXPECT_EQ(log.Count("", true), 0);
 
-  EXPECT_TRUE(Resources::ListFolder("KettorSkin").empty());
+  EXPECT_TRUE(ResourceFolder::Files("KettorSkin").empty());
   EXPECT_EQ(log.Count("", true), 1);
   EXPECT_EQ(log.Count("KettorSkin", true), 1) << "the missing folder is named";
 }

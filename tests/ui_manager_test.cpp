@@ -48,14 +48,14 @@ const char* kHouse = R"({"include": ["parts/CoreUI.json"], "objects": [
     {"type": "AudioSource", "playOnAwake": false}]}
 ]})";
 
-GameObject* Obj(std::string_view path) {
-  for (GameObject* g : detail::AllLiveObjects(true))
+SceneObject* Obj(std::string_view path) {
+  for (SceneObject* g : detail::AllLiveObjects(true))
     if (g->path() == path) return g;
   return nullptr;
 }
 bool Active(std::string_view path) {
-  GameObject* g = Obj(path);
-  return g && g->activeInHierarchy();
+  SceneObject* g = Obj(path);
+  return g && g->activeInTree();
 }
 
 /// Writes `sql` straight into the store file (the store closed meanwhile).
@@ -88,13 +88,13 @@ class UIManagerTest : public ::testing::Test {
     ASSERT_TRUE(sim.Load(kHouse, "House.json")) << sim.lastError();
     ui = UIManager::Instance();
     ASSERT_NE(ui, nullptr);
-    fader = Obj("Canvas/FadeScreen")->GetComponent<FadeScreen>();
-    fadeImage = Obj("Canvas/FadeScreen")->GetComponent<Image>();
-    slider = Obj("Canvas/PausePanel/SensitivitySlider")->GetComponent<Slider>();
-    body = Obj("Player")->GetComponent<Collider>();
-    title = Obj("Canvas/DayCounterPanel/DayCounterText")->GetComponent<Text>();
+    fader = Obj("Canvas/FadeScreen")->Get<FadeScreen>();
+    fadeImage = Obj("Canvas/FadeScreen")->Get<Image>();
+    slider = Obj("Canvas/PausePanel/SensitivitySlider")->Get<Slider>();
+    body = Obj("Player")->Get<Collider>();
+    title = Obj("Canvas/DayCounterPanel/DayCounterText")->Get<Text>();
     ASSERT_TRUE(fader && fadeImage && slider && body && title);
-    Obj("Music")->GetComponent<AudioSource>()->clip = AudioClip::Create("Ambient", 120);
+    Obj("Music")->Get<AudioSource>()->clip = AudioClip::Create("Ambient", 120);
     if (before) before();
     sim.Frame();
   }
@@ -104,7 +104,7 @@ class UIManagerTest : public ::testing::Test {
 
   /// A capture as an enemy makes it: the controls go, then the blow calls ShowBloodFX(0.1).
   void Capture() {
-    Obj("Canvas/TouchControls")->SetActive(false);
+    Obj("Canvas/TouchControls")->SetActivated(false);
     ui->ShowBloodFX(0.1f);
   }
 
@@ -171,7 +171,7 @@ TEST_F(UIManagerTest, ACaptureRunsItsWholeTimelineIntoTheNextDay) {
   // At the capture itself.
   EXPECT_FALSE(body->enabled()) << "nothing touches or sees the player any more";
   EXPECT_TRUE(Active("Canvas/BloodFx"));
-  EXPECT_FALSE(Obj("Music")->GetComponent<AudioSource>()->isPlaying());
+  EXPECT_FALSE(Obj("Music")->Get<AudioSource>()->isPlaying());
   int requestsBefore = Requests();
 
   bool titleShown = false;
@@ -188,7 +188,7 @@ TEST_F(UIManagerTest, ACaptureRunsItsWholeTimelineIntoTheNextDay) {
        {"title gone", [&] { return titleShown && !Active("Canvas/DayCounterPanel"); }},
        {"advert request", [&] { return Requests() > requestsBefore; }},
        {"advert shown", [&] { return Ads::Current().kind == Ads::Kind::Interstitial; }},
-       {"music", [&] { return Obj("Music")->GetComponent<AudioSource>()->isPlaying(); }}},
+       {"music", [&] { return Obj("Music")->Get<AudioSource>()->isPlaying(); }}},
       11);
 
   struct Expected {
@@ -272,7 +272,7 @@ TEST_F(UIManagerTest, ACaptureOnDayFiveOfFiveEndsTheGame) {
   ASSERT_TRUE(UI::Click(Obj("Canvas/GameOverPanel/MenuBtn")));
   EXPECT_EQ(Clock::Scale(), 1);
   sim.Frame();
-  EXPECT_EQ(SceneManager::ActiveSceneName(), "MainMenu");
+  EXPECT_EQ(Scenes::Current(), "MainMenu");
 }
 
 TEST_F(UIManagerTest, TheExtraDayIsOfferedFromABalanceOf100OnTheLastDayAndStoredAtOnce) {
@@ -438,12 +438,12 @@ TEST_F(UIManagerTest, TheWinShowsItsPanelAndTheMenuFollowsTwoSecondsOfGameTimeLa
   sim.RunFor(1);
   Clock::SetScale(0);  // a pause on the win panel holds the way back too
   sim.RunFor(3);
-  EXPECT_EQ(SceneManager::ActiveSceneName(), "House");
+  EXPECT_EQ(Scenes::Current(), "House");
   Clock::SetScale(1);
   sim.RunFor(0.9f);
-  EXPECT_EQ(SceneManager::ActiveSceneName(), "House");
+  EXPECT_EQ(Scenes::Current(), "House");
   sim.RunFor(0.2f);
-  EXPECT_EQ(SceneManager::ActiveSceneName(), "MainMenu");
+  EXPECT_EQ(Scenes::Current(), "MainMenu");
   EXPECT_EQ(Clock::Scale(), 1);
 }
 
@@ -467,7 +467,7 @@ TEST(PlayFlowScenes, ACaptureInTheCoreSceneBringsTheWalkedAwayPlayerBackForTheNe
   ASSERT_TRUE(sim.LoadScene("CoreTest")) << sim.lastError();
   sim.RunFor(8);
   ASSERT_TRUE(Active("Canvas/TouchControls"));
-  GameObject* player = Obj("PlayerSpawn/Player");
+  SceneObject* player = Obj("PlayerSpawn/Player");
   ASSERT_NE(player, nullptr);
   Vec3 start = player->transform()->position();
   Controls::SetJoystick({0, 1});
@@ -478,10 +478,10 @@ TEST(PlayFlowScenes, ACaptureInTheCoreSceneBringsTheWalkedAwayPlayerBackForTheNe
 
   UIManager* ui = UIManager::Instance();
   ui->ShowBloodFX(0.1f);
-  EXPECT_FALSE(player->GetComponent<CharacterMover>()->enabled());
+  EXPECT_FALSE(player->Get<CharacterMover>()->enabled());
   sim.RunFor(2.2f);
   EXPECT_EQ(ui->DayCounter, 2);
-  EXPECT_TRUE(player->GetComponent<CharacterMover>()->enabled());
+  EXPECT_TRUE(player->Get<CharacterMover>()->enabled());
   EXPECT_LT(Distance(player->transform()->position(), start), 0.1f) << "back at the start of the day";
   sim.RunFor(5.1f);
   EXPECT_TRUE(Active("Canvas/TouchControls"));
@@ -494,20 +494,20 @@ TEST(PlayFlowScenes, TheMenuStartsTheGameSceneAgainWithFreshManagers) {
   sim.Frame();
   ASSERT_TRUE(UI::Click(Obj("Canvas/PlayBtn")));
   sim.Frame();
-  ASSERT_EQ(SceneManager::ActiveSceneName(), "GameScene") << "the play button loads the game at once";
+  ASSERT_EQ(Scenes::Current(), "GameScene") << "the play button loads the game at once";
   UIManager* first = UIManager::Instance();
   ASSERT_NE(first, nullptr);
   sim.RunFor(1);
   first->GoToMainMenu();
   sim.Frame();
-  ASSERT_EQ(SceneManager::ActiveSceneName(), "MainMenu");
+  ASSERT_EQ(Scenes::Current(), "MainMenu");
   EXPECT_EQ(UIManager::Instance(), nullptr) << "the old registration went with its scene";
   ASSERT_TRUE(UI::Click(Obj("Canvas/PlayBtn")));
   sim.Frame();
-  ASSERT_EQ(SceneManager::ActiveSceneName(), "GameScene");
+  ASSERT_EQ(Scenes::Current(), "GameScene");
   ASSERT_NE(UIManager::Instance(), nullptr);
   EXPECT_EQ(UIManager::Instance()->DayCounter, 1) << "every load starts again at day 1";
-  EXPECT_EQ(Obj("UIManager")->GetComponent<UIManager>(), UIManager::Instance());
+  EXPECT_EQ(Obj("UIManager")->Get<UIManager>(), UIManager::Instance());
 }
 
 }  // namespace

@@ -33,14 +33,14 @@ class UiTest : public ::testing::Test {
   static void SetUpTestSuite() { Registry::Register<ClickProbe>("ClickProbe"); }
   void SetUp() override { Trail().clear(); }
   Sim sim;
-  static GameObject* Obj(std::string_view path) {
-    for (GameObject* g : detail::AllLiveObjects(true))
+  static SceneObject* Obj(std::string_view path) {
+    for (SceneObject* g : detail::AllLiveObjects(true))
       if (g->path() == path) return g;
     return nullptr;
   }
   template <class T> static T* Get(std::string_view path) {
-    GameObject* g = Obj(path);
-    return g ? g->GetComponent<T>() : nullptr;
+    SceneObject* g = Obj(path);
+    return g ? g->Get<T>() : nullptr;
   }
 };
 
@@ -144,10 +144,10 @@ TEST_F(UiTest, ButtonFiresSceneCallsThenListenersInOrderOnlyWhenItCanBeClicked) 
     const char* what;
     std::function<void()> block, unblock;
   };
-  GameObject* panel = Obj("Panel");
+  SceneObject* panel = Obj("Panel");
   const Case blocked[] = {
       {"not interactable", [&] { b->interactable = false; }, [&] { b->interactable = true; }},
-      {"its parent panel hidden", [&] { panel->SetActive(false); }, [&] { panel->SetActive(true); }},
+      {"its parent panel hidden", [&] { panel->SetActivated(false); }, [&] { panel->SetActivated(true); }},
       {"the button component disabled", [&] { b->set_enabled(false); }, [&] { b->set_enabled(true); }},
   };
   for (const Case& c : blocked) {
@@ -155,10 +155,10 @@ TEST_F(UiTest, ButtonFiresSceneCallsThenListenersInOrderOnlyWhenItCanBeClicked) 
     Trail().clear();
     c.block();
     b->Click();
-    EXPECT_FALSE(UI::Click(b->gameObject()));
+    EXPECT_FALSE(UI::Click(b->sceneObject()));
     EXPECT_TRUE(Trail().empty());
     c.unblock();
-    EXPECT_TRUE(UI::Click(b->gameObject()));
+    EXPECT_TRUE(UI::Click(b->sceneObject()));
     EXPECT_EQ(Trail().size(), 4u);
   }
 }

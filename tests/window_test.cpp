@@ -117,7 +117,7 @@ class WindowTest : public ::testing::Test {
   }
   Vec2 CenterOf(const char* name) {
     Rect r;
-    GameObject* go = FindGameObject(name);
+    SceneObject* go = FindObject(name);
     EXPECT_TRUE(go && window.widgets().PixelRectOf(go, r)) << name << " was not drawn";
     return {r.x + r.width / 2, r.y + r.height / 2};
   }
@@ -210,7 +210,7 @@ TEST_F(WindowTest, ALabelShowsItsRichTextRunsInsideItsRectangleOnly) {
   Frames(1);
   Frame f = Grab();
   Rect r;
-  ASSERT_TRUE(window.widgets().PixelRectOf(FindGameObject("Label"), r));
+  ASSERT_TRUE(window.widgets().PixelRectOf(FindObject("Label"), r));
   EXPECT_NEAR(r.x, 240, 0.5);
   EXPECT_NEAR(r.y, 300, 0.5);
   int x0 = int(r.x), y0 = int(r.y), x1 = int(r.x + r.width), y1 = int(r.y + r.height);
@@ -243,7 +243,7 @@ TEST_F(WindowTest, WidgetsScaleWithTheWindowFromTheReferenceCanvas) {
   Frame f = Grab();
   ASSERT_EQ(f.width, 640);
   Rect r;
-  ASSERT_TRUE(window.widgets().PixelRectOf(FindGameObject("Corner"), r));
+  ASSERT_TRUE(window.widgets().PixelRectOf(FindObject("Corner"), r));
   EXPECT_NEAR(r.x, 640 - 10 - 100, 0.5);  // half of every reference length, from the lower right
   EXPECT_NEAR(r.y, 360 - 10 - 50, 0.5);
   EXPECT_NEAR(r.width, 100, 0.5);
@@ -260,7 +260,7 @@ TEST_F(WindowTest, AnImageIsBlendedByItsAlpha) {
         {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
         {"type": "Image", "color": [1, 0, 0, 0], "raycastTarget": false}]}]}]})"))
       << sim.lastError();
-  Image* fader = FindGameObject("Fader")->GetComponent<Image>();
+  Image* fader = FindObject("Fader")->Get<Image>();
   for (float alpha : {0.0f, 0.25f, 0.5f, 1.0f}) {
     fader->color.a = alpha;
     Frame f = Grab();
@@ -294,7 +294,7 @@ TEST_F(WindowTest, PressingAnOnScreenTouchButtonEmitsItsKeyOnceAndShowsItsPresse
   Open();
   ASSERT_TRUE(sim.Load(kControls)) << sim.lastError();
   Frames(1);
-  auto* probe = FindGameObject("Probe")->GetComponent<KeyProbe>();
+  auto* probe = FindObject("Probe")->Get<KeyProbe>();
   Vec2 button = CenterOf("InteractBtn");
   Rgb neutral = Grab().at(button);
   EXPECT_GT(neutral.r, 120) << "the neutral picture is light";
@@ -323,7 +323,7 @@ TEST_F(WindowTest, AButtonClicksWhenLetGoOverItAndNotThroughAPanelInFront) {
   Open();
   ASSERT_TRUE(sim.Load(kControls)) << sim.lastError();
   Frames(1);
-  auto* counter = FindGameObject("Probe")->GetComponent<ClickCounter>();
+  auto* counter = FindObject("Probe")->Get<ClickCounter>();
   Vec2 pause = CenterOf("PauseBtn");
   Click(pause);  // on its label, which passes the press to the button
   EXPECT_EQ(counter->clicks, 1);
@@ -334,7 +334,7 @@ TEST_F(WindowTest, AButtonClicksWhenLetGoOverItAndNotThroughAPanelInFront) {
   Frames(1);
   EXPECT_EQ(counter->clicks, 1);
 
-  FindGameObject("Canvas")->transform()->Find("Cover")->gameObject()->SetActive(true);
+  FindObject("Canvas")->transform()->Find("Cover")->sceneObject()->SetActivated(true);
   Frames(1);
   EXPECT_TRUE(window.widgets().PanelWantsPointer());
   Click(pause);
@@ -352,7 +352,7 @@ TEST_F(WindowTest, EscapeReachesThePauseButtonThroughItsShortcut) {
   Frames(2);
   window.SimulateKey(Keys::Escape, false);
   Frames(1);
-  EXPECT_EQ(FindGameObject("Probe")->GetComponent<ClickCounter>()->clicks, 1);
+  EXPECT_EQ(FindObject("Probe")->Get<ClickCounter>()->clicks, 1);
 }
 
 TEST_F(WindowTest, ASliderADropdownAndTheJoystickFollowThePointer) {
@@ -374,11 +374,11 @@ TEST_F(WindowTest, ASliderADropdownAndTheJoystickFollowThePointer) {
   Frames(1);
   auto rectOf = [&](const char* path) {
     Rect r;
-    EXPECT_TRUE(window.widgets().PixelRectOf(FindGameObject("Canvas")->transform()->Find(path)->gameObject(), r)) << path;
+    EXPECT_TRUE(window.widgets().PixelRectOf(FindObject("Canvas")->transform()->Find(path)->sceneObject(), r)) << path;
     return r;
   };
   // The slider's handle follows a drag along its track (inset by the handle's radius).
-  auto* slider = FindGameObject("Canvas")->transform()->Find("Volume")->gameObject()->GetComponent<Slider>();
+  auto* slider = FindObject("Canvas")->transform()->Find("Volume")->sceneObject()->Get<Slider>();
   Rect track = rectOf("Volume");
   float pad = track.height * 0.45f, y = track.y + track.height / 2;
   window.SimulateMouseMotion(int(track.x + pad), int(y), 0, 0);
@@ -393,8 +393,8 @@ TEST_F(WindowTest, ASliderADropdownAndTheJoystickFollowThePointer) {
   EXPECT_NEAR(slider->value(), 7.5, 0.1);
 
   // The dropdown opens its list below itself; a press on an option chooses it and closes it.
-  auto* level = FindGameObject("Canvas")->transform()->Find("Level")->gameObject()->GetComponent<Dropdown>();
-  auto* caption = FindGameObject("Canvas")->transform()->Find("Level/Caption")->gameObject()->GetComponent<Text>();
+  auto* level = FindObject("Canvas")->transform()->Find("Level")->sceneObject()->Get<Dropdown>();
+  auto* caption = FindObject("Canvas")->transform()->Find("Level/Caption")->sceneObject()->Get<Text>();
   EXPECT_EQ(caption->text, "Normal");
   Rect box = rectOf("Level");
   Click({box.x + box.width / 2, box.y + box.height / 2});
@@ -436,9 +436,9 @@ class CoreTestWindow : public WindowTest {
   void Run(float seconds) {
     for (int i = 0; i < int(seconds * 60); ++i) sim.Frame();
   }
-  GameObject* Widget(const char* path) {
-    Transform* t = FindGameObject("Canvas")->transform()->Find(path);
-    return t ? t->gameObject() : nullptr;
+  SceneObject* Widget(const char* path) {
+    Transform* t = FindObject("Canvas")->transform()->Find(path);
+    return t ? t->sceneObject() : nullptr;
   }
   // With DREADHOUSE_SCREENSHOTS=DIR, keeps the frame as DIR/NAME.png (for docs/screenshots).
   static void Keep(const Frame& f, const std::string& name) {
@@ -474,8 +474,8 @@ TEST_F(CoreTestWindow, TheTitleCardReadsDayOne) {
   LoadCoreTest();
   Run(1);
   Frame card = Grab();
-  Text* label = Widget("DayCounterPanel/DayCounterText")->GetComponent<Text>();
-  ASSERT_TRUE(Widget("DayCounterPanel")->activeInHierarchy()) << "the title card shows at the start";
+  Text* label = Widget("DayCounterPanel/DayCounterText")->Get<Text>();
+  ASSERT_TRUE(Widget("DayCounterPanel")->activeInTree()) << "the title card shows at the start";
   EXPECT_EQ(label->plainText(), "Day 1");
   Keep(card, "CoreTest-title-card");
   // What "Day 1" and "Day 2" look like in the card's font, size and place (the card's scene
@@ -508,18 +508,18 @@ TEST_F(CoreTestWindow, TheMessageLineAppearsWhenThePlayerLooksAtAnItemAndTheItem
   Frame start = Grab();
   Keep(start, "CoreTest-start");
   ASSERT_GT(Lit(start), start.width * start.height / 6) << "the room is in view";
-  GameObject* message = Widget("HUD/DescriptionText");
+  SceneObject* message = Widget("HUD/DescriptionText");
   ASSERT_TRUE(message);
-  EXPECT_FALSE(message->activeInHierarchy());
+  EXPECT_FALSE(message->activeInTree());
   auto white = [](Rgb c) { return c.r > 200 && c.g > 200 && c.b > 200; };
   EXPECT_EQ(start.Count(0, start.height / 2, start.width, start.height, white), 0);
 
   // The key lies 1.2 m ahead on the floor; the eye is 1.4 m up.
-  FindObjectsOfType<CameraController>().at(0)->SetLookAngles(47, 0);
+  FindAll<CameraController>().at(0)->SetLookAngles(47, 0);
   Run(0.2f);
   Frame looking = Grab();
-  ASSERT_TRUE(message->activeInHierarchy()) << "looking at the key shows its name";
-  EXPECT_EQ(message->GetComponent<Text>()->plainText(), "Padlock Key");
+  ASSERT_TRUE(message->activeInTree()) << "looking at the key shows its name";
+  EXPECT_EQ(message->Get<Text>()->plainText(), "Padlock Key");
   Rect line;
   ASSERT_TRUE(window.widgets().PixelRectOf(message, line));
   int x0 = int(line.x), y0 = int(line.y), x1 = int(line.x + line.width), y1 = int(line.y + line.height);
@@ -529,11 +529,11 @@ TEST_F(CoreTestWindow, TheMessageLineAppearsWhenThePlayerLooksAtAnItemAndTheItem
 
   sim.PressKey(Keys::E);
   Run(0.5f);
-  FindObjectsOfType<CameraController>().at(0)->SetLookAngles(15, 20);
+  FindAll<CameraController>().at(0)->SetLookAngles(15, 20);
   Run(0.2f);
   Frame holding = Grab();
-  GameObject* inHand = FindGameObject("PlayerSpawn")->transform()->Find("Player/CameraControl/CamPos/Hand/PadlockKey")->gameObject();
-  ASSERT_TRUE(inHand->activeInHierarchy()) << "the key is in the hand";
+  SceneObject* inHand = FindObject("PlayerSpawn")->transform()->Find("Player/CameraControl/CamPos/Hand/PadlockKey")->sceneObject();
+  ASSERT_TRUE(inHand->activeInTree()) << "the key is in the hand";
   Vec2 hand;
   ASSERT_TRUE(window.renderer().WorldToPixel(inHand->transform()->position(), hand));
   Rgb brass = holding.at(hand);
@@ -548,12 +548,12 @@ TEST_F(CoreTestWindow, TheFaderCoversTheScreenDuringACaptureAndClearsAfterTheFad
   Frame before = Grab();
   int lit = Lit(before);
   ASSERT_GT(lit, before.width * before.height / 6);
-  auto* ui = FindObjectsOfType<UIManager>().at(0);
+  auto* ui = FindAll<UIManager>().at(0);
   ui->ShowBloodFX(0.1f);  // the blood overlay at once, the fade-out 0.1 s later
   Run(0.6f);
   Frame fading = Grab();
   Keep(fading, "CoreTest-capture-fade");
-  auto* fader = Widget("FadeScreen")->GetComponent<Image>();
+  auto* fader = Widget("FadeScreen")->Get<Image>();
   EXPECT_GT(fader->color.a, 0.2f);
   EXPECT_LT(fader->color.a, 0.8f);
   Run(2.8f);  // the day is decided; the fader is almost opaque until the next title card
@@ -561,13 +561,13 @@ TEST_F(CoreTestWindow, TheFaderCoversTheScreenDuringACaptureAndClearsAfterTheFad
   EXPECT_EQ(ui->DayCounter, 2);
   EXPECT_LT(Lit(covered, 12), covered.width * covered.height / 200) << "the fader covers the screen";
   Run(1.6f);
-  EXPECT_EQ(Widget("DayCounterPanel/DayCounterText")->GetComponent<Text>()->plainText(), "Day 2");
-  EXPECT_TRUE(Widget("DayCounterPanel")->activeInHierarchy());
+  EXPECT_EQ(Widget("DayCounterPanel/DayCounterText")->Get<Text>()->plainText(), "Day 2");
+  EXPECT_TRUE(Widget("DayCounterPanel")->activeInTree());
   Run(7);  // the fade-in is over
   Frame after = Grab();
   EXPECT_GT(Lit(after), lit / 2) << "the fader has cleared";
   EXPECT_LT(fader->color.a, 0.02f);
-  EXPECT_FALSE(Widget("DayCounterPanel")->activeInHierarchy());
+  EXPECT_FALSE(Widget("DayCounterPanel")->activeInTree());
 }
 
 TEST_F(CoreTestWindow, TheMouseTurnsTheViewWhileCapturedAndIsFreeWhilePausedOrAfterTab) {
@@ -576,7 +576,7 @@ TEST_F(CoreTestWindow, TheMouseTurnsTheViewWhileCapturedAndIsFreeWhilePausedOrAf
   Run(6);
   Grab();
   ASSERT_TRUE(window.pointerCaptured()) << "in play the mouse looks";
-  auto* look = FindObjectsOfType<CameraController>().at(0);
+  auto* look = FindAll<CameraController>().at(0);
   float before = look->horizontal();
   window.SimulateMouseMotion(640, 360, 100, 0);
   Frames(2);

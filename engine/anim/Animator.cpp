@@ -332,7 +332,7 @@ void Animator::EnsureReady() const {
 void Animator::Warn(std::string_view name, const std::string& message) const {
   if (std::find(warned_.begin(), warned_.end(), name) != warned_.end()) return;
   warned_.emplace_back(name);
-  Log::Error("Animator on '" + gameObject()->path() + "': " + message);
+  Log::Error("Animator on '" + sceneObject()->path() + "': " + message);
 }
 
 const Animator::Value* Animator::Param(std::string_view name, AnimatorParameterType type) const {
@@ -427,7 +427,7 @@ void Animator::Play(const std::string& name) {
   EnsureReady();
   int32_t s = controller.FindState(name);
   if (s < 0) {
-    Log::Error("Animator on '" + gameObject()->path() + "': Play: no state named '" + name + "'");
+    Log::Error("Animator on '" + sceneObject()->path() + "': Play: no state named '" + name + "'");
     return;
   }
   Enter(s);
@@ -498,7 +498,7 @@ void Animator::Advance(double dt) {
         double at = pass * len + e.time;
         if (at < from || at >= to) continue;
         Fire(s, e);
-        if (entered_ != entered || !ready_ || !gameObject()->activeInHierarchy()) return;  // the event moved us on
+        if (entered_ != entered || !ready_ || !sceneObject()->activeInTree()) return;  // the event moved us on
       }
     }
   }
@@ -529,8 +529,8 @@ void Animator::OnDeactivated() { rebindOnEnable_ = !keepStateOnDisable; }
 
 void Animator::Fire(const AnimatorState& s, const AnimationEvent& e) {
   std::string where = "animation event '" + e.method + "' at " + Seconds(e.time) + " s of state '" + s.name +
-                      "' on '" + gameObject()->path() + "'";
-  for (Component* c : gameObject()->GetComponents<Component>()) {
+                      "' on '" + sceneObject()->path() + "'";
+  for (Component* c : sceneObject()->GetAll<Component>()) {
     const ClassInfo* cls = c->classInfo();
     const MethodInfo* m = cls ? cls->FindMethod(e.method) : nullptr;
     if (!m) continue;

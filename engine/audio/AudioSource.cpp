@@ -8,15 +8,15 @@
 namespace dh {
 
 bool AudioSource::Playable(const char* what) const {
-  if (isActiveAndEnabled()) return true;
-  Log::Info("AudioSource on '" + gameObject()->path() + "' is switched off; " + what + " ignored");
+  if (isRunning()) return true;
+  Log::Info("AudioSource on '" + sceneObject()->path() + "' is switched off; " + what + " ignored");
   return false;
 }
 
 uint64_t AudioSource::StartVoice(const std::shared_ptr<AudioClip>& c, float volumeScale, bool oneShot) {
   audio::VoiceDesc d;
   d.clip = c;
-  d.sourcePath = gameObject()->path();
+  d.sourcePath = sceneObject()->path();
   d.volume = std::clamp(volume * volumeScale, 0.0f, 1.0f);
   d.muted = mute;
   d.loop = oneShot ? false : loop;
@@ -39,7 +39,7 @@ void AudioSource::Play() {
 
 void AudioSource::PlayOneShot(std::shared_ptr<AudioClip> oneShot, float volumeScale) {
   if (!oneShot) {
-    Log::Error("AudioSource on '" + gameObject()->path() + "': PlayOneShot was given no clip");
+    Log::Error("AudioSource on '" + sceneObject()->path() + "': PlayOneShot was given no clip");
     return;
   }
   if (!Playable("PlayOneShot")) return;

@@ -82,10 +82,10 @@ bool Engine::LoadSceneText(const std::string& text, const std::string& label) {
   w.sceneName = std::filesystem::path(label).stem().string();
   w.sceneSettings = staged.settings;
   for (auto& obj : staged.objects) w.Adopt(std::move(obj));
-  for (GameObject* t : staged.templates) w.templates.push_back(t);
+  for (SceneObject* t : staged.templates) w.templates.push_back(t);
   // Every root joins the world before any wakes, so OnCreate can find the whole scene.
-  for (GameObject* r : staged.roots) w.Link(r, nullptr);
-  for (GameObject* r : staged.roots)
+  for (SceneObject* r : staged.roots) w.Link(r, nullptr);
+  for (SceneObject* r : staged.roots)
     if (r->alive()) w.RefreshActive(r);
   Log::Info("scene '" + w.sceneName + "' loaded");
   for (auto* s : systems_) s->SceneLoaded();

@@ -23,10 +23,10 @@ void SceneHook::Invoke() {
   auto callsCopy = calls;
   auto listenersCopy = listeners_;
   for (const Call& call : callsCopy) {
-    GameObject* go = call.target.get();
+    SceneObject* go = call.target.get();
     if (!go) continue;  // target destroyed: skipped
     if (!call.method) {
-      go->SetActive(std::holds_alternative<bool>(call.arg) && std::get<bool>(call.arg));
+      go->SetActivated(std::holds_alternative<bool>(call.arg) && std::get<bool>(call.arg));
       continue;
     }
     Component* target = nullptr;

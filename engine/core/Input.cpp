@@ -67,7 +67,7 @@ Vec2 Controls::LookDelta() { return State().look; }
 // ---- touch controls ----
 
 void TouchButton::Press() {
-  if (gameObject()->activeInHierarchy() && enabled()) Keys::Press(key);
+  if (sceneObject()->activeInTree() && enabled()) Keys::Press(key);
 }
 void TouchButton::Describe(ClassBuilder<TouchButton>& c) { c.Field("key", &TouchButton::key).Method("Press", &TouchButton::Press); }
 
@@ -79,7 +79,7 @@ void Joystick::SetValue(Vec2 v) {
   float len = std::sqrt(v.x * v.x + v.y * v.y);
   if (len > 1) v = {v.x / len, v.y / len};
   value_ = v;
-  if (isActiveAndEnabled()) Controls::SetJoystick(v);
+  if (isRunning()) Controls::SetJoystick(v);
 }
 void Joystick::OnDeactivated() {
   value_ = {};

@@ -134,7 +134,7 @@ bool FieldTraits<Color>::Read(const SceneValue& v, Color& out, LoadContext&) {
   return true;
 }
 
-bool detail::ReadObjectRef(const SceneValue& v, LoadContext& c, std::function<void(GameObject*)> done) {
+bool detail::ReadObjectRef(const SceneValue& v, LoadContext& c, std::function<void(SceneObject*)> done) {
   if (v.isNull()) {
     done(nullptr);
     return true;
@@ -153,7 +153,7 @@ bool detail::ReadObjectRef(const SceneValue& v, LoadContext& c, std::function<vo
 
 void FieldTraits<SceneHook>::Copy(SceneHook& dst, const SceneHook& src, const RemapContext& m) {
   dst.calls = src.calls;
-  for (auto& call : dst.calls) call.target = static_cast<GameObject*>(m.Map(call.target.get()));
+  for (auto& call : dst.calls) call.target = static_cast<SceneObject*>(m.Map(call.target.get()));
 }
 
 // ---- ClassInfo ----
@@ -225,7 +225,7 @@ bool CallMethod(Component* c, std::string_view method, const Arg& arg) {
   const MethodInfo* m = cls ? cls->FindMethod(method) : nullptr;
   if (!m) {
     Log::Error("'" + std::string(method) + "' is not a registered method of " + (cls ? cls->name : std::string("this class")) +
-               " on '" + c->gameObject()->path() + "'");
+               " on '" + c->sceneObject()->path() + "'");
     return false;
   }
   m->call(c, arg);

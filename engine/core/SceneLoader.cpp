@@ -12,7 +12,7 @@
 // References: {"ref": "House/Kitchen/Door"} (a path of names from a root of the scene, or
 // from the root of the template being read), {"template": "Bullet"}; null for none.
 // A hook: [ { "target": path, "component": "Door", "method": "Open", "arg": value }, ... ];
-// "component" left out with "method": "SetActive" switches the target object.
+// "component" left out with "method": "SetActivated" switches the target object.
 //
 // Loading is done in phases: create every object and component, read every field, resolve
 // references, and only then hand the scene to the world, which wakes it. Any fault stops the
@@ -84,7 +84,7 @@ class Loader final : public LoadContext {
       templateMode_ = true;
       for (auto& t : doc["templates"]) {
         inTemplate_ = nullptr;
-        GameObject* go = ReadObject(t, nullptr, "");
+        SceneObject* go = ReadObject(t, nullptr, "");
         if (!go) return false;
         detail::WorldImpl::MarkTemplate(go);
         out.templates.push_back(go);
@@ -96,7 +96,7 @@ class Loader final : public LoadContext {
       return FailAt("", "objects", "expected an array of objects");
     for (auto& o : doc["objects"]) {
       inTemplate_ = nullptr;
-      GameObject* go = ReadObject(o, nullptr, "");
+      SceneObject* go = ReadObject(o, nullptr, "");
       if (!go) return false;
       out.roots.push_back(go);
     }
@@ -104,7 +104,7 @@ class Loader final : public LoadContext {
     // Phase 3: references, now that every object exists.
     for (auto& d : deferred_) {
       where_ = d.where;
-      GameObject* go = d.isTemplate ? FindTemplate(d.path) : Find(d.path, d.templateRoot);
+      SceneObject* go = d.isTemplate ? FindTemplate(d.path) : Find(d.path, d.templateRoot);
       if (!go) {
         Fail(d.isTemplate ? "no template named '" + d.path + "'" : "no object at path '" + d.path + "'");
         return false;
@@ -116,16 +116,16 @@ class Loader final : public LoadContext {
   }
 
   const std::string& error() const { return error_; }
-  std::vector<std::unique_ptr<GameObject>>& created() { return created_; }
+  std::vector<std::unique_ptr<SceneObject>>& created() { return created_; }
 
   // ---- LoadContext ----
   void Fail(const std::string& message) override {
     if (error_.empty()) error_ = file_ + ": " + where_ + (where_.empty() ? "" : ": ") + message;
   }
-  void ResolveObject(const std::string& path, std::function<void(GameObject*)> done) override {
+  void ResolveObject(const std::string& path, std::function<void(SceneObject*)> done) override {
     deferred_.push_back({path, where_, inTemplate_, false, std::move(done)});
   }
-  void ResolveTemplate(const std::string& name, std::function<void(GameObject*)> done) override {
+  void ResolveTemplate(const std::string& name, std::function<void(SceneObject*)> done) override {
     deferred_.push_back({name, where_, nullptr, true, std::move(done)});
   }
   std::shared_ptr<void> LoadAsset(std::type_index type, const std::string& path) override {
@@ -166,9 +166,9 @@ class Loader final : public LoadContext {
  private:
   struct Deferred {
     std::string path, where;
-    GameObject* templateRoot;
+    SceneObject* templateRoot;
     bool isTemplate;
-    std::function<void(GameObject*)> done;
+    std::function<void(SceneObject*)> done;
   };
 
   std::string Where(const std::string& objPath) const {
@@ -181,7 +181,7 @@ class Loader final : public LoadContext {
     return false;
   }
 
-  GameObject* ReadObject(const json& o, GameObject* parent, const std::string& parentPath) {
+  SceneObject* ReadObject(const json& o, SceneObject* parent, const std::string& parentPath) {
     if (!o.is_object()) {
       FailAt(parentPath, "children", "each object must be a JSON object");
       return nullptr;
@@ -203,8 +203,8 @@ class Loader final : public LoadContext {
       return nullptr;
     }
     std::string path = parentPath.empty() ? name : parentPath + "/" + name;
-    auto owned = std::make_unique<GameObject>(name);
-    GameObject* go = owned.get();
+    auto owned = std::make_unique<SceneObject>(name);
+    SceneObject* go = owned.get();
     created_.push_back(std::move(owned));
     if (!parent && !inTemplate_ && templateMode_) inTemplate_ = go;
     if (parent) detail::WorldImpl::LinkChild(parent, go);
@@ -221,7 +221,7 @@ class Loader final : public LoadContext {
         go->layer = v.get<int>();
       } else if (k == "active") {
         if (!v.is_boolean()) return Wrong(v, "true or false"), nullptr;
-        detail::WorldImpl::SetActiveSelfRaw(go, v.get<bool>());
+        detail::WorldImpl::SetActiveOwnRaw(go, v.get<bool>());
       } else if (k == "position") {
         Vec3 p;
         if (!FieldTraits<Vec3>::Read(sv, p, *this)) return Wrong(v, FieldTraits<Vec3>::Expected()), nullptr;
@@ -256,7 +256,7 @@ class Loader final : public LoadContext {
 
   void Wrong(const json& v, const std::string& expected) { Fail("expected " + expected + ", found " + TypeName(v)); }
 
-  bool ReadComponent(const json& c, GameObject* go, const std::string& path, size_t index) {
+  bool ReadComponent(const json& c, SceneObject* go, const std::string& path, size_t index) {
     std::string at = "components[" + std::to_string(index) + "]";
     if (!c.is_object() || !c.contains("type") || !c["type"].is_string())
       return FailAt(path, at, "a component needs a \"type\" string");
@@ -286,32 +286,32 @@ class Loader final : public LoadContext {
     return true;
   }
 
-  GameObject* Find(const std::string& path, GameObject* templateRoot) const {
+  SceneObject* Find(const std::string& path, SceneObject* templateRoot) const {
     size_t slash = path.find('/');
     std::string first = path.substr(0, slash);
     std::string rest = slash == std::string::npos ? "" : path.substr(slash + 1);
-    auto walk = [&](GameObject* root) -> GameObject* {
+    auto walk = [&](SceneObject* root) -> SceneObject* {
       if (rest.empty()) return root;
       Transform* t = root->transform()->Find(rest);
-      return t ? t->gameObject() : nullptr;
+      return t ? t->sceneObject() : nullptr;
     };
     if (templateRoot && templateRoot->name == first)
-      if (GameObject* g = walk(templateRoot)) return g;
+      if (SceneObject* g = walk(templateRoot)) return g;
     for (auto& obj : created_) {
-      GameObject* g = obj.get();
+      SceneObject* g = obj.get();
       if (g->transform()->parent() || g->name != first || IsTemplateRoot(g)) continue;
-      if (GameObject* hit = walk(g)) return hit;
+      if (SceneObject* hit = walk(g)) return hit;
     }
     return nullptr;
   }
 
-  GameObject* FindTemplate(const std::string& name) const {
-    for (GameObject* t : templateRoots_)
+  SceneObject* FindTemplate(const std::string& name) const {
+    for (SceneObject* t : templateRoots_)
       if (t->name == name) return t;
     return nullptr;
   }
-  bool IsTemplateRoot(const GameObject* g) const {
-    for (GameObject* t : templateRoots_)
+  bool IsTemplateRoot(const SceneObject* g) const {
+    for (SceneObject* t : templateRoots_)
       if (t == g) return true;
     return false;
   }
@@ -320,10 +320,10 @@ class Loader final : public LoadContext {
   std::string file_, root_;
   std::string where_;
   std::string error_;
-  std::vector<std::unique_ptr<GameObject>> created_;
+  std::vector<std::unique_ptr<SceneObject>> created_;
   std::vector<Deferred> deferred_;
-  std::vector<GameObject*> templateRoots_;
-  GameObject* inTemplate_ = nullptr;
+  std::vector<SceneObject*> templateRoots_;
+  SceneObject* inTemplate_ = nullptr;
   bool templateMode_ = false;
   std::string origin_;  // the included file the object being read comes from
 };
@@ -419,9 +419,9 @@ void Loader::ReadHook(const SceneValue& v, SceneHook& hook) {
       else return Fail("a hook argument must be an integer, a number, a boolean or a string");
     }
     if (!c.contains("component")) {
-      if (method != "SetActive") return Fail("'" + method + "' is not a built-in; name the component that has it");
-      if (!std::holds_alternative<bool>(call.arg)) return Fail("SetActive needs \"arg\": true or false");
-      call.label = target + " SetActive";
+      if (method != "SetActivated") return Fail("'" + method + "' is not a built-in; name the component that has it");
+      if (!std::holds_alternative<bool>(call.arg)) return Fail("SetActivated needs \"arg\": true or false");
+      call.label = target + " SetActivated";
     } else {
       if (!c["component"].is_string()) return Fail("\"component\" must be a type name");
       std::string type = c["component"].get<std::string>();
@@ -447,7 +447,7 @@ void Loader::ReadHook(const SceneValue& v, SceneHook& hook) {
       call.label = target + " " + type + "." + method;
     }
     std::string where = where_;
-    ResolveObject(target, [this, &call, where, cls = call.component](GameObject* go) {
+    ResolveObject(target, [this, &call, where, cls = call.component](SceneObject* go) {
       if (cls) {
         bool has = false;
         for (auto& comp : go->components()) has = has || cls->isInstance(comp.get());
@@ -466,7 +466,7 @@ void Loader::ReadHook(const SceneValue& v, SceneHook& hook) {
 }  // namespace
 
 std::shared_ptr<Asset> LoadAssetByType(std::type_index type, const std::string& path) {
-  return Loader::LoadAssetShared(type, path, Application::RootPath(), [&](const std::string& m) { Log::Error(m); });
+  return Loader::LoadAssetShared(type, path, App::RootPath(), [&](const std::string& m) { Log::Error(m); });
 }
 
 bool StageScene(const std::string& text, const std::string& label, const std::string& root, StagedScene& out,
@@ -502,7 +502,7 @@ bool ReadSceneFile(const std::string& path, std::string& text, std::string& erro
   return true;
 }
 
-// ---- Instantiate ----
+// ---- Spawn ----
 
 namespace {
 class CopyMap final : public RemapContext {
@@ -514,14 +514,14 @@ class CopyMap final : public RemapContext {
   }
 };
 
-GameObject* CloneTree(const GameObject* src, CopyMap& m, std::vector<std::unique_ptr<GameObject>>& made,
+SceneObject* CloneTree(const SceneObject* src, CopyMap& m, std::vector<std::unique_ptr<SceneObject>>& made,
                       std::vector<std::pair<const Component*, Component*>>& pairs) {
-  auto owned = std::make_unique<GameObject>(src->name);
-  GameObject* go = owned.get();
+  auto owned = std::make_unique<SceneObject>(src->name);
+  SceneObject* go = owned.get();
   made.push_back(std::move(owned));
   go->tag = src->tag;
   go->layer = src->layer;
-  detail::WorldImpl::SetActiveSelfRaw(go, src->activeSelf());
+  detail::WorldImpl::SetActiveOwnRaw(go, src->activeOwn());
   Transform* t = go->transform();
   t->SetLocalPosition(src->transform()->localPosition());
   t->SetLocalRotation(src->transform()->localRotation());
@@ -532,7 +532,7 @@ GameObject* CloneTree(const GameObject* src, CopyMap& m, std::vector<std::unique
     if (dynamic_cast<const Transform*>(c.get())) continue;
     const ClassInfo* cls = c->classInfo();
     if (!cls || !cls->create) {
-      Log::Error("Instantiate: a component of '" + src->path() + "' is of an unregistered class and is not copied");
+      Log::Error("Spawn: a component of '" + src->path() + "' is of an unregistered class and is not copied");
       continue;
     }
     Component* copy = detail::WorldImpl::AttachRaw(go, cls->create(), cls);
@@ -541,23 +541,23 @@ GameObject* CloneTree(const GameObject* src, CopyMap& m, std::vector<std::unique
     pairs.emplace_back(c.get(), copy);
   }
   for (Transform* child : src->transform()->children()) {
-    GameObject* cc = CloneTree(child->gameObject(), m, made, pairs);
+    SceneObject* cc = CloneTree(child->sceneObject(), m, made, pairs);
     detail::WorldImpl::LinkChild(go, cc);
   }
   return go;
 }
 }  // namespace
 
-GameObject* Instantiate(const GameObject* original, Vec3 position, Quat rotation, Transform* parent, bool setPose) {
+SceneObject* Spawn(const SceneObject* original, Vec3 position, Quat rotation, Transform* parent, bool setPose) {
   if (!original || !original->alive()) {
-    Log::Error("Instantiate: the original object is gone");
+    Log::Error("Spawn: the original object is gone");
     return nullptr;
   }
   auto& w = detail::World();
   CopyMap m;
-  std::vector<std::unique_ptr<GameObject>> made;
+  std::vector<std::unique_ptr<SceneObject>> made;
   std::vector<std::pair<const Component*, Component*>> pairs;
-  GameObject* root = CloneTree(original, m, made, pairs);
+  SceneObject* root = CloneTree(original, m, made, pairs);
   for (auto& [src, dst] : pairs)
     for (const FieldInfo& f : src->classInfo()->fields) f.copy(dst, src, m);
   for (auto& g : made) w.Adopt(std::move(g));
@@ -567,11 +567,11 @@ GameObject* Instantiate(const GameObject* original, Vec3 position, Quat rotation
   return root;
 }
 
-GameObject* Instantiate(const GameObject* original, Transform* parent) {
-  return Instantiate(original, {}, {}, parent, false);
+SceneObject* Spawn(const SceneObject* original, Transform* parent) {
+  return Spawn(original, {}, {}, parent, false);
 }
-GameObject* Instantiate(const GameObject* original, Vec3 position, Quat rotation, Transform* parent) {
-  return Instantiate(original, position, rotation, parent, true);
+SceneObject* Spawn(const SceneObject* original, Vec3 position, Quat rotation, Transform* parent) {
+  return Spawn(original, position, rotation, parent, true);
 }
 
 }  // namespace dh

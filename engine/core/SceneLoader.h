@@ -12,9 +12,9 @@ namespace dh {
 
 /// A scene read and resolved but not yet in the world.
 struct StagedScene {
-  std::vector<std::unique_ptr<GameObject>> objects;  // every object, owned until adopted
-  std::vector<GameObject*> roots;                    // scene roots in file order
-  std::vector<GameObject*> templates;                // template roots
+  std::vector<std::unique_ptr<SceneObject>> objects;  // every object, owned until adopted
+  std::vector<SceneObject*> roots;                    // scene roots in file order
+  std::vector<SceneObject*> templates;                // template roots
   std::shared_ptr<const void> settings;              // "settings" (a JSON value) or null
 };
 
@@ -24,6 +24,6 @@ bool StageScene(const std::string& text, const std::string& label, const std::st
 bool ReadSceneFile(const std::string& path, std::string& text, std::string& error);
 /// Loads (or finds in the cache) an asset by path relative to assets/; logs and returns null on error.
 std::shared_ptr<Asset> LoadAssetByType(std::type_index type, const std::string& path);
-GameObject* Instantiate(const GameObject* original, Vec3 position, Quat rotation, Transform* parent, bool setPose);
+SceneObject* Spawn(const SceneObject* original, Vec3 position, Quat rotation, Transform* parent, bool setPose);
 
 }  // namespace dh

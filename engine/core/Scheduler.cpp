@@ -247,7 +247,7 @@ const MethodInfo* LookUp(const Component* c, std::string_view method, const char
   const MethodInfo* m = cls ? cls->FindMethod(method) : nullptr;
   if (!m) {
     Log::Error(std::string(what) + ": '" + std::string(method) + "' is not a registered method of " +
-               (cls ? cls->name : std::string("an unregistered class")) + " on '" + c->gameObject()->path() + "'");
+               (cls ? cls->name : std::string("an unregistered class")) + " on '" + c->sceneObject()->path() + "'");
     return nullptr;
   }
   if (m->arg != ArgKind::None) {
@@ -281,8 +281,8 @@ bool MonoBehaviour::IsInvoking(std::string_view method) const { return detail::W
 Coroutine MonoBehaviour::StartCoroutine(Routine routine) {
   detail::RoutineHandle h = routine.Release();
   if (!h) return {};
-  if (!gameObject() || !gameObject()->activeInHierarchy()) {
-    Log::Error("a timed sequence cannot start on '" + (gameObject() ? gameObject()->path() : std::string("?")) +
+  if (!sceneObject() || !sceneObject()->activeInTree()) {
+    Log::Error("a timed sequence cannot start on '" + (sceneObject() ? sceneObject()->path() : std::string("?")) +
                "': the object is inactive");
     h.destroy();
     return {};

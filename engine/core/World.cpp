@@ -1,9 +1,9 @@
 // [SECTION] index
 //   handles        the generational handle table
-//   objects        GameObject, Component and Transform members
+//   objects        SceneObject, Component and Transform members
 //   dispatch       per-frame dispatch lists
 //   lifecycle      activation, enabling, the first-frame step, destruction, quitting
-//   world api      Instantiate, Destroy, Find*, SceneManager, Application, Time
+//   world api      Spawn, Destroy, Find*, SceneManager, Application, Time
 #include "engine/core/World.h"
 
 #include <algorithm>
@@ -65,18 +65,18 @@ WorldImpl& World() {
 WorldImpl* WorldOrNull() { return g_world; }
 void SetWorld(WorldImpl* w) { g_world = w; }
 
-void ForEachInSubtree(GameObject* go, const std::function<void(GameObject*)>& f) {
+void ForEachInSubtree(SceneObject* go, const std::function<void(SceneObject*)>& f) {
   f(go);
   auto children = go->transform()->children();  // copy: f may re-parent
-  for (Transform* c : children) ForEachInSubtree(c->gameObject(), f);
+  for (Transform* c : children) ForEachInSubtree(c->sceneObject(), f);
 }
 
-std::vector<GameObject*> AllLiveObjects(bool includeInactive) {
-  std::vector<GameObject*> out;
+std::vector<SceneObject*> AllLiveObjects(bool includeInactive) {
+  std::vector<SceneObject*> out;
   if (!g_world) return out;
-  for (GameObject* r : g_world->roots)
-    ForEachInSubtree(r, [&](GameObject* go) {
-      if (includeInactive || go->activeInHierarchy()) out.push_back(go);
+  for (SceneObject* r : g_world->roots)
+    ForEachInSubtree(r, [&](SceneObject* go) {
+      if (includeInactive || go->activeInTree()) out.push_back(go);
     });
   return out;
 }
@@ -96,42 +96,42 @@ void Component::OnFrame() { slots_->wantsUpdate = false; }
 void Component::OnFixedStep() { slots_->wantsFixed = false; }
 void Component::OnLateFrame() { slots_->wantsLate = false; }
 
-bool Component::isActiveAndEnabled() const {
-  return enabled_ && gameObject_ && gameObject_->activeInHierarchy() && !destroying_;
+bool Component::isRunning() const {
+  return enabled_ && sceneObject_ && sceneObject_->activeInTree() && !destroying_;
 }
 
 void Component::set_enabled(bool on) {
   if (enabled_ == on) return;
   enabled_ = on;
-  if (!gameObject_ || !gameObject_->activeInHierarchy() || !awoken_ || !WorldOrNull()) return;
+  if (!sceneObject_ || !sceneObject_->activeInTree() || !awoken_ || !WorldOrNull()) return;
   if (on) World().EnableComponent(this);
   else World().DisableComponent(this);
 }
 
-GameObject::GameObject(std::string n) : name(std::move(n)) {
+SceneObject::SceneObject(std::string n) : name(std::move(n)) {
   auto t = std::make_unique<Transform>();
-  t->gameObject_ = this;
+  t->sceneObject_ = this;
   t->classInfo_ = ClassInfoOf(typeid(Transform));
   t->awoken_ = true;
   transform_ = t.get();
   components_.push_back(std::move(t));
 }
 
-GameObject::~GameObject() {
+SceneObject::~SceneObject() {
   // Components go in reverse order of creation, the Transform last.
   while (!components_.empty()) components_.pop_back();
 }
 
-Component* GameObject::Attach(std::unique_ptr<Component> c, const ClassInfo* cls) {
-  c->gameObject_ = this;
+Component* SceneObject::Attach(std::unique_ptr<Component> c, const ClassInfo* cls) {
+  c->sceneObject_ = this;
   c->classInfo_ = cls;
   Component* raw = c.get();
   components_.push_back(std::move(c));
-  if (activeInHierarchy_ && WorldOrNull()) World().WakeComponent(raw);
+  if (activeInTree_ && WorldOrNull()) World().WakeComponent(raw);
   return raw;
 }
 
-Component* GameObject::AddComponent(const ClassInfo& cls) {
+Component* SceneObject::Add(const ClassInfo& cls) {
   if (!cls.create) {
     Log::Error("cannot add component '" + cls.name + "': the class is abstract");
     return nullptr;
@@ -139,15 +139,15 @@ Component* GameObject::AddComponent(const ClassInfo& cls) {
   return Attach(cls.create(), &cls);
 }
 
-void GameObject::SetActive(bool on) {
-  if (activeSelf_ == on) return;
-  activeSelf_ = on;
+void SceneObject::SetActivated(bool on) {
+  if (activeOwn_ == on) return;
+  activeOwn_ = on;
   if (WorldOrNull() && inWorld_) World().RefreshActive(this);
 }
 
-std::string GameObject::path() const {
+std::string SceneObject::path() const {
   std::string p = name;
-  for (Transform* t = transform_->parent(); t; t = t->parent()) p = t->gameObject()->name + "/" + p;
+  for (Transform* t = transform_->parent(); t; t = t->parent()) p = t->sceneObject()->name + "/" + p;
   return p;
 }
 
@@ -207,11 +207,11 @@ void Transform::SetParent(Transform* np, bool worldPositionStays) {
   if (np == parent_) return;
   for (Transform* a = np; a; a = a->parent_)
     if (a == this) {
-      Log::Error("cannot parent '" + gameObject()->path() + "' under its own descendant");
+      Log::Error("cannot parent '" + sceneObject()->path() + "' under its own descendant");
       return;
     }
-  GameObject* go = gameObject();
-  if (np && np->gameObject()->inWorld_ != go->inWorld_) {
+  SceneObject* go = sceneObject();
+  if (np && np->sceneObject()->inWorld_ != go->inWorld_) {
     Log::Error("cannot parent '" + go->path() + "' across the live scene and a template");
     return;
   }
@@ -246,7 +246,7 @@ Transform* Transform::Find(std::string_view path) const {
     std::string_view part = path.substr(0, slash);
     const Transform* next = nullptr;
     for (Transform* c : cur->children_)
-      if (c->gameObject()->name == part) { next = c; break; }
+      if (c->sceneObject()->name == part) { next = c; break; }
     if (!next) return nullptr;
     cur = next;
     path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
@@ -330,13 +330,13 @@ WorldImpl::~WorldImpl() {
   DestroyScene(false);
 }
 
-GameObject* WorldImpl::Adopt(std::unique_ptr<GameObject> go) {
-  GameObject* raw = go.get();
+SceneObject* WorldImpl::Adopt(std::unique_ptr<SceneObject> go) {
+  SceneObject* raw = go.get();
   owned[raw] = std::move(go);
   return raw;
 }
 
-std::unique_ptr<GameObject> WorldImpl::Release(GameObject* go) {
+std::unique_ptr<SceneObject> WorldImpl::Release(SceneObject* go) {
   auto it = owned.find(go);
   if (it == owned.end()) return nullptr;
   auto p = std::move(it->second);
@@ -344,8 +344,8 @@ std::unique_ptr<GameObject> WorldImpl::Release(GameObject* go) {
   return p;
 }
 
-void WorldImpl::Link(GameObject* root, Transform* parent) {
-  ForEachInSubtree(root, [](GameObject* g) { g->inWorld_ = true; });
+void WorldImpl::Link(SceneObject* root, Transform* parent) {
+  ForEachInSubtree(root, [](SceneObject* g) { g->inWorld_ = true; });
   if (parent) {
     root->transform_->parent_ = parent;
     parent->children_.push_back(root->transform_);
@@ -355,47 +355,47 @@ void WorldImpl::Link(GameObject* root, Transform* parent) {
   }
 }
 
-void WorldImpl::AttachToWorld(GameObject* root, Transform* parent) {
+void WorldImpl::AttachToWorld(SceneObject* root, Transform* parent) {
   Link(root, parent);
   RefreshActive(root);
 }
 
-void WorldImpl::LinkChild(GameObject* parent, GameObject* child) {
+void WorldImpl::LinkChild(SceneObject* parent, SceneObject* child) {
   child->transform_->parent_ = parent->transform_;
   parent->transform_->children_.push_back(child->transform_);
 }
 
-Component* WorldImpl::AttachRaw(GameObject* go, std::unique_ptr<Component> c, const ClassInfo* cls) {
-  c->gameObject_ = go;
+Component* WorldImpl::AttachRaw(SceneObject* go, std::unique_ptr<Component> c, const ClassInfo* cls) {
+  c->sceneObject_ = go;
   c->classInfo_ = cls;
   Component* raw = c.get();
   go->components_.push_back(std::move(c));
   return raw;
 }
 
-void WorldImpl::RefreshActive(GameObject* go) {
+void WorldImpl::RefreshActive(SceneObject* go) {
   Transform* p = go->transform()->parent();
-  bool parentActive = p ? p->gameObject()->activeInHierarchy() : true;
-  bool now = go->inWorld_ && !go->isTemplate_ && parentActive && go->activeSelf_;
-  if (now == go->activeInHierarchy_) return;
+  bool parentActive = p ? p->sceneObject()->activeInTree() : true;
+  bool now = go->inWorld_ && !go->isTemplate_ && parentActive && go->activeOwn_;
+  if (now == go->activeInTree_) return;
 
   // Flags first, for the whole subtree, so lifecycle code sees a consistent hierarchy.
-  std::vector<GameObject*> changed;
-  std::function<void(GameObject*, bool)> mark = [&](GameObject* g, bool parentOn) {
-    bool on = parentOn && g->activeSelf_ && g->inWorld_ && !g->isTemplate_;
-    if (on == g->activeInHierarchy_) return;
-    g->activeInHierarchy_ = on;
+  std::vector<SceneObject*> changed;
+  std::function<void(SceneObject*, bool)> mark = [&](SceneObject* g, bool parentOn) {
+    bool on = parentOn && g->activeOwn_ && g->inWorld_ && !g->isTemplate_;
+    if (on == g->activeInTree_) return;
+    g->activeInTree_ = on;
     changed.push_back(g);
-    for (Transform* c : g->transform()->children()) mark(c->gameObject(), on);
+    for (Transform* c : g->transform()->children()) mark(c->sceneObject(), on);
   };
   mark(go, parentActive);
 
-  for (GameObject* g : changed) {
+  for (SceneObject* g : changed) {
     if (!g->alive()) continue;
     if (now) {
       // Components added during an OnCreate are woken by Attach; walk by index.
       for (size_t i = 0; i < g->components_.size(); ++i) {
-        if (!g->activeInHierarchy_) break;  // switched off again by an earlier OnCreate
+        if (!g->activeInTree_) break;  // switched off again by an earlier OnCreate
         WakeComponent(g->components_[i].get());
       }
     } else {
@@ -414,7 +414,7 @@ void WorldImpl::WakeComponent(Component* c) {
     c->awoken_ = true;
     c->OnCreate();
   }
-  if (c->enabled_ && c->gameObject_->activeInHierarchy_ && !c->enabledCalled_) EnableComponent(c);
+  if (c->enabled_ && c->sceneObject_->activeInTree_ && !c->enabledCalled_) EnableComponent(c);
 }
 
 void WorldImpl::EnableComponent(Component* c) {
@@ -446,7 +446,7 @@ void WorldImpl::ProcessStarts() {
     startQueue.clear();
     for (auto& ref : batch) {
       Component* c = ref.get();
-      if (!c || c->started_ || !c->enabledCalled_ || !c->isActiveAndEnabled()) continue;
+      if (!c || c->started_ || !c->enabledCalled_ || !c->isRunning()) continue;
       c->started_ = true;
       c->OnFirstFrame();
       if (!c->enabledCalled_) continue;
@@ -478,7 +478,7 @@ void WorldImpl::RunLate() {
   });
 }
 
-void WorldImpl::QueueDestroy(GameObject* go) {
+void WorldImpl::QueueDestroy(SceneObject* go) {
   if (!go || go->pendingDestroy_) return;
   go->pendingDestroy_ = true;
   destroyObjects.emplace_back(go);
@@ -487,22 +487,22 @@ void WorldImpl::QueueDestroy(GameObject* go) {
 void WorldImpl::QueueDestroy(Component* c) {
   if (!c) return;
   if (dynamic_cast<Transform*>(c)) {
-    Log::Error("cannot destroy the Transform of '" + c->gameObject()->path() + "'; destroy the object instead");
+    Log::Error("cannot destroy the Transform of '" + c->sceneObject()->path() + "'; destroy the object instead");
     return;
   }
   destroyComponents.emplace_back(c);
 }
 
-void WorldImpl::DestroyNow(GameObject* go) {
+void WorldImpl::DestroyNow(SceneObject* go) {
   // Collect the subtree first: lifecycle code below may re-parent things.
-  std::vector<GameObject*> all;
-  ForEachInSubtree(go, [&](GameObject* g) { all.push_back(g); });
-  for (GameObject* g : all)
+  std::vector<SceneObject*> all;
+  ForEachInSubtree(go, [&](SceneObject* g) { all.push_back(g); });
+  for (SceneObject* g : all)
     for (auto& c : g->components_) {
       if (c->enabledCalled_) DisableComponent(c.get());
       c->destroying_ = true;
     }
-  for (GameObject* g : all)
+  for (SceneObject* g : all)
     for (auto& c : g->components_) {
       scheduler.StopAll(c.get());
       scheduler.Cancel(c.get(), {});
@@ -532,7 +532,7 @@ void WorldImpl::ProcessDestroyQueue() {
     for (auto& ref : comps) {
       Component* c = ref.get();
       if (!c || c->destroying_) continue;
-      GameObject* go = c->gameObject_;
+      SceneObject* go = c->sceneObject_;
       if (c->enabledCalled_) DisableComponent(c);
       c->destroying_ = true;
       scheduler.StopAll(c);
@@ -548,13 +548,13 @@ void WorldImpl::ProcessDestroyQueue() {
     auto objs = std::move(destroyObjects);
     destroyObjects.clear();
     for (auto& ref : objs)
-      if (GameObject* go = ref.get()) DestroyNow(go);
+      if (SceneObject* go = ref.get()) DestroyNow(go);
   }
 }
 
 void WorldImpl::QuitAll() {
   quitting = true;
-  for (GameObject* go : detail::AllLiveObjects(true))
+  for (SceneObject* go : detail::AllLiveObjects(true))
     for (size_t i = 0; i < go->components_.size(); ++i) {
       Component* c = go->components_[i].get();
       if (c->awoken_ && !c->destroying_) c->OnQuit();
@@ -564,18 +564,18 @@ void WorldImpl::QuitAll() {
 
 void WorldImpl::DestroyScene(bool keepPersistent) {
   auto rootsCopy = roots;
-  for (GameObject* r : rootsCopy)
-    if (r->alive() && !(keepPersistent && r->dontDestroyOnLoad_)) DestroyNow(r);
+  for (SceneObject* r : rootsCopy)
+    if (r->alive() && !(keepPersistent && r->keepAcrossLoads_)) DestroyNow(r);
   auto tmpl = templates;
-  for (GameObject* t : tmpl)
+  for (SceneObject* t : tmpl)
     if (t->alive()) DestroyNow(t);
   templates.clear();
   ProcessDestroyQueue();
   if (!keepPersistent) {
     // Anything left over (objects never attached) goes too.
     while (!owned.empty()) {
-      GameObject* g = owned.begin()->first;
-      while (g->transform()->parent()) g = g->transform()->parent()->gameObject();
+      SceneObject* g = owned.begin()->first;
+      while (g->transform()->parent()) g = g->transform()->parent()->sceneObject();
       DestroyNow(g);
     }
   }
@@ -587,63 +587,63 @@ void WorldImpl::DestroyScene(bool keepPersistent) {
 // [SECTION] world api
 // =============================================================================================
 
-GameObject* CreateGameObject(std::string name) {
+SceneObject* CreateObject(std::string name) {
   auto& w = World();
-  GameObject* go = w.Adopt(std::make_unique<GameObject>(std::move(name)));
+  SceneObject* go = w.Adopt(std::make_unique<SceneObject>(std::move(name)));
   w.AttachToWorld(go, nullptr);
   return go;
 }
 
-void Destroy(GameObject* object) {
+void Destroy(SceneObject* object) {
   if (object && WorldOrNull()) World().QueueDestroy(object);
 }
 void Destroy(Component* component) {
   if (component && WorldOrNull()) World().QueueDestroy(component);
 }
 
-void DontDestroyOnLoad(GameObject* object) {
+void KeepAcrossSceneLoads(SceneObject* object) {
   if (!object) return;
   if (object->transform()->parent()) {
-    Log::Error("DontDestroyOnLoad only works on root objects: '" + object->path() + "'");
+    Log::Error("KeepAcrossSceneLoads only works on root objects: '" + object->path() + "'");
     return;
   }
-  object->dontDestroyOnLoad_ = true;
+  object->keepAcrossLoads_ = true;
 }
 
-GameObject* FindGameObject(std::string_view name) {
-  for (GameObject* go : detail::AllLiveObjects(false))
+SceneObject* FindObject(std::string_view name) {
+  for (SceneObject* go : detail::AllLiveObjects(false))
     if (go->name == name && !go->pendingDestroy()) return go;
   return nullptr;
 }
 
-GameObject* FindWithTag(std::string_view tag) {
-  for (GameObject* go : detail::AllLiveObjects(false))
+SceneObject* FindTagged(std::string_view tag) {
+  for (SceneObject* go : detail::AllLiveObjects(false))
     if (go->tag == tag && !go->pendingDestroy()) return go;
   return nullptr;
 }
 
-const std::string& SceneManager::ActiveSceneName() {
+const std::string& Scenes::Current() {
   static const std::string none;
   return WorldOrNull() ? World().sceneName : none;
 }
 
-void SceneManager::LoadScene(std::string_view name) {
+void Scenes::Load(std::string_view name) {
   if (WorldOrNull()) World().pendingScene = std::string(name);
 }
 
-void Application::Quit() {
+void App::Quit() {
   if (WorldOrNull()) World().quitRequested = true;
 }
-bool Application::isQuitting() { return WorldOrNull() && World().quitting; }
-const std::string& Application::RootPath() {
+bool App::isQuitting() { return WorldOrNull() && World().quitting; }
+const std::string& App::RootPath() {
   static const std::string none = ".";
   return WorldOrNull() ? World().root : none;
 }
 
-std::vector<std::string> Resources::ListFolder(std::string_view folder) {
+std::vector<std::string> ResourceFolder::Files(std::string_view folder) {
   namespace fs = std::filesystem;
   std::vector<std::string> out;
-  fs::path base = fs::path(Application::RootPath()) / "assets";
+  fs::path base = fs::path(App::RootPath()) / "assets";
   fs::path dir = base / "Resources" / std::string(folder);
   std::error_code ec;
   if (!fs::is_directory(dir, ec)) {

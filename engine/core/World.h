@@ -114,30 +114,30 @@ class WorldImpl {
   ~WorldImpl();
 
   // ownership
-  GameObject* Adopt(std::unique_ptr<GameObject> go);  // takes ownership of one object
+  SceneObject* Adopt(std::unique_ptr<SceneObject> go);  // takes ownership of one object
   /// Makes a subtree part of the live scene, at the root or under `parent` (no lifecycle yet).
-  void Link(GameObject* root, Transform* parent);
+  void Link(SceneObject* root, Transform* parent);
   /// Link, then wake what is active.
-  void AttachToWorld(GameObject* root, Transform* parent);
+  void AttachToWorld(SceneObject* root, Transform* parent);
 
-  // Raw construction for the loader and Instantiate (no lifecycle calls).
-  static void LinkChild(GameObject* parent, GameObject* child);
-  static Component* AttachRaw(GameObject* go, std::unique_ptr<Component> c, const ClassInfo* cls);
-  static void SetActiveSelfRaw(GameObject* go, bool on) { go->activeSelf_ = on; }
+  // Raw construction for the loader and Spawn (no lifecycle calls).
+  static void LinkChild(SceneObject* parent, SceneObject* child);
+  static Component* AttachRaw(SceneObject* go, std::unique_ptr<Component> c, const ClassInfo* cls);
+  static void SetActiveOwnRaw(SceneObject* go, bool on) { go->activeOwn_ = on; }
   static void SetEnabledRaw(Component* c, bool on) { c->enabled_ = on; }
-  static void MarkTemplate(GameObject* go) { go->isTemplate_ = true; }
-  static bool IsPersistent(const GameObject* go) { return go->dontDestroyOnLoad_; }
-  std::unique_ptr<GameObject> Release(GameObject* go);
+  static void MarkTemplate(SceneObject* go) { go->isTemplate_ = true; }
+  static bool IsPersistent(const SceneObject* go) { return go->keepAcrossLoads_; }
+  std::unique_ptr<SceneObject> Release(SceneObject* go);
 
   // lifecycle
-  void RefreshActive(GameObject* go);
+  void RefreshActive(SceneObject* go);
   void WakeComponent(Component* c);  // OnCreate (once) and OnActivated when the object is active
   void EnableComponent(Component* c);
   void DisableComponent(Component* c);
-  void QueueDestroy(GameObject* go);
+  void QueueDestroy(SceneObject* go);
   void QueueDestroy(Component* c);
   void ProcessDestroyQueue();
-  void DestroyNow(GameObject* go);
+  void DestroyNow(SceneObject* go);
   void ProcessStarts();
   void RunFixed();
   void RunUpdate();
@@ -145,16 +145,16 @@ class WorldImpl {
   void QuitAll();
   void DestroyScene(bool keepPersistent);
 
-  std::vector<GameObject*> roots;      // live scene roots in order
-  std::vector<GameObject*> templates;  // template roots of the current scene
-  std::unordered_map<GameObject*, std::unique_ptr<GameObject>> owned;  // every object, live or template
+  std::vector<SceneObject*> roots;      // live scene roots in order
+  std::vector<SceneObject*> templates;  // template roots of the current scene
+  std::unordered_map<SceneObject*, std::unique_ptr<SceneObject>> owned;  // every object, live or template
 
   Scheduler scheduler;
   DispatchList updates{&ComponentSlots::updateIdx};
   DispatchList fixeds{&ComponentSlots::fixedIdx};
   DispatchList lates{&ComponentSlots::lateIdx};
   std::vector<Ref<Component>> startQueue;
-  std::vector<Ref<GameObject>> destroyObjects;
+  std::vector<Ref<SceneObject>> destroyObjects;
   std::vector<Ref<Component>> destroyComponents;
 
   // time
@@ -177,6 +177,6 @@ WorldImpl* WorldOrNull();
 void SetWorld(WorldImpl* w);
 
 /// Depth-first walk of a subtree, parents before children.
-void ForEachInSubtree(GameObject* go, const std::function<void(GameObject*)>& f);
+void ForEachInSubtree(SceneObject* go, const std::function<void(SceneObject*)>& f);
 
 }  // namespace dh::detail

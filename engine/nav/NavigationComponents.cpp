@@ -57,7 +57,7 @@ nav::AgentParams NavigationSystem::ParamsOf(const NavMeshAgent* a) const {
 bool NavigationSystem::Bake() {
   std::vector<Vec3> verts;
   std::vector<int32_t> idx;
-  for (Collider* c : FindObjectsOfType<Collider>())
+  for (Collider* c : FindAll<Collider>())
     if (c->navigationStatic && c->enabled() && !c->isTrigger && !c->attachedRigidbody()) AppendTriangles(c, verts, idx);
   if (idx.empty()) return false;  // a scene without walkable geometry has no mesh, and that is fine
   bool ok = world_->Bake(verts, idx, settings_);
@@ -81,7 +81,7 @@ void NavigationSystem::SceneLoaded() {
   // Agents that woke before the mesh existed join now.
   for (auto& s : agents_)
     if (s.id.IsNull())
-      if (NavMeshAgent* a = s.agent.get(); a && a->isActiveAndEnabled()) Place(s);
+      if (NavMeshAgent* a = s.agent.get(); a && a->isRunning()) Place(s);
 }
 
 void NavigationSystem::Place(AgentSlot& s) {
@@ -207,7 +207,7 @@ bool NavMeshAgent::SetDestination(Vec3 target) {
   if (!g_nav) return false;
   nav::AgentId id = g_nav->IdOf(this);
   if (id.IsNull()) {
-    Log::Error("SetDestination on '" + gameObject()->path() + "': the agent is not on a navigation mesh");
+    Log::Error("SetDestination on '" + sceneObject()->path() + "': the agent is not on a navigation mesh");
     return false;
   }
   bool ok = g_nav->world().SetDestination(id, target);
@@ -272,12 +272,12 @@ void RegisterNavigationClasses() {
 namespace dh {
 
 void WaypointPatrol::OnFirstFrame() {
-  if (waypoints.empty()) Log::Error("patrol on '" + gameObject()->path() + "' has no waypoints");
+  if (waypoints.empty()) Log::Error("patrol on '" + sceneObject()->path() + "' has no waypoints");
   else GoTo(0);
 }
 
 void WaypointPatrol::GoTo(size_t i) {
-  auto* agent = GetComponent<NavMeshAgent>();
+  auto* agent = Get<NavMeshAgent>();
   Transform* wp = i < waypoints.size() ? waypoints[i].get() : nullptr;
   if (!agent || !wp) {
     going_ = false;
@@ -288,7 +288,7 @@ void WaypointPatrol::GoTo(size_t i) {
 }
 
 void WaypointPatrol::OnFrame() {
-  auto* agent = GetComponent<NavMeshAgent>();
+  auto* agent = Get<NavMeshAgent>();
   if (!agent || waypoints.empty()) return;
   if (!going_) {
     GoTo(next_);

@@ -24,7 +24,7 @@ template <class Id> uint64_t Pack(Id id) { return uint64_t(id.index) | (uint64_t
 template <class Id> Id Unpack(uint64_t h) { return Id{uint32_t(h & 0xffffffffu), uint32_t(h >> 32)}; }
 
 PhysicsScene* Scene(const char* what, const Component* c) {
-  if (!g_scene) Log::Error(std::string(what) + " on '" + c->gameObject()->path() + "': no physics scene is running");
+  if (!g_scene) Log::Error(std::string(what) + " on '" + c->sceneObject()->path() + "': no physics scene is running");
   return g_scene;
 }
 }  // namespace
@@ -91,7 +91,7 @@ void PhysicsScene::ColliderEnabled(Collider* c) {
     phys::ColliderDesc d;
     d.shape = ShapeOf(c);
     d.scale = c->transform()->lossyScale();
-    d.layer = c->gameObject()->layer;
+    d.layer = c->sceneObject()->layer;
     d.isTrigger = c->isTrigger;
     d.user = c;
     if (rb) {
@@ -106,7 +106,7 @@ void PhysicsScene::ColliderEnabled(Collider* c) {
     }
     id = world_->CreateCollider(d);
     if (id.IsNull()) {
-      Log::Error("collider on '" + c->gameObject()->path() + "' could not be made (bad shape)");
+      Log::Error("collider on '" + c->sceneObject()->path() + "' could not be made (bad shape)");
       return;
     }
     c->SetHandle(Pack(id));
@@ -114,7 +114,7 @@ void PhysicsScene::ColliderEnabled(Collider* c) {
     return;
   }
   // Back on: where the object now is, with its current layer.
-  world_->SetColliderLayer(id, c->gameObject()->layer);
+  world_->SetColliderLayer(id, c->sceneObject()->layer);
   PlaceCollider(c, id);
   world_->SetColliderEnabled(id, true);
   if (!c->attachedRigidbody()) staticColliders_[c] = {Ref<Component>(c), c->transform()->worldVersion()};
@@ -158,7 +158,7 @@ phys::BodyId PhysicsScene::EnsureBody(Rigidbody* rb) {
   d.useGravity = rb->useGravity;
   d.linearDamping = std::clamp(rb->drag, 0.0f, 1.0f);
   d.angularDamping = std::clamp(rb->angularDrag, 0.0f, 1.0f);
-  d.enabled = rb->isActiveAndEnabled();
+  d.enabled = rb->isRunning();
   d.user = rb;
   id = world_->CreateBody(d);
   rb->SetHandle(Pack(id));
@@ -191,7 +191,7 @@ phys::CharacterId PhysicsScene::EnsureCharacter(CharacterMover* m) {
   d.center = m->center;
   d.stepOffset = m->stepOffset;
   d.slopeLimit = m->slopeLimit;
-  d.layer = m->gameObject()->layer;
+  d.layer = m->sceneObject()->layer;
   d.collideWith = phys::kAllLayers;
   d.user = static_cast<Collider*>(m);
   id = world_->CreateCharacter(d);
@@ -227,7 +227,7 @@ void PhysicsScene::SyncFromTransforms() {
       continue;
     }
     uint64_t v = rb->transform()->worldVersion();
-    if (v != it->second.version && rb->isActiveAndEnabled()) {
+    if (v != it->second.version && rb->isRunning()) {
       it->second.version = v;
       world_->SetBodyPose(BodyOf(rb), rb->transform()->position(), rb->transform()->rotation(), !rb->isKinematic());
     }
@@ -238,7 +238,7 @@ void PhysicsScene::SyncFromTransforms() {
 void PhysicsScene::WriteBackBodies() {
   for (auto& [key, tracked] : bodies_) {
     auto* rb = static_cast<Rigidbody*>(tracked.component.get());
-    if (!rb || rb->isKinematic() || !rb->isActiveAndEnabled()) continue;
+    if (!rb || rb->isKinematic() || !rb->isRunning()) continue;
     phys::Pose p = world_->BodyPose(BodyOf(rb));
     Transform* t = rb->transform();
     if (p.position == t->position() && p.rotation == t->rotation()) continue;
@@ -250,14 +250,14 @@ void PhysicsScene::WriteBackBodies() {
 namespace {
 // Every object that hears about a contact of collider `c`: its own and its body's.
 template <class F> void ForRecipients(Collider* c, void* bodyUser, F&& f) {
-  GameObject* own = c->gameObject();
+  SceneObject* own = c->sceneObject();
   f(own);
   if (auto* rb = static_cast<Rigidbody*>(bodyUser))
-    if (rb->gameObject() != own) f(rb->gameObject());
+    if (rb->sceneObject() != own) f(rb->sceneObject());
 }
 
-template <class F> void EachComponent(GameObject* go, F&& f) {
-  if (!go->activeInHierarchy()) return;
+template <class F> void EachComponent(SceneObject* go, F&& f) {
+  if (!go->activeInTree()) return;
   // By index: a callback may add components.
   for (size_t i = 0; i < go->components().size(); ++i) {
     Component* comp = go->components()[i].get();
@@ -275,18 +275,18 @@ void PhysicsScene::DispatchContacts() {
     if (!a || !b || !a->alive() || !b->alive()) continue;
     switch (e.type) {
       case phys::ContactType::TriggerEnter:
-        ForRecipients(a, e.bodyUserA, [&](GameObject* go) { EachComponent(go, [&](Component* c) { c->OnVolumeEnter(*b); }); });
-        ForRecipients(b, e.bodyUserB, [&](GameObject* go) { EachComponent(go, [&](Component* c) { c->OnVolumeEnter(*a); }); });
+        ForRecipients(a, e.bodyUserA, [&](SceneObject* go) { EachComponent(go, [&](Component* c) { c->OnVolumeEnter(*b); }); });
+        ForRecipients(b, e.bodyUserB, [&](SceneObject* go) { EachComponent(go, [&](Component* c) { c->OnVolumeEnter(*a); }); });
         break;
       case phys::ContactType::TriggerExit:
-        ForRecipients(a, e.bodyUserA, [&](GameObject* go) { EachComponent(go, [&](Component* c) { c->OnVolumeExit(*b); }); });
-        ForRecipients(b, e.bodyUserB, [&](GameObject* go) { EachComponent(go, [&](Component* c) { c->OnVolumeExit(*a); }); });
+        ForRecipients(a, e.bodyUserA, [&](SceneObject* go) { EachComponent(go, [&](Component* c) { c->OnVolumeExit(*b); }); });
+        ForRecipients(b, e.bodyUserB, [&](SceneObject* go) { EachComponent(go, [&](Component* c) { c->OnVolumeExit(*a); }); });
         break;
       case phys::ContactType::CollisionEnter: {
-        Collision toA{b, static_cast<Rigidbody*>(e.bodyUserB), b->gameObject(), e.point};
-        Collision toB{a, static_cast<Rigidbody*>(e.bodyUserA), a->gameObject(), e.point};
-        ForRecipients(a, e.bodyUserA, [&](GameObject* go) { EachComponent(go, [&](Component* c) { c->OnContact(toA); }); });
-        ForRecipients(b, e.bodyUserB, [&](GameObject* go) { EachComponent(go, [&](Component* c) { c->OnContact(toB); }); });
+        Collision toA{b, static_cast<Rigidbody*>(e.bodyUserB), b->sceneObject(), e.point};
+        Collision toB{a, static_cast<Rigidbody*>(e.bodyUserA), a->sceneObject(), e.point};
+        ForRecipients(a, e.bodyUserA, [&](SceneObject* go) { EachComponent(go, [&](Component* c) { c->OnContact(toA); }); });
+        ForRecipients(b, e.bodyUserB, [&](SceneObject* go) { EachComponent(go, [&](Component* c) { c->OnContact(toB); }); });
         break;
       }
       case phys::ContactType::CollisionExit:
@@ -308,7 +308,7 @@ void PhysicsScene::FixedStep(float dt) {
 
 Rigidbody* Collider::attachedRigidbody() const {
   for (Transform* t = transform(); t; t = t->parent())
-    if (auto* rb = t->gameObject()->GetComponent<Rigidbody>()) return rb;
+    if (auto* rb = t->sceneObject()->Get<Rigidbody>()) return rb;
   return nullptr;
 }
 
@@ -436,7 +436,7 @@ void CharacterMover::OnFrame() {
   if (dt <= 0) return;
   Vec2 axes = Controls::MoveAxes();
   float heading = 0;
-  if (auto* cam = GetComponentInChildren<CameraController>()) heading = cam->horizontal();
+  if (auto* cam = FindBelow<CameraController>()) heading = cam->horizontal();
   Vec3 dir = Quat::AngleAxis(heading, Vec3::Up()) * Vec3{axes.x, 0, axes.y};
   if (dir.SqrLength() > 1) dir = dir.Normalized();
   phys::CharacterMove mv = w.MoveCharacter(id, dir * (speed * dt), dt);
@@ -503,7 +503,7 @@ RaycastHit ToHit(const phys::RayHit& h) {
   RaycastHit r;
   r.collider = static_cast<Collider*>(h.colliderUser);
   r.rigidbody = static_cast<Rigidbody*>(h.bodyUser);
-  r.gameObject = r.rigidbody ? r.rigidbody->gameObject() : (r.collider ? r.collider->gameObject() : nullptr);
+  r.sceneObject = r.rigidbody ? r.rigidbody->sceneObject() : (r.collider ? r.collider->sceneObject() : nullptr);
   r.point = h.point;
   r.normal = h.normal;
   r.distance = h.distance;

@@ -51,7 +51,7 @@ struct CharacterId {
 constexpr int kLayerCount = 32;
 constexpr int kIgnoreRaycastLayer = 2;                                   // skipped by the default mask
 constexpr uint32_t kAllLayers = 0xFFFFFFFFu;
-constexpr uint32_t kDefaultRaycastLayers = ~(1u << kIgnoreRaycastLayer);  // every layer but 2
+constexpr uint32_t kRayDefault = ~(1u << kIgnoreRaycastLayer);  // every layer but 2
 /// Rays asked for an unlimited length are clipped to the bounds of everything in the world,
 /// and never longer than this.
 constexpr float kMaxRayDistance = 100000.0f;  // m
@@ -273,11 +273,11 @@ class PhysicsWorld {
   /// Nearest hit along the ray, or none. maxDistance may be kInfinity. The direction need not be
   /// unit length; a zero direction hits nothing. A ray starting inside a box, sphere or capsule ignores it.
   std::optional<RayHit> Raycast(Vec3 origin, Vec3 direction, float maxDistance,
-                                uint32_t layerMask = kDefaultRaycastLayers,
+                                uint32_t layerMask = kRayDefault,
                                 TriggerQuery triggers = TriggerQuery::UseGlobal) const;
   /// Every collider along the ray (nearest hit of each), sorted by distance.
   std::vector<RayHit> RaycastAll(Vec3 origin, Vec3 direction, float maxDistance,
-                                 uint32_t layerMask = kDefaultRaycastLayers,
+                                 uint32_t layerMask = kRayDefault,
                                  TriggerQuery triggers = TriggerQuery::UseGlobal) const;
 
   // --- character mover ---
@@ -334,7 +334,7 @@ class PhysicsWorld {
 // static collider; the caller reports bodyUser's object when set, else colliderUser's object.
 // A character's capsule has no body user. ContactEvent carries the same two users per side.
 //
-// Ray casts. One bit of the layer mask per collider layer; kDefaultRaycastLayers leaves out
+// Ray casts. One bit of the layer mask per collider layer; kRayDefault leaves out
 // layer 2. Triggers are reported when the global setting says so (TriggerQuery::UseGlobal) or
 // when the query asks. Boxes, spheres and capsules are tested exactly; a ray starting inside one
 // does not hit it. Triangle meshes are hit from both sides, with the normal facing the ray.

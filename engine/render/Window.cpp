@@ -96,8 +96,8 @@ int KeyCode(SDL_Keycode k) {
 }
 
 bool LookControllerPresent() {
-  for (CameraController* c : FindObjectsOfType<CameraController>())
-    if (c->isActiveAndEnabled()) return true;
+  for (CameraController* c : FindAll<CameraController>())
+    if (c->isRunning()) return true;
   return false;
 }
 

@@ -93,13 +93,13 @@ void InputScript::Apply(const Command& c) {
     Controls::SetJoystick(c.value);
     releases_.push_back({now + c.duration, 0});
   } else if (c.verb == "look") {
-    auto cams = FindObjectsOfType<CameraController>();
+    auto cams = FindAll<CameraController>();
     if (cams.empty()) Log::Error(label_ + ":" + std::to_string(c.line) + ": no camera controller to turn");
     else cams.front()->SetLookAngles(c.value.x, c.value.y);
   } else if (c.verb == "turn") {
     Controls::AddLook(c.value);
   } else if (c.verb == "click") {
-    GameObject* go = FindGameObject(c.text);
+    SceneObject* go = FindObject(c.text);
     bool clicked = false;
     if (go)
       for (auto& comp : go->components()) {
@@ -113,7 +113,7 @@ void InputScript::Apply(const Command& c) {
   } else if (c.verb == "log") {
     Log::Info("script: " + c.text);
   } else if (c.verb == "quit") {
-    Application::Quit();
+    App::Quit();
   }
 }
 

@@ -40,12 +40,12 @@ Rect RectTransform::CanvasRect(Vec2 canvasSize) const {
   // Own rectangle, then every ancestor's, up to (not including) the canvas object.
   std::vector<const RectTransform*> chain{this};
   for (Transform* t = transform()->parent(); t; t = t->parent()) {
-    GameObject* go = t->gameObject();
-    if (go->GetComponent<Canvas>()) break;
-    if (auto* rt = go->GetComponent<RectTransform>()) chain.push_back(rt);
+    SceneObject* go = t->sceneObject();
+    if (go->Get<Canvas>()) break;
+    if (auto* rt = go->Get<RectTransform>()) chain.push_back(rt);
   }
   // A widget on the canvas object itself covers the canvas.
-  if (gameObject()->GetComponent<Canvas>()) return {0, 0, canvasSize.x, canvasSize.y};
+  if (sceneObject()->Get<Canvas>()) return {0, 0, canvasSize.x, canvasSize.y};
   Rect r{0, 0, canvasSize.x, canvasSize.y};
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) r = (*it)->RectIn(r);
   return r;
@@ -259,8 +259,8 @@ void Dropdown::Describe(ClassBuilder<Dropdown>& c) {
 
 // ---- clicks ----
 
-bool UI::Click(GameObject* widget) {
-  if (!widget || !widget->alive() || !widget->activeInHierarchy()) return false;
+bool UI::Click(SceneObject* widget) {
+  if (!widget || !widget->alive() || !widget->activeInTree()) return false;
   for (const auto& comp : widget->components()) {
     Component* c = comp.get();
     if (auto* b = dynamic_cast<Button*>(c)) {
@@ -274,7 +274,7 @@ bool UI::Click(GameObject* widget) {
       return true;
     }
     if (auto* tb = dynamic_cast<TouchButton*>(c)) {
-      if (!tb->isActiveAndEnabled()) return false;
+      if (!tb->isRunning()) return false;
       tb->Press();
       return true;
     }

@@ -48,7 +48,7 @@ void AdsController::ShowInterstitialAds() {
   int32_t frequency = AdsFrequency;
   if (frequency < 1) {
     if (!warnedFrequency_)
-      Log::Error("AdsController on '" + gameObject()->path() + "': AdsFrequency " + std::to_string(AdsFrequency) +
+      Log::Error("AdsController on '" + sceneObject()->path() + "': AdsFrequency " + std::to_string(AdsFrequency) +
                  " is below 1; 1 is used");
     warnedFrequency_ = true;
     frequency = 1;

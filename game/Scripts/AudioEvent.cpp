@@ -14,9 +14,9 @@ void AudioEvent::Describe(ClassBuilder<AudioEvent>& c) {
 }
 
 void AudioEvent::OnCreate() {
-  AS = GetComponent<AudioSource>();
+  AS = Get<AudioSource>();
   if (!AS) {
-    AudioSource* added = gameObject()->AddComponent<AudioSource>();
+    AudioSource* added = sceneObject()->Add<AudioSource>();
     added->playOnAwake = false;  // it has no clip of its own: it only plays our one-shots
     AS = added;
   }

@@ -30,17 +30,17 @@ bool FieldTraits<Bullet::Weapon>::Read(const SceneValue& v, Bullet::Weapon& out,
   return true;
 }
 
-void Bullet::OnCreate() { rgbody = GetComponent<Rigidbody>(); }
+void Bullet::OnCreate() { rgbody = Get<Rigidbody>(); }
 
 void Bullet::OnFirstFrame() {
   GameManager* gm = GameManager::Instance();
-  if (gm && gm->ItemIndex != combination) gameObject()->SetActive(false);
+  if (gm && gm->ItemIndex != combination) sceneObject()->SetActivated(false);
 }
 
 void Bullet::CanInteract() {
   GameManager* gm = GameManager::Instance();
   if (!gm) return;
-  if (gm->InteractionImage) gm->InteractionImage->SetActive(true);
+  if (gm->InteractionImage) gm->InteractionImage->SetActivated(true);
   gm->ShowDescriptiontext(Strings::PromptText(WeaponName(WeaponType)) + " Bullet");
 }
 
@@ -60,7 +60,7 @@ void Bullet::GetBullet(Item* item) {
   if (!item) return;
   item->AddBullet(this);
   // A shotgun shell leaves the house even when the gun was full; a dart stays where it lies.
-  if (WeaponType == Weapon::Shotgun) gameObject()->SetActive(false);
+  if (WeaponType == Weapon::Shotgun) sceneObject()->SetActivated(false);
 }
 
 void Bullet::Describe(ClassBuilder<Bullet>& c) {

@@ -19,8 +19,8 @@ void FadeScreen::Describe(ClassBuilder<FadeScreen>& c) {
 }
 
 void FadeScreen::OnCreate() {
-  imageBg = GetComponent<Image>();
-  if (!imageBg) Log::Error("FadeScreen on '" + gameObject()->path() + "' has no Image on its object; it fades nothing");
+  imageBg = Get<Image>();
+  if (!imageBg) Log::Error("FadeScreen on '" + sceneObject()->path() + "' has no Image on its object; it fades nothing");
 }
 
 void FadeScreen::FadeIn() {

@@ -12,11 +12,11 @@
 namespace dh {
 
 namespace {
-void Show(const Ref<GameObject>& go, bool on) {
-  if (go) go->SetActive(on);
+void Show(const Ref<SceneObject>& go, bool on) {
+  if (go) go->SetActivated(on);
 }
-PictureSwitcher* SwitcherOf(const Ref<GameObject>& button) {
-  return button ? button->GetComponentInChildren<PictureSwitcher>(true) : nullptr;
+PictureSwitcher* SwitcherOf(const Ref<SceneObject>& button) {
+  return button ? button->FindBelow<PictureSwitcher>(true) : nullptr;
 }
 }  // namespace
 
@@ -28,7 +28,7 @@ void GameManager::OnCreate() {
 }
 
 void GameManager::OnFirstFrame() {
-  audioSource = GetComponent<AudioSource>();
+  audioSource = Get<AudioSource>();
   StartCoroutine(StartPlaying());
 }
 
@@ -74,7 +74,7 @@ void GameManager::GetIn() {
   InOutManager* vehicle = CurrentInOutManager.get();
   if (!vehicle) return;
   Show(vehicle->CameraControl, true);
-  if (player) player->gameObject()->SetActive(false);
+  if (player) player->sceneObject()->SetActivated(false);
   Show(GetInBtn, false);
   Show(GetOutBtn, true);
   vehicle->OnGettingIn.Invoke();
@@ -86,7 +86,7 @@ void GameManager::GetOut() {
   InOutManager* vehicle = CurrentInOutManager.get();
   if (!vehicle) return;
   Show(vehicle->CameraControl, false);
-  if (player) player->gameObject()->SetActive(true);
+  if (player) player->sceneObject()->SetActivated(true);
   Show(GetInBtn, true);
   Show(GetOutBtn, false);
   vehicle->OnGettingOut.Invoke();
@@ -97,7 +97,7 @@ void GameManager::ShowDescriptiontext(const std::string& text) {
   CancelInvoke("cleartext");
   if (DescriptionText) {
     DescriptionText->SetText(text);
-    DescriptionText->gameObject()->SetActive(true);
+    DescriptionText->sceneObject()->SetActivated(true);
   }
   Invoke("cleartext", 5);
 }
@@ -105,7 +105,7 @@ void GameManager::ShowDescriptiontext(const std::string& text) {
 void GameManager::cleartext() {
   if (!DescriptionText) return;
   DescriptionText->SetText("");
-  DescriptionText->gameObject()->SetActive(false);
+  DescriptionText->sceneObject()->SetActivated(false);
 }
 
 void GameManager::HoldItem(Item* item) {
@@ -113,7 +113,7 @@ void GameManager::HoldItem(Item* item) {
   if (item->itemtype == Item::ItemType::HelicopterManual) {
     // Never held: it opens the helicopter lock wherever the player stands.
     if (HelicopterLock) HelicopterLock->helicopterManualUnlock();
-    item->gameObject()->SetActive(false);
+    item->sceneObject()->SetActivated(false);
     Show(HelicopterIcon, true);
     return;
   }
@@ -126,22 +126,22 @@ Routine GameManager::TakeItem(Ref<Item> item) {
   co_await WaitForSeconds{0.2f};
   // Dropped, consumed or replaced meanwhile: it never reaches the hand.
   if (!item || CurrentItem.get() != item.get()) co_return;
-  GameObject* model = GetHandItem(item);
+  SceneObject* model = GetHandItem(item);
   if (!model) co_return;  // logged; the world item stays where it is
-  model->SetActive(true);
-  item->gameObject()->SetActive(false);
+  model->SetActivated(true);
+  item->sceneObject()->SetActivated(false);
   if (item->Rb) item->Rb->SetKinematic(true);
   Show(DropBtn, true);
 }
 
-GameObject* GameManager::GetHandItem(Item* item) {
+SceneObject* GameManager::GetHandItem(Item* item) {
   if (!item) return nullptr;
-  const std::string& name = item->gameObject()->name;
+  const std::string& name = item->sceneObject()->name;
   if (Player* p = player.get())
-    for (const Ref<GameObject>& model : p->Holdeditems)
+    for (const Ref<SceneObject>& model : p->Holdeditems)
       if (model && model->name == name) {
-        model->SetActive(true);
-        item->gameObject()->SetActive(false);
+        model->SetActivated(true);
+        item->sceneObject()->SetActivated(false);
         return model;
       }
   Log::Error("The item " + name + "Couldn't be found in player hand, check the names or parent the item to the hand");
@@ -150,17 +150,17 @@ GameObject* GameManager::GetHandItem(Item* item) {
 
 void GameManager::clearHand() {
   if (Player* p = player.get())
-    for (const Ref<GameObject>& model : p->Holdeditems) Show(model, false);
+    for (const Ref<SceneObject>& model : p->Holdeditems) Show(model, false);
 }
 
 void GameManager::DropItem() {
   if (Item* item = CurrentItem.get()) {
     // Without a hand model the item never left the world: it stays where it lies.
-    if (GameObject* model = GetHandItem(item)) {
+    if (SceneObject* model = GetHandItem(item)) {
       Transform* hand = model->transform();
       item->transform()->SetPosition(hand->position());
       item->transform()->SetRotation(hand->rotation());
-      item->gameObject()->SetActive(true);
+      item->sceneObject()->SetActivated(true);
       Vec3 forward = player && player->CamPos ? player->CamPos->forward() : hand->forward();
       item->ThrowItem(forward);
     }
@@ -173,7 +173,7 @@ void GameManager::DropItem() {
 
 void GameManager::ShootBullet(Item* item) {
   if (!item) return;
-  GameObject* model = GetHandItem(item);
+  SceneObject* model = GetHandItem(item);
   if (!model) return;  // logged by GetHandItem
   if (model->transform()->childCount() == 0) {
     Log::Error("The hand model " + model->name + " has no first child to shoot from");
@@ -187,13 +187,13 @@ void GameManager::ShootBullet(Item* item) {
 
 void GameManager::GetItemChildActive(Item* item, bool Activated) {
   if (!item || CurrentItem.get() != item) return;
-  GameObject* model = GetHandItem(item);
+  SceneObject* model = GetHandItem(item);
   if (!model) return;  // logged by GetHandItem
   if (model->transform()->childCount() == 0) {
     Log::Error("The hand model " + model->name + " has no first child to show the loaded bullet");
     return;
   }
-  model->transform()->GetChild(0)->gameObject()->SetActive(Activated);
+  model->transform()->GetChild(0)->sceneObject()->SetActivated(Activated);
 }
 
 Item* GameManager::GetCurrentItem() const { return CurrentItem.get(); }

@@ -28,21 +28,21 @@ class EnemyAI;
 
 class GameManager : public Singleton<GameManager> {
  public:
-  Ref<GameObject> InteractionImage;   // shown while an interactable is targeted
+  Ref<SceneObject> InteractionImage;   // shown while an interactable is targeted
   Ref<Text> DescriptionText;          // the message line
   Ref<Player> player;
-  Ref<GameObject> CrouchBtn;
-  Ref<GameObject> DropBtn;
-  Ref<GameObject> ShootBtn;
-  Ref<GameObject> StartEngineBtn;
-  Ref<GameObject> GetInBtn;
-  Ref<GameObject> GetOutBtn;
-  Ref<GameObject> LadderBtn;
-  Ref<GameObject> HelicopterIcon;
+  Ref<SceneObject> CrouchBtn;
+  Ref<SceneObject> DropBtn;
+  Ref<SceneObject> ShootBtn;
+  Ref<SceneObject> StartEngineBtn;
+  Ref<SceneObject> GetInBtn;
+  Ref<SceneObject> GetOutBtn;
+  Ref<SceneObject> LadderBtn;
+  Ref<SceneObject> HelicopterIcon;
   Ref<Item> CurrentItem;                   // the item in the hand
   Ref<InOutManager> CurrentInOutManager;   // the vehicle volume the player stands in
   Ref<Lock> HelicopterLock;                // the lock the helicopter manual opens
-  Ref<GameObject> TouchControlsPanel;
+  Ref<SceneObject> TouchControlsPanel;
   Ref<AudioSource> audioSource;            // own source for one-shot effects (taken at start)
   Ref<AudioSource> AmbientMusicAS;
   std::shared_ptr<AudioClip> ItemPickup;
@@ -75,7 +75,7 @@ class GameManager : public Singleton<GameManager> {
   void ShootBullet(Item* item);
   void clearHand();
   /// The hand model named like the item (shown, with the world item hidden), or null.
-  GameObject* GetHandItem(Item* item);
+  SceneObject* GetHandItem(Item* item);
 
   void OnCreate() override;
   void OnFirstFrame() override;

@@ -6,12 +6,12 @@
 namespace dh {
 
 void InOutManager::OnVolumeEnter(Collider& other) {
-  if (!other.gameObject()->GetComponent<Player>()) return;
+  if (!other.sceneObject()->Get<Player>()) return;
   if (GameManager* gm = GameManager::Instance()) gm->SetTheInOutManager(this);
 }
 
 void InOutManager::OnVolumeExit(Collider& other) {
-  if (!other.gameObject()->GetComponent<Player>()) return;
+  if (!other.sceneObject()->Get<Player>()) return;
   if (GameManager* gm = GameManager::Instance()) gm->ClearTheInOutManager();
 }
 

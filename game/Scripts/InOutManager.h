@@ -12,7 +12,7 @@ namespace dh {
 
 class InOutManager : public MonoBehaviour {
  public:
-  Ref<GameObject> CameraControl;  // the vehicle's camera, shown while the player is inside
+  Ref<SceneObject> CameraControl;  // the vehicle's camera, shown while the player is inside
   SceneHook OnGettingIn;
   SceneHook OnGettingOut;
   std::shared_ptr<Sprite> SpriteIn;   // get-in button icon for this vehicle

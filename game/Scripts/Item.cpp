@@ -43,19 +43,19 @@ bool FieldTraits<Item::ItemType>::Read(const SceneValue& v, Item::ItemType& out,
   return true;
 }
 
-void Item::OnCreate() { AS = GetComponent<AudioSource>(); }
+void Item::OnCreate() { AS = Get<AudioSource>(); }
 
 void Item::OnFirstFrame() {
   // Only the layout drawn for this play-through is in the house.
   GameManager* gm = GameManager::Instance();
-  if (gm && gm->ItemIndex != combination) gameObject()->SetActive(false);
-  Rb = GetComponent<Rigidbody>();
+  if (gm && gm->ItemIndex != combination) sceneObject()->SetActivated(false);
+  Rb = Get<Rigidbody>();
 }
 
 void Item::CanInteract() {
   GameManager* gm = GameManager::Instance();
   if (!gm) return;
-  if (gm->InteractionImage) gm->InteractionImage->SetActive(true);
+  if (gm->InteractionImage) gm->InteractionImage->SetActivated(true);
   gm->ShowDescriptiontext(Strings::PromptText(TypeName(itemtype)));
 }
 
@@ -73,20 +73,20 @@ void Item::ThrowItem(Vec3 Direction) {
     Rb->SetKinematic(false);
     Rb->AddForce(Direction * ThrowForce);  // one step's worth of force
   }
-  if (transform()->childCount() > 0) transform()->GetChild(0)->gameObject()->SetActive(Amo > 0);
+  if (transform()->childCount() > 0) transform()->GetChild(0)->sceneObject()->SetActivated(Amo > 0);
 }
 
 void Item::OnVolumeEnter(Collider& other) {
-  if (other.CompareTag("Ground") && !isGrounded) {
+  if (other.HasTag("Ground") && !isGrounded) {
     isGrounded = true;
     if (AS && GroundHitClip) AS->PlayOneShot(GroundHitClip);
     Vec3 p = transform()->position();
     char where[96];
     std::snprintf(where, sizeof where, "(%.2f, %.2f, %.2f)", double(p.x), double(p.y), double(p.z));
-    Log::Info("item '" + gameObject()->name + "' landed on '" + other.gameObject()->name + "': noise at " + where);
+    Log::Info("item '" + sceneObject()->name + "' landed on '" + other.sceneObject()->name + "': noise at " + where);
     if (GameManager* gm = GameManager::Instance()) gm->OnSoundTrigger.Invoke(p);
   }
-  if (auto* water = other.gameObject()->GetComponent<ItemRespawnInWater>()) water->RespawnItem(this);
+  if (auto* water = other.sceneObject()->Get<ItemRespawnInWater>()) water->RespawnItem(this);
 }
 
 void Item::AddBullet(Bullet* bullet) {
@@ -95,7 +95,7 @@ void Item::AddBullet(Bullet* bullet) {
     bullets.push_back(bullet);
     ++Amo;
     bullet->transform()->SetParent(nullptr);
-    bullet->gameObject()->SetActive(false);
+    bullet->sceneObject()->SetActivated(false);
     if (gm && gm->audioSource && gm->ItemPickup) gm->audioSource->PlayOneShot(gm->ItemPickup);
   }
   if (gm) gm->GetItemChildActive(this, true);
@@ -123,14 +123,14 @@ void Item::shoot(Vec3 position, Quat rotation) {
   direction = direction.Length() < 0.00001f ? Vec3{} : direction.Normalized();
   RaycastHit hit;
   Vec3 aim = origin + direction * 100.0f;
-  if (direction != Vec3{} && Physics::Raycast(origin, direction, hit, kInfinity, LayerMask::kDefaultRaycastLayers))
+  if (direction != Vec3{} && Physics::Raycast(origin, direction, hit, kInfinity, LayerBits::kRayDefault))
     aim = hit.point;
 
   Amo = static_cast<int32_t>(bullets.size());
   if (Amo >= 1)
     if (Bullet* b = bullets.back().get()) {
       b->transform()->SetPositionAndRotation(position, rotation);
-      b->gameObject()->SetActive(true);
+      b->sceneObject()->SetActivated(true);
       if (b->rgbody) {
         b->rgbody->SetKinematic(false);
         Vec3 toAim = aim - position;

@@ -13,7 +13,7 @@ void Lock::OnFirstFrame() {
 
 void Lock::CanInteract() {
   if (GameManager* gm = GameManager::Instance())
-    if (gm->InteractionImage) gm->InteractionImage->SetActive(true);
+    if (gm->InteractionImage) gm->InteractionImage->SetActivated(true);
 }
 
 void Lock::Interact() {
@@ -36,13 +36,13 @@ void Lock::helicopterManualUnlock() { Open(); }
 void Lock::Open() {
   IsUnLocked = true;
   // Out of the interaction ray's reach for good.
-  if (auto* col = GetComponent<Collider>()) col->set_enabled(false);
+  if (auto* col = Get<Collider>()) col->set_enabled(false);
   OnUnlock.Invoke();
 }
 
 void Lock::unlock(Item* item) {
   IsUnLocked = true;
-  if (auto* col = GetComponent<Collider>()) col->set_enabled(false);
+  if (auto* col = Get<Collider>()) col->set_enabled(false);
   if (item->UnlockOnlyOnce)
     if (GameManager* gm = GameManager::Instance()) gm->GetRideOfItem(item);
   OnUnlock.Invoke();

@@ -12,7 +12,7 @@ void MenuManager::GoToGameScene() {
   if (AudioSource* click = BtnClickAS.get()) click->Play();
   // Without an ad controller the game starts all the same.
   if (AdsController* ads = AdsController::Instance()) ads->ShowInterstitialAds();
-  SceneManager::LoadScene("GameScene");
+  Scenes::Load("GameScene");
 }
 
 }  // namespace dh

@@ -10,8 +10,8 @@
 namespace dh {
 
 namespace {
-void Show(const Ref<GameObject>& go, bool on) {
-  if (go) go->SetActive(on);
+void Show(const Ref<SceneObject>& go, bool on) {
+  if (go) go->SetActivated(on);
 }
 }  // namespace
 
@@ -26,9 +26,9 @@ void Player::OnDeactivated() {
 void Player::OnFirstFrame() {
   if (UIManager* ui = UIManager::Instance()) ui->OnRespawn.AddListener([this] { respawn(); }, this);
   if (Handitem)
-    for (Transform* child : Handitem->children()) Holdeditems.push_back(child->gameObject());
-  mover = GetComponent<CharacterMover>();
-  auto* camera = GetComponentInChildren<CameraController>();
+    for (Transform* child : Handitem->children()) Holdeditems.push_back(child->sceneObject());
+  mover = Get<CharacterMover>();
+  auto* camera = FindBelow<CameraController>();
   CameraControl = camera ? camera->transform() : nullptr;
 }
 
@@ -36,8 +36,8 @@ void Player::OnFixedStep() {
   Interactable* target = nullptr;
   if (CamPos) {
     RaycastHit hit;
-    if (Physics::Raycast(CamPos->position(), CamPos->forward(), hit, RayLength, layerMask) && hit.gameObject)
-      target = hit.gameObject->GetComponent<Interactable>();  // the nearest hit only: it hides what lies behind
+    if (Physics::Raycast(CamPos->position(), CamPos->forward(), hit, RayLength, layerMask) && hit.sceneObject)
+      target = hit.sceneObject->Get<Interactable>();  // the nearest hit only: it hides what lies behind
   }
   GameManager* gm = GameManager::Instance();
   if (target) {
@@ -54,7 +54,7 @@ void Player::OnFixedStep() {
       Show(gm->InteractionImage, false);
       // The message line stays up only while the start-engine button shows.
       if (gm->DescriptionText)
-        gm->DescriptionText->gameObject()->SetActive(gm->StartEngineBtn && gm->StartEngineBtn->activeSelf());
+        gm->DescriptionText->sceneObject()->SetActivated(gm->StartEngineBtn && gm->StartEngineBtn->activeOwn());
     }
     raycasthitted = false;
   }
@@ -65,7 +65,7 @@ void Player::OnFrame() {
   if (Keys::Pressed(Keys::E) && CanInteract) {
     // While time stands still the last ray result stays: a target switched off since is not used.
     Interactable* target = CurrentInteractableInsight.get();
-    if (target && target->isActiveAndEnabled()) target->Interact();
+    if (target && target->isRunning()) target->Interact();
   }
   GameManager* gm = GameManager::Instance();
   bool crouchKey = Keys::Pressed(Keys::C);
@@ -93,10 +93,10 @@ void Player::OnFrame() {
 void Player::Crouching() { Isinvoking = false; }
 
 void Player::respawn() {
-  if (auto* body = GetComponent<Collider>()) body->set_enabled(true);
+  if (auto* body = Get<Collider>()) body->set_enabled(true);
   transform()->SetLocalPosition({0, 0, 0});
   if (CameraControl)
-    if (auto* camera = CameraControl->GetComponent<CameraController>()) camera->SetLookAngles(0, 0);
+    if (auto* camera = CameraControl->Get<CameraController>()) camera->SetLookAngles(0, 0);
   Show(AttackedCamera, false);
 }
 

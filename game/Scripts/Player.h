@@ -20,10 +20,10 @@ class Player : public MonoBehaviour {
   float RayLength = 2;                  // m
   Ref<Transform> CamPos;                // origin and direction of the ray (and of throws and aim)
   int32_t layerMask = 0;                // layers the ray can hit (must leave layer 0 out)
-  Ref<GameObject> InteractBtn;
-  Ref<GameObject> JoystickBtn;
+  Ref<SceneObject> InteractBtn;
+  Ref<SceneObject> JoystickBtn;
   Ref<Transform> Handitem;              // the hand; its children are the hand models
-  std::vector<Ref<GameObject>> Holdeditems;  // the hand models in child order, filled at start
+  std::vector<Ref<SceneObject>> Holdeditems;  // the hand models in child order, filled at start
   Ref<Interactable> CurrentInteractableInsight;  // keeps its last value when the ray finds nothing
   bool CanInteract = false;             // the latest physics step found an interactable
   bool raycasthitted = false;           // the current target has been announced
@@ -34,7 +34,7 @@ class Player : public MonoBehaviour {
   std::shared_ptr<Sprite> StandingSprite;
   std::shared_ptr<Sprite> CrouchingSprite;
   float LerpSpeed = 2;
-  Ref<GameObject> AttackedCamera;
+  Ref<SceneObject> AttackedCamera;
 
   /// Back to the start point of the day (listener of UIManager's OnRespawn).
   void respawn();

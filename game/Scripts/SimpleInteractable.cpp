@@ -8,7 +8,7 @@ void SimpleInteractable::Interact() { OnInteract.Invoke(); }
 
 void SimpleInteractable::CanInteract() {
   if (GameManager* gm = GameManager::Instance())
-    if (gm->InteractionImage) gm->InteractionImage->SetActive(true);
+    if (gm->InteractionImage) gm->InteractionImage->SetActivated(true);
 }
 
 void SimpleInteractable::Describe(ClassBuilder<SimpleInteractable>& c) { c.Field("OnInteract", &SimpleInteractable::OnInteract); }

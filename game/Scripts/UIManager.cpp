@@ -16,8 +16,8 @@ namespace dh {
 
 namespace {
 
-void Show(const Ref<GameObject>& object, bool on) {
-  if (GameObject* go = object.get()) go->SetActive(on);
+void Show(const Ref<SceneObject>& object, bool on) {
+  if (SceneObject* go = object.get()) go->SetActivated(on);
 }
 
 }  // namespace
@@ -89,7 +89,7 @@ void UIManager::FadeScreenIn() {
   StartCoroutine(ShowAdsCorot());
 }
 
-Routine UIManager::GameobjectSetActive(Ref<GameObject> Go, bool active, float waittime) {
+Routine UIManager::GameobjectSetActive(Ref<SceneObject> Go, bool active, float waittime) {
   co_await WaitForSeconds{waittime};
   Show(Go, active);
 }
@@ -115,7 +115,7 @@ void UIManager::ShowBloodFX(float waittimetofade) {
   capturing_ = true;
   GameManager* manager = GameManager::Instance();
   if (manager && manager->player)
-    if (Collider* body = manager->player->GetComponent<Collider>()) body->set_enabled(false);
+    if (Collider* body = manager->player->Get<Collider>()) body->set_enabled(false);
   Show(BloodFx, true);
   Invoke("FadeScreenOut", waittimetofade);
   if (manager && manager->AmbientMusicAS) manager->AmbientMusicAS->Stop();
@@ -162,7 +162,7 @@ void UIManager::GoToMainMenu() {
   updateSensitivity();
   Clock::SetScale(1);
   ShowAds();
-  SceneManager::LoadScene("MainMenu");
+  Scenes::Load("MainMenu");
 }
 
 // ---- pause and sensitivity ----

@@ -18,12 +18,12 @@ class UIManager : public Singleton<UIManager> {
   /// The look sensitivity (1 at program start; the slider keeps it from 0.1 to 10).
   static inline float Sensitivity = 1;
 
-  Ref<GameObject> gameoverpanel;
-  Ref<GameObject> gamewinpanel;
-  Ref<GameObject> Daycounterpanel;   // the title card of each day
-  Ref<GameObject> BloodFx;           // the blood overlay of a capture
-  Ref<GameObject> ExtraDayPanel;     // the offer of an extra day; its accept control calls GetExtraDay
-  Ref<GameObject> NotificationIcon;  // shown with the offer
+  Ref<SceneObject> gameoverpanel;
+  Ref<SceneObject> gamewinpanel;
+  Ref<SceneObject> Daycounterpanel;   // the title card of each day
+  Ref<SceneObject> BloodFx;           // the blood overlay of a capture
+  Ref<SceneObject> ExtraDayPanel;     // the offer of an extra day; its accept control calls GetExtraDay
+  Ref<SceneObject> NotificationIcon;  // shown with the offer
   Ref<Text> daycounterText;          // the title card's text
   Ref<FadeScreen> fadeScreen;
   int32_t DayCounter = 1;            // the current day, from 1
@@ -59,7 +59,7 @@ class UIManager : public Singleton<UIManager> {
   void updateSensitivity();
   Routine InitializeSceneCorot();
   Routine ShowAdsCorot();
-  Routine GameobjectSetActive(Ref<GameObject> Go, bool active, float waittime);
+  Routine GameobjectSetActive(Ref<SceneObject> Go, bool active, float waittime);
 
   bool capturing_ = false;  // from a capture until its day decision
 };

@@ -5,11 +5,11 @@
 namespace dh {
 
 void VellTrigger::OnVolumeEnter(Collider& other) {
-  if (other.gameObject()->GetComponent<Player>()) OnEnter.Invoke();
+  if (other.sceneObject()->Get<Player>()) OnEnter.Invoke();
 }
 
 void VellTrigger::OnVolumeExit(Collider& other) {
-  if (other.gameObject()->GetComponent<Player>()) OnExit.Invoke();
+  if (other.sceneObject()->Get<Player>()) OnExit.Invoke();
 }
 
 void VellTrigger::Describe(ClassBuilder<VellTrigger>& c) {

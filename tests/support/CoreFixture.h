@@ -117,8 +117,8 @@ struct CoreScene {
   }
 };
 
-inline GameObject* Obj(const std::string& path) {
-  for (GameObject* g : detail::AllLiveObjects(true))
+inline SceneObject* Obj(const std::string& path) {
+  for (SceneObject* g : detail::AllLiveObjects(true))
     if (g->path() == path) return g;
   return nullptr;
 }
@@ -131,7 +131,7 @@ inline void LookAt(Vec3 target) {
   Vec3 d = target - p->CamPos->position();
   float horizontal = std::atan2(d.x, d.z) * kRad2Deg;
   float vertical = std::atan2(-d.y, std::sqrt(d.x * d.x + d.z * d.z)) * kRad2Deg;
-  p->CameraControl->GetComponent<CameraController>()->SetLookAngles(vertical, horizontal);
+  p->CameraControl->Get<CameraController>()->SetLookAngles(vertical, horizontal);
 }
 
 /// Looks at a world item, lets the ray announce it and presses E.
@@ -144,8 +144,8 @@ inline void PickUp(Sim& sim, const std::string& path) {
 }
 
 inline bool Shown(const std::string& path) {
-  GameObject* g = Obj(path);
-  return g && g->activeSelf();
+  SceneObject* g = Obj(path);
+  return g && g->activeOwn();
 }
 
 }  // namespace dh::test

@@ -70,7 +70,7 @@ Mix_Chunk* MixerBackend::ChunkFor(const std::shared_ptr<AudioClip>& clip) {
   if (s.chunk && !s.clip.expired()) return s.chunk;
   s.clip = clip;
   if (!clip->path.empty()) {
-    std::string full = (std::filesystem::path(Application::RootPath()) / "assets" / clip->path).string();
+    std::string full = (std::filesystem::path(App::RootPath()) / "assets" / clip->path).string();
     s.chunk = Mix_LoadWAV(full.c_str());
     if (s.chunk) return s.chunk;
     Log::Error("sound: '" + clip->path + "' cannot be played (" + Mix_GetError() + "); it plays as silence");

@@ -35,7 +35,7 @@ ImU32 Col(Color c, float alpha = 1, float tint = 1) {
 bool Interactable(const Component* c) {
   if (!c) return false;
   if (auto* s = dynamic_cast<const Selectable*>(c)) return s->IsInteractable();
-  return c->isActiveAndEnabled();
+  return c->isRunning();
 }
 
 }  // namespace
@@ -94,23 +94,23 @@ void WidgetScreen::Draw(ImDrawList* list, float width, float height) {
   panelShown_ = false;
   covers_ = false;
   std::vector<Canvas*> roots;
-  for (Canvas* c : FindObjectsOfType<Canvas>()) {
+  for (Canvas* c : FindAll<Canvas>()) {
     bool nested = false;
-    for (Transform* t = c->transform()->parent(); t && !nested; t = t->parent()) nested = t->gameObject()->GetComponent<Canvas>();
-    if (!nested && c->isActiveAndEnabled()) roots.push_back(c);
+    for (Transform* t = c->transform()->parent(); t && !nested; t = t->parent()) nested = t->sceneObject()->Get<Canvas>();
+    if (!nested && c->isRunning()) roots.push_back(c);
   }
   std::stable_sort(roots.begin(), roots.end(), [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
   Rect full{0, 0, canvasSize_.x, canvasSize_.y};
-  for (Canvas* c : roots) Walk(list, c->gameObject(), full, -1, full);
-  if (openDropdown_ && openDropdown_->gameObject()->activeInHierarchy()) DrawOpenList(list);
+  for (Canvas* c : roots) Walk(list, c->sceneObject(), full, -1, full);
+  if (openDropdown_ && openDropdown_->sceneObject()->activeInTree()) DrawOpenList(list);
   else openDropdown_.reset();
   DrawAdvert(list);
 }
 
 bool WidgetScreen::PanelWantsPointer() const { return panelShown_ || openDropdown_ || Ads::Current().kind != Ads::Kind::None; }
 
-void WidgetScreen::Walk(ImDrawList* list, GameObject* go, const Rect& parentRect, int parent, const Rect& canvasRect) {
-  if (!go->activeInHierarchy()) return;
+void WidgetScreen::Walk(ImDrawList* list, SceneObject* go, const Rect& parentRect, int parent, const Rect& canvasRect) {
+  if (!go->activeInTree()) return;
   Node n;
   n.object = go;
   n.parent = parent;
@@ -140,14 +140,14 @@ void WidgetScreen::Walk(ImDrawList* list, GameObject* go, const Rect& parentRect
   int index = int(nodes_.size());
   nodes_.push_back(n);
   DrawNode(list, n, go);
-  for (Transform* child : go->transform()->children()) Walk(list, child->gameObject(), n.rect, index, canvasRect);
+  for (Transform* child : go->transform()->children()) Walk(list, child->sceneObject(), n.rect, index, canvasRect);
 }
 
 // ---------------------------------------------------------------------------------------------
 // [SECTION] drawing
 // ---------------------------------------------------------------------------------------------
 
-void WidgetScreen::DrawNode(ImDrawList* list, const Node& node, GameObject* go) {
+void WidgetScreen::DrawNode(ImDrawList* list, const Node& node, SceneObject* go) {
   Image* image = nullptr;
   Text* text = nullptr;
   PictureSwitcher* switcher = nullptr;
@@ -452,7 +452,7 @@ void WidgetScreen::DrawAdvert(ImDrawList* list) {
 int WidgetScreen::HitNode(Vec2 c) const {
   for (int i = int(nodes_.size()) - 1; i >= 0; --i) {
     const Node& n = nodes_[size_t(i)];
-    if ((n.blocks || n.kind != Kind::None) && n.object && n.object->activeInHierarchy() && n.rect.Contains(c)) return i;
+    if ((n.blocks || n.kind != Kind::None) && n.object && n.object->activeInTree() && n.rect.Contains(c)) return i;
   }
   return -1;
 }
@@ -463,7 +463,7 @@ int WidgetScreen::ControlFor(int node) const {
   return -1;
 }
 
-bool WidgetScreen::IsPressed(const GameObject* go) const {
+bool WidgetScreen::IsPressed(const SceneObject* go) const {
   for (const auto& [id, p] : pointers_)
     if ((p.mode == Pointer::Mode::Press || p.mode == Pointer::Mode::Hold) && p.object.get() == go) return true;
   return false;
@@ -477,14 +477,14 @@ int WidgetScreen::OpenListOption(Vec2 c) const {
   return -1;
 }
 
-GameObject* WidgetScreen::WidgetAt(Vec2 pixel) const {
+SceneObject* WidgetScreen::WidgetAt(Vec2 pixel) const {
   int hit = HitNode(ToCanvas(pixel));
   if (hit < 0) return nullptr;
   int ctl = ControlFor(hit);
   return nodes_[size_t(ctl >= 0 ? ctl : hit)].object.get();
 }
 
-bool WidgetScreen::PixelRectOf(const GameObject* object, Rect& out) const {
+bool WidgetScreen::PixelRectOf(const SceneObject* object, Rect& out) const {
   for (const Node& n : nodes_)
     if (n.object.get() == object && object) {
       out = ToPixels(n.rect);

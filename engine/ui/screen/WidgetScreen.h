@@ -66,15 +66,15 @@ class WidgetScreen {
   bool coversScreen() const { return covers_; }
   /// The object whose widget a press at `pixel` would reach (null: the view behind), as laid
   /// out in the last drawn frame.
-  GameObject* WidgetAt(Vec2 pixel) const;
+  SceneObject* WidgetAt(Vec2 pixel) const;
   /// The rectangle of `object` in window pixels in the last drawn frame (x, y of its top left);
   /// false when it was not drawn.
-  bool PixelRectOf(const GameObject* object, Rect& out) const;
+  bool PixelRectOf(const SceneObject* object, Rect& out) const;
 
  private:
   enum class Kind { None, Button, Toggle, Slider, Dropdown, TouchButton, Joystick };
   struct Node {
-    Ref<GameObject> object;
+    Ref<SceneObject> object;
     Rect rect;               // canvas units (y up)
     Kind kind = Kind::None;
     Ref<Component> control;  // the first control on the object
@@ -85,7 +85,7 @@ class WidgetScreen {
     enum class Mode { None, Look, Press, Hold, Slide, Stick, List } mode = Mode::None;
     int node = -1;
     Ref<Component> control;
-    Ref<GameObject> object;
+    Ref<SceneObject> object;
     bool touch = false;
   };
   struct Fonts {
@@ -93,8 +93,8 @@ class WidgetScreen {
     ImFont* bold[3] = {};
   };
 
-  void Walk(ImDrawList* list, GameObject* go, const Rect& parentRect, int parent, const Rect& canvasRect);
-  void DrawNode(ImDrawList* list, const Node& node, GameObject* go);
+  void Walk(ImDrawList* list, SceneObject* go, const Rect& parentRect, int parent, const Rect& canvasRect);
+  void DrawNode(ImDrawList* list, const Node& node, SceneObject* go);
   void DrawLabel(ImDrawList* list, const Text& text, const Rect& r, float alpha);
   void DrawOpenList(ImDrawList* list);
   void DrawAdvert(ImDrawList* list);
@@ -104,7 +104,7 @@ class WidgetScreen {
   Vec2 ToCanvas(Vec2 pixel) const;
   int HitNode(Vec2 canvasPoint) const;
   int ControlFor(int node) const;
-  bool IsPressed(const GameObject* go) const;
+  bool IsPressed(const SceneObject* go) const;
   int OpenListOption(Vec2 canvasPoint) const;
   void SlideTo(Slider& s, int node, Vec2 canvasPoint);
   void StickTo(Joystick& j, int node, Vec2 canvasPoint);

@@ -20,7 +20,7 @@ class StaticInstance : public MonoBehaviour {
   void OnCreate() override { instance_ = static_cast<T*>(this); }
   void OnQuit() override {
     instance_ = nullptr;
-    Destroy(gameObject());
+    Destroy(sceneObject());
   }
 
  private:
@@ -34,7 +34,7 @@ class Singleton : public StaticInstance<T> {
     if (StaticInstance<T>::Instance()) {
       // A duplicate: its object goes at the end of the frame; the rest of the deriving
       // class's creation step still runs, but it is never registered.
-      Destroy(this->gameObject());
+      Destroy(this->sceneObject());
       return;
     }
     StaticInstance<T>::OnCreate();
@@ -46,7 +46,7 @@ class PersistentSingleton : public Singleton<T> {
  protected:
   void OnCreate() override {
     Singleton<T>::OnCreate();
-    DontDestroyOnLoad(this->gameObject());
+    KeepAcrossSceneLoads(this->sceneObject());
   }
 };
 
