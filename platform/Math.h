@@ -7,8 +7,8 @@
 namespace dh {
 
 constexpr float kPi = 3.14159265358979323846f;
-constexpr float kDeg2Rad = kPi / 180.0f;
-constexpr float kRad2Deg = 180.0f / kPi;
+constexpr float kDegToRad = kPi / 180.0f;
+constexpr float kRadToDeg = 180.0f / kPi;
 constexpr float kInfinity = std::numeric_limits<float>::infinity();
 
 struct Vec2 {
@@ -60,19 +60,19 @@ struct Quat {
 
   static constexpr Quat Identity() { return {0, 0, 0, 1}; }
   /// Rotation of `degrees` about `axis` (need not be unit length).
-  static Quat AngleAxis(float degrees, Vec3 axis) {
+  static Quat FromAxisAngle(float degrees, Vec3 axis) {
     Vec3 n = axis.Normalized();
-    float h = degrees * kDeg2Rad * 0.5f;
+    float h = degrees * kDegToRad * 0.5f;
     float s = std::sin(h);
     return {n.x * s, n.y * s, n.z * s, std::cos(h)};
   }
   /// Euler angles in degrees, applied Z first, then X, then Y (yaw about the world up last).
-  static Quat Euler(Vec3 degrees) {
-    return AngleAxis(degrees.y, Vec3::Up()) * AngleAxis(degrees.x, Vec3::Right()) *
-           AngleAxis(degrees.z, Vec3::Forward());
+  static Quat FromEuler(Vec3 degrees) {
+    return FromAxisAngle(degrees.y, Vec3::Up()) * FromAxisAngle(degrees.x, Vec3::Right()) *
+           FromAxisAngle(degrees.z, Vec3::Forward());
   }
   /// Rotation that turns +Z to `forward`, keeping `up` as close to +Y as it can.
-  static Quat LookRotation(Vec3 forward, Vec3 up = Vec3::Up());
+  static Quat Facing(Vec3 forward, Vec3 up = Vec3::Up());
 
   constexpr Quat operator*(Quat q) const {
     return {w * q.x + x * q.w + y * q.z - z * q.y, w * q.y - x * q.z + y * q.w + z * q.x,
@@ -89,7 +89,7 @@ struct Quat {
     return l > 1e-12f ? Quat{x / l, y / l, z / l, w / l} : Identity();
   }
   /// Euler angles in degrees (inverse of Euler(), each in [0, 360)).
-  Vec3 EulerAngles() const;
+  Vec3 ToEuler() const;
   constexpr bool operator==(const Quat&) const = default;
 };
 

@@ -117,38 +117,38 @@ class Transform final : public Component {
   void SetLocalPosition(Vec3 p);
   void SetLocalRotation(Quat q);
   void SetLocalScale(Vec3 s);
-  Vec3 localEulerAngles() const { return localRotation_.EulerAngles(); }
-  void SetLocalEulerAngles(Vec3 degrees) { SetLocalRotation(Quat::Euler(degrees)); }
+  Vec3 localAngles() const { return localRotation_.ToEuler(); }
+  void SetLocalAngles(Vec3 degrees) { SetLocalRotation(Quat::FromEuler(degrees)); }
 
   Vec3 position() const;
   Quat rotation() const;
-  Vec3 lossyScale() const;
+  Vec3 worldScale() const;
   void SetPosition(Vec3 p);
   void SetRotation(Quat q);
-  Vec3 eulerAngles() const { return rotation().EulerAngles(); }
-  void SetEulerAngles(Vec3 degrees) { SetRotation(Quat::Euler(degrees)); }
-  void SetPositionAndRotation(Vec3 p, Quat q);
+  Vec3 angles() const { return rotation().ToEuler(); }
+  void SetAngles(Vec3 degrees) { SetRotation(Quat::FromEuler(degrees)); }
+  void SetPose(Vec3 p, Quat q);
 
   Vec3 forward() const { return rotation() * Vec3::Forward(); }
   Vec3 right() const { return rotation() * Vec3::Right(); }
   Vec3 up() const { return rotation() * Vec3::Up(); }
 
-  Vec3 TransformPoint(Vec3 local) const;
-  Vec3 InverseTransformPoint(Vec3 world) const;
-  Vec3 TransformDirection(Vec3 local) const { return rotation() * local; }
+  Vec3 PointToWorld(Vec3 local) const;
+  Vec3 PointToLocal(Vec3 world) const;
+  Vec3 DirectionToWorld(Vec3 local) const { return rotation() * local; }
   void Translate(Vec3 worldDelta) { SetPosition(position() + worldDelta); }
-  void Rotate(Vec3 localEulerDegrees) { SetLocalRotation(localRotation_ * Quat::Euler(localEulerDegrees)); }
-  void LookAt(Vec3 worldTarget);
+  void Rotate(Vec3 localEulerDegrees) { SetLocalRotation(localRotation_ * Quat::FromEuler(localEulerDegrees)); }
+  void Face(Vec3 worldTarget);
 
   Transform* parent() const { return parent_; }
   /// Re-parents; with worldPositionStays the world pose is kept, otherwise the local pose.
-  void SetParent(Transform* newParent, bool worldPositionStays = true);
-  int childCount() const { return static_cast<int>(children_.size()); }
-  Transform* GetChild(int index) const { return children_.at(static_cast<size_t>(index)); }
+  void Reparent(Transform* newParent, bool worldPositionStays = true);
+  int numChildren() const { return static_cast<int>(children_.size()); }
+  Transform* Child(int index) const { return children_.at(static_cast<size_t>(index)); }
   const std::vector<Transform*>& children() const { return children_; }
   /// Direct or indirect child named `path` ("A/B/C" walks down by names).
   Transform* Find(std::string_view path) const;
-  bool IsChildOf(const Transform* ancestor) const;
+  bool IsBelow(const Transform* ancestor) const;
   Transform* root();
 
   /// Grows whenever this transform or any ancestor moves, turns, scales or is re-parented.

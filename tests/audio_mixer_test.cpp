@@ -22,7 +22,7 @@ TEST(Spatialize, DistanceFallsOffAndDirectionPans) {
     Vec3 source;
     float left, right;
   };
-  const Quat ahead = Quat::Identity(), turnedRight = Quat::Euler({0, 90, 0});
+  const Quat ahead = Quat::Identity(), turnedRight = Quat::FromEuler({0, 90, 0});
   for (Case c : {Case{"ahead, 5 m", ahead, {0, 0, 5}, 0.2f, 0.2f},
                  Case{"within the full-volume distance", ahead, {0, 0.5f, 0.5f}, 1, 1},
                  Case{"to the right", ahead, {5, 0, 0}, 0, 0.2f},

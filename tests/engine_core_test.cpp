@@ -168,7 +168,7 @@ TEST_F(CoreTest, AnInactiveObjectWakesOnItsFirstActivationOnly) {
   EXPECT_EQ(s, nullptr) << "inactive objects are not found";
   auto* rec = FindAll<Recorder>(true).at(0);
   SceneObject* sleeper = rec->sceneObject();
-  EXPECT_FALSE(sleeper->transform()->GetChild(0)->sceneObject()->activeInTree());
+  EXPECT_FALSE(sleeper->transform()->Child(0)->sceneObject()->activeInTree());
 
   sleeper->SetActivated(true);
   EXPECT_EQ(Events(), (std::vector<std::string>{"Sleeper.OnCreate", "Sleeper.OnActivated", "Kid.OnCreate", "Kid.OnActivated"}));

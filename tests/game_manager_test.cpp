@@ -193,7 +193,7 @@ TEST_F(HandTest, TakingASecondItemThrowsTheFirstFromTheHandAlongTheView) {
   ASSERT_TRUE(s.Load(sim)) << sim.lastError();
   PickUp(sim, "Key");
   sim.RunFor(0.5f);
-  LookAt(Obj("Wheel")->transform()->position());
+  Face(Obj("Wheel")->transform()->position());
   sim.RunFor(0.1f);
   Vec3 hand = Obj(kHand + "Key")->transform()->position();
   Vec3 forward = ThePlayer()->CamPos->forward();
@@ -450,7 +450,7 @@ TEST(CoreTestScene, EachLayoutHoldsOneItemOfEveryKindWithItsHandModelAndTheKeyLi
       if (item->itemtype == Item::ItemType::PadlockKey) key = item;
     ASSERT_TRUE(key);
     sim.RunFor(1);
-    LookAt(key->transform()->position());
+    Face(key->transform()->position());
     sim.RunFor(0.1f);
     EXPECT_EQ(ThePlayer()->CurrentInteractableInsight.get(), key) << "the key lies within reach ahead of the spawn";
   }

@@ -43,7 +43,7 @@ struct InteractionTest : ::testing::Test {
     ASSERT_TRUE(s.Load(sim)) << sim.lastError();
   }
   void Look(const std::string& path, float seconds = 0.1f) {
-    LookAt(Obj(path)->transform()->position());
+    Face(Obj(path)->transform()->position());
     sim.RunFor(seconds);
   }
   void Press(int key) {

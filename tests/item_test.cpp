@@ -236,11 +236,11 @@ TEST(ItemWater, RespawnItemMovesOnlyThePosition) {
   s.extra = ItemJson("Key", "PadlockKey", {-2, 3, 1}) + "," + Water("Untagged");
   ASSERT_TRUE(s.Load(sim)) << sim.lastError();
   Item* key = ItemOf("Key");
-  key->transform()->SetRotation(Quat::Euler({0, 30, 0}));
+  key->transform()->SetRotation(Quat::FromEuler({0, 30, 0}));
   key->Rb->SetVelocity({1, 2, 3});
   Obj("Pond")->Get<ItemRespawnInWater>()->RespawnItem(key);
   EXPECT_EQ(key->transform()->position(), Obj("DrySpot")->transform()->position());
-  EXPECT_LT(Angle(key->transform()->rotation(), Quat::Euler({0, 30, 0})), 0.01f);
+  EXPECT_LT(Angle(key->transform()->rotation(), Quat::FromEuler({0, 30, 0})), 0.01f);
   Vec3 v = key->Rb->velocity();
   EXPECT_NEAR(v.x, 1, 1e-4f);
   EXPECT_NEAR(v.y, 2, 1e-4f);

@@ -191,8 +191,8 @@ TEST_F(PhysicsComponentsTest, TheMoverWalksWhereTheCameraLooksAndChangesHeight) 
   ASSERT_TRUE(sim.Load(std::string(R"({"objects": [)") + kFloor + "," + kWalker + "]}"));
   auto* cam = Obj("Head")->Get<CameraController>();
   cam->SetLookAngles(30, 90);
-  EXPECT_NEAR(Obj("Head")->transform()->forward().x, std::cos(30 * kDeg2Rad), 1e-4f) << "turned right, looking down";
-  EXPECT_NEAR(Obj("Head")->transform()->forward().y, -std::sin(30 * kDeg2Rad), 1e-4f);
+  EXPECT_NEAR(Obj("Head")->transform()->forward().x, std::cos(30 * kDegToRad), 1e-4f) << "turned right, looking down";
+  EXPECT_NEAR(Obj("Head")->transform()->forward().y, -std::sin(30 * kDegToRad), 1e-4f);
   Controls::SetJoystick({0, 1});
   sim.RunFor(1);
   Controls::SetJoystick({0, 0});

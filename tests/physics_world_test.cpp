@@ -815,7 +815,7 @@ TEST_F(CharacterMoverTest, WalksUpAGentleRampButNotASteepOne) {
   // Two ramps rising along +Z from z = 2, each a rotated box whose top face starts at the floor.
   auto ramp = [&](float x, float degrees) {
     float halfLen = 4, halfThick = 0.25f;
-    Quat q = Quat::AngleAxis(-degrees, Vec3::Right());  // front end down, far end up
+    Quat q = Quat::FromAxisAngle(-degrees, Vec3::Right());  // front end down, far end up
     Vec3 up = q * Vec3::Up(), fwd = q * Vec3::Forward();
     Vec3 center = Vec3{x, 0, 2} + fwd * halfLen - up * halfThick;
     ColliderDesc d;
@@ -829,7 +829,7 @@ TEST_F(CharacterMoverTest, WalksUpAGentleRampButNotASteepOne) {
 
   AddPlayer({-4, 0, 0});
   CharacterMove m = Walk({0, 0, 2}, 3);
-  float rise = (m.position.z - 2) * std::tan(20 * kDeg2Rad);
+  float rise = (m.position.z - 2) * std::tan(20 * kDegToRad);
   EXPECT_GT(m.position.z, 5.0f);
   EXPECT_NEAR(m.position.y, rise, 0.1f) << "feet on the slope";
   EXPECT_TRUE(m.grounded);

@@ -43,7 +43,7 @@ struct PlayerTest : ::testing::Test {
   CoreScene s;
   void Load() { ASSERT_TRUE(s.Load(sim)) << sim.lastError(); }
   void Look(const std::string& path, float seconds = 0.1f) {
-    LookAt(Obj(path)->transform()->position());
+    Face(Obj(path)->transform()->position());
     sim.RunFor(seconds);
   }
   void Press(int key) {
@@ -65,7 +65,7 @@ TEST_F(PlayerTest, ATargetIsAnnouncedOncePerLook) {
   EXPECT_TRUE(ThePlayer()->CanInteract);
   EXPECT_EQ(ThePlayer()->CurrentInteractableInsight.get(), a);
 
-  LookAt(Obj("B")->transform()->position());
+  Face(Obj("B")->transform()->position());
   sim.engine().Frame(0.02f);  // one physics step
   EXPECT_EQ(b->announced, 1) << "straight from A to B announces B at once";
   Look("A");

@@ -181,16 +181,16 @@ TEST_F(SceneLoaderTest, AValidSceneGetsItsHierarchyTagsLayersAndWorldPoses) {
   EXPECT_EQ(FindObject("Guard")->layer, Layers::kDefault);
 
   // House: at (1,2,3), turned 90 degrees about +Y (so +Z faces +X), scaled by 2.
-  ExpectNear(house->transform()->eulerAngles(), {0, 90, 0}, "house euler");
+  ExpectNear(house->transform()->angles(), {0, 90, 0}, "house euler");
   SceneObject* hall = FindObject("Hall");
   ExpectNear(hall->transform()->position(), {1, 2, 1}, "hall: local +X, scaled by 2, turned to -Z");
   ExpectNear(lamp->transform()->position(), {1, 4, 1}, "lamp: one metre up, scaled by 2");
-  ExpectNear(lamp->transform()->lossyScale(), {2, 2, 2}, "lamp scale");
+  ExpectNear(lamp->transform()->worldScale(), {2, 2, 2}, "lamp scale");
   // Lamp pitched 90 degrees down under the turned house: forward points down, up points +X.
   ExpectNear(lamp->transform()->forward(), {0, -1, 0}, "lamp forward");
   ExpectNear(lamp->transform()->up(), {1, 0, 0}, "lamp up");
-  ExpectNear(lamp->transform()->localEulerAngles(), {90, 0, 0}, "lamp local euler");
-  ExpectNear(lamp->transform()->InverseTransformPoint(lamp->transform()->TransformPoint({1, 2, 3})),
+  ExpectNear(lamp->transform()->localAngles(), {90, 0, 0}, "lamp local euler");
+  ExpectNear(lamp->transform()->PointToLocal(lamp->transform()->PointToWorld({1, 2, 3})),
              {1, 2, 3}, "inverse of the world transform");
 
   // An inactive object and a disabled component are loaded but do not wake.
@@ -248,7 +248,7 @@ TEST_F(SceneLoaderTest, InstantiateCopiesATemplateRemappingOnlyReferencesInsideI
   EXPECT_EQ(tmplRoot->updates, 0);
 
   int awakesBefore = g_awakes;
-  SceneObject* copy = Spawn(tmpl, Vec3{5, 0, 5}, Quat::Euler({0, 180, 0}));
+  SceneObject* copy = Spawn(tmpl, Vec3{5, 0, 5}, Quat::FromEuler({0, 180, 0}));
   ASSERT_NE(copy, nullptr);
   EXPECT_EQ(g_awakes, awakesBefore + 2) << "the copy (root and child) wakes at once";
   EXPECT_NE(copy, tmpl);

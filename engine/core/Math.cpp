@@ -4,7 +4,7 @@
 
 namespace dh {
 
-Quat Quat::LookRotation(Vec3 forward, Vec3 up) {
+Quat Quat::Facing(Vec3 forward, Vec3 up) {
   Vec3 f = forward.Normalized();
   if (f.SqrLength() < 1e-12f) return Identity();
   Vec3 r = Cross(up, f);
@@ -33,7 +33,7 @@ Quat Quat::LookRotation(Vec3 forward, Vec3 up) {
   return q.Normalized();
 }
 
-Vec3 Quat::EulerAngles() const {
+Vec3 Quat::ToEuler() const {
   // Inverse of Y * X * Z.
   Vec3 f = (*this) * Vec3::Forward();
   Vec3 u = (*this) * Vec3::Up();
@@ -54,12 +54,12 @@ Vec3 Quat::EulerAngles() const {
     if (d >= 360.0f - 1e-4f) d = 0;
     return d;
   };
-  return {wrap(pitch * kRad2Deg), wrap(yaw * kRad2Deg), wrap(roll * kRad2Deg)};
+  return {wrap(pitch * kRadToDeg), wrap(yaw * kRadToDeg), wrap(roll * kRadToDeg)};
 }
 
 float Angle(Quat a, Quat b) {
   float d = std::abs(a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w);
-  return 2.0f * std::acos(std::min(d, 1.0f)) * kRad2Deg;
+  return 2.0f * std::acos(std::min(d, 1.0f)) * kRadToDeg;
 }
 
 }  // namespace dh

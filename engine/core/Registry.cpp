@@ -124,7 +124,7 @@ bool FieldTraits<Vec3>::Read(const SceneValue& v, Vec3& out, LoadContext&) {
 bool FieldTraits<Quat>::Read(const SceneValue& v, Quat& out, LoadContext&) {
   float f[3];
   if (!Numbers(v, 3, 3, f)) return false;
-  out = Quat::Euler({f[0], f[1], f[2]});
+  out = Quat::FromEuler({f[0], f[1], f[2]});
   return true;
 }
 bool FieldTraits<Color>::Read(const SceneValue& v, Color& out, LoadContext&) {

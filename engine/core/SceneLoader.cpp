@@ -562,7 +562,7 @@ SceneObject* Spawn(const SceneObject* original, Vec3 position, Quat rotation, Tr
     for (const FieldInfo& f : src->classInfo()->fields) f.copy(dst, src, m);
   for (auto& g : made) w.Adopt(std::move(g));
   w.Link(root, parent);
-  if (setPose) root->transform()->SetPositionAndRotation(position, rotation);
+  if (setPose) root->transform()->SetPose(position, rotation);
   w.RefreshActive(root);
   return root;
 }

@@ -162,29 +162,29 @@ Quat Transform::rotation() const {
   return q;
 }
 
-Vec3 Transform::lossyScale() const {
+Vec3 Transform::worldScale() const {
   Vec3 s = localScale_;
   for (Transform* p = parent_; p; p = p->parent_) s = Scale(p->localScale_, s);
   return s;
 }
 
-Vec3 Transform::TransformPoint(Vec3 local) const {
+Vec3 Transform::PointToWorld(Vec3 local) const {
   Vec3 p = local;
   for (const Transform* t = this; t; t = t->parent_) p = t->localPosition_ + t->localRotation_ * Scale(t->localScale_, p);
   return p;
 }
 
-Vec3 Transform::InverseTransformPoint(Vec3 world) const {
-  Vec3 p = parent_ ? parent_->InverseTransformPoint(world) : world;
+Vec3 Transform::PointToLocal(Vec3 world) const {
+  Vec3 p = parent_ ? parent_->PointToLocal(world) : world;
   Vec3 d = localRotation_.Inverse() * (p - localPosition_);
   auto inv = [](float s) { return std::abs(s) > 1e-12f ? 1.0f / s : 0.0f; };
   return {d.x * inv(localScale_.x), d.y * inv(localScale_.y), d.z * inv(localScale_.z)};
 }
 
-Vec3 Transform::position() const { return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_; }
+Vec3 Transform::position() const { return parent_ ? parent_->PointToWorld(localPosition_) : localPosition_; }
 
 void Transform::SetPosition(Vec3 p) {
-  localPosition_ = parent_ ? parent_->InverseTransformPoint(p) : p;
+  localPosition_ = parent_ ? parent_->PointToLocal(p) : p;
   Touch();
 }
 
@@ -193,17 +193,17 @@ void Transform::SetRotation(Quat q) {
   Touch();
 }
 
-void Transform::SetPositionAndRotation(Vec3 p, Quat q) {
+void Transform::SetPose(Vec3 p, Quat q) {
   SetPosition(p);
   SetRotation(q);
 }
 
-void Transform::LookAt(Vec3 target) {
+void Transform::Face(Vec3 target) {
   Vec3 d = target - position();
-  if (d.SqrLength() > 1e-12f) SetRotation(Quat::LookRotation(d));
+  if (d.SqrLength() > 1e-12f) SetRotation(Quat::Facing(d));
 }
 
-void Transform::SetParent(Transform* np, bool worldPositionStays) {
+void Transform::Reparent(Transform* np, bool worldPositionStays) {
   if (np == parent_) return;
   for (Transform* a = np; a; a = a->parent_)
     if (a == this) {
@@ -217,7 +217,7 @@ void Transform::SetParent(Transform* np, bool worldPositionStays) {
   }
   Vec3 wp = position();
   Quat wr = rotation();
-  Vec3 ws = lossyScale();
+  Vec3 ws = worldScale();
   auto* w = WorldOrNull();
   if (parent_) {
     auto& sib = parent_->children_;
@@ -229,9 +229,9 @@ void Transform::SetParent(Transform* np, bool worldPositionStays) {
   if (np) np->children_.push_back(this);
   else if (w && go->inWorld_) w->roots.push_back(go);
   if (worldPositionStays) {
-    localPosition_ = np ? np->InverseTransformPoint(wp) : wp;
+    localPosition_ = np ? np->PointToLocal(wp) : wp;
     localRotation_ = (np ? np->rotation().Inverse() * wr : wr).Normalized();
-    Vec3 ps = np ? np->lossyScale() : Vec3::One();
+    Vec3 ps = np ? np->worldScale() : Vec3::One();
     auto div = [](float a, float b) { return std::abs(b) > 1e-12f ? a / b : a; };
     localScale_ = {div(ws.x, ps.x), div(ws.y, ps.y), div(ws.z, ps.z)};
   }
@@ -254,7 +254,7 @@ Transform* Transform::Find(std::string_view path) const {
   return const_cast<Transform*>(cur);
 }
 
-bool Transform::IsChildOf(const Transform* ancestor) const {
+bool Transform::IsBelow(const Transform* ancestor) const {
   for (const Transform* t = this; t; t = t->parent_)
     if (t == ancestor) return true;
   return false;

@@ -199,7 +199,7 @@ Vec3 DoorHalf(const DoorVolume& d, float cell) {
 
 DoorFootprint Footprint(const DoorVolume& d, float cell, float climb) {
   const Vec3 h = DoorHalf(d, cell);
-  const Quat r = Quat::AngleAxis(d.yawDegrees, Vec3::Up());
+  const Quat r = Quat::FromAxisAngle(d.yawDegrees, Vec3::Up());
   const Vec3 local[4] = {{-h.x, 0, -h.z}, {h.x, 0, -h.z}, {h.x, 0, h.z}, {-h.x, 0, h.z}};
   DoorFootprint f;
   for (int i = 0; i < 4; ++i) {
@@ -216,7 +216,7 @@ DoorFootprint Footprint(const DoorVolume& d, float cell, float climb) {
 // How far `p` lies outside the door box (0 inside), horizontally in the door's frame.
 float OutsideDoor(const DoorVolume& d, float cell, Vec3 p) {
   const Vec3 h = DoorHalf(d, cell);
-  const Vec3 local = Quat::AngleAxis(-d.yawDegrees, Vec3::Up()) * (p - d.center);
+  const Vec3 local = Quat::FromAxisAngle(-d.yawDegrees, Vec3::Up()) * (p - d.center);
   const float ox = std::max(0.0f, std::abs(local.x) - h.x);
   const float oz = std::max(0.0f, std::abs(local.z) - h.z);
   const float oy = std::max(0.0f, std::abs(local.y) - h.y - 1.0f);
@@ -514,7 +514,7 @@ bool NavWorld::Bake(std::span<const Vec3> vertices, std::span<const int32_t> ind
   // by the tiles (with their borders) they overlap.
   std::vector<unsigned char> areas(ntris, RC_NULL_AREA);
   std::vector<std::vector<int32_t>> tileTris(static_cast<size_t>(tilesX) * tilesZ);
-  const float walkableCos = std::cos(s.maxSlope * kDeg2Rad);
+  const float walkableCos = std::cos(s.maxSlope * kDegToRad);
   const float border = base.borderSize * base.cs;
   for (int t = 0; t < ntris; ++t) {
     const Vec3 a = vertices[indices[3 * t]], b = vertices[indices[3 * t + 1]],

@@ -18,7 +18,7 @@ void AppendTriangles(const Collider* c, std::vector<Vec3>& verts, std::vector<in
   const Transform* t = c->transform();
   if (s.type == phys::ShapeType::Mesh) {
     int32_t base = int32_t(verts.size());
-    for (Vec3 v : s.vertices) verts.push_back(t->TransformPoint(v));
+    for (Vec3 v : s.vertices) verts.push_back(t->PointToWorld(v));
     for (uint32_t i : s.indices) idx.push_back(base + int32_t(i));
     return;
   }
@@ -27,7 +27,7 @@ void AppendTriangles(const Collider* c, std::vector<Vec3>& verts, std::vector<in
   if (s.type == phys::ShapeType::Capsule) h = {s.radius, s.height * 0.5f, s.radius};
   int32_t base = int32_t(verts.size());
   for (int i = 0; i < 8; ++i)
-    verts.push_back(t->TransformPoint(s.center + Vec3{(i & 1) ? h.x : -h.x, (i & 2) ? h.y : -h.y, (i & 4) ? h.z : -h.z}));
+    verts.push_back(t->PointToWorld(s.center + Vec3{(i & 1) ? h.x : -h.x, (i & 2) ? h.y : -h.y, (i & 4) ? h.z : -h.z}));
   static const int kFaces[12][3] = {{0, 1, 3}, {0, 3, 2}, {4, 6, 7}, {4, 7, 5}, {0, 4, 5}, {0, 5, 1},
                                     {2, 3, 7}, {2, 7, 6}, {0, 2, 6}, {0, 6, 4}, {1, 5, 7}, {1, 7, 3}};
   for (auto& f : kFaces)
@@ -127,11 +127,11 @@ nav::AgentId NavigationSystem::IdOf(const NavMeshAgent* a) const {
 void NavigationSystem::ObstacleAwake(NavMeshObstacle* o) {
   if (o->door_ < 0) {
     Transform* t = o->transform();
-    Vec3 s = t->lossyScale();
+    Vec3 s = t->worldScale();
     nav::DoorVolume v;
-    v.center = t->TransformPoint(o->center);
+    v.center = t->PointToWorld(o->center);
     v.halfExtents = {std::abs(o->size.x * s.x) * 0.5f, std::abs(o->size.y * s.y) * 0.5f, std::abs(o->size.z * s.z) * 0.5f};
-    v.yawDegrees = t->eulerAngles().y;
+    v.yawDegrees = t->angles().y;
     o->door_ = world_->AddDoor(v, true);
     obstacles_.emplace_back(o);
     if (world_->IsBaked()) Bake();  // an obstacle added to a live scene needs its own polygons
@@ -184,7 +184,7 @@ void NavigationSystem::BeginFrame() {
       Vec3 v = world_->Velocity(s.id);
       v.y = 0;
       if (v.SqrLength() > 1e-4f) {
-        Quat want = Quat::LookRotation(v);
+        Quat want = Quat::Facing(v);
         Quat now = t->rotation();
         float angle = Angle(now, want);
         float step = a->angularSpeed * dt;
@@ -192,9 +192,9 @@ void NavigationSystem::BeginFrame() {
           t->SetRotation(want);
         } else {
           // Turn at most `step` degrees toward the motion, about +Y.
-          float yawNow = now.EulerAngles().y, yawWant = want.EulerAngles().y;
+          float yawNow = now.ToEuler().y, yawWant = want.ToEuler().y;
           float d = std::fmod(yawWant - yawNow + 540.0f, 360.0f) - 180.0f;
-          t->SetRotation(Quat::AngleAxis(yawNow + std::clamp(d, -step, step), Vec3::Up()));
+          t->SetRotation(Quat::FromAxisAngle(yawNow + std::clamp(d, -step, step), Vec3::Up()));
         }
       }
     }

@@ -90,7 +90,7 @@ void PhysicsScene::ColliderEnabled(Collider* c) {
     Rigidbody* rb = c->attachedRigidbody();
     phys::ColliderDesc d;
     d.shape = ShapeOf(c);
-    d.scale = c->transform()->lossyScale();
+    d.scale = c->transform()->worldScale();
     d.layer = c->sceneObject()->layer;
     d.isTrigger = c->isTrigger;
     d.user = c;
@@ -142,7 +142,7 @@ void PhysicsScene::ColliderDestroyed(Collider* c) {
 void PhysicsScene::RefreshShape(Collider* c) {
   phys::ColliderId id = ColliderOf(c);
   if (world_->IsValid(id)) {
-    world_->SetColliderShape(id, ShapeOf(c), c->transform()->lossyScale());
+    world_->SetColliderShape(id, ShapeOf(c), c->transform()->worldScale());
     world_->SetColliderTrigger(id, c->isTrigger);
   }
 }
@@ -242,7 +242,7 @@ void PhysicsScene::WriteBackBodies() {
     phys::Pose p = world_->BodyPose(BodyOf(rb));
     Transform* t = rb->transform();
     if (p.position == t->position() && p.rotation == t->rotation()) continue;
-    t->SetPositionAndRotation(p.position, p.rotation);
+    t->SetPose(p.position, p.rotation);
     tracked.version = t->worldVersion();
   }
 }
@@ -322,7 +322,7 @@ void Collider::WorldBounds(Vec3& mn, Vec3& mx) const {
     case phys::ShapeType::Mesh: {
       Vec3 lo{kInfinity, kInfinity, kInfinity}, hi{-kInfinity, -kInfinity, -kInfinity};
       for (Vec3 v : s.vertices) {
-        Vec3 w = transform()->TransformPoint(v);
+        Vec3 w = transform()->PointToWorld(v);
         lo = {std::min(lo.x, w.x), std::min(lo.y, w.y), std::min(lo.z, w.z)};
         hi = {std::max(hi.x, w.x), std::max(hi.y, w.y), std::max(hi.z, w.z)};
       }
@@ -335,7 +335,7 @@ void Collider::WorldBounds(Vec3& mn, Vec3& mx) const {
   mx = {-kInfinity, -kInfinity, -kInfinity};
   for (int i = 0; i < 8; ++i) {
     Vec3 corner{(i & 1) ? half.x : -half.x, (i & 2) ? half.y : -half.y, (i & 4) ? half.z : -half.z};
-    Vec3 w = transform()->TransformPoint(s.center + corner);
+    Vec3 w = transform()->PointToWorld(s.center + corner);
     mn = {std::min(mn.x, w.x), std::min(mn.y, w.y), std::min(mn.z, w.z)};
     mx = {std::max(mx.x, w.x), std::max(mx.y, w.y), std::max(mx.z, w.z)};
   }
@@ -437,7 +437,7 @@ void CharacterMover::OnFrame() {
   Vec2 axes = Controls::MoveAxes();
   float heading = 0;
   if (auto* cam = FindBelow<CameraController>()) heading = cam->horizontal();
-  Vec3 dir = Quat::AngleAxis(heading, Vec3::Up()) * Vec3{axes.x, 0, axes.y};
+  Vec3 dir = Quat::FromAxisAngle(heading, Vec3::Up()) * Vec3{axes.x, 0, axes.y};
   if (dir.SqrLength() > 1) dir = dir.Normalized();
   phys::CharacterMove mv = w.MoveCharacter(id, dir * (speed * dt), dt);
   grounded_ = mv.grounded;
@@ -468,7 +468,7 @@ float CameraController::Sensitivity() {
 }
 
 void CameraController::OnCreate() {
-  Vec3 e = transform()->localEulerAngles();
+  Vec3 e = transform()->localAngles();
   vertical_ = e.x > 180 ? e.x - 360 : e.x;
   horizontal_ = e.y;
 }
@@ -486,7 +486,7 @@ void CameraController::OnFrame() {
   SetLookAngles(vertical_ + d.y * rate, std::fmod(horizontal_ + d.x * rate, 360.0f));
 }
 
-void CameraController::Apply() { transform()->SetLocalRotation(Quat::Euler({vertical_, horizontal_, 0})); }
+void CameraController::Apply() { transform()->SetLocalRotation(Quat::FromEuler({vertical_, horizontal_, 0})); }
 
 void CameraController::Describe(ClassBuilder<CameraController>& c) {
   c.Field("lookRate", &CameraController::lookRate)

@@ -1966,7 +1966,7 @@ CharacterId PhysicsWorld::CreateCharacter(const CharacterDesc& d) {
   ch.radius = d.radius;
   ch.height = std::max(d.height, 2 * d.radius);
   ch.stepOffset = std::max(0.0f, d.stepOffset);
-  ch.minGroundY = std::cos(std::clamp(d.slopeLimit, 0.0f, 89.0f) * kDeg2Rad);
+  ch.minGroundY = std::cos(std::clamp(d.slopeLimit, 0.0f, 89.0f) * kDegToRad);
   ch.skin = d.skinWidth > 0 ? d.skinWidth : 0.02f;
   ch.gravity = d.gravity;
   ch.collideWith = d.collideWith;

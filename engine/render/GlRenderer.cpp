@@ -54,7 +54,7 @@ Mat4 View(Vec3 p, Quat q) {
 }
 
 Mat4 Perspective(float fovYDegrees, float aspect, float zNear, float zFar) {
-  float f = 1.0f / std::tan(std::clamp(fovYDegrees, 1.0f, 179.0f) * kDeg2Rad * 0.5f);
+  float f = 1.0f / std::tan(std::clamp(fovYDegrees, 1.0f, 179.0f) * kDegToRad * 0.5f);
   Mat4 p;
   p.m[0] = f / aspect;
   p.m[5] = f;
@@ -77,10 +77,10 @@ struct Placement {
 
 Placement Place(const MeshRenderer& r, const Mesh& mesh) {
   Transform* t = r.transform();
-  Vec3 o = t->TransformPoint(r.center);
-  Vec3 c0 = (t->TransformPoint(r.center + Vec3{1, 0, 0}) - o) * r.size.x;
-  Vec3 c1 = (t->TransformPoint(r.center + Vec3{0, 1, 0}) - o) * r.size.y;
-  Vec3 c2 = (t->TransformPoint(r.center + Vec3{0, 0, 1}) - o) * r.size.z;
+  Vec3 o = t->PointToWorld(r.center);
+  Vec3 c0 = (t->PointToWorld(r.center + Vec3{1, 0, 0}) - o) * r.size.x;
+  Vec3 c1 = (t->PointToWorld(r.center + Vec3{0, 1, 0}) - o) * r.size.y;
+  Vec3 c2 = (t->PointToWorld(r.center + Vec3{0, 0, 1}) - o) * r.size.z;
   Placement p;
   float* m = p.model.m;
   m[0] = c0.x, m[1] = c0.y, m[2] = c0.z, m[3] = 0;
@@ -473,7 +473,7 @@ void GlRenderer::RenderScene(int width, int height) {
     float range = std::max(l.range, 1e-3f);
     Lamp p{{pos.x, pos.y, pos.z, 1.0f / (range * range)}, {r, g, b, 0}, {f.x, f.y, f.z, 0}, {0, 1}, pos, range};
     if (l.lightType == LightType::Spot) {
-      float cosOuter = std::cos(std::clamp(l.spotAngle, 1.0f, 179.0f) * 0.5f * kDeg2Rad);
+      float cosOuter = std::cos(std::clamp(l.spotAngle, 1.0f, 179.0f) * 0.5f * kDegToRad);
       float cosInner = cosOuter + (1 - cosOuter) * 0.2f;  // soft edge over the outer fifth of the cone
       p.cone[0] = 1.0f / (cosInner - cosOuter);
       p.cone[1] = -cosOuter * p.cone[0];

@@ -175,11 +175,11 @@ void GameManager::ShootBullet(Item* item) {
   if (!item) return;
   SceneObject* model = GetHandItem(item);
   if (!model) return;  // logged by GetHandItem
-  if (model->transform()->childCount() == 0) {
+  if (model->transform()->numChildren() == 0) {
     Log::Error("The hand model " + model->name + " has no first child to shoot from");
     return;
   }
-  Transform* muzzle = model->transform()->GetChild(0);
+  Transform* muzzle = model->transform()->Child(0);
   item->shoot(muzzle->position(), muzzle->rotation());
   std::shared_ptr<AudioClip> sfx = item->itemtype == Item::ItemType::StunGun ? StunGunSFX : ShotgunSFX;
   if (audioSource && sfx) audioSource->PlayOneShot(sfx);
@@ -189,11 +189,11 @@ void GameManager::GetItemChildActive(Item* item, bool Activated) {
   if (!item || CurrentItem.get() != item) return;
   SceneObject* model = GetHandItem(item);
   if (!model) return;  // logged by GetHandItem
-  if (model->transform()->childCount() == 0) {
+  if (model->transform()->numChildren() == 0) {
     Log::Error("The hand model " + model->name + " has no first child to show the loaded bullet");
     return;
   }
-  model->transform()->GetChild(0)->sceneObject()->SetActivated(Activated);
+  model->transform()->Child(0)->sceneObject()->SetActivated(Activated);
 }
 
 Item* GameManager::GetCurrentItem() const { return CurrentItem.get(); }

@@ -73,7 +73,7 @@ void Item::ThrowItem(Vec3 Direction) {
     Rb->SetKinematic(false);
     Rb->AddForce(Direction * ThrowForce);  // one step's worth of force
   }
-  if (transform()->childCount() > 0) transform()->GetChild(0)->sceneObject()->SetActivated(Amo > 0);
+  if (transform()->numChildren() > 0) transform()->Child(0)->sceneObject()->SetActivated(Amo > 0);
 }
 
 void Item::OnVolumeEnter(Collider& other) {
@@ -94,7 +94,7 @@ void Item::AddBullet(Bullet* bullet) {
   if (bullet && Amo < MaxAmo) {
     bullets.push_back(bullet);
     ++Amo;
-    bullet->transform()->SetParent(nullptr);
+    bullet->transform()->Reparent(nullptr);
     bullet->sceneObject()->SetActivated(false);
     if (gm && gm->audioSource && gm->ItemPickup) gm->audioSource->PlayOneShot(gm->ItemPickup);
   }
@@ -129,7 +129,7 @@ void Item::shoot(Vec3 position, Quat rotation) {
   Amo = static_cast<int32_t>(bullets.size());
   if (Amo >= 1)
     if (Bullet* b = bullets.back().get()) {
-      b->transform()->SetPositionAndRotation(position, rotation);
+      b->transform()->SetPose(position, rotation);
       b->sceneObject()->SetActivated(true);
       if (b->rgbody) {
         b->rgbody->SetKinematic(false);

@@ -126,17 +126,17 @@ inline SceneObject* Obj(const std::string& path) {
 inline Player* ThePlayer() { return GameManager::Instance() ? GameManager::Instance()->player.get() : nullptr; }
 
 /// Turns the player's camera to look at a world point.
-inline void LookAt(Vec3 target) {
+inline void Face(Vec3 target) {
   Player* p = ThePlayer();
   Vec3 d = target - p->CamPos->position();
-  float horizontal = std::atan2(d.x, d.z) * kRad2Deg;
-  float vertical = std::atan2(-d.y, std::sqrt(d.x * d.x + d.z * d.z)) * kRad2Deg;
+  float horizontal = std::atan2(d.x, d.z) * kRadToDeg;
+  float vertical = std::atan2(-d.y, std::sqrt(d.x * d.x + d.z * d.z)) * kRadToDeg;
   p->CameraControl->Get<CameraController>()->SetLookAngles(vertical, horizontal);
 }
 
 /// Looks at a world item, lets the ray announce it and presses E.
 inline void PickUp(Sim& sim, const std::string& path) {
-  LookAt(Obj(path)->transform()->position());
+  Face(Obj(path)->transform()->position());
   sim.RunFor(0.1f);
   ASSERT_TRUE(ThePlayer()->CanInteract) << "the ray should find " << path;
   sim.PressKey(Keys::E);
