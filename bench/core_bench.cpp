@@ -12,7 +12,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/World.h"
-#include "platform/MonoBehaviour.h"
+#include "platform/Script.h"
 #include "platform/Registry.h"
 
 namespace {
@@ -21,13 +21,13 @@ using namespace dh;
 
 // Three distinct classes, so the dispatch walks a realistic mix of virtual targets.
 template <int K>
-class Ticker : public MonoBehaviour {
+class Ticker : public Script {
  public:
   uint64_t updates = 0, fixeds = 0;
   void OnFrame() override { ++updates; }
   void OnFixedStep() override { ++fixeds; }
   void Later() { ++updates; }
-  Routine Sleep() { co_await WaitForSeconds{1e7f}; }
+  Routine Sleep() { co_await Wait{1e7f}; }
   static void Describe(ClassBuilder<Ticker>& c) { c.Method("Later", &Ticker::Later); }
 };
 using TickA = Ticker<0>;
@@ -54,10 +54,10 @@ struct BenchScene {
       b.push_back(go->Add<TickB>());
       c.push_back(go->Add<TickC>());
     }
-    for (int i = 0; i < invokes; ++i) a[static_cast<size_t>(i % kObjects)]->Invoke("Later", 1e7f);
+    for (int i = 0; i < invokes; ++i) a[static_cast<size_t>(i % kObjects)]->Schedule("Later", 1e7f);
     for (int i = 0; i < sequences; ++i) {
       TickB* t = b[static_cast<size_t>(i % kObjects)];
-      t->StartCoroutine(t->Sleep());
+      t->StartSequence(t->Sleep());
     }
     engine.Frame(0);  // Start for everyone; the frame lists are built
   }

@@ -2,7 +2,7 @@
 // Scene hooks and callback lists.
 //
 // SceneHook: a list of argument-less calls configured in the scene file ("when the lock opens,
-// call Door.Open on House/Door1, then switch House/Lamp off"), fired by code with Invoke().
+// call Door.Open on House/Door1, then switch House/Lamp off"), fired by code with Fire().
 // Callbacks may also be added in code. Firing walks a copy, so a callback may destroy objects,
 // load a scene or quit (those take effect at the end of the frame). A hook fired while it is
 // already firing is skipped with an error line. A call whose target is gone is skipped.
@@ -42,13 +42,13 @@ class SceneHook {
   std::vector<Call> calls;
 
   /// Adds a callback from code; it is skipped once `owner` is destroyed (when given).
-  void AddListener(std::function<void()> fn, Component* owner = nullptr);
-  void RemoveAllListeners();
+  void Subscribe(std::function<void()> fn, Component* owner = nullptr);
+  void UnsubscribeAll();
   /// Number of configured calls plus code listeners.
   size_t size() const { return calls.size() + listeners_.size(); }
 
   /// Fires every call in order.
-  void Invoke();
+  void Fire();
 
  private:
   struct Listener {
@@ -64,14 +64,14 @@ template <class... Args>
 class Event {
  public:
   /// Subscribes `fn`; when `owner` is given, the subscription lapses when it is destroyed.
-  void AddListener(std::function<void(Args...)> fn, Component* owner = nullptr) {
+  void Subscribe(std::function<void(Args...)> fn, Component* owner = nullptr) {
     subs_.push_back({std::move(fn), Ref<Component>(owner), owner != nullptr});
   }
-  void RemoveAllListeners() { subs_.clear(); }
+  void UnsubscribeAll() { subs_.clear(); }
   size_t size() const { return subs_.size(); }
 
   /// Calls every live subscriber in subscription order, over a copy of the list.
-  void Invoke(Args... args) {
+  void Fire(Args... args) {
     auto copy = subs_;
     for (auto& s : copy)
       if (!s.owned || s.owner) s.fn(args...);

@@ -1,10 +1,10 @@
 #pragma once
 // The registry: one table of every component class, its scene-settable fields and its public
-// methods callable from scene hooks, Invoke() and animation events. Each class describes itself
+// methods callable from scene hooks, scheduled methods and animation events. Each class describes itself
 // in a static Describe() beside its definition, and is registered once in an explicit list
 // (engine/core/EngineRegistry.cpp for the engine, game/GameRegistry.cpp for the game):
 //
-//   class Door : public MonoBehaviour {
+//   class Door : public Script {
 //    public:
 //     float speed = 1;
 //     Ref<SceneObject> handle;

@@ -2,16 +2,16 @@
 // Timed sequences: C++20 coroutines owned by a component.
 //
 //   Routine TakeItem(Item* item) {
-//     co_await WaitForSeconds{0.2f};       // game time; stands still while paused
-//     co_await WaitForSecondsRealtime{3};  // real time; goes on while paused
+//     co_await Wait{0.2f};       // game time; stands still while paused
+//     co_await WaitReal{3};  // real time; goes on while paused
 //     co_await NextFrame{};                // the next frame's sequence phase
 //     co_await Other();                    // runs Other() under the same owner, resumes when done
 //     int n = co_await someAsyncOp;        // an AsyncOp<T> completed by a service
 //   }
-//   StartCoroutine(TakeItem(item));
+//   StartSequence(TakeItem(item));
 //
 // A sequence runs at once up to its first wait. It stops (its frame destroyed, locals with it)
-// when its owner's object is destroyed or deactivated, or by StopCoroutine/StopAllCoroutines.
+// when its owner's object is destroyed or deactivated, or by StopSequence/StopAllSequences.
 #include <coroutine>
 #include <cstdint>
 #include <exception>
@@ -79,8 +79,8 @@ struct RoutinePromise {
 };
 }  // namespace detail
 
-/// A running sequence, as returned by StartCoroutine. Awaitable: resumes when it ends.
-struct Coroutine {
+/// A running sequence, as returned by StartSequence. Awaitable: resumes when it ends.
+struct Sequence {
   uint64_t id = 0;  // 0: none
   explicit operator bool() const { return id != 0; }
   bool await_ready() const noexcept { return id == 0; }
@@ -89,7 +89,7 @@ struct Coroutine {
 };
 
 /// Waits `seconds` of game time (stands still while the time scale is 0).
-struct WaitForSeconds {
+struct Wait {
   float seconds = 0;
   bool await_ready() const noexcept { return false; }
   void await_suspend(detail::RoutineHandle h) const { detail::WaitGame(h, seconds); }
@@ -97,7 +97,7 @@ struct WaitForSeconds {
 };
 
 /// Waits `seconds` of real time (goes on while the time scale is 0).
-struct WaitForSecondsRealtime {
+struct WaitReal {
   float seconds = 0;
   bool await_ready() const noexcept { return false; }
   void await_suspend(detail::RoutineHandle h) const { detail::WaitReal(h, seconds); }

@@ -3,7 +3,7 @@
 //   Transform     position, rotation, scale, parent and children
 //   Component     base of everything attached to a scene object; lifecycle virtuals
 //   SceneObject    name, tag, layer, active flags, components
-//   MonoBehaviour base of the game's scripted components: scheduled methods, timed sequences
+//   Script base of the game's scripted components: scheduled methods, timed sequences
 //   World         free functions: Spawn, Destroy, scenes, quitting
 //
 // The lifecycle a component can rely on (the engine calls these, never the game):

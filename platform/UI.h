@@ -186,7 +186,7 @@ class Selectable : public Component {
 };
 
 /// A push button. `onClick` holds the scene's calls (fired first, in order) and the listeners
-/// added in code with onClick.AddListener (after them, in the order they were added).
+/// added in code with onClick.Subscribe (after them, in the order they were added).
 class Button : public Selectable {
  public:
   SceneHook onClick;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/Animator.h"
-#include "platform/MonoBehaviour.h"
+#include "platform/Script.h"
 #include "platform/Clock.h"
 #include "platform/UI.h"
 #include "support/Sim.h"
@@ -27,7 +27,7 @@ std::vector<Call>& Calls() {
   return c;
 }
 
-class Relay : public MonoBehaviour {
+class Relay : public Script {
  public:
   void Step(int32_t i) { Calls().push_back({"Step " + std::to_string(i), Clock::GameTime()}); }
   void Blow() { Calls().push_back({"Blow", Clock::GameTime()}); }

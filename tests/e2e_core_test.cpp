@@ -30,7 +30,7 @@ TEST(EndToEndCore, AScriptedPlayerTakesTheKeyAndThrowsItAndTheLandingIsHeard) {
   GameManager* gm = GameManager::Instance();
   ASSERT_NE(gm, nullptr);
   std::vector<Vec3> noises;
-  gm->OnSoundTrigger.AddListener([&](Vec3 p) { noises.push_back(p); });
+  gm->OnSoundTrigger.Subscribe([&](Vec3 p) { noises.push_back(p); });
 
   sim.RunFor(1.4f);
   EXPECT_TRUE(noises.empty()) << "nothing lands at the start";

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/core/World.h"
-#include "platform/MonoBehaviour.h"
+#include "platform/Script.h"
 #include "platform/Registry.h"
 #include "platform/Clock.h"
 #include "support/Sim.h"
@@ -22,7 +22,7 @@ std::vector<std::string>& Events() {
 }
 
 // Writes "<object>.<step>" for every lifecycle step it gets.
-class Recorder : public MonoBehaviour {
+class Recorder : public Script {
  public:
   std::string label;
   int updates = 0, fixeds = 0;
@@ -44,7 +44,7 @@ class Recorder : public MonoBehaviour {
 };
 
 // Activates another object from its OnCreate, and destroys things on request.
-class Activator : public MonoBehaviour {
+class Activator : public Script {
  public:
   Ref<SceneObject> target;
   void OnCreate() override {
@@ -54,7 +54,7 @@ class Activator : public MonoBehaviour {
 };
 
 // Counts scheduled calls and runs sequences on demand.
-class Clockwork : public MonoBehaviour {
+class Clockwork : public Script {
  public:
   int ticks = 0, tocks = 0;
   std::vector<std::string> trail;
@@ -63,16 +63,16 @@ class Clockwork : public MonoBehaviour {
   void Mark() { trail.push_back("mark@" + std::to_string(Clock::GameTime())); }
 
   Routine GameWait(float s, int* flag) {
-    co_await WaitForSeconds{s};
+    co_await Wait{s};
     *flag = 1;
   }
   Routine RealWait(float s, int* flag) {
-    co_await WaitForSecondsRealtime{s};
+    co_await WaitReal{s};
     *flag = 1;
   }
   Routine Child(std::vector<std::string>* out) {
     out->push_back("child-begin");
-    co_await WaitForSeconds{0.5f};
+    co_await Wait{0.5f};
     out->push_back("child-end");
   }
   Routine Parent(std::vector<std::string>* out) {
@@ -106,11 +106,11 @@ struct Sentinel {
   bool* dead;
   ~Sentinel() { *dead = true; }
 };
-class Holder : public MonoBehaviour {
+class Holder : public Script {
  public:
   Routine Hold(bool* dead, bool* finished) {
     Sentinel s{dead};
-    co_await WaitForSeconds{10};
+    co_await Wait{10};
     *finished = true;
   }
 };
@@ -285,9 +285,9 @@ TEST_F(CoreTest, TimeScaleZeroFreezesGameTimeButNotRealTime) {
   auto* c = Find<Clockwork>("C");
   auto* r = Find<Recorder>("C");
   int gameDone = 0, realDone = 0;
-  c->Invoke("Tick", 0.5f);
-  c->StartCoroutine(c->GameWait(0.5f, &gameDone));
-  c->StartCoroutine(c->RealWait(0.5f, &realDone));
+  c->Schedule("Tick", 0.5f);
+  c->StartSequence(c->GameWait(0.5f, &gameDone));
+  c->StartSequence(c->RealWait(0.5f, &realDone));
   Clock::SetScale(0);
   int fixedBefore = r->fixeds, updatesBefore = r->updates;
   double t0 = Clock::GameTime();
@@ -319,15 +319,15 @@ TEST_F(CoreTest, InvokeRunsOnceAfterItsDelayAndCancelByNameStopsOnlyThatName) {
   ASSERT_TRUE(sim.Load(R"({"objects": [{"name": "C", "components": [{"type": "Clockwork"}]}]})"));
   sim.Frame();
   auto* c = Find<Clockwork>("C");
-  c->Invoke("Tick", 1.0f);
-  c->Invoke("Tick", 1.0f);
-  c->Invoke("Tock", 1.0f);
-  EXPECT_TRUE(c->IsInvoking("Tick"));
+  c->Schedule("Tick", 1.0f);
+  c->Schedule("Tick", 1.0f);
+  c->Schedule("Tock", 1.0f);
+  EXPECT_TRUE(c->IsScheduled("Tick"));
   sim.RunFor(0.9f);
   EXPECT_EQ(c->ticks + c->tocks, 0);
-  c->CancelInvoke("Tick");
-  EXPECT_FALSE(c->IsInvoking("Tick"));
-  EXPECT_TRUE(c->IsInvoking("Tock"));
+  c->Unschedule("Tick");
+  EXPECT_FALSE(c->IsScheduled("Tick"));
+  EXPECT_TRUE(c->IsScheduled("Tock"));
   sim.RunFor(0.2f);
   EXPECT_EQ(c->ticks, 0);
   EXPECT_EQ(c->tocks, 1);
@@ -340,11 +340,11 @@ TEST_F(CoreTest, ANewerMessageRestartsItsDelayWhenCancelledAndScheduledAgain) {
   ASSERT_TRUE(sim.Load(R"({"objects": [{"name": "C", "components": [{"type": "Clockwork"}]}]})"));
   sim.Frame();
   auto* c = Find<Clockwork>("C");
-  c->CancelInvoke("Mark");
-  c->Invoke("Mark", 5);
+  c->Unschedule("Mark");
+  c->Schedule("Mark", 5);
   sim.RunFor(3);
-  c->CancelInvoke("Mark");
-  c->Invoke("Mark", 5);
+  c->Unschedule("Mark");
+  c->Schedule("Mark", 5);
   sim.RunFor(4.9f);
   EXPECT_TRUE(c->trail.empty());
   sim.RunFor(0.2f);
@@ -355,10 +355,10 @@ TEST_F(CoreTest, InvokeRepeatingKeepsItsPeriodAndAnUnknownNameIsLogged) {
   ASSERT_TRUE(sim.Load(R"({"objects": [{"name": "C", "components": [{"type": "Clockwork"}]}]})"));
   sim.Frame();
   auto* c = Find<Clockwork>("C");
-  c->InvokeRepeating("Tick", 0.5f, 1.0f);
+  c->ScheduleRepeating("Tick", 0.5f, 1.0f);
   sim.RunFor(3.6f);
   EXPECT_EQ(c->ticks, 4);  // 0.5, 1.5, 2.5, 3.5
-  c->Invoke("NoSuchMethod", 0.1f);
+  c->Schedule("NoSuchMethod", 0.1f);
   EXPECT_EQ(sim.log().Count("NoSuchMethod", true), 1);
 }
 
@@ -369,8 +369,8 @@ TEST_F(CoreTest, ScheduledMethodsDieWithTheirObjectButOutliveDeactivation) {
   sim.Frame();
   auto* c = Find<Clockwork>("C");
   auto* d = Find<Clockwork>("D");
-  c->Invoke("Tick", 0.5f);
-  d->Invoke("Tick", 0.5f);
+  c->Schedule("Tick", 0.5f);
+  d->Schedule("Tick", 0.5f);
   c->sceneObject()->SetActivated(false);
   Destroy(d->sceneObject());
   sim.RunFor(1);
@@ -385,7 +385,7 @@ TEST_F(CoreTest, ASequenceAwaitingAnotherResumesWhenItEnds) {
   sim.Frame();
   auto* c = Find<Clockwork>("C");
   std::vector<std::string> out;
-  c->StartCoroutine(c->Parent(&out));
+  c->StartSequence(c->Parent(&out));
   EXPECT_EQ(out, (std::vector<std::string>{"parent-begin", "child-begin"})) << "runs at once up to the first wait";
   sim.RunFor(0.45f);
   EXPECT_EQ(out.size(), 2u);
@@ -393,7 +393,7 @@ TEST_F(CoreTest, ASequenceAwaitingAnotherResumesWhenItEnds) {
   EXPECT_EQ(out, (std::vector<std::string>{"parent-begin", "child-begin", "child-end", "parent-end"}));
 
   out.clear();
-  c->StartCoroutine(c->ParentOfInstant(&out));
+  c->StartSequence(c->ParentOfInstant(&out));
   EXPECT_EQ(out, (std::vector<std::string>{"instant", "after-instant"})) << "a child that never waits";
 }
 
@@ -402,16 +402,16 @@ TEST_F(CoreTest, AwaitingARunningSequenceByItsHandle) {
   sim.Frame();
   auto* c = Find<Clockwork>("C");
   int done = 0;
-  Coroutine running = c->StartCoroutine(c->GameWait(1.0f, &done));
+  Sequence running = c->StartSequence(c->GameWait(1.0f, &done));
   ASSERT_TRUE(running);
   std::vector<std::string> out;
   struct Local {
-    static Routine WaitFor(Coroutine r, std::vector<std::string>* o) {
+    static Routine WaitFor(Sequence r, std::vector<std::string>* o) {
       co_await r;
       o->push_back("joined");
     }
   };
-  c->StartCoroutine(Local::WaitFor(running, &out));
+  c->StartSequence(Local::WaitFor(running, &out));
   sim.RunFor(0.9f);
   EXPECT_TRUE(out.empty());
   sim.RunFor(0.2f);
@@ -424,7 +424,7 @@ TEST_F(CoreTest, NextFrameResumesOncePerFrame) {
   sim.Frame();
   auto* c = Find<Clockwork>("C");
   int count = 0;
-  c->StartCoroutine(c->Frames(&count));
+  c->StartSequence(c->Frames(&count));
   EXPECT_EQ(count, 1);
   sim.Frames(5);
   EXPECT_EQ(count, 6);
@@ -439,7 +439,7 @@ TEST_F(CoreTest, AnAsyncOperationResumesItsWaiterWithTheValue) {
   auto* c = Find<Clockwork>("C");
   AsyncOp<int> op;
   int got = 0;
-  c->StartCoroutine(c->Await(op, &got));
+  c->StartSequence(c->Await(op, &got));
   sim.Frames(3);
   EXPECT_EQ(got, 0);
   op.Complete(42);
@@ -449,7 +449,7 @@ TEST_F(CoreTest, AnAsyncOperationResumesItsWaiterWithTheValue) {
 
   AsyncOp<int> ready;
   ready.Complete(5);
-  c->StartCoroutine(c->Await(ready, &got));
+  c->StartSequence(c->Await(ready, &got));
   EXPECT_EQ(got, 5) << "a completed operation returns at once";
 }
 
@@ -462,12 +462,12 @@ TEST_F(CoreTest, SequencesDieWithTheirObjectOnDestructionAndDeactivation) {
   bool dead1 = false, done1 = false, dead2 = false, done2 = false;
   auto* doomed = Find<Holder>("Doomed");
   auto* sleepy = Find<Holder>("Sleepy");
-  doomed->StartCoroutine(doomed->Hold(&dead1, &done1));
-  sleepy->StartCoroutine(sleepy->Hold(&dead2, &done2));
+  doomed->StartSequence(doomed->Hold(&dead1, &done1));
+  sleepy->StartSequence(sleepy->Hold(&dead2, &done2));
   AsyncOp<int> op;
   int got = 0;
   auto* waiter = Find<Clockwork>("Waiter");
-  waiter->StartCoroutine(waiter->Await(op, &got));
+  waiter->StartSequence(waiter->Await(op, &got));
 
   Destroy(doomed->sceneObject());
   sleepy->sceneObject()->SetActivated(false);
@@ -483,19 +483,19 @@ TEST_F(CoreTest, SequencesDieWithTheirObjectOnDestructionAndDeactivation) {
   EXPECT_FALSE(done2) << "a stopped sequence does not come back with its object";
   EXPECT_EQ(got, 0);
 
-  EXPECT_FALSE(sleepy->StartCoroutine(sleepy->Hold(&dead2, &done2)).id == 0);
+  EXPECT_FALSE(sleepy->StartSequence(sleepy->Hold(&dead2, &done2)).id == 0);
   sleepy->sceneObject()->SetActivated(false);
   bool d3 = false, f3 = false;
-  EXPECT_FALSE(sleepy->StartCoroutine(sleepy->Hold(&d3, &f3))) << "cannot start on an inactive object";
+  EXPECT_FALSE(sleepy->StartSequence(sleepy->Hold(&d3, &f3))) << "cannot start on an inactive object";
   EXPECT_EQ(sim.log().Count("inactive", true), 1);
 }
 
 TEST_F(CoreTest, ASequenceThatSwitchesOffItsOwnObjectStopsAtItsNextWait) {
-  struct Self : MonoBehaviour {
+  struct Self : Script {
     int after = 0;
     Routine Run() {
       sceneObject()->SetActivated(false);
-      co_await WaitForSeconds{0.1f};
+      co_await Wait{0.1f};
       ++after;
     }
   };
@@ -503,7 +503,7 @@ TEST_F(CoreTest, ASequenceThatSwitchesOffItsOwnObjectStopsAtItsNextWait) {
   ASSERT_TRUE(sim.Load(R"({"objects": [{"name": "S", "components": [{"type": "SelfStopper"}]}]})"));
   sim.Frame();
   auto* s = FindObject("S")->Get<Self>();
-  s->StartCoroutine(s->Run());
+  s->StartSequence(s->Run());
   s->sceneObject()->SetActivated(true);
   sim.RunFor(1);
   EXPECT_EQ(s->after, 0);
@@ -514,9 +514,9 @@ TEST_F(CoreTest, StopCoroutineEndsOnlyThatSequence) {
   sim.Frame();
   auto* c = Find<Clockwork>("C");
   int a = 0, b = 0;
-  Coroutine ra = c->StartCoroutine(c->GameWait(0.5f, &a));
-  c->StartCoroutine(c->GameWait(0.5f, &b));
-  c->StopCoroutine(ra);
+  Sequence ra = c->StartSequence(c->GameWait(0.5f, &a));
+  c->StartSequence(c->GameWait(0.5f, &b));
+  c->StopSequence(ra);
   sim.RunFor(1);
   EXPECT_EQ(a, 0);
   EXPECT_EQ(b, 1);

@@ -472,8 +472,8 @@ struct VehicleTest : ::testing::Test {
     InOutManager* boat = Obj("Boat")->Get<InOutManager>();
     boat->SpriteIn = std::make_shared<Sprite>();
     boat->SpriteOut = std::make_shared<Sprite>();
-    boat->OnGettingIn.AddListener([this] { ++in; });
-    boat->OnGettingOut.AddListener([this] { ++out; });
+    boat->OnGettingIn.Subscribe([this] { ++in; });
+    boat->OnGettingOut.Subscribe([this] { ++out; });
   }
   void Walk(Vec3 to) {
     ThePlayer()->mover->Warp(to);

@@ -4,7 +4,7 @@
 #include "engine/setup/InputScript.h"
 #include "platform/Character.h"
 #include "platform/TouchControls.h"
-#include "platform/MonoBehaviour.h"
+#include "platform/Script.h"
 #include "platform/Clock.h"
 #include "support/Sim.h"
 
@@ -14,7 +14,7 @@ using dh::test::Sim;
 namespace {
 
 // Records, per frame, which keys went down.
-class KeyWatcher : public MonoBehaviour {
+class KeyWatcher : public Script {
  public:
   std::vector<std::pair<long, int>> downs;
   void OnFrame() override {

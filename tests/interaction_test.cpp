@@ -15,7 +15,7 @@ using namespace dh::test;
 namespace {
 
 // Counts the hook calls it receives.
-class Tally : public MonoBehaviour {
+class Tally : public Script {
  public:
   int enter = 0, exit = 0, hit = 0;
   void Enter() { ++enter; }

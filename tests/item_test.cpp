@@ -138,7 +138,7 @@ TEST(ItemLanding, ItemsSettlingAtStartMakeNoNoiseEvenOnGround) {
   s.extra = ItemJson("Falling", "Fuse", {2, 1.0f, 3}, 0, R"(, "GroundHitClip": "Audio/GroundHit.wav")");
   ASSERT_TRUE(s.Load(sim)) << sim.lastError();
   int noises = 0;
-  GM()->OnSoundTrigger.AddListener([&](Vec3) { ++noises; });
+  GM()->OnSoundTrigger.Subscribe([&](Vec3) { ++noises; });
   sim.RunFor(2);
   EXPECT_LT(Obj("Falling")->transform()->position().y, 0.2f) << "it has fallen onto the floor";
   EXPECT_EQ(noises, 0);
@@ -154,7 +154,7 @@ TEST(ItemLanding, OneNoisePerThrowAtTheLandingSpotAndNoneForLaterBounces) {
   ASSERT_TRUE(s.Load(sim)) << sim.lastError();
   std::vector<Vec3> noises;
   std::vector<Vec3> whereItWas;
-  GM()->OnSoundTrigger.AddListener([&](Vec3 p) {
+  GM()->OnSoundTrigger.Subscribe([&](Vec3 p) {
     noises.push_back(p);
     whereItWas.push_back(Obj("Key")->transform()->position());
   });
@@ -205,7 +205,7 @@ TEST(ItemWater, AnItemFallingIntoWaterGoesToTheDrySpotKeepingItsFlightAndStillLa
             Water("Untagged");
   ASSERT_TRUE(s.Load(sim)) << sim.lastError();
   std::vector<Vec3> noises;
-  GM()->OnSoundTrigger.AddListener([&](Vec3 p) { noises.push_back(p); });
+  GM()->OnSoundTrigger.Subscribe([&](Vec3 p) { noises.push_back(p); });
   PickUp(sim, "Key");
   sim.RunFor(0.5f);
   ThrowForward(sim, 10);
@@ -256,7 +256,7 @@ TEST(ItemWater, AGroundTaggedWaterVolumeFirstMakesTheNoiseThenMovesTheItem) {
   s.extra = ItemJson("Key", "PadlockKey", {-0.8f, 0.1f, 0.6f}) + "," + Water("Ground");
   ASSERT_TRUE(s.Load(sim)) << sim.lastError();
   std::vector<Vec3> noises;
-  GM()->OnSoundTrigger.AddListener([&](Vec3 p) { noises.push_back(p); });
+  GM()->OnSoundTrigger.Subscribe([&](Vec3 p) { noises.push_back(p); });
   PickUp(sim, "Key");
   sim.RunFor(0.5f);
   ThrowForward(sim, 10);

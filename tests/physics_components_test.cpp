@@ -3,7 +3,7 @@
 
 #include "platform/Character.h"
 #include "platform/TouchControls.h"
-#include "platform/MonoBehaviour.h"
+#include "platform/Script.h"
 #include "platform/Physics.h"
 #include "platform/Clock.h"
 #include "support/Sim.h"
@@ -14,7 +14,7 @@ using dh::test::Sim;
 namespace {
 
 // Records the contacts its object hears about.
-class ContactLog : public MonoBehaviour {
+class ContactLog : public Script {
  public:
   std::vector<std::string> seen;
   void OnVolumeEnter(Collider& other) override { seen.push_back("enter:" + other.name()); }

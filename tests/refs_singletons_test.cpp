@@ -12,7 +12,7 @@
 
 #include "_Scripts/Utilities/StaticInstance.h"
 #include "platform/Events.h"
-#include "platform/MonoBehaviour.h"
+#include "platform/Script.h"
 #include "platform/Registry.h"
 #include "support/Sim.h"
 
@@ -27,7 +27,7 @@ std::vector<std::string>& Trail() {
   return t;
 }
 
-class Counter : public MonoBehaviour {
+class Counter : public Script {
  public:
   std::string label;
   void OnDestroyed() override { Trail().push_back(label + ".OnDestroyed"); }
@@ -70,7 +70,7 @@ class Keeper : public PersistentSingleton<Keeper> {
 
 // Owns a hook and offers the calls a hook makes in the game: notes, self-destruction, a scene
 // load, firing the hook again.
-class Relay : public MonoBehaviour {
+class Relay : public Script {
  public:
   SceneHook hook;
   std::string next;
@@ -87,12 +87,12 @@ class Relay : public MonoBehaviour {
   }
   void Refire() {
     Trail().push_back("refire");
-    hook.Invoke();
+    hook.Fire();
   }
   void OnFrame() override {
     if (fireInUpdate) {
       fireInUpdate = false;
-      hook.Invoke();
+      hook.Fire();
     }
   }
   static void Describe(ClassBuilder<Relay>& c) {
@@ -350,11 +350,11 @@ TEST_F(RefsTest, HookCallsFireInOrderThenCodeListeners) {
     {"name": "B", "components": [{"type": "Counter"}]}]})"));
   Relay* panel = On<Relay>("Panel");
   Counter* b = On<Counter>("B");
-  panel->hook.AddListener([] { Trail().push_back("three"); });
-  panel->hook.AddListener([] { Trail().push_back("four"); }, b);
+  panel->hook.Subscribe([] { Trail().push_back("three"); });
+  panel->hook.Subscribe([] { Trail().push_back("four"); }, b);
   EXPECT_EQ(panel->hook.size(), 5u);
 
-  panel->hook.Invoke();
+  panel->hook.Fire();
   EXPECT_EQ(Trail(), (std::vector<std::string>{"one", "two", "three", "four"}));
   EXPECT_FALSE(b->sceneObject()->activeOwn());
 
@@ -362,7 +362,7 @@ TEST_F(RefsTest, HookCallsFireInOrderThenCodeListeners) {
   Destroy(b);
   sim.Frame();
   Trail().clear();
-  panel->hook.Invoke();
+  panel->hook.Fire();
   EXPECT_EQ(Trail(), (std::vector<std::string>{"one", "two", "three"}));
 }
 
@@ -377,7 +377,7 @@ TEST_F(RefsTest, AHookCallThatDestroysItsOwnTargetStillCompletesTheWalk) {
     {"name": "B", "components": [{"type": "Relay"}]}]})"));
   Relay* panel = On<Relay>("Panel");
   Relay* b = On<Relay>("B");
-  panel->hook.Invoke();
+  panel->hook.Fire();
   EXPECT_EQ(Trail(), (std::vector<std::string>{"kill", "a-after-kill", "kill", "b"}))
       << "destruction waits for the end of the frame, so the walk goes on";
   b->hook.calls = panel->hook.calls;  // the same calls, kept on an object that stays
@@ -388,7 +388,7 @@ TEST_F(RefsTest, AHookCallThatDestroysItsOwnTargetStillCompletesTheWalk) {
   // Calls whose targets are gone are skipped quietly; the rest still run.
   sim.log().Clear();
   Trail().clear();
-  b->hook.Invoke();
+  b->hook.Fire();
   EXPECT_EQ(Trail(), (std::vector<std::string>{"b"}));
   EXPECT_EQ(sim.log().Count("", true), 0);
 }
@@ -400,14 +400,14 @@ TEST_F(RefsTest, AReentrantFireIsSkippedWithAnErrorLine) {
       {"target": "A", "component": "Relay", "method": "Note", "arg": "x"}]}]}]})"));
   Relay* a = On<Relay>("A");
   sim.log().Clear();
-  a->hook.Invoke();
+  a->hook.Fire();
   EXPECT_EQ(Trail(), (std::vector<std::string>{"refire", "x"}));
   EXPECT_EQ(sim.log().Count("", true), 1);
   EXPECT_EQ(sim.log().Count("fired again", true), 1);
 
   // The hook is not stuck afterwards.
   Trail().clear();
-  a->hook.Invoke();
+  a->hook.Fire();
   EXPECT_EQ(Trail(), (std::vector<std::string>{"refire", "x"}));
   EXPECT_EQ(sim.log().Count("", true), 2);
 }
@@ -420,19 +420,19 @@ TEST_F(RefsTest, ACallbackOfADestroyedSubscriberIsSkipped) {
   Counter* ear2 = On<Counter>("Ear2");
   Event<Vec3> noise;
   std::vector<std::string> heard;
-  noise.AddListener([&](Vec3 p) { heard.push_back("ear1:" + std::to_string(int(p.x))); }, ear1);
-  noise.AddListener([&](Vec3 p) { heard.push_back("free:" + std::to_string(int(p.x))); });
-  noise.AddListener([&](Vec3 p) {
+  noise.Subscribe([&](Vec3 p) { heard.push_back("ear1:" + std::to_string(int(p.x))); }, ear1);
+  noise.Subscribe([&](Vec3 p) { heard.push_back("free:" + std::to_string(int(p.x))); });
+  noise.Subscribe([&](Vec3 p) {
     heard.push_back("ear2:" + std::to_string(int(p.x)));
-    noise.AddListener([&](Vec3) { heard.push_back("late"); });  // joins from the next firing
+    noise.Subscribe([&](Vec3) { heard.push_back("late"); });  // joins from the next firing
   }, ear2);
 
   Destroy(ear1->sceneObject());
-  noise.Invoke({1, 0, 0});
+  noise.Fire({1, 0, 0});
   EXPECT_EQ(heard, (std::vector<std::string>{"ear1:1", "free:1", "ear2:1"})) << "still there until the frame ends";
   sim.Frame();
   heard.clear();
-  noise.Invoke({2, 0, 0});
+  noise.Fire({2, 0, 0});
   EXPECT_EQ(heard, (std::vector<std::string>{"free:2", "ear2:2", "late"}));
 
   // A guarded callback for an asynchronous service does nothing once its owner is gone.

@@ -123,7 +123,7 @@ TEST_F(RelaysTest, SoundTriggerInvokerRaisesTheNoiseEventAtTheObjectsPositionAnd
       << sim.lastError();
   sim.Frame();
   std::vector<Vec3> heard;
-  GameManager::Instance()->OnSoundTrigger.AddListener([&](Vec3 p) { heard.push_back(p); });
+  GameManager::Instance()->OnSoundTrigger.Subscribe([&](Vec3 p) { heard.push_back(p); });
   auto* relay = FindObject("Shelf")->transform()->Find("Vase")->Get<AudioEvent>();
   relay->audioClips = Clips();
   relay->SoundTriggerInvoker();

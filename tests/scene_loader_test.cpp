@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/MonoBehaviour.h"
+#include "platform/Script.h"
 #include "platform/Registry.h"
 #include "support/Sim.h"
 
@@ -46,7 +46,7 @@ std::vector<std::string> g_destroyed;  // labels of components whose OnDestroyed
 class Marker : public Component {};
 
 // Holds a field of every type the loader reads and notes every call made on it.
-class Probe : public MonoBehaviour {
+class Probe : public Script {
  public:
   float speed = 0;
   int32_t count = 0;
@@ -95,7 +95,7 @@ class Probe : public MonoBehaviour {
 };
 
 // Marks its root object to survive scene loads when it wakes.
-class Persist : public MonoBehaviour {
+class Persist : public Script {
  public:
   void OnCreate() override { KeepAcrossSceneLoads(sceneObject()); }
 };
@@ -228,7 +228,7 @@ TEST_F(SceneLoaderTest, EveryKindOfValueAndReferenceIsRead) {
 
   // The hook: calls run in file order, arguments of each type, the SetActivated built-in.
   ASSERT_EQ(lamp->onFire.size(), 5u);
-  lamp->onFire.Invoke();
+  lamp->onFire.Fire();
   EXPECT_EQ(guard->calls, (std::vector<std::string>{"Add:4", "Scale:" + std::to_string(2.0f), "Say:boo", "Ping"}));
   EXPECT_FALSE(FindObject("Hall")) << "SetActivated false switched the hall (and the lamp) off";
   EXPECT_FALSE(lamp->sceneObject()->activeInTree());
@@ -280,7 +280,7 @@ TEST_F(SceneLoaderTest, InstantiateCopiesATemplateRemappingOnlyReferencesInsideI
   EXPECT_EQ(tmplRoot->list[0].get(), tmpl);
 
   // Hook targets are remapped the same way.
-  root->onFire.Invoke();
+  root->onFire.Fire();
   EXPECT_EQ(trail->calls, (std::vector<std::string>{"Ping"}));
   EXPECT_TRUE(tmplTrail->calls.empty());
   EXPECT_EQ(guard->calls, (std::vector<std::string>{"Ping"}));
@@ -467,7 +467,7 @@ TEST_F(SceneLoaderTest, LoadingASceneDestroysTheOldOneButKeepsPersistentRoots) {
   Ref<Probe> passenger = ProbeOf("Survivor/Passenger");
   ASSERT_TRUE(old && survivor && passenger);
   EXPECT_TRUE(survivor->persistent());
-  ProbeOf("Old")->Invoke("Ping", 0.5f);
+  ProbeOf("Old")->Schedule("Ping", 0.5f);
   int awakes = g_awakes;
 
   ASSERT_TRUE(sim.Load(R"({"objects": [{"name": "New", "components": [{"type": "Probe", "label": "new"}]}]})",

@@ -163,7 +163,7 @@ TEST_F(UIManagerTest, ACaptureRunsItsWholeTimelineIntoTheNextDay) {
   PlayFirstDay();
   AdsController::AdsIntervalTime = 0;  // the first day's advert must not hold back the next one
   int respawns = 0;
-  ui->OnRespawn.AddListener([&] { ++respawns; });
+  ui->OnRespawn.Subscribe([&] { ++respawns; });
   AudioLog::Clear();
 
   double t0 = Clock::GameTime();
@@ -217,7 +217,7 @@ TEST_F(UIManagerTest, ASecondCaptureDuringTheFirstDoesNotScheduleASecondDayDecis
   Load();
   PlayFirstDay();
   int respawns = 0;
-  ui->OnRespawn.AddListener([&] { ++respawns; });
+  ui->OnRespawn.Subscribe([&] { ++respawns; });
   Capture();
   sim.RunFor(1);
   Capture();  // a second blow, or a hazard, while the first capture runs
@@ -243,7 +243,7 @@ TEST_F(UIManagerTest, ACaptureOnDayFiveOfFiveEndsTheGame) {
   }
   EXPECT_EQ(title->text, "Day 5, Last Day");
   int respawns = 0;
-  ui->OnRespawn.AddListener([&] { ++respawns; });
+  ui->OnRespawn.Subscribe([&] { ++respawns; });
   AdsController::TimeWhenLastAdsShown = -1000;  // the game-over advert is due
   int requestsBefore = Requests();
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/TouchControls.h"
-#include "platform/MonoBehaviour.h"
+#include "platform/Script.h"
 #include "platform/UI.h"
 #include "support/Sim.h"
 
@@ -21,7 +21,7 @@ std::vector<std::string>& Trail() {
 }
 
 // A target for scene hooks: writes "<label>" to the trail when hit.
-class ClickProbe : public MonoBehaviour {
+class ClickProbe : public Script {
  public:
   std::string label;
   void Hit() { Trail().push_back(label); }
@@ -56,7 +56,7 @@ TEST_F(UiTest, SliderValueAlwaysLiesInItsRangeAndEachRealChangeNotifiesOnce) {
   EXPECT_FLOAT_EQ(steps->value(), 3) << "whole numbers round";
 
   std::vector<float> heard;
-  s->onValueChanged.AddListener([&](float v) { heard.push_back(v); });
+  s->onValueChanged.Subscribe([&](float v) { heard.push_back(v); });
   struct Case {
     float set;
     float expect;
@@ -134,8 +134,8 @@ TEST_F(UiTest, ButtonFiresSceneCallsThenListenersInOrderOnlyWhenItCanBeClicked) 
   ]})")) << sim.lastError();
   auto* b = Get<Button>("Panel/Go");
   ASSERT_NE(b, nullptr);
-  b->onClick.AddListener([] { Trail().push_back("code-1"); });
-  b->onClick.AddListener([] { Trail().push_back("code-2"); });
+  b->onClick.Subscribe([] { Trail().push_back("code-1"); });
+  b->onClick.Subscribe([] { Trail().push_back("code-2"); });
 
   b->Click();
   EXPECT_EQ(Trail(), (std::vector<std::string>{"scene-1", "scene-2", "code-1", "code-2"}));
@@ -171,7 +171,7 @@ TEST_F(UiTest, ClickReachesTogglesAndTouchButtonsToo) {
   ]})"));
   auto* t = Get<Toggle>("Music");
   std::vector<bool> heard;
-  t->onValueChanged.AddListener([&](bool v) { heard.push_back(v); });
+  t->onValueChanged.Subscribe([&](bool v) { heard.push_back(v); });
   EXPECT_TRUE(UI::Click(Obj("Music")));
   EXPECT_FALSE(t->isOn());
   t->SetIsOn(false);  // no change: no word
@@ -201,7 +201,7 @@ TEST_F(UiTest, DropdownIndexStaysWithinItsOptions) {
   EXPECT_EQ(caption->text, "Hard");
 
   std::vector<int32_t> heard;
-  d->onValueChanged.AddListener([&](int32_t v) { heard.push_back(v); });
+  d->onValueChanged.Subscribe([&](int32_t v) { heard.push_back(v); });
   d->SetValue(-4);
   EXPECT_EQ(d->value(), 0);
   EXPECT_EQ(caption->text, "Easy");

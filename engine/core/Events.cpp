@@ -6,13 +6,13 @@
 
 namespace dh {
 
-void SceneHook::AddListener(std::function<void()> fn, Component* owner) {
+void SceneHook::Subscribe(std::function<void()> fn, Component* owner) {
   listeners_.push_back({std::move(fn), Ref<Component>(owner), owner != nullptr});
 }
 
-void SceneHook::RemoveAllListeners() { listeners_.clear(); }
+void SceneHook::UnsubscribeAll() { listeners_.clear(); }
 
-void SceneHook::Invoke() {
+void SceneHook::Fire() {
   if (firing_) {
     Log::Error("a hook fired again while it was firing; the second firing is skipped" +
                (calls.empty() ? std::string() : " (first call: " + calls.front().label + ")"));

@@ -1,9 +1,9 @@
-// Scheduled methods (Invoke by name) and timed sequences (coroutines).
+// Scheduled methods (scheduled by name) and timed sequences (coroutines).
 #include <algorithm>
 
 #include "engine/core/World.h"
 #include "platform/Log.h"
-#include "platform/MonoBehaviour.h"
+#include "platform/Script.h"
 #include "platform/Clock.h"
 
 namespace dh {
@@ -11,7 +11,7 @@ namespace detail {
 
 // ---- scheduled methods ----
 
-void Scheduler::Invoke(Component* owner, const MethodInfo* m, double due, double period) {
+void Scheduler::Schedule(Component* owner, const MethodInfo* m, double due, double period) {
   uint32_t slot;
   if (!freeInvokes_.empty()) {
     slot = freeInvokes_.back();
@@ -48,7 +48,7 @@ void Scheduler::Cancel(Component* owner, std::string_view name) {
   }
 }
 
-bool Scheduler::IsInvoking(const Component* owner, std::string_view name) const {
+bool Scheduler::IsScheduled(const Component* owner, std::string_view name) const {
   for (uint32_t slot : const_cast<Component*>(owner)->slots().invokes) {
     const InvokeEntry& e = invokes_[slot];
     if (e.live && (name.empty() || e.method->name == name)) return true;
@@ -239,7 +239,7 @@ uint64_t IdOf(RoutineHandle h) { return h.promise().id; }
 
 }  // namespace detail
 
-// ---- MonoBehaviour ----
+// ---- Script ----
 
 namespace {
 const MethodInfo* LookUp(const Component* c, std::string_view method, const char* what) {
@@ -258,27 +258,27 @@ const MethodInfo* LookUp(const Component* c, std::string_view method, const char
 }
 }  // namespace
 
-void MonoBehaviour::Invoke(std::string_view method, float delay) {
-  if (const MethodInfo* m = LookUp(this, method, "Invoke")) {
+void Script::Schedule(std::string_view method, float delay) {
+  if (const MethodInfo* m = LookUp(this, method, "Schedule")) {
     auto& w = detail::World();
-    w.scheduler.Invoke(this, m, Clock::GameTime() + std::max(0.0f, delay), 0);
+    w.scheduler.Schedule(this, m, Clock::GameTime() + std::max(0.0f, delay), 0);
   }
 }
 
-void MonoBehaviour::InvokeRepeating(std::string_view method, float delay, float period) {
+void Script::ScheduleRepeating(std::string_view method, float delay, float period) {
   if (!(period > 0)) {
-    Log::Error("InvokeRepeating: the period of '" + std::string(method) + "' must be above 0");
+    Log::Error("ScheduleRepeating: the period of '" + std::string(method) + "' must be above 0");
     return;
   }
-  if (const MethodInfo* m = LookUp(this, method, "InvokeRepeating"))
-    detail::World().scheduler.Invoke(this, m, Clock::GameTime() + std::max(0.0f, delay), period);
+  if (const MethodInfo* m = LookUp(this, method, "ScheduleRepeating"))
+    detail::World().scheduler.Schedule(this, m, Clock::GameTime() + std::max(0.0f, delay), period);
 }
 
-void MonoBehaviour::CancelInvoke(std::string_view method) { detail::World().scheduler.Cancel(this, method); }
-void MonoBehaviour::CancelInvoke() { detail::World().scheduler.Cancel(this, {}); }
-bool MonoBehaviour::IsInvoking(std::string_view method) const { return detail::World().scheduler.IsInvoking(this, method); }
+void Script::Unschedule(std::string_view method) { detail::World().scheduler.Cancel(this, method); }
+void Script::Unschedule() { detail::World().scheduler.Cancel(this, {}); }
+bool Script::IsScheduled(std::string_view method) const { return detail::World().scheduler.IsScheduled(this, method); }
 
-Coroutine MonoBehaviour::StartCoroutine(Routine routine) {
+Sequence Script::StartSequence(Routine routine) {
   detail::RoutineHandle h = routine.Release();
   if (!h) return {};
   if (!sceneObject() || !sceneObject()->activeInTree()) {
@@ -287,12 +287,12 @@ Coroutine MonoBehaviour::StartCoroutine(Routine routine) {
     h.destroy();
     return {};
   }
-  return Coroutine{detail::World().scheduler.Start(this, h)};
+  return Sequence{detail::World().scheduler.Start(this, h)};
 }
 
-void MonoBehaviour::StopCoroutine(Coroutine running) {
+void Script::StopSequence(Sequence running) {
   if (running) detail::World().scheduler.Stop(running.id);
 }
-void MonoBehaviour::StopAllCoroutines() { detail::World().scheduler.StopAll(this); }
+void Script::StopAllSequences() { detail::World().scheduler.StopAll(this); }
 
 }  // namespace dh

@@ -11,7 +11,7 @@
 #include <filesystem>
 
 #include "platform/Log.h"
-#include "platform/MonoBehaviour.h"
+#include "platform/Script.h"
 #include "platform/Clock.h"
 
 namespace dh {

@@ -70,9 +70,9 @@ using WakeHeap = std::priority_queue<TimedWake, std::vector<TimedWake>, std::gre
 class Scheduler {
  public:
   // scheduled methods
-  void Invoke(Component* owner, const MethodInfo* m, double due, double period);
+  void Schedule(Component* owner, const MethodInfo* m, double due, double period);
   void Cancel(Component* owner, std::string_view name);  // empty name: all
-  bool IsInvoking(const Component* owner, std::string_view name) const;
+  bool IsScheduled(const Component* owner, std::string_view name) const;
   // sequences
   uint64_t Start(Component* owner, RoutineHandle h);  // 0 when it ended at once
   bool StartChild(RoutineHandle parent, RoutineHandle child);

@@ -114,7 +114,7 @@ void Selectable::Describe(ClassBuilder<Selectable>& c) {
 }
 
 void Button::Click() {
-  if (IsInteractable()) onClick.Invoke();
+  if (IsInteractable()) onClick.Fire();
 }
 
 void Button::Describe(ClassBuilder<Button>& c) { c.Field("onClick", &Button::onClick).Method("Click", &Button::Click); }
@@ -122,7 +122,7 @@ void Button::Describe(ClassBuilder<Button>& c) { c.Field("onClick", &Button::onC
 void Toggle::SetIsOn(bool on) {
   if (on == isOn_) return;
   isOn_ = on;
-  onValueChanged.Invoke(on);
+  onValueChanged.Fire(on);
 }
 
 void Toggle::Click() {
@@ -161,7 +161,7 @@ void Slider::Apply(float v, bool notify) {
 // Stores `v` limited to the range; notifies when that differs from `previous`.
 void Slider::Settle(float v, bool notify, float previous) {
   value_ = Limit(v);
-  if (notify && value_ != previous) onValueChanged.Invoke(value_);
+  if (notify && value_ != previous) onValueChanged.Fire(value_);
 }
 
 void Slider::SetValue(float v) { Apply(v, true); }
@@ -220,7 +220,7 @@ void Dropdown::Apply(int32_t i, bool notify) { Settle(i, notify, value()); }
 void Dropdown::Settle(int32_t i, bool notify, int32_t previous) {
   value_ = Limit(i);
   RefreshShownValue();
-  if (notify && value_ != previous) onValueChanged.Invoke(value_);
+  if (notify && value_ != previous) onValueChanged.Fire(value_);
 }
 
 void Dropdown::SetValue(int32_t i) { Apply(i, true); }

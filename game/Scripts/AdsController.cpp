@@ -15,7 +15,7 @@ float Now() { return static_cast<float>(Clock::RealTime()); }
 
 /// Waits `wait` s of real time, then asks for the interstitial; dies with the controller's object.
 Routine RequestInterstitial(float wait) {
-  co_await WaitForSecondsRealtime{wait};
+  co_await WaitReal{wait};
   Ads::ShowInterstitial([] { AdsController::InterstitialClosed(); });
   AdsController::TimeWhenLastAdsShown = Now();
 }
@@ -59,7 +59,7 @@ void AdsController::ShowInterstitialAds() {
 
 void AdsController::ShowAds(float wait) {
   Log::Info("ready to show");
-  StartCoroutine(RequestInterstitial(wait));
+  StartSequence(RequestInterstitial(wait));
 }
 
 void AdsController::ShowRewardedVideo() {

@@ -5,12 +5,12 @@
 // has passed, an interstitial is loaded, and the frequency counter allows it.
 #include <cstdint>
 
-#include "platform/MonoBehaviour.h"
+#include "platform/Script.h"
 #include "platform/Registry.h"
 
 namespace dh {
 
-class AdsController : public MonoBehaviour {
+class AdsController : public Script {
  public:
   /// The registered controller; absent once its object is gone.
   static AdsController* Instance() { return _instance.get(); }

@@ -8,7 +8,7 @@ void AnimatorEventCaller::Describe(ClassBuilder<AnimatorEventCaller>& c) {
 
 void AnimatorEventCaller::InvokeEvent(int32_t index) {
   if (index < 0 || static_cast<size_t>(index) >= AnimationEvents.size()) return;
-  AnimationEvents[static_cast<size_t>(index)].Invoke();
+  AnimationEvents[static_cast<size_t>(index)].Fire();
 }
 
 }  // namespace dh

@@ -4,12 +4,12 @@
 #include <vector>
 
 #include "platform/Events.h"
-#include "platform/MonoBehaviour.h"
+#include "platform/Script.h"
 #include "platform/Registry.h"
 
 namespace dh {
 
-class AnimatorEventCaller : public MonoBehaviour {
+class AnimatorEventCaller : public Script {
  public:
   std::vector<SceneHook> AnimationEvents;
 

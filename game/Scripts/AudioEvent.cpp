@@ -34,7 +34,7 @@ void AudioEvent::PlayRandomSound() {
 }
 
 void AudioEvent::SoundTriggerInvoker() {
-  if (GameManager* manager = GameManager::Instance()) manager->OnSoundTrigger.Invoke(transform()->position());
+  if (GameManager* manager = GameManager::Instance()) manager->OnSoundTrigger.Fire(transform()->position());
 }
 
 }  // namespace dh

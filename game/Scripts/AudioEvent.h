@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "platform/Audio.h"
-#include "platform/MonoBehaviour.h"
+#include "platform/Script.h"
 #include "platform/Registry.h"
 
 namespace dh {
 
-class AudioEvent : public MonoBehaviour {
+class AudioEvent : public Script {
  public:
   Ref<AudioSource> AS;                                 // the source on this object (added when there is none)
   std::vector<std::shared_ptr<AudioClip>> audioClips;  // the sounds, by index

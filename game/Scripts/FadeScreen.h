@@ -3,13 +3,13 @@
 // capture and back to clear when a day begins. Each frame the opacity covers a share of the
 // remaining distance that depends only on the frame's duration, so it moves fast at first and
 // then settles; the fade ends once it is within 0.001 of its target.
-#include "platform/MonoBehaviour.h"
+#include "platform/Script.h"
 #include "platform/Registry.h"
 #include "platform/UI.h"
 
 namespace dh {
 
-class FadeScreen : public MonoBehaviour {
+class FadeScreen : public Script {
  public:
   Ref<Image> imageBg;      // the image on this object (taken when it is created); only its alpha changes
   float FadingTime = 1;    // fade rate per second; larger is faster

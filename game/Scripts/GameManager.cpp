@@ -29,15 +29,15 @@ void GameManager::OnCreate() {
 
 void GameManager::OnFirstFrame() {
   audioSource = Get<AudioSource>();
-  StartCoroutine(StartPlaying());
+  StartSequence(StartPlaying());
 }
 
 Routine GameManager::StartPlaying() {
-  co_await WaitForSeconds{5};
+  co_await Wait{5};
   if (AmbientMusicAS) AmbientMusicAS->Play();
 }
 
-void GameManager::PlayAmbientMusic() { StartCoroutine(StartPlaying()); }
+void GameManager::PlayAmbientMusic() { StartSequence(StartPlaying()); }
 
 void GameManager::OnFrame() {
   if (Keys::Pressed(Keys::Q) && CurrentItem) DropItem();
@@ -77,7 +77,7 @@ void GameManager::GetIn() {
   if (player) player->sceneObject()->SetActivated(false);
   Show(GetInBtn, false);
   Show(GetOutBtn, true);
-  vehicle->OnGettingIn.Invoke();
+  vehicle->OnGettingIn.Fire();
   Show(DropBtn, false);  // the item stays held
   if (AdsController* ads = AdsController::Instance()) ads->ShowInterstitialAds();
 }
@@ -89,17 +89,17 @@ void GameManager::GetOut() {
   if (player) player->sceneObject()->SetActivated(true);
   Show(GetInBtn, true);
   Show(GetOutBtn, false);
-  vehicle->OnGettingOut.Invoke();
+  vehicle->OnGettingOut.Fire();
   if (CurrentItem) Show(DropBtn, true);
 }
 
 void GameManager::ShowDescriptiontext(const std::string& text) {
-  CancelInvoke("cleartext");
+  Unschedule("cleartext");
   if (DescriptionText) {
     DescriptionText->SetText(text);
     DescriptionText->sceneObject()->SetActivated(true);
   }
-  Invoke("cleartext", 5);
+  Schedule("cleartext", 5);
 }
 
 void GameManager::cleartext() {
@@ -119,11 +119,11 @@ void GameManager::HoldItem(Item* item) {
   }
   if (CurrentItem) DropItem();
   CurrentItem = item;
-  StartCoroutine(TakeItem(item));
+  StartSequence(TakeItem(item));
 }
 
 Routine GameManager::TakeItem(Ref<Item> item) {
-  co_await WaitForSeconds{0.2f};
+  co_await Wait{0.2f};
   // Dropped, consumed or replaced meanwhile: it never reaches the hand.
   if (!item || CurrentItem.get() != item.get()) co_return;
   SceneObject* model = GetHandItem(item);

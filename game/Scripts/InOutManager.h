@@ -5,12 +5,12 @@
 
 #include "platform/Events.h"
 #include "platform/TouchControls.h"
-#include "platform/MonoBehaviour.h"
+#include "platform/Script.h"
 #include "platform/Physics.h"
 
 namespace dh {
 
-class InOutManager : public MonoBehaviour {
+class InOutManager : public Script {
  public:
   Ref<SceneObject> CameraControl;  // the vehicle's camera, shown while the player is inside
   SceneHook OnGettingIn;

@@ -1,11 +1,11 @@
 #pragma once
 // Everything the player can act on by looking at it and pressing the interact key.
-#include "platform/MonoBehaviour.h"
+#include "platform/Script.h"
 #include "platform/Registry.h"
 
 namespace dh {
 
-class Interactable : public MonoBehaviour {
+class Interactable : public Script {
  public:
   /// Performs the object's action (the interact key while the player's ray has this target).
   virtual void Interact() = 0;

@@ -84,7 +84,7 @@ void Item::OnVolumeEnter(Collider& other) {
     char where[96];
     std::snprintf(where, sizeof where, "(%.2f, %.2f, %.2f)", double(p.x), double(p.y), double(p.z));
     Log::Info("item '" + sceneObject()->name + "' landed on '" + other.sceneObject()->name + "': noise at " + where);
-    if (GameManager* gm = GameManager::Instance()) gm->OnSoundTrigger.Invoke(p);
+    if (GameManager* gm = GameManager::Instance()) gm->OnSoundTrigger.Fire(p);
   }
   if (auto* water = other.sceneObject()->Get<ItemRespawnInWater>()) water->RespawnItem(this);
 }

@@ -93,7 +93,7 @@ template <> struct FieldTraits<Item::ItemType> {
 };
 
 /// A water volume: items falling into it are moved to its dry spot.
-class ItemRespawnInWater : public MonoBehaviour {
+class ItemRespawnInWater : public Script {
  public:
   /// Moves the item to RespawnTarget's position; rotation, velocity and kinematic flag stay.
   void RespawnItem(Item* item);

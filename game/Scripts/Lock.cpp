@@ -37,7 +37,7 @@ void Lock::Open() {
   IsUnLocked = true;
   // Out of the interaction ray's reach for good.
   if (auto* col = Get<Collider>()) col->set_enabled(false);
-  OnUnlock.Invoke();
+  OnUnlock.Fire();
 }
 
 void Lock::unlock(Item* item) {
@@ -45,7 +45,7 @@ void Lock::unlock(Item* item) {
   if (auto* col = Get<Collider>()) col->set_enabled(false);
   if (item->UnlockOnlyOnce)
     if (GameManager* gm = GameManager::Instance()) gm->GetRideOfItem(item);
-  OnUnlock.Invoke();
+  OnUnlock.Fire();
 }
 
 void Lock::Describe(ClassBuilder<Lock>& c) {

@@ -2,12 +2,12 @@
 // The controller of the main menu. For now it only starts the game (the play button); the
 // settings widgets, their polling and the quit button come with the main menu itself.
 #include "platform/Audio.h"
-#include "platform/MonoBehaviour.h"
+#include "platform/Script.h"
 #include "platform/Registry.h"
 
 namespace dh {
 
-class MenuManager : public MonoBehaviour {
+class MenuManager : public Script {
  public:
   Ref<AudioSource> BtnClickAS;  // the click every handler plays
 

@@ -24,7 +24,7 @@ void Player::OnDeactivated() {
 }
 
 void Player::OnFirstFrame() {
-  if (UIManager* ui = UIManager::Instance()) ui->OnRespawn.AddListener([this] { respawn(); }, this);
+  if (UIManager* ui = UIManager::Instance()) ui->OnRespawn.Subscribe([this] { respawn(); }, this);
   if (Handitem)
     for (Transform* child : Handitem->children()) Holdeditems.push_back(child->sceneObject());
   mover = Get<CharacterMover>();
@@ -72,14 +72,14 @@ void Player::OnFrame() {
   if (crouchKey && !IsCrouching && !Isinvoking) {
     if (mover) mover->SetHeight(1);
     if (gm) gm->SetTheCrouchIcon(CrouchingSprite);
-    Invoke("Crouching", 0.2f);
+    Schedule("Crouching", 0.2f);
     IsCrouching = true;
     Isinvoking = true;
   }
   if (crouchKey && IsCrouching && !Isinvoking) {
     if (mover) mover->SetHeight(1.5f);
     if (gm) gm->SetTheCrouchIcon(StandingSprite);
-    Invoke("Crouching", 0.2f);
+    Schedule("Crouching", 0.2f);
     IsCrouching = false;
     Isinvoking = true;
   }

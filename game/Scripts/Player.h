@@ -8,14 +8,14 @@
 
 #include "platform/Character.h"
 #include "platform/TouchControls.h"
-#include "platform/MonoBehaviour.h"
+#include "platform/Script.h"
 #include "platform/Physics.h"
 
 namespace dh {
 
 class Interactable;
 
-class Player : public MonoBehaviour {
+class Player : public Script {
  public:
   float RayLength = 2;                  // m
   Ref<Transform> CamPos;                // origin and direction of the ray (and of throws and aim)

@@ -4,7 +4,7 @@
 
 namespace dh {
 
-void SimpleInteractable::Interact() { OnInteract.Invoke(); }
+void SimpleInteractable::Interact() { OnInteract.Fire(); }
 
 void SimpleInteractable::CanInteract() {
   if (GameManager* gm = GameManager::Instance())

@@ -1,12 +1,12 @@
 #pragma once
 // A shootable button: a projectile entering its trigger volume fires OnButtonHit.
 #include "platform/Events.h"
-#include "platform/MonoBehaviour.h"
+#include "platform/Script.h"
 #include "platform/Physics.h"
 
 namespace dh {
 
-class SimpleTrigger : public MonoBehaviour {
+class SimpleTrigger : public Script {
  public:
   SceneHook OnButtonHit;
 

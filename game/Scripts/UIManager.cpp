@@ -78,29 +78,29 @@ void UIManager::initializeScene() {
   }
   Show(Daycounterpanel, true);
   if (FadeScreen* fader = fadeScreen.get()) fader->StopFading();
-  Invoke("FadeScreenIn", 3);
+  Schedule("FadeScreenIn", 3);
   if (GameManager* manager = GameManager::Instance()) manager->PlayAmbientMusic();
 }
 
 void UIManager::FadeScreenIn() {
   if (FadeScreen* fader = fadeScreen.get()) fader->FadeIn();
   if (GameManager* manager = GameManager::Instance()) Show(manager->TouchControlsPanel, true);
-  StartCoroutine(GameobjectSetActive(Daycounterpanel, false, 0.2f));
-  StartCoroutine(ShowAdsCorot());
+  StartSequence(GameobjectSetActive(Daycounterpanel, false, 0.2f));
+  StartSequence(ShowAdsCorot());
 }
 
 Routine UIManager::GameobjectSetActive(Ref<SceneObject> Go, bool active, float waittime) {
-  co_await WaitForSeconds{waittime};
+  co_await Wait{waittime};
   Show(Go, active);
 }
 
 Routine UIManager::ShowAdsCorot() {
-  co_await WaitForSeconds{0.1f};
+  co_await Wait{0.1f};
   ShowAds();
 }
 
 Routine UIManager::InitializeSceneCorot() {
-  co_await WaitForSeconds{2};
+  co_await Wait{2};
   initializeScene();
 }
 
@@ -117,13 +117,13 @@ void UIManager::ShowBloodFX(float waittimetofade) {
   if (manager && manager->player)
     if (Collider* body = manager->player->Get<Collider>()) body->set_enabled(false);
   Show(BloodFx, true);
-  Invoke("FadeScreenOut", waittimetofade);
+  Schedule("FadeScreenOut", waittimetofade);
   if (manager && manager->AmbientMusicAS) manager->AmbientMusicAS->Stop();
 }
 
 void UIManager::FadeScreenOut() {
   if (FadeScreen* fader = fadeScreen.get()) fader->FadeOut();
-  Invoke("OnPlayerCaptured", 2);
+  Schedule("OnPlayerCaptured", 2);
 }
 
 void UIManager::OnPlayerCaptured() {
@@ -138,8 +138,8 @@ void UIManager::OnPlayerCaptured() {
 
 void UIManager::respawn() {
   Show(BloodFx, false);
-  OnRespawn.Invoke();
-  StartCoroutine(InitializeSceneCorot());
+  OnRespawn.Fire();
+  StartSequence(InitializeSceneCorot());
 }
 
 // ---- the end of a play-through ----
@@ -155,7 +155,7 @@ void UIManager::OnGameOver() {
 void UIManager::OnGameWin() {
   Log::Info("Congratulations");
   Show(gamewinpanel, true);
-  Invoke("GoToMainMenu", 2);
+  Schedule("GoToMainMenu", 2);
 }
 
 void UIManager::GoToMainMenu() {

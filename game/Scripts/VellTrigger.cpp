@@ -5,11 +5,11 @@
 namespace dh {
 
 void VellTrigger::OnVolumeEnter(Collider& other) {
-  if (other.sceneObject()->Get<Player>()) OnEnter.Invoke();
+  if (other.sceneObject()->Get<Player>()) OnEnter.Fire();
 }
 
 void VellTrigger::OnVolumeExit(Collider& other) {
-  if (other.sceneObject()->Get<Player>()) OnExit.Invoke();
+  if (other.sceneObject()->Get<Player>()) OnExit.Fire();
 }
 
 void VellTrigger::Describe(ClassBuilder<VellTrigger>& c) {

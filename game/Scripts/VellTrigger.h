@@ -1,12 +1,12 @@
 #pragma once
 // A presence volume: the player's body entering fires OnEnter, leaving fires OnExit.
 #include "platform/Events.h"
-#include "platform/MonoBehaviour.h"
+#include "platform/Script.h"
 #include "platform/Physics.h"
 
 namespace dh {
 
-class VellTrigger : public MonoBehaviour {
+class VellTrigger : public Script {
  public:
   SceneHook OnEnter;
   SceneHook OnExit;

@@ -6,12 +6,12 @@
 //   PersistentSingleton<T> a Singleton whose object survives scene loads
 // Instance() is a non-owning reference: it reads as absent once the registered component's
 // object has been destroyed (for example with its scene), so the next scene registers anew.
-#include "platform/MonoBehaviour.h"
+#include "platform/Script.h"
 
 namespace dh {
 
 template <class T>
-class StaticInstance : public MonoBehaviour {
+class StaticInstance : public Script {
  public:
   /// The registered component of type T, or null.
   static T* Instance() { return instance_.get(); }

@@ -8,28 +8,28 @@
 
 namespace dh {
 
-class MonoBehaviour : public Component {
+class Script : public Component {
  public:
   /// Runs the registered public method `method` (no argument) after `delaySeconds` of game
   /// time. An unregistered name is logged and ignored. Dies with the object.
-  void Invoke(std::string_view method, float delaySeconds);
-  /// As Invoke, then again every `periodSeconds`. [Limit: period > 0]
-  void InvokeRepeating(std::string_view method, float delaySeconds, float periodSeconds);
+  void Schedule(std::string_view method, float delaySeconds);
+  /// As Schedule, then again every `periodSeconds`. [Limit: period > 0]
+  void ScheduleRepeating(std::string_view method, float delaySeconds, float periodSeconds);
   /// Cancels every pending run of `method` on this component.
-  void CancelInvoke(std::string_view method);
+  void Unschedule(std::string_view method);
   /// Cancels every pending scheduled method on this component.
-  void CancelInvoke();
-  bool IsInvoking(std::string_view method) const;
+  void Unschedule();
+  bool IsScheduled(std::string_view method) const;
 
   /// Starts a timed sequence owned by this component; it runs at once up to its first wait.
   /// Returns none (and does not run it) when the object is inactive.
-  Coroutine StartCoroutine(Routine routine);
-  void StopCoroutine(Coroutine running);
-  void StopAllCoroutines();
+  Sequence StartSequence(Routine routine);
+  void StopSequence(Sequence running);
+  void StopAllSequences();
 };
 
 /// Free-standing forms, as the game's code reads best in places.
-inline void Invoke(MonoBehaviour* self, std::string_view method, float delay) { self->Invoke(method, delay); }
-inline void CancelInvoke(MonoBehaviour* self, std::string_view method) { self->CancelInvoke(method); }
+inline void Schedule(Script* self, std::string_view method, float delay) { self->Schedule(method, delay); }
+inline void Unschedule(Script* self, std::string_view method) { self->Unschedule(method); }
 
 }  // namespace dh
