@@ -2,42 +2,42 @@
 // Navigation: a navigation mesh baked when a scene loads from the colliders marked
 // navigationStatic, and agents that walk it (on Detour's crowd).
 //
-// NavMeshObstacle marks a box (a doorway) that agents cannot cross while the obstacle is
+// NavObstacle marks a box (a doorway) that agents cannot cross while the obstacle is
 // enabled: a closed locked door keeps its obstacle on; opening or unlocking it switches it off.
 #include "platform/Registry.h"
 #include "platform/Scene.h"
 
 namespace dh {
 
-class NavMeshAgent final : public Component {
+class NavAgent final : public Component {
  public:
   float speed = 3.5f;             // m/s
-  float angularSpeed = 120.0f;    // degrees/s of turning when updateRotation is on
+  float turnSpeed = 120.0f;    // degrees/s of turning when drivesRotation is on
   float acceleration = 8.0f;      // m/s²
-  float stoppingDistance = 0.0f;  // m: the agent stops this close to its destination
+  float stopDistance = 0.0f;  // m: the agent stops this close to its destination
   float radius = 0.4f;            // m
   float height = 2.0f;            // m
-  bool isStopped = false;         // keeps the path but does not move
-  bool updatePosition = true;     // the agent drives its object's position
-  bool updateRotation = true;     // the agent turns its object toward its motion
+  bool halted = false;         // keeps the path but does not move
+  bool drivesPosition = true;     // the agent drives its object's position
+  bool drivesRotation = true;     // the agent turns its object toward its motion
 
   /// Requests a path; false when the destination is not near the mesh (or no mesh).
   bool SetDestination(Vec3 target);
   /// True from a request until the crowd update that plans it.
-  bool pathPending() const;
+  bool planning() const;
   /// Distance along the path to its end; kInfinity while unknown.
-  float remainingDistance() const;
+  float distanceLeft() const;
   Vec3 velocity() const;
   Vec3 destination() const { return destination_; }
   bool hasPath() const;
   /// Moves the agent (and its object) to a position on the mesh; clears the path.
   bool Warp(Vec3 position);
-  void ResetPath();
+  void ClearPath();
 
   void OnActivated() override;
   void OnDeactivated() override;
   void OnDestroyed() override;
-  static void Describe(ClassBuilder<NavMeshAgent>& c);
+  static void Describe(ClassBuilder<NavAgent>& c);
 
   int agentIndex() const { return agent_; }
 
@@ -47,7 +47,7 @@ class NavMeshAgent final : public Component {
   Vec3 destination_{};
 };
 
-class NavMeshObstacle final : public Component {
+class NavObstacle final : public Component {
  public:
   Vec3 size{1, 2, 1};  // m, box in the object's frame
   Vec3 center;         // m
@@ -55,7 +55,7 @@ class NavMeshObstacle final : public Component {
   void OnActivated() override;
   void OnDeactivated() override;
   void OnDestroyed() override;
-  static void Describe(ClassBuilder<NavMeshObstacle>& c);
+  static void Describe(ClassBuilder<NavObstacle>& c);
   int doorIndex() const { return door_; }
 
  private:
@@ -67,7 +67,7 @@ class NavMeshObstacle final : public Component {
 
 namespace dh {
 
-/// Walks its NavMeshAgent from waypoint to waypoint in a loop, logging each arrival
+/// Walks its NavAgent from waypoint to waypoint in a loop, logging each arrival
 /// ("patrol: <object> reached <waypoint>"). Used by the engine's test scene and benchmarks.
 class WaypointPatrol final : public Component {
  public:

@@ -2,7 +2,7 @@
 // Colliders, rigid bodies, ray casts and contacts, as components see them.
 //
 // A Collider on an object puts a shape into the physics world at the object's pose (and scale).
-// It belongs to the Rigidbody on its own object or the nearest ancestor, if any; otherwise it is
+// It belongs to the RigidBody on its own object or the nearest ancestor, if any; otherwise it is
 // static (moved only when its object is moved). Switching a collider or its object off takes the
 // shape out of the world without counting as leaving a trigger volume; switching it back on puts
 // it back where the object now is. Destroying it does not count as leaving either.
@@ -17,7 +17,7 @@
 
 namespace dh {
 
-class Rigidbody;
+class RigidBody;
 
 /// Layer masks: one bit per layer.
 namespace LayerBits {
@@ -26,7 +26,7 @@ constexpr int32_t kRayDefault = ~(1 << Layers::kIgnoreRays);
 constexpr int32_t Of(int layer) { return int32_t(1u << layer); }
 }  // namespace LayerBits
 
-enum class ForceMode : int32_t {
+enum class ForceKind : int32_t {
   Force = 0,           // velocity change = force * fixed step / mass, applied at once
   Acceleration = 5,    // velocity change = force * fixed step
   Impulse = 1,         // velocity change = force / mass
@@ -39,13 +39,13 @@ class Collider : public Component {
 
 
  public:
-  bool isTrigger = false;  // reports overlaps, never blocks
+  bool isVolume = false;  // reports overlaps, never blocks
   Vec3 center;             // m, shape offset in the object's frame
   /// Static geometry the navigation mesh is baked from (floors, stairs, and the walls around them).
   bool navigationStatic = false;
 
   /// The body this collider belongs to (own object or nearest ancestor), or null.
-  Rigidbody* attachedRigidbody() const;
+  RigidBody* ownerBody() const;
   /// World-space bounds of the shape, for baking and debugging.
   void WorldBounds(Vec3& min, Vec3& max) const;
 
@@ -92,20 +92,20 @@ class MeshCollider final : public Collider {
   static void Describe(ClassBuilder<MeshCollider>& c);
 };
 
-class Rigidbody final : public Component {
+class RigidBody final : public Component {
  public:
   float mass = 1.0f;        // kg
-  bool useGravity = true;
-  float drag = 0.0f;        // fraction of linear speed lost per second
-  float angularDrag = 0.05f;
+  bool affectedByGravity = true;
+  float linearDamping = 0.0f;      // fraction of linear speed lost per second
+  float angularDamping = 0.05f;
 
-  bool isKinematic() const { return isKinematic_; }
+  bool kinematic() const { return kinematic_; }
   /// Kinematic bodies follow their object's transform and ignore gravity and forces; switching
   /// either way keeps the pose and zeroes the velocity.
   void SetKinematic(bool kinematic);
   Vec3 velocity() const;
   void SetVelocity(Vec3 v);
-  void AddForce(Vec3 force, ForceMode mode = ForceMode::Force);
+  void AddForce(Vec3 force, ForceKind mode = ForceKind::Force);
 
   void OnActivated() override;
   void OnDeactivated() override;
@@ -113,17 +113,17 @@ class Rigidbody final : public Component {
 
   uint64_t handle() const { return handle_; }
   void SetHandle(uint64_t h) { handle_ = h; }
-  static void Describe(ClassBuilder<Rigidbody>& c);
+  static void Describe(ClassBuilder<RigidBody>& c);
 
  private:
   friend class PhysicsScene;
-  bool isKinematic_ = false;
+  bool kinematic_ = false;
   uint64_t handle_ = 0;
 };
 
-struct RaycastHit {
+struct RayHit {
   Collider* collider = nullptr;   // the collider hit
-  Rigidbody* rigidbody = nullptr; // the body it belongs to, or null
+  RigidBody* rigidbody = nullptr; // the body it belongs to, or null
   /// The hit object: the object of the body the collider belongs to, else the collider's object.
   SceneObject* sceneObject = nullptr;
   Transform* transform() const { return sceneObject ? sceneObject->transform() : nullptr; }
@@ -133,25 +133,24 @@ struct RaycastHit {
 };
 
 /// What a component's OnContact receives: the other side of the contact.
-struct Collision {
+struct ContactInfo {
   Collider* collider = nullptr;    // the other collider
-  Rigidbody* rigidbody = nullptr;  // the other's body, or null
+  RigidBody* rigidbody = nullptr;  // the other's body, or null
   SceneObject* sceneObject = nullptr;  // the other collider's object
   Vec3 point;                      // m, world contact point
   const std::string& tag() const { return sceneObject->tag; }
 };
 
-namespace Physics {
 /// Nearest hit along the ray within maxDistance (kInfinity: unlimited), against `layerMask`.
-bool Raycast(Vec3 origin, Vec3 direction, RaycastHit& hit, float maxDistance = kInfinity,
+bool CastRay(Vec3 origin, Vec3 direction, RayHit& hit, float maxDistance = kInfinity,
              int32_t layerMask = LayerBits::kRayDefault);
 /// Every hit along the ray, nearest first.
-std::vector<RaycastHit> RaycastAll(Vec3 origin, Vec3 direction, float maxDistance = kInfinity,
-                                   int32_t layerMask = LayerBits::kRayDefault);
+std::vector<RayHit> CastRayAll(Vec3 origin, Vec3 direction, float maxDistance = kInfinity,
+                               int32_t layerMask = LayerBits::kRayDefault);
 /// The global setting: do ray casts report trigger volumes? (default true)
-bool queriesHitTriggers();
-void SetQueriesHitTriggers(bool hit);
-Vec3 gravity();
-}  // namespace Physics
+bool RaysHitVolumes();
+void SetRaysHitVolumes(bool hit);
+/// The physics world's gravity, m/s².
+Vec3 PhysicsGravity();
 
 }  // namespace dh

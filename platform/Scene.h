@@ -31,7 +31,7 @@ class SceneObject;
 class Transform;
 class ClassInfo;
 class Collider;
-struct Collision;
+struct ContactInfo;
 
 namespace detail {
 struct ComponentSlots;  // engine bookkeeping of a component (dispatch lists, routines)
@@ -82,7 +82,7 @@ class Component : public Object {
   // Contact callbacks (filled by the physics engine).
   virtual void OnVolumeEnter(Collider& /*other*/) {}
   virtual void OnVolumeExit(Collider& /*other*/) {}
-  virtual void OnContact(const Collision& /*collision*/) {}
+  virtual void OnContact(const ContactInfo& /*collision*/) {}
 
   // Engine bookkeeping; not for game code.
   detail::ComponentSlots& slots() { return *slots_; }

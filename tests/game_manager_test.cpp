@@ -155,7 +155,7 @@ TEST_F(HandTest, APickUpIsHeldAtOnceAndReachesTheHandAfterTwoTenthsOfASecond) {
   sim.RunFor(0.05f);
   EXPECT_TRUE(Shown(kHand + "Key"));
   EXPECT_FALSE(Shown("Key"));
-  EXPECT_TRUE(key->Rb->isKinematic());
+  EXPECT_TRUE(key->Rb->kinematic());
   EXPECT_TRUE(Shown("Canvas/TouchControls/DropBtn"));
   EXPECT_FALSE(Shown("Canvas/TouchControls/ShootBtn"));
 }
@@ -172,7 +172,7 @@ TEST_F(HandTest, ASecondPickUpInsideTheTakeKeepsTheFirstOutOfTheHand) {
     EXPECT_FALSE(Shown(kHand + "Key")) << "the first item's hand model never shows";
   }
   EXPECT_TRUE(Shown("Key")) << "the first item stays in the world";
-  EXPECT_FALSE(ItemOf("Key")->Rb->isKinematic());
+  EXPECT_FALSE(ItemOf("Key")->Rb->kinematic());
   EXPECT_TRUE(Shown(kHand + "Wheel"));
   EXPECT_FALSE(Shown("Wheel"));
 }
@@ -223,7 +223,7 @@ TEST_F(HandTest, AnItemWithoutHandModelIsLoggedStaysInTheWorldAndCanBeLetGo) {
             1);
   EXPECT_EQ(GM()->CurrentItem.get(), ItemOf("Crate")) << "still named as held";
   EXPECT_TRUE(Shown("Crate"));
-  EXPECT_FALSE(ItemOf("Crate")->Rb->isKinematic());
+  EXPECT_FALSE(ItemOf("Crate")->Rb->kinematic());
   EXPECT_FALSE(Shown("Canvas/TouchControls/DropBtn"));
   GM()->DropBtn->SetActivated(true);  // as if shown by an earlier item
   GM()->ShootBtn->SetActivated(true);
@@ -295,7 +295,7 @@ struct WeaponRig {
     s.hand = handModel;
     s.extra = ItemJson("Gun", type, {0, 0.1f, 1.2f}, 0, R"(, "IsWeapon": true, "MaxAmo": 3)") + "," +
               R"({"name": "Dart", "position": [5, 0.1, 5], "components": [
-                {"type": "Rigidbody"}, {"type": "BoxCollider", "size": [0.05, 0.05, 0.2]},
+                {"type": "RigidBody"}, {"type": "BoxCollider", "size": [0.05, 0.05, 0.2]},
                 {"type": "Bullet", "WeaponType": "StunGun", "BulletForce": 20}]},
               {"name": "Target", "layer": 9, "position": [0, 1.5, 6], "components": [{"type": "BoxCollider", "size": [4, 4, 0.2]}]})";
     ASSERT_TRUE(s.Load(sim)) << sim.lastError();
@@ -465,7 +465,7 @@ struct VehicleTest : ::testing::Test {
   void SetUp() override {
     s.extra = ItemJson("Key", "PadlockKey", {-0.4f, 0.1f, 1.2f}) + "," + R"(
       {"name": "Boat", "position": [8, 1, 0], "components": [
-        {"type": "BoxCollider", "isTrigger": true, "size": [3, 3, 3]}, {"type": "InOutManager",
+        {"type": "BoxCollider", "isVolume": true, "size": [3, 3, 3]}, {"type": "InOutManager",
          "CameraControl": {"ref": "BoatCam"}}]},
       {"name": "BoatCam", "active": false})";
     ASSERT_TRUE(s.Load(sim)) << sim.lastError();

@@ -117,7 +117,7 @@ TEST(ItemLayouts, OnlyTheDrawnVariantIsInTheHouseForTheWholePlayThrough) {
       s.extra += (s.extra.empty() ? "" : ",") + ItemJson("Item" + std::to_string(c + 1), "Fuse", {float(c) * 2, 0.1f, 5}, c);
     for (int c = 0; c < 3; ++c)
       s.extra += R"(,{"name": "Shell)" + std::to_string(c) + R"(", "position": [)" + std::to_string(c * 2) +
-                 R"(, 0.1, 8], "components": [{"type": "Rigidbody"}, {"type": "BoxCollider", "size": [0.1, 0.1, 0.1]},
+                 R"(, 0.1, 8], "components": [{"type": "RigidBody"}, {"type": "BoxCollider", "size": [0.1, 0.1, 0.1]},
                    {"type": "Bullet", "combination": )" + std::to_string(c) + "}]}";
     ASSERT_TRUE(s.Load(sim)) << sim.lastError();
     sim.RunFor(2);
@@ -193,7 +193,7 @@ TEST(ItemLanding, WithNoListenerTheLandingIsOnlyTheSound) {
 // A water volume in front of the player, its dry spot off to the side.
 std::string Water(const std::string& tag) {
   return R"({"name": "Pond", "layer": 2, "tag": ")" + tag + R"(", "position": [0, 0.5, 2.2], "components": [
-      {"type": "BoxCollider", "isTrigger": true, "size": [3, 1, 2]},
+      {"type": "BoxCollider", "isVolume": true, "size": [3, 1, 2]},
       {"type": "ItemRespawnInWater", "RespawnTarget": {"ref": "DrySpot"}}]},
     {"name": "DrySpot", "position": [6, 2, 0]})";
 }
@@ -245,7 +245,7 @@ TEST(ItemWater, RespawnItemMovesOnlyThePosition) {
   EXPECT_NEAR(v.x, 1, 1e-4f);
   EXPECT_NEAR(v.y, 2, 1e-4f);
   EXPECT_NEAR(v.z, 3, 1e-4f);
-  EXPECT_FALSE(key->Rb->isKinematic());
+  EXPECT_FALSE(key->Rb->kinematic());
   sim.engine().Frame(0.02f);
   EXPECT_NEAR(key->Rb->velocity().x, 1, 0.01f) << "and the body flies on from there";
 }
@@ -293,7 +293,7 @@ TEST(ItemThrow, AThrowIsOneStepOfThrowForceAlongTheCameraAndLeavesTheBodyDynamic
   CoreScene s;
   s.extra = ItemJson("Key", "PadlockKey", {0, 0.1f, 1.2f}, 0, R"(, "ThrowForce": 150)") + "," +
             R"({"name": "Heavy", "layer": 8, "position": [1, 0.1, 1.2], "components": [
-              {"type": "Rigidbody", "mass": 3}, {"type": "BoxCollider", "size": [0.2, 0.2, 0.2]},
+              {"type": "RigidBody", "mass": 3}, {"type": "BoxCollider", "size": [0.2, 0.2, 0.2]},
               {"type": "Item", "itemtype": "Wrench"}]})";
   s.hand += "," + HandModel("Heavy");
   ASSERT_TRUE(s.Load(sim)) << sim.lastError();
@@ -312,7 +312,7 @@ TEST(ItemThrow, AThrowIsOneStepOfThrowForceAlongTheCameraAndLeavesTheBodyDynamic
     sim.PressKey(Keys::Q);
     sim.Frame();  // the drop: the world item at the hand, pushed
     Item* item = ItemOf(c.item);
-    EXPECT_FALSE(item->Rb->isKinematic());
+    EXPECT_FALSE(item->Rb->kinematic());
     EXPECT_LT(Distance(item->transform()->position(), handPos), 0.05f) << c.item << " leaves from the hand";
     sim.engine().Frame(0.02f);  // one physics step applies the push
     Vec3 v = item->Rb->velocity();

@@ -266,7 +266,7 @@ TEST(NavAgent, WalksFromRoomToRoomAndArrivesWithinStoppingDistanceInTime) {
   ASSERT_TRUE(Bake(world));
   AgentParams params;
   params.speed = 3.5f;
-  params.stoppingDistance = 0.5f;
+  params.stopDistance = 0.5f;
   const AgentId agent = world.AddAgent(kStartA, params);
   ASSERT_FALSE(agent.IsNull());
   EXPECT_NEAR(world.Position(agent).y, 0.0f, 0.1f);
@@ -299,17 +299,17 @@ TEST(NavAgent, WalksFromRoomToRoomAndArrivesWithinStoppingDistanceInTime) {
     const float r = world.RemainingDistance(agent);
     if (r > last + 0.02f) ++grew;
     last = r;
-    return r <= params.stoppingDistance && world.Velocity(agent).Length() < 0.05f;
+    return r <= params.stopDistance && world.Velocity(agent).Length() < 0.05f;
   });
   EXPECT_EQ(grew, 0) << "remaining distance went up while walking";
   ASSERT_NE(arrival, kInfinity) << "did not arrive; " << world.RemainingDistance(agent) << " m left";
   EXPECT_GT(maxZNearWall, 4.5f);
-  const float fastest = (pathLength - params.stoppingDistance) / params.speed;
+  const float fastest = (pathLength - params.stopDistance) / params.speed;
   EXPECT_GE(arrival, 0.95f * fastest);
   EXPECT_LE(arrival, 1.2f * pathLength / params.speed);
   const float gap = Horizontal(world.Position(agent), kGoalB);
-  EXPECT_LE(gap, params.stoppingDistance + 0.05f);
-  EXPECT_GE(gap, params.stoppingDistance - 0.25f) << "it should stop short, not walk on to the goal";
+  EXPECT_LE(gap, params.stopDistance + 0.05f);
+  EXPECT_GE(gap, params.stopDistance - 0.25f) << "it should stop short, not walk on to the goal";
   EXPECT_NEAR(world.Position(agent).y, 0.4f, 0.1f);
 
   // It stays put afterwards.
@@ -362,7 +362,7 @@ TEST(NavAgent, StoppedAgentBrakesKeepsItsPathAndWalksOnWhenReleased) {
   NavWorld world;
   ASSERT_TRUE(Bake(world));
   AgentParams params;
-  params.stoppingDistance = 0.3f;
+  params.stopDistance = 0.3f;
   const AgentId agent = world.AddAgent(kStartA, params);
   ASSERT_TRUE(world.SetDestination(agent, kGoalB));
   RunUntil(world, 1.5f, [] { return false; });
@@ -496,7 +496,7 @@ TEST(NavAgent, ResetPathBringsTheAgentToRest) {
   const AgentId agent = world.AddAgent(kStartA);
   ASSERT_TRUE(world.SetDestination(agent, kGoalB));
   RunUntil(world, 1.0f, [] { return false; });
-  world.ResetPath(agent);
+  world.ClearPath(agent);
   EXPECT_EQ(world.GetPathStatus(agent), PathStatus::None);
   EXPECT_EQ(world.RemainingDistance(agent), 0.0f);
   RunUntil(world, 0.6f, [] { return false; });
@@ -569,7 +569,7 @@ TEST(NavDoor, ShutDoorStopsAgentsInFrontOfItAndOpeningLetsThemThrough) {
     const int door = world.AddDoor(kCorridorDoor, !c.shutAtBake);
     ASSERT_TRUE(Bake(world));
     AgentParams params;
-    params.stoppingDistance = 0.2f;
+    params.stopDistance = 0.2f;
     const AgentId agent = world.AddAgent(kStartA, params);
     ASSERT_TRUE(world.SetDestination(agent, kGoalB));
     world.Update(kStep);

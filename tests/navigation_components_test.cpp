@@ -17,31 +17,31 @@ class NavigationComponentsTest : public ::testing::Test {
     ASSERT_TRUE(sim.LoadScene("NavTest"));
     walker = FindObject("Walker");
     ASSERT_NE(walker, nullptr);
-    agent = walker->Get<NavMeshAgent>();
+    agent = walker->Get<NavAgent>();
     walker->Get<WaypointPatrol>()->set_enabled(false);  // these tests steer it themselves
     sim.Frame();
   }
   SceneObject* Obstacle() {
-    for (auto* o : FindAll<NavMeshObstacle>(true)) return o->sceneObject();
+    for (auto* o : FindAll<NavObstacle>(true)) return o->sceneObject();
     return nullptr;
   }
   Sim sim;
   SceneObject* walker = nullptr;
-  NavMeshAgent* agent = nullptr;
+  NavAgent* agent = nullptr;
 };
 
 TEST_F(NavigationComponentsTest, APathIsPendingUntilTheNextCrowdUpdateThenShrinks) {
   ASSERT_TRUE(agent->SetDestination({8, 0, -3}));
-  EXPECT_TRUE(agent->pathPending());
-  EXPECT_EQ(agent->remainingDistance(), kInfinity);
+  EXPECT_TRUE(agent->planning());
+  EXPECT_EQ(agent->distanceLeft(), kInfinity);
   sim.Frame();
-  EXPECT_FALSE(agent->pathPending());
-  float first = agent->remainingDistance();
+  EXPECT_FALSE(agent->planning());
+  float first = agent->distanceLeft();
   EXPECT_GT(first, 16.0f) << "round the divider and through the corridor, longer than the straight line";
   float last = first;
   for (int i = 0; i < 5; ++i) {
     sim.RunFor(0.5f);
-    float now = agent->remainingDistance();
+    float now = agent->distanceLeft();
     EXPECT_LT(now, last);
     last = now;
   }
@@ -50,13 +50,13 @@ TEST_F(NavigationComponentsTest, APathIsPendingUntilTheNextCrowdUpdateThenShrink
 TEST_F(NavigationComponentsTest, AnAgentWalksRoomToRoomInATimeThatMatchesItsSpeed) {
   ASSERT_TRUE(agent->SetDestination({8, 0, -3}));
   sim.Frame();
-  float length = agent->remainingDistance();
+  float length = agent->distanceLeft();
   double t0 = Clock::GameTime();
-  while (Clock::GameTime() - t0 < 30 && (agent->pathPending() || agent->remainingDistance() > agent->stoppingDistance + 0.05f))
+  while (Clock::GameTime() - t0 < 30 && (agent->planning() || agent->distanceLeft() > agent->stopDistance + 0.05f))
     sim.Frame();
   double took = Clock::GameTime() - t0;
   Vec3 p = walker->transform()->position();
-  EXPECT_LT(Distance(p, {8, 0, -3}), agent->stoppingDistance + 0.3f);
+  EXPECT_LT(Distance(p, {8, 0, -3}), agent->stopDistance + 0.3f);
   EXPECT_NEAR(took, length / agent->speed, 0.25 * length / agent->speed);
   EXPECT_GT(walker->transform()->forward().x, 0.5f) << "turned toward its motion";
 }
@@ -64,12 +64,12 @@ TEST_F(NavigationComponentsTest, AnAgentWalksRoomToRoomInATimeThatMatchesItsSpee
 TEST_F(NavigationComponentsTest, AClosedLockedDoorwayStopsAgentsAndOpeningItLetsThemThrough) {
   SceneObject* door = Obstacle();
   ASSERT_NE(door, nullptr);
-  door->Get<NavMeshObstacle>()->set_enabled(true);  // shut
+  door->Get<NavObstacle>()->set_enabled(true);  // shut
   ASSERT_TRUE(agent->SetDestination({8, 0, -3}));
   sim.RunFor(15);
   EXPECT_LT(walker->transform()->position().x, 0.0f) << "stays on the near side of the doorway";
 
-  door->Get<NavMeshObstacle>()->set_enabled(false);  // unlocked and open
+  door->Get<NavObstacle>()->set_enabled(false);  // unlocked and open
   sim.RunFor(15);
   EXPECT_LT(Distance(walker->transform()->position(), {8, 0, -3}), 0.5f);
 }
@@ -78,13 +78,13 @@ TEST_F(NavigationComponentsTest, AnUnreachableDestinationIsRefusedAndStoppingKee
   EXPECT_FALSE(agent->SetDestination({50, 0, 50}));
   ASSERT_TRUE(agent->SetDestination({8, 0, -3}));
   sim.RunFor(1);
-  agent->isStopped = true;
+  agent->halted = true;
   sim.RunFor(1);
   Vec3 held = walker->transform()->position();
   sim.RunFor(1);
   EXPECT_LT(Distance(held, walker->transform()->position()), 0.05f);
   EXPECT_TRUE(agent->hasPath());
-  agent->isStopped = false;
+  agent->halted = false;
   sim.RunFor(1);
   EXPECT_GT(Distance(held, walker->transform()->position()), 1.0f);
 }

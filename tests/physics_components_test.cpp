@@ -19,7 +19,7 @@ class ContactLog : public Script {
   std::vector<std::string> seen;
   void OnVolumeEnter(Collider& other) override { seen.push_back("enter:" + other.name()); }
   void OnVolumeExit(Collider& other) override { seen.push_back("exit:" + other.name()); }
-  void OnContact(const Collision& c) override { seen.push_back("hit:" + c.sceneObject->name + "#" + c.tag()); }
+  void OnContact(const ContactInfo& c) override { seen.push_back("hit:" + c.sceneObject->name + "#" + c.tag()); }
 };
 
 class PhysicsComponentsTest : public ::testing::Test {
@@ -38,39 +38,39 @@ const char* kFloor = R"({"name": "Floor", "tag": "Ground", "position": [0, -0.5,
 
 TEST_F(PhysicsComponentsTest, TheNearestHitReportsTheBodyObjectOrTheColliderObject) {
   ASSERT_TRUE(sim.Load(std::string(R"({"objects": [)") + kFloor + R"(,
-    {"name": "Crate", "position": [0, 1, 5], "components": [{"type": "Rigidbody", "isKinematic": true}],
+    {"name": "Crate", "position": [0, 1, 5], "components": [{"type": "RigidBody", "kinematic": true}],
      "children": [{"name": "Lid", "position": [0, 0, -0.5], "components": [{"type": "BoxCollider", "size": [1, 1, 0.2]}]}]},
     {"name": "Wall", "position": [0, 1, 8], "components": [{"type": "BoxCollider", "size": [4, 2, 0.2]}]},
     {"name": "Ghost", "layer": 2, "position": [0, 1, 2], "components": [{"type": "BoxCollider"}]},
-    {"name": "Volume", "position": [0, 1, 3.5], "components": [{"type": "BoxCollider", "isTrigger": true}]}
+    {"name": "Volume", "position": [0, 1, 3.5], "components": [{"type": "BoxCollider", "isVolume": true}]}
   ]})"));
   sim.Frames(2);
-  RaycastHit hit;
+  RayHit hit;
   // Layer 2 is skipped by the default mask; the trigger volume is hit by default.
-  ASSERT_TRUE(Physics::Raycast({0, 1, 0}, {0, 0, 1}, hit));
+  ASSERT_TRUE(CastRay({0, 1, 0}, {0, 0, 1}, hit));
   EXPECT_EQ(hit.sceneObject->name, "Volume");
   EXPECT_NEAR(hit.distance, 3.0f, 0.01f);
 
-  Physics::SetQueriesHitTriggers(false);
-  ASSERT_TRUE(Physics::Raycast({0, 1, 0}, {0, 0, 1}, hit));
+  SetRaysHitVolumes(false);
+  ASSERT_TRUE(CastRay({0, 1, 0}, {0, 0, 1}, hit));
   EXPECT_EQ(hit.collider->name(), "Lid") << "the collider's own object";
   EXPECT_EQ(hit.sceneObject->name, "Crate") << "the hit object is the body's object";
   ASSERT_NE(hit.rigidbody, nullptr);
-  Physics::SetQueriesHitTriggers(true);
+  SetRaysHitVolumes(true);
 
-  EXPECT_TRUE(Physics::Raycast({0, 1, 0}, {0, 0, 1}, hit, kInfinity, LayerBits::Of(2)));
+  EXPECT_TRUE(CastRay({0, 1, 0}, {0, 0, 1}, hit, kInfinity, LayerBits::Of(2)));
   EXPECT_EQ(hit.sceneObject->name, "Ghost") << "an explicit mask with layer 2 finds it";
-  EXPECT_FALSE(Physics::Raycast({0, 1, 0}, {0, 0, 1}, hit, 1.0f)) << "too short";
-  EXPECT_TRUE(Physics::Raycast({0, 1, 9}, {0, 0, -1}, hit, kInfinity, LayerBits::Of(0)));
+  EXPECT_FALSE(CastRay({0, 1, 0}, {0, 0, 1}, hit, 1.0f)) << "too short";
+  EXPECT_TRUE(CastRay({0, 1, 9}, {0, 0, -1}, hit, kInfinity, LayerBits::Of(0)));
   EXPECT_EQ(hit.sceneObject->name, "Wall");
 }
 
 TEST_F(PhysicsComponentsTest, TriggersReportOncePerPairAndSwitchingOffInsideIsNotLeaving) {
   ASSERT_TRUE(sim.Load(std::string(R"({"objects": [)") + kFloor + R"(,
     {"name": "Zone", "position": [0, 1, 0], "components": [
-      {"type": "BoxCollider", "size": [2, 2, 2], "isTrigger": true}, {"type": "ContactLog"}]},
+      {"type": "BoxCollider", "size": [2, 2, 2], "isVolume": true}, {"type": "ContactLog"}]},
     {"name": "Box", "position": [5, 1, 0], "components": [
-      {"type": "Rigidbody", "isKinematic": true}, {"type": "BoxCollider", "size": [0.5, 0.5, 0.5]}, {"type": "ContactLog"}]}
+      {"type": "RigidBody", "kinematic": true}, {"type": "BoxCollider", "size": [0.5, 0.5, 0.5]}, {"type": "ContactLog"}]}
   ]})"));
   auto* zone = Obj("Zone")->Get<ContactLog>();
   auto* box = Obj("Box")->Get<ContactLog>();
@@ -104,7 +104,7 @@ TEST_F(PhysicsComponentsTest, TriggersReportOncePerPairAndSwitchingOffInsideIsNo
 TEST_F(PhysicsComponentsTest, AStaticColliderMovedIntoAVolumeNeedsABodyToCount) {
   ASSERT_TRUE(sim.Load(std::string(R"({"objects": [)") + kFloor + R"(,
     {"name": "Zone", "position": [0, 1, 0], "components": [
-      {"type": "BoxCollider", "size": [2, 2, 2], "isTrigger": true}, {"type": "ContactLog"}]},
+      {"type": "BoxCollider", "size": [2, 2, 2], "isVolume": true}, {"type": "ContactLog"}]},
     {"name": "Post", "position": [5, 1, 0], "components": [{"type": "BoxCollider", "size": [0.5, 0.5, 0.5]}]}
   ]})"));
   sim.Frames(2);
@@ -116,22 +116,22 @@ TEST_F(PhysicsComponentsTest, AStaticColliderMovedIntoAVolumeNeedsABodyToCount) 
 TEST_F(PhysicsComponentsTest, ADroppedBodyTouchesTheFloorOnceWithItsTagAndComesToRest) {
   ASSERT_TRUE(sim.Load(std::string(R"({"objects": [)") + kFloor + R"(,
     {"name": "Can", "position": [0, 2, 0], "components": [
-      {"type": "Rigidbody", "mass": 2}, {"type": "BoxCollider", "size": [0.3, 0.3, 0.3]}, {"type": "ContactLog"}]}
+      {"type": "RigidBody", "mass": 2}, {"type": "BoxCollider", "size": [0.3, 0.3, 0.3]}, {"type": "ContactLog"}]}
   ]})"));
   auto* log = Obj("Can")->Get<ContactLog>();
   sim.RunFor(3);
   EXPECT_EQ(log->seen, (std::vector<std::string>{"hit:Floor#Ground"}));
   Transform* t = Obj("Can")->transform();
   EXPECT_NEAR(t->position().y, 0.15f, 0.03f) << "resting on the floor, pose written back to the object";
-  EXPECT_LT(Obj("Can")->Get<Rigidbody>()->velocity().Length(), 0.05f);
+  EXPECT_LT(Obj("Can")->Get<RigidBody>()->velocity().Length(), 0.05f);
 }
 
 TEST_F(PhysicsComponentsTest, AddForceGivesOneStepOfImpulse) {
   ASSERT_TRUE(sim.Load(R"({"objects": [
     {"name": "Puck", "position": [0, 5, 0], "components": [
-      {"type": "Rigidbody", "mass": 2, "useGravity": false}, {"type": "SphereCollider", "radius": 0.2}]}]})"));
+      {"type": "RigidBody", "mass": 2, "affectedByGravity": false}, {"type": "SphereCollider", "radius": 0.2}]}]})"));
   sim.Frame();
-  auto* rb = Obj("Puck")->Get<Rigidbody>();
+  auto* rb = Obj("Puck")->Get<RigidBody>();
   rb->AddForce({100, 0, 0});
   sim.engine().Frame(0.02f);
   // velocity change = force * fixed step / mass = 100 * 0.02 / 2
@@ -144,11 +144,11 @@ TEST_F(PhysicsComponentsTest, AddForceGivesOneStepOfImpulse) {
 TEST_F(PhysicsComponentsTest, AKinematicBodyIgnoresGravityUntilSwitchedOff) {
   ASSERT_TRUE(sim.Load(std::string(R"({"objects": [)") + kFloor + R"(,
     {"name": "Key", "position": [0, 3, 0], "components": [
-      {"type": "Rigidbody", "isKinematic": true}, {"type": "BoxCollider", "size": [0.2, 0.2, 0.2]}]}]})"));
+      {"type": "RigidBody", "kinematic": true}, {"type": "BoxCollider", "size": [0.2, 0.2, 0.2]}]}]})"));
   sim.RunFor(1);
   Transform* t = Obj("Key")->transform();
   EXPECT_FLOAT_EQ(t->position().y, 3.0f);
-  Obj("Key")->Get<Rigidbody>()->SetKinematic(false);
+  Obj("Key")->Get<RigidBody>()->SetKinematic(false);
   sim.RunFor(0.3f);
   EXPECT_LT(t->position().y, 2.8f);
   sim.RunFor(2);
@@ -202,13 +202,13 @@ TEST_F(PhysicsComponentsTest, TheMoverWalksWhereTheCameraLooksAndChangesHeight) 
 
   auto* mover = Obj("Player")->Get<CharacterMover>();
   mover->SetHeight(1);
-  RaycastHit hit;
+  RayHit hit;
   // A ray at 1.2 m passes over the crouched capsule and hits it when standing.
   sim.Frames(2);
-  EXPECT_FALSE(Physics::Raycast(p + Vec3{-2, 1.2f, 0}, {1, 0, 0}, hit, 4));
+  EXPECT_FALSE(CastRay(p + Vec3{-2, 1.2f, 0}, {1, 0, 0}, hit, 4));
   mover->SetHeight(1.5f);
   sim.Frames(2);
-  ASSERT_TRUE(Physics::Raycast(p + Vec3{-2, 1.2f, 0}, {1, 0, 0}, hit, 4));
+  ASSERT_TRUE(CastRay(p + Vec3{-2, 1.2f, 0}, {1, 0, 0}, hit, 4));
   EXPECT_EQ(hit.sceneObject->name, "Player");
 }
 

@@ -34,7 +34,7 @@ class PhysicsWorldTest : public ::testing::Test {
     d.shape = ShapeDesc::Box(half);
     d.position = at;
     d.layer = layer;
-    d.isTrigger = trigger;
+    d.isVolume = trigger;
     d.user = user;
     return world.CreateCollider(d);
   }
@@ -44,7 +44,7 @@ class PhysicsWorldTest : public ::testing::Test {
     d.type = type;
     d.position = at;
     d.mass = mass;
-    d.useGravity = gravity;
+    d.affectedByGravity = gravity;
     d.user = user;
     return world.CreateBody(d);
   }
@@ -55,7 +55,7 @@ class PhysicsWorldTest : public ::testing::Test {
     d.position = local;
     d.body = body;
     d.user = user;
-    d.isTrigger = trigger;
+    d.isVolume = trigger;
     d.layer = layer;
     return world.CreateCollider(d);
   }
@@ -515,14 +515,14 @@ TEST_F(PhysicsWorldTest, StepAdvancesExactlyOneStepOfTheGivenLength) {
 
 TEST_F(PhysicsWorldTest, AddForceChangesVelocityByOneStepsWorth) {
   struct Case {
-    ForceMode mode;
+    ForceKind mode;
     float expectedSpeed;  // force 100 N on 2 kg, fixed step 0.02 s
   };
   const Case cases[] = {
-      {ForceMode::Force, 100 * kDt / 2},
-      {ForceMode::Acceleration, 100 * kDt},
-      {ForceMode::Impulse, 100.0f / 2},
-      {ForceMode::VelocityChange, 100.0f},
+      {ForceKind::Force, 100 * kDt / 2},
+      {ForceKind::Acceleration, 100 * kDt},
+      {ForceKind::Impulse, 100.0f / 2},
+      {ForceKind::VelocityChange, 100.0f},
   };
   for (const Case& c : cases) {
     PhysicsWorld w;
@@ -530,7 +530,7 @@ TEST_F(PhysicsWorldTest, AddForceChangesVelocityByOneStepsWorth) {
     Tag t{"shot"};
     BodyDesc d;
     d.mass = 2;
-    d.useGravity = false;
+    d.affectedByGravity = false;
     BodyId b = w.CreateBody(d);
     ColliderDesc cd;
     cd.shape = ShapeDesc::Sphere(0.1f);

@@ -160,7 +160,7 @@ AgentParams Sanitized(AgentParams a, float maxRadius) {
   a.height = pick(a.height, d.height, 0.01f, 1000.0f);
   a.speed = pick(a.speed, d.speed, 0.0f, 1000.0f);
   a.acceleration = pick(a.acceleration, d.acceleration, 0.01f, 10000.0f);
-  a.stoppingDistance = pick(a.stoppingDistance, d.stoppingDistance, 0.0f, 1000.0f);
+  a.stopDistance = pick(a.stopDistance, d.stopDistance, 0.0f, 1000.0f);
   return a;
 }
 
@@ -352,7 +352,7 @@ struct NavWorld::Impl {
   }
 
   // Sets the crowd agent's top speed and steering for the coming step.
-  //  - Speed: full, or a braking curve that brings the agent to rest `stoppingDistance` before
+  //  - Speed: full, or a braking curve that brings the agent to rest `stopDistance` before
   //    the path end, or 0 when it should stand.
   //  - Avoidance: the crowd's velocity sampling also steers clear of walls, which slows agents to
   //    a crawl along corridors and round corners, and near the path end it (and the separation
@@ -386,10 +386,10 @@ struct NavWorld::Impl {
       bound += Distance(prev, c);
       prev = c;
     }
-    const float farEnough = p.stoppingDistance + brakeDistance + 1.0f;
+    const float farEnough = p.stopDistance + brakeDistance + 1.0f;
     const float length = !endInCorners && bound > farEnough ? bound : Remaining(a);
     if (mayAvoid && length > farEnough) ca.params.updateFlags |= kAvoidFlags;
-    const float left = length - p.stoppingDistance;
+    const float left = length - p.stopDistance;
     ca.params.maxSpeed = left > 0.0f ? std::min(p.speed, std::sqrt(2.0f * p.acceleration * left))
                                      : 0.0f;
   }
@@ -876,7 +876,7 @@ float NavWorld::Speed(AgentId id) const {
 bool NavWorld::SetStoppingDistance(AgentId id, float metres) {
   Impl::Agent* a = impl_->Find(id);
   if (!a) return false;
-  if (Finite(metres)) a->params.stoppingDistance = std::clamp(metres, 0.0f, 1000.0f);
+  if (Finite(metres)) a->params.stopDistance = std::clamp(metres, 0.0f, 1000.0f);
   return true;
 }
 
@@ -885,7 +885,7 @@ bool NavWorld::SetDestination(AgentId id, Vec3 target) {
   return a && impl_->Request(*a, target, false);
 }
 
-void NavWorld::ResetPath(AgentId id) {
+void NavWorld::ClearPath(AgentId id) {
   Impl::Agent* a = impl_->Find(id);
   if (!a) return;
   impl_->crowd->resetMoveTarget(a->crowd);

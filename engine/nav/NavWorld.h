@@ -72,7 +72,7 @@ struct AgentParams {
   float height = 2.0f;            ///< m. [Limit: > 0]
   float speed = 3.5f;             ///< m/s; top speed along the path. [Limit: >= 0]
   float acceleration = 8.0f;      ///< m/s²; how fast the velocity may change. [Limit: > 0]
-  float stoppingDistance = 0.0f;  ///< m; the agent brakes to stop this far before the path end. [Limit: >= 0]
+  float stopDistance = 0.0f;  ///< m; the agent brakes to stop this far before the path end. [Limit: >= 0]
   bool avoidOthers = true;        ///< steer around other agents
 };
 
@@ -160,7 +160,7 @@ class NavWorld {
   /// no mesh near the target (or the agent is off the mesh), and then the old path stays.
   /// Planning happens in the next Update; until then PathPending() is true.
   bool SetDestination(AgentId id, Vec3 target);
-  void ResetPath(AgentId id);            ///< drops the destination; the agent brakes to a halt
+  void ClearPath(AgentId id);            ///< drops the destination; the agent brakes to a halt
   bool PathPending(AgentId id) const;    ///< a requested path not planned yet
   bool HasPath(AgentId id) const;        ///< planned and walkable (Complete or Partial)
   PathStatus GetPathStatus(AgentId id) const;
@@ -233,7 +233,7 @@ float PathLength(std::span<const Vec3> corners);
 // Remaining distance is measured along the path corners from the agent's current position.
 // With an unreachable destination it runs to the end of the partial path.
 //
-// Stopping. Agents brake with their acceleration so they come to rest `stoppingDistance` before
+// Stopping. Agents brake with their acceleration so they come to rest `stopDistance` before
 // the end of the path (0: at the end). A stopped agent, an agent whose path was reset and an
 // agent in front of a shut door brake the same way. Nothing here clears a path on arrival: the
 // caller compares RemainingDistance() with its own tolerance.

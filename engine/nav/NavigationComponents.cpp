@@ -44,13 +44,13 @@ NavigationSystem::~NavigationSystem() {
 }
 NavigationSystem* NavigationSystem::Current() { return g_nav; }
 
-nav::AgentParams NavigationSystem::ParamsOf(const NavMeshAgent* a) const {
+nav::AgentParams NavigationSystem::ParamsOf(const NavAgent* a) const {
   nav::AgentParams p;
   p.radius = std::clamp(a->radius, 0.05f, 1.0f);
   p.height = std::max(0.1f, a->height);
   p.speed = std::max(0.0f, a->speed);
   p.acceleration = std::max(0.1f, a->acceleration);
-  p.stoppingDistance = std::max(0.0f, a->stoppingDistance);
+  p.stopDistance = std::max(0.0f, a->stopDistance);
   return p;
 }
 
@@ -58,7 +58,7 @@ bool NavigationSystem::Bake() {
   std::vector<Vec3> verts;
   std::vector<int32_t> idx;
   for (Collider* c : FindAll<Collider>())
-    if (c->navigationStatic && c->enabled() && !c->isTrigger && !c->attachedRigidbody()) AppendTriangles(c, verts, idx);
+    if (c->navigationStatic && c->enabled() && !c->isVolume && !c->ownerBody()) AppendTriangles(c, verts, idx);
   if (idx.empty()) return false;  // a scene without walkable geometry has no mesh, and that is fine
   bool ok = world_->Bake(verts, idx, settings_);
   if (ok) Log::Info("navigation mesh baked: " + std::to_string(world_->PolygonCount()) + " polygons");
@@ -81,50 +81,50 @@ void NavigationSystem::SceneLoaded() {
   // Agents that woke before the mesh existed join now.
   for (auto& s : agents_)
     if (s.id.IsNull())
-      if (NavMeshAgent* a = s.agent.get(); a && a->isRunning()) Place(s);
+      if (NavAgent* a = s.agent.get(); a && a->isRunning()) Place(s);
 }
 
 void NavigationSystem::Place(AgentSlot& s) {
-  NavMeshAgent* a = s.agent.get();
+  NavAgent* a = s.agent.get();
   s.params = ParamsOf(a);
   s.id = world_->AddAgent(a->transform()->position(), s.params);
   if (s.id.IsNull()) return;
-  s.stopped = a->isStopped;
+  s.stopped = a->halted;
   world_->SetStopped(s.id, s.stopped);
   s.written = a->transform()->position();
 }
 
-void NavigationSystem::AgentEnabled(NavMeshAgent* a) {
+void NavigationSystem::AgentEnabled(NavAgent* a) {
   if (a->agent_ < 0) {
     a->agent_ = int(agents_.size());
-    agents_.push_back({Ref<NavMeshAgent>(a), {}, {}, false, {}});
+    agents_.push_back({Ref<NavAgent>(a), {}, {}, false, {}});
   }
   AgentSlot& s = agents_[size_t(a->agent_)];
   if (s.id.IsNull() && world_->IsBaked()) Place(s);
 }
 
-void NavigationSystem::AgentDisabled(NavMeshAgent* a) {
+void NavigationSystem::AgentDisabled(NavAgent* a) {
   if (a->agent_ < 0 || size_t(a->agent_) >= agents_.size()) return;
   AgentSlot& s = agents_[size_t(a->agent_)];
   world_->RemoveAgent(s.id);
   s.id = {};
 }
 
-bool NavigationSystem::WarpAgent(NavMeshAgent* a, Vec3 position) {
+bool NavigationSystem::WarpAgent(NavAgent* a, Vec3 position) {
   if (a->agent_ < 0 || size_t(a->agent_) >= agents_.size()) return false;
   AgentSlot& s = agents_[size_t(a->agent_)];
   if (!world_->Warp(s.id, position)) return false;
   s.written = world_->Position(s.id);
-  if (a->updatePosition) a->transform()->SetPosition(s.written);
+  if (a->drivesPosition) a->transform()->SetPosition(s.written);
   return true;
 }
 
-nav::AgentId NavigationSystem::IdOf(const NavMeshAgent* a) const {
+nav::AgentId NavigationSystem::IdOf(const NavAgent* a) const {
   if (a->agent_ < 0 || size_t(a->agent_) >= agents_.size()) return {};
   return agents_[size_t(a->agent_)].id;
 }
 
-void NavigationSystem::ObstacleAwake(NavMeshObstacle* o) {
+void NavigationSystem::ObstacleAwake(NavObstacle* o) {
   if (o->door_ < 0) {
     Transform* t = o->transform();
     Vec3 s = t->worldScale();
@@ -138,12 +138,12 @@ void NavigationSystem::ObstacleAwake(NavMeshObstacle* o) {
   }
 }
 
-void NavigationSystem::ObstacleEnabled(NavMeshObstacle* o) {
+void NavigationSystem::ObstacleEnabled(NavObstacle* o) {
   ObstacleAwake(o);
   world_->SetDoorPassable(o->door_, false);
 }
 
-void NavigationSystem::ObstacleDisabled(NavMeshObstacle* o) {
+void NavigationSystem::ObstacleDisabled(NavObstacle* o) {
   if (o->door_ >= 0) world_->SetDoorPassable(o->door_, true);
 }
 
@@ -151,20 +151,20 @@ void NavigationSystem::BeginFrame() {
   float dt = Clock::FrameTime();
   // Follow code changes of the agents' settings and positions first.
   for (auto& s : agents_) {
-    NavMeshAgent* a = s.agent.get();
+    NavAgent* a = s.agent.get();
     if (!a || s.id.IsNull()) continue;
     nav::AgentParams p = ParamsOf(a);
     if (p.speed != s.params.speed || p.acceleration != s.params.acceleration || p.radius != s.params.radius ||
-        p.height != s.params.height || p.stoppingDistance != s.params.stoppingDistance) {
+        p.height != s.params.height || p.stopDistance != s.params.stopDistance) {
       world_->SetParams(s.id, p);
       s.params = p;
     }
-    if (a->isStopped != s.stopped) {
-      world_->SetStopped(s.id, a->isStopped);
-      s.stopped = a->isStopped;
+    if (a->halted != s.stopped) {
+      world_->SetStopped(s.id, a->halted);
+      s.stopped = a->halted;
     }
     Vec3 here = a->transform()->position();
-    if (a->updatePosition && (here - s.written).SqrLength() > 1e-8f) {
+    if (a->drivesPosition && (here - s.written).SqrLength() > 1e-8f) {
       world_->Warp(s.id, here);  // moved by code: a respawn, a teleport
       s.written = here;
     }
@@ -172,22 +172,22 @@ void NavigationSystem::BeginFrame() {
   if (dt <= 0) return;
   world_->Update(dt);
   for (auto& s : agents_) {
-    NavMeshAgent* a = s.agent.get();
+    NavAgent* a = s.agent.get();
     if (!a || s.id.IsNull()) continue;
     Transform* t = a->transform();
-    if (a->updatePosition) {
+    if (a->drivesPosition) {
       Vec3 p = world_->Position(s.id);
       t->SetPosition(p);
       s.written = p;
     }
-    if (a->updateRotation) {
+    if (a->drivesRotation) {
       Vec3 v = world_->Velocity(s.id);
       v.y = 0;
       if (v.SqrLength() > 1e-4f) {
         Quat want = Quat::Facing(v);
         Quat now = t->rotation();
         float angle = Angle(now, want);
-        float step = a->angularSpeed * dt;
+        float step = a->turnSpeed * dt;
         if (angle <= step || angle < 1e-3f) {
           t->SetRotation(want);
         } else {
@@ -203,7 +203,7 @@ void NavigationSystem::BeginFrame() {
 
 // ---- components ----
 
-bool NavMeshAgent::SetDestination(Vec3 target) {
+bool NavAgent::SetDestination(Vec3 target) {
   if (!g_nav) return false;
   nav::AgentId id = g_nav->IdOf(this);
   if (id.IsNull()) {
@@ -214,56 +214,56 @@ bool NavMeshAgent::SetDestination(Vec3 target) {
   if (ok) destination_ = target;
   return ok;
 }
-bool NavMeshAgent::pathPending() const { return g_nav && g_nav->world().PathPending(g_nav->IdOf(this)); }
-float NavMeshAgent::remainingDistance() const {
+bool NavAgent::planning() const { return g_nav && g_nav->world().PathPending(g_nav->IdOf(this)); }
+float NavAgent::distanceLeft() const {
   return g_nav ? g_nav->world().RemainingDistance(g_nav->IdOf(this)) : kInfinity;
 }
-Vec3 NavMeshAgent::velocity() const { return g_nav ? g_nav->world().Velocity(g_nav->IdOf(this)) : Vec3{}; }
-bool NavMeshAgent::hasPath() const { return g_nav && g_nav->world().HasPath(g_nav->IdOf(this)); }
-bool NavMeshAgent::Warp(Vec3 position) { return g_nav && g_nav->WarpAgent(this, position); }
-void NavMeshAgent::ResetPath() {
-  if (g_nav) g_nav->world().ResetPath(g_nav->IdOf(this));
+Vec3 NavAgent::velocity() const { return g_nav ? g_nav->world().Velocity(g_nav->IdOf(this)) : Vec3{}; }
+bool NavAgent::hasPath() const { return g_nav && g_nav->world().HasPath(g_nav->IdOf(this)); }
+bool NavAgent::Warp(Vec3 position) { return g_nav && g_nav->WarpAgent(this, position); }
+void NavAgent::ClearPath() {
+  if (g_nav) g_nav->world().ClearPath(g_nav->IdOf(this));
 }
-void NavMeshAgent::OnActivated() {
+void NavAgent::OnActivated() {
   if (g_nav) g_nav->AgentEnabled(this);
 }
-void NavMeshAgent::OnDeactivated() {
+void NavAgent::OnDeactivated() {
   if (g_nav) g_nav->AgentDisabled(this);
 }
-void NavMeshAgent::OnDestroyed() {
+void NavAgent::OnDestroyed() {
   if (g_nav) g_nav->AgentDisabled(this);
 }
-void NavMeshAgent::Describe(ClassBuilder<NavMeshAgent>& c) {
-  c.Field("speed", &NavMeshAgent::speed)
-      .Field("angularSpeed", &NavMeshAgent::angularSpeed)
-      .Field("acceleration", &NavMeshAgent::acceleration)
-      .Field("stoppingDistance", &NavMeshAgent::stoppingDistance)
-      .Field("radius", &NavMeshAgent::radius)
-      .Field("height", &NavMeshAgent::height)
-      .Field("isStopped", &NavMeshAgent::isStopped)
-      .Field("updatePosition", &NavMeshAgent::updatePosition)
-      .Field("updateRotation", &NavMeshAgent::updateRotation);
+void NavAgent::Describe(ClassBuilder<NavAgent>& c) {
+  c.Field("speed", &NavAgent::speed)
+      .Field("turnSpeed", &NavAgent::turnSpeed)
+      .Field("acceleration", &NavAgent::acceleration)
+      .Field("stopDistance", &NavAgent::stopDistance)
+      .Field("radius", &NavAgent::radius)
+      .Field("height", &NavAgent::height)
+      .Field("halted", &NavAgent::halted)
+      .Field("drivesPosition", &NavAgent::drivesPosition)
+      .Field("drivesRotation", &NavAgent::drivesRotation);
 }
 
-void NavMeshObstacle::OnCreate() {
+void NavObstacle::OnCreate() {
   if (g_nav) g_nav->ObstacleAwake(this);
 }
-void NavMeshObstacle::OnActivated() {
+void NavObstacle::OnActivated() {
   if (g_nav) g_nav->ObstacleEnabled(this);
 }
-void NavMeshObstacle::OnDeactivated() {
+void NavObstacle::OnDeactivated() {
   if (g_nav) g_nav->ObstacleDisabled(this);
 }
-void NavMeshObstacle::OnDestroyed() {
+void NavObstacle::OnDestroyed() {
   if (g_nav) g_nav->ObstacleDisabled(this);
 }
-void NavMeshObstacle::Describe(ClassBuilder<NavMeshObstacle>& c) {
-  c.Field("size", &NavMeshObstacle::size).Field("center", &NavMeshObstacle::center);
+void NavObstacle::Describe(ClassBuilder<NavObstacle>& c) {
+  c.Field("size", &NavObstacle::size).Field("center", &NavObstacle::center);
 }
 
 void RegisterNavigationClasses() {
-  Registry::Register<NavMeshAgent>("NavMeshAgent");
-  Registry::Register<NavMeshObstacle>("NavMeshObstacle");
+  Registry::Register<NavAgent>("NavAgent");
+  Registry::Register<NavObstacle>("NavObstacle");
   Registry::Register<WaypointPatrol>("WaypointPatrol");
 }
 
@@ -277,7 +277,7 @@ void WaypointPatrol::OnFirstFrame() {
 }
 
 void WaypointPatrol::GoTo(size_t i) {
-  auto* agent = Get<NavMeshAgent>();
+  auto* agent = Get<NavAgent>();
   Transform* wp = i < waypoints.size() ? waypoints[i].get() : nullptr;
   if (!agent || !wp) {
     going_ = false;
@@ -288,13 +288,13 @@ void WaypointPatrol::GoTo(size_t i) {
 }
 
 void WaypointPatrol::OnFrame() {
-  auto* agent = Get<NavMeshAgent>();
+  auto* agent = Get<NavAgent>();
   if (!agent || waypoints.empty()) return;
   if (!going_) {
     GoTo(next_);
     return;
   }
-  if (agent->pathPending() || agent->remainingDistance() > arriveDistance) return;
+  if (agent->planning() || agent->distanceLeft() > arriveDistance) return;
   ++arrivals_;
   Transform* wp = waypoints[next_].get();
   Log::Info("patrol: " + name() + " reached " + (wp ? wp->name() : std::string("?")) + " at " +

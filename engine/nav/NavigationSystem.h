@@ -1,7 +1,7 @@
 #pragma once
 // The navigation of the running engine: bakes the scene's mesh when it loads (from colliders
-// marked navigationStatic, with every NavMeshObstacle carved in as a door), keeps the
-// NavMeshAgent components on the crowd and moves their objects each frame.
+// marked navigationStatic, with every NavObstacle carved in as a door), keeps the
+// NavAgent components on the crowd and moves their objects each frame.
 #include <memory>
 #include <vector>
 
@@ -29,32 +29,32 @@ class NavigationSystem final : public EngineSystem {
   void SceneUnloading() override;
 
   // Component side.
-  void AgentEnabled(NavMeshAgent* a);
-  void AgentDisabled(NavMeshAgent* a);
-  nav::AgentId IdOf(const NavMeshAgent* a) const;
-  bool WarpAgent(NavMeshAgent* a, Vec3 position);
-  void ObstacleAwake(NavMeshObstacle* o);
-  void ObstacleEnabled(NavMeshObstacle* o);
-  void ObstacleDisabled(NavMeshObstacle* o);
+  void AgentEnabled(NavAgent* a);
+  void AgentDisabled(NavAgent* a);
+  nav::AgentId IdOf(const NavAgent* a) const;
+  bool WarpAgent(NavAgent* a, Vec3 position);
+  void ObstacleAwake(NavObstacle* o);
+  void ObstacleEnabled(NavObstacle* o);
+  void ObstacleDisabled(NavObstacle* o);
 
  private:
   struct AgentSlot {
-    Ref<NavMeshAgent> agent;
+    Ref<NavAgent> agent;
     nav::AgentId id;
     nav::AgentParams params;
     bool stopped = false;
     Vec3 written;  // the position last written to the object
   };
   void Place(AgentSlot& s);
-  nav::AgentParams ParamsOf(const NavMeshAgent* a) const;
+  nav::AgentParams ParamsOf(const NavAgent* a) const;
 
   std::unique_ptr<nav::NavWorld> world_;
   nav::BakeSettings settings_;
   std::vector<AgentSlot> agents_;
-  std::vector<Ref<NavMeshObstacle>> obstacles_;
+  std::vector<Ref<NavObstacle>> obstacles_;
 };
 
-/// Registers NavMeshAgent and NavMeshObstacle.
+/// Registers NavAgent and NavObstacle.
 void RegisterNavigationClasses();
 
 }  // namespace dh

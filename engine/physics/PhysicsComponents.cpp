@@ -1,8 +1,8 @@
 // [SECTION] index
 //   handles        packing world ids into the components' handles
 //   PhysicsScene   world upkeep, the fixed step, contact reports
-//   components     Collider, the shapes, Rigidbody, CharacterMover, CameraController
-//   queries        Physics::Raycast and the global settings
+//   components     Collider, the shapes, RigidBody, CharacterMover, CameraController
+//   queries        CastRay and the global settings
 #include "engine/physics/PhysicsScene.h"
 
 #include <algorithm>
@@ -34,7 +34,7 @@ phys::ColliderId PhysicsScene::ColliderOf(const Collider* c) {
     return g_scene ? g_scene->world().CharacterCollider(CharacterOf(m)) : phys::ColliderId{};
   return Unpack<phys::ColliderId>(c->handle());
 }
-phys::BodyId PhysicsScene::BodyOf(const Rigidbody* rb) { return Unpack<phys::BodyId>(rb->handle()); }
+phys::BodyId PhysicsScene::BodyOf(const RigidBody* rb) { return Unpack<phys::BodyId>(rb->handle()); }
 phys::CharacterId PhysicsScene::CharacterOf(const CharacterMover* m) { return Unpack<phys::CharacterId>(m->handle()); }
 
 // =============================================================================================
@@ -68,7 +68,7 @@ phys::ShapeDesc PhysicsScene::ShapeOf(const Collider* c) {
 // Pose of a collider: world pose when static, pose in the body's frame when attached.
 void PhysicsScene::PlaceCollider(Collider* c, phys::ColliderId id) {
   Transform* t = c->transform();
-  Rigidbody* rb = c->attachedRigidbody();
+  RigidBody* rb = c->ownerBody();
   if (rb) {
     Transform* bt = rb->transform();
     Quat inv = bt->rotation().Inverse();
@@ -87,12 +87,12 @@ void PhysicsScene::ColliderEnabled(Collider* c) {
   }
   phys::ColliderId id = ColliderOf(c);
   if (!world_->IsValid(id)) {
-    Rigidbody* rb = c->attachedRigidbody();
+    RigidBody* rb = c->ownerBody();
     phys::ColliderDesc d;
     d.shape = ShapeOf(c);
     d.scale = c->transform()->worldScale();
     d.layer = c->sceneObject()->layer;
-    d.isTrigger = c->isTrigger;
+    d.isVolume = c->isVolume;
     d.user = c;
     if (rb) {
       d.body = EnsureBody(rb);
@@ -117,7 +117,7 @@ void PhysicsScene::ColliderEnabled(Collider* c) {
   world_->SetColliderLayer(id, c->sceneObject()->layer);
   PlaceCollider(c, id);
   world_->SetColliderEnabled(id, true);
-  if (!c->attachedRigidbody()) staticColliders_[c] = {Ref<Component>(c), c->transform()->worldVersion()};
+  if (!c->ownerBody()) staticColliders_[c] = {Ref<Component>(c), c->transform()->worldVersion()};
 }
 
 void PhysicsScene::ColliderDisabled(Collider* c) {
@@ -143,21 +143,21 @@ void PhysicsScene::RefreshShape(Collider* c) {
   phys::ColliderId id = ColliderOf(c);
   if (world_->IsValid(id)) {
     world_->SetColliderShape(id, ShapeOf(c), c->transform()->worldScale());
-    world_->SetColliderTrigger(id, c->isTrigger);
+    world_->SetColliderTrigger(id, c->isVolume);
   }
 }
 
-phys::BodyId PhysicsScene::EnsureBody(Rigidbody* rb) {
+phys::BodyId PhysicsScene::EnsureBody(RigidBody* rb) {
   phys::BodyId id = BodyOf(rb);
   if (world_->IsValid(id)) return id;
   phys::BodyDesc d;
-  d.type = rb->isKinematic() ? phys::BodyType::Kinematic : phys::BodyType::Dynamic;
+  d.type = rb->kinematic() ? phys::BodyType::Kinematic : phys::BodyType::Dynamic;
   d.position = rb->transform()->position();
   d.rotation = rb->transform()->rotation();
   d.mass = rb->mass > 0 ? rb->mass : 1.0f;
-  d.useGravity = rb->useGravity;
-  d.linearDamping = std::clamp(rb->drag, 0.0f, 1.0f);
-  d.angularDamping = std::clamp(rb->angularDrag, 0.0f, 1.0f);
+  d.affectedByGravity = rb->affectedByGravity;
+  d.linearDamping = std::clamp(rb->linearDamping, 0.0f, 1.0f);
+  d.angularDamping = std::clamp(rb->angularDamping, 0.0f, 1.0f);
   d.enabled = rb->isRunning();
   d.user = rb;
   id = world_->CreateBody(d);
@@ -166,16 +166,16 @@ phys::BodyId PhysicsScene::EnsureBody(Rigidbody* rb) {
   return id;
 }
 
-void PhysicsScene::BodyEnabled(Rigidbody* rb) {
+void PhysicsScene::BodyEnabled(RigidBody* rb) {
   phys::BodyId id = EnsureBody(rb);
   world_->SetBodyPose(id, rb->transform()->position(), rb->transform()->rotation(), true);
   world_->SetBodyEnabled(id, true);
   bodies_[rb] = {Ref<Component>(rb), rb->transform()->worldVersion()};
 }
 
-void PhysicsScene::BodyDisabled(Rigidbody* rb) { world_->SetBodyEnabled(BodyOf(rb), false, true); }
+void PhysicsScene::BodyDisabled(RigidBody* rb) { world_->SetBodyEnabled(BodyOf(rb), false, true); }
 
-void PhysicsScene::BodyDestroyed(Rigidbody* rb) {
+void PhysicsScene::BodyDestroyed(RigidBody* rb) {
   world_->DestroyBody(BodyOf(rb));
   bodies_.erase(rb);
   rb->SetHandle(0);
@@ -221,7 +221,7 @@ void PhysicsScene::SyncFromTransforms() {
     ++it;
   }
   for (auto it = bodies_.begin(); it != bodies_.end();) {
-    auto* rb = static_cast<Rigidbody*>(it->second.component.get());
+    auto* rb = static_cast<RigidBody*>(it->second.component.get());
     if (!rb) {
       it = bodies_.erase(it);
       continue;
@@ -229,7 +229,7 @@ void PhysicsScene::SyncFromTransforms() {
     uint64_t v = rb->transform()->worldVersion();
     if (v != it->second.version && rb->isRunning()) {
       it->second.version = v;
-      world_->SetBodyPose(BodyOf(rb), rb->transform()->position(), rb->transform()->rotation(), !rb->isKinematic());
+      world_->SetBodyPose(BodyOf(rb), rb->transform()->position(), rb->transform()->rotation(), !rb->kinematic());
     }
     ++it;
   }
@@ -237,8 +237,8 @@ void PhysicsScene::SyncFromTransforms() {
 
 void PhysicsScene::WriteBackBodies() {
   for (auto& [key, tracked] : bodies_) {
-    auto* rb = static_cast<Rigidbody*>(tracked.component.get());
-    if (!rb || rb->isKinematic() || !rb->isRunning()) continue;
+    auto* rb = static_cast<RigidBody*>(tracked.component.get());
+    if (!rb || rb->kinematic() || !rb->isRunning()) continue;
     phys::Pose p = world_->BodyPose(BodyOf(rb));
     Transform* t = rb->transform();
     if (p.position == t->position() && p.rotation == t->rotation()) continue;
@@ -252,7 +252,7 @@ namespace {
 template <class F> void ForRecipients(Collider* c, void* bodyUser, F&& f) {
   SceneObject* own = c->sceneObject();
   f(own);
-  if (auto* rb = static_cast<Rigidbody*>(bodyUser))
+  if (auto* rb = static_cast<RigidBody*>(bodyUser))
     if (rb->sceneObject() != own) f(rb->sceneObject());
 }
 
@@ -283,8 +283,8 @@ void PhysicsScene::DispatchContacts() {
         ForRecipients(b, e.bodyUserB, [&](SceneObject* go) { EachComponent(go, [&](Component* c) { c->OnVolumeExit(*a); }); });
         break;
       case phys::ContactType::CollisionEnter: {
-        Collision toA{b, static_cast<Rigidbody*>(e.bodyUserB), b->sceneObject(), e.point};
-        Collision toB{a, static_cast<Rigidbody*>(e.bodyUserA), a->sceneObject(), e.point};
+        ContactInfo toA{b, static_cast<RigidBody*>(e.bodyUserB), b->sceneObject(), e.point};
+        ContactInfo toB{a, static_cast<RigidBody*>(e.bodyUserA), a->sceneObject(), e.point};
         ForRecipients(a, e.bodyUserA, [&](SceneObject* go) { EachComponent(go, [&](Component* c) { c->OnContact(toA); }); });
         ForRecipients(b, e.bodyUserB, [&](SceneObject* go) { EachComponent(go, [&](Component* c) { c->OnContact(toB); }); });
         break;
@@ -306,9 +306,9 @@ void PhysicsScene::FixedStep(float dt) {
 // [SECTION] components
 // =============================================================================================
 
-Rigidbody* Collider::attachedRigidbody() const {
+RigidBody* Collider::ownerBody() const {
   for (Transform* t = transform(); t; t = t->parent())
-    if (auto* rb = t->sceneObject()->Get<Rigidbody>()) return rb;
+    if (auto* rb = t->sceneObject()->Get<RigidBody>()) return rb;
   return nullptr;
 }
 
@@ -355,7 +355,7 @@ void Collider::RefreshShape() {
 }
 
 void Collider::Describe(ClassBuilder<Collider>& c) {
-  c.Field("isTrigger", &Collider::isTrigger).Field("center", &Collider::center).Field("navigationStatic", &Collider::navigationStatic);
+  c.Field("isVolume", &Collider::isVolume).Field("center", &Collider::center).Field("navigationStatic", &Collider::navigationStatic);
 }
 void BoxCollider::Describe(ClassBuilder<BoxCollider>& c) { c.Field("size", &BoxCollider::size); }
 void SphereCollider::Describe(ClassBuilder<SphereCollider>& c) { c.Field("radius", &SphereCollider::radius); }
@@ -366,41 +366,41 @@ void MeshCollider::Describe(ClassBuilder<MeshCollider>& c) {
   c.Field("vertices", &MeshCollider::vertices).Field("triangles", &MeshCollider::triangles);
 }
 
-// ---- Rigidbody ----
-void Rigidbody::OnActivated() {
+// ---- RigidBody ----
+void RigidBody::OnActivated() {
   if (auto* s = Scene("rigidbody", this)) s->BodyEnabled(this);
 }
-void Rigidbody::OnDeactivated() {
+void RigidBody::OnDeactivated() {
   if (g_scene) g_scene->BodyDisabled(this);
 }
-void Rigidbody::OnDestroyed() {
+void RigidBody::OnDestroyed() {
   if (g_scene) g_scene->BodyDestroyed(this);
 }
-void Rigidbody::SetKinematic(bool k) {
-  isKinematic_ = k;
+void RigidBody::SetKinematic(bool k) {
+  kinematic_ = k;
   if (g_scene && g_scene->world().IsValid(PhysicsScene::BodyOf(this))) g_scene->world().SetBodyKinematic(PhysicsScene::BodyOf(this), k);
 }
-Vec3 Rigidbody::velocity() const { return g_scene ? g_scene->world().BodyVelocity(PhysicsScene::BodyOf(this)) : Vec3{}; }
-void Rigidbody::SetVelocity(Vec3 v) {
+Vec3 RigidBody::velocity() const { return g_scene ? g_scene->world().BodyVelocity(PhysicsScene::BodyOf(this)) : Vec3{}; }
+void RigidBody::SetVelocity(Vec3 v) {
   if (g_scene) g_scene->world().SetBodyVelocity(PhysicsScene::BodyOf(this), v);
 }
-void Rigidbody::AddForce(Vec3 force, ForceMode mode) {
+void RigidBody::AddForce(Vec3 force, ForceKind mode) {
   if (!g_scene) return;
-  phys::ForceMode m = phys::ForceMode::Force;
+  phys::ForceKind m = phys::ForceKind::Force;
   switch (mode) {
-    case ForceMode::Force: m = phys::ForceMode::Force; break;
-    case ForceMode::Acceleration: m = phys::ForceMode::Acceleration; break;
-    case ForceMode::Impulse: m = phys::ForceMode::Impulse; break;
-    case ForceMode::VelocityChange: m = phys::ForceMode::VelocityChange; break;
+    case ForceKind::Force: m = phys::ForceKind::Force; break;
+    case ForceKind::Acceleration: m = phys::ForceKind::Acceleration; break;
+    case ForceKind::Impulse: m = phys::ForceKind::Impulse; break;
+    case ForceKind::VelocityChange: m = phys::ForceKind::VelocityChange; break;
   }
   g_scene->world().AddForce(PhysicsScene::BodyOf(this), force, m);
 }
-void Rigidbody::Describe(ClassBuilder<Rigidbody>& c) {
-  c.Field("mass", &Rigidbody::mass)
-      .Field("useGravity", &Rigidbody::useGravity)
-      .Field("drag", &Rigidbody::drag)
-      .Field("angularDrag", &Rigidbody::angularDrag)
-      .Field("isKinematic", &Rigidbody::isKinematic_);
+void RigidBody::Describe(ClassBuilder<RigidBody>& c) {
+  c.Field("mass", &RigidBody::mass)
+      .Field("affectedByGravity", &RigidBody::affectedByGravity)
+      .Field("linearDamping", &RigidBody::linearDamping)
+      .Field("angularDamping", &RigidBody::angularDamping)
+      .Field("kinematic", &RigidBody::kinematic_);
 }
 
 // ---- CharacterMover ----
@@ -499,10 +499,10 @@ void CameraController::Describe(ClassBuilder<CameraController>& c) {
 // =============================================================================================
 
 namespace {
-RaycastHit ToHit(const phys::RayHit& h) {
-  RaycastHit r;
+RayHit ToHit(const phys::RayHit& h) {
+  RayHit r;
   r.collider = static_cast<Collider*>(h.colliderUser);
-  r.rigidbody = static_cast<Rigidbody*>(h.bodyUser);
+  r.rigidbody = static_cast<RigidBody*>(h.bodyUser);
   r.sceneObject = r.rigidbody ? r.rigidbody->sceneObject() : (r.collider ? r.collider->sceneObject() : nullptr);
   r.point = h.point;
   r.normal = h.normal;
@@ -511,7 +511,7 @@ RaycastHit ToHit(const phys::RayHit& h) {
 }
 }  // namespace
 
-bool Physics::Raycast(Vec3 origin, Vec3 direction, RaycastHit& hit, float maxDistance, int32_t layerMask) {
+bool CastRay(Vec3 origin, Vec3 direction, RayHit& hit, float maxDistance, int32_t layerMask) {
   if (!g_scene) return false;
   auto h = g_scene->world().Raycast(origin, direction, maxDistance, uint32_t(layerMask));
   if (!h) return false;
@@ -519,19 +519,19 @@ bool Physics::Raycast(Vec3 origin, Vec3 direction, RaycastHit& hit, float maxDis
   return hit.collider != nullptr;
 }
 
-std::vector<RaycastHit> Physics::RaycastAll(Vec3 origin, Vec3 direction, float maxDistance, int32_t layerMask) {
-  std::vector<RaycastHit> out;
+std::vector<RayHit> CastRayAll(Vec3 origin, Vec3 direction, float maxDistance, int32_t layerMask) {
+  std::vector<RayHit> out;
   if (!g_scene) return out;
   for (auto& h : g_scene->world().RaycastAll(origin, direction, maxDistance, uint32_t(layerMask)))
     if (h.colliderUser) out.push_back(ToHit(h));
   return out;
 }
 
-bool Physics::queriesHitTriggers() { return g_scene ? g_scene->world().QueriesHitTriggers() : true; }
-void Physics::SetQueriesHitTriggers(bool hit) {
+bool RaysHitVolumes() { return g_scene ? g_scene->world().QueriesHitTriggers() : true; }
+void SetRaysHitVolumes(bool hit) {
   if (g_scene) g_scene->world().SetQueriesHitTriggers(hit);
 }
-Vec3 Physics::gravity() { return g_scene ? g_scene->world().Gravity() : Vec3{0, -9.81f, 0}; }
+Vec3 PhysicsGravity() { return g_scene ? g_scene->world().Gravity() : Vec3{0, -9.81f, 0}; }
 
 }  // namespace dh
 
@@ -542,7 +542,7 @@ void RegisterPhysicsClasses() {
   Registry::Register<SphereCollider, Collider>("SphereCollider");
   Registry::Register<CapsuleCollider, Collider>("CapsuleCollider");
   Registry::Register<MeshCollider, Collider>("MeshCollider");
-  Registry::Register<Rigidbody>("Rigidbody");
+  Registry::Register<RigidBody>("RigidBody");
   Registry::Register<CharacterMover, Collider>("CharacterMover");
   Registry::Register<CameraController>("CameraController");
 }

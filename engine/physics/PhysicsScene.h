@@ -1,6 +1,6 @@
 #pragma once
 // The physics world of the running engine: keeps the Bullet world in step with the scene's
-// Collider, Rigidbody and CharacterMover components, runs it in each fixed step and hands the
+// Collider, RigidBody and CharacterMover components, runs it in each fixed step and hands the
 // contact reports to the components.
 #include <memory>
 #include <unordered_map>
@@ -30,15 +30,15 @@ class PhysicsScene final : public EngineSystem {
   void ColliderDisabled(Collider* c);
   void ColliderDestroyed(Collider* c);
   void RefreshShape(Collider* c);
-  phys::BodyId EnsureBody(Rigidbody* rb);
-  void BodyEnabled(Rigidbody* rb);
-  void BodyDisabled(Rigidbody* rb);
-  void BodyDestroyed(Rigidbody* rb);
+  phys::BodyId EnsureBody(RigidBody* rb);
+  void BodyEnabled(RigidBody* rb);
+  void BodyDisabled(RigidBody* rb);
+  void BodyDestroyed(RigidBody* rb);
   phys::CharacterId EnsureCharacter(CharacterMover* m);
   void CharacterDestroyed(CharacterMover* m);
 
   static phys::ColliderId ColliderOf(const Collider* c);
-  static phys::BodyId BodyOf(const Rigidbody* rb);
+  static phys::BodyId BodyOf(const RigidBody* rb);
   static phys::CharacterId CharacterOf(const CharacterMover* m);
 
   /// The shape of a collider component in its object's frame (before scale).
@@ -62,6 +62,6 @@ class PhysicsScene final : public EngineSystem {
 }  // namespace dh
 
 namespace dh {
-/// Registers Collider and its shapes, Rigidbody, CharacterMover and CameraController.
+/// Registers Collider and its shapes, RigidBody, CharacterMover and CameraController.
 void RegisterPhysicsClasses();
 }  // namespace dh

@@ -127,7 +127,7 @@ struct ColliderSlot {
   Vec3 scale{1, 1, 1};
   Pose pose;  // world pose, or pose in the body frame when attached
   int layer = 0;
-  bool isTrigger = false;
+  bool isVolume = false;
   bool enabled = true;
   int body = -1;       // owning body slot, -1 for a static collider
   int character = -1;  // owning character slot when this is a character's capsule
@@ -159,7 +159,7 @@ struct BodySlot {
   bool alive = false;
   BodyType type = BodyType::Dynamic;
   float mass = 1;
-  bool useGravity = true;
+  bool affectedByGravity = true;
   float linearDamping = 0, angularDamping = 0.05f;
   bool enabled = true;
   int character = -1;  // internal body of a character
@@ -336,7 +336,7 @@ struct PhysicsWorld::Impl {
     if (excludeBody >= 0 && obj->getUserIndex3() == excludeBody) return false;
     if (kind == kKindCollider) {
       const auto& c = colliders[obj->getUserIndex()];
-      if (c.isTrigger && !hitTriggers) return false;
+      if (c.isVolume && !hitTriggers) return false;
       return (mask >> c.layer) & 1u;
     }
     if (kind == kKindBody) {
@@ -537,7 +537,7 @@ void PhysicsWorld::Impl::SyncStaticObject(int ci) {
   btCollisionObject* o = c.object.get();
   o->setCollisionShape(c.btShape.get());
   int flags = btCollisionObject::CF_STATIC_OBJECT;
-  if (c.isTrigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+  if (c.isVolume) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
   o->setCollisionFlags(flags);
   o->setUserIndex(ci);
   o->setUserIndex2(kKindCollider);
@@ -547,7 +547,7 @@ void PhysicsWorld::Impl::SyncStaticObject(int ci) {
   o->setWorldTransform(t);
   o->setInterpolationWorldTransform(t);
   if (!c.enabled) return;
-  if (c.isTrigger) {
+  if (c.isVolume) {
     world.addCollisionObject(o, kGroupStaticTrigger, kMaskStaticTrigger);
     o->forceActivationState(DISABLE_DEACTIVATION);  // always checked, also against sleeping bodies
   } else {
@@ -599,7 +599,7 @@ void PhysicsWorld::Impl::RebuildBody(int bi) {
   for (int ci : b.colliders) {
     const auto& c = colliders[ci];
     if (!c.enabled) continue;
-    if (c.isTrigger) ++b.triggerCount;
+    if (c.isVolume) ++b.triggerCount;
     else solid.push_back(ci);
   }
   b.compound.reset();
@@ -647,7 +647,7 @@ void PhysicsWorld::Impl::RebuildBody(int bi) {
     rb->setMassProps(b.mass, inertia);
     rb->updateInertiaTensor();
     int flags = rb->getFlags();
-    if (b.useGravity) flags &= ~BT_DISABLE_WORLD_GRAVITY;
+    if (b.affectedByGravity) flags &= ~BT_DISABLE_WORLD_GRAVITY;
     else flags |= BT_DISABLE_WORLD_GRAVITY;
     rb->setFlags(flags);
     // Continuous collision for fast, small bodies: the sweep starts once a step moves it more
@@ -686,7 +686,7 @@ void PhysicsWorld::Impl::RebuildBody(int bi) {
     }
     world.addRigidBody(rb, group, mask);
     if (b.type == BodyType::Dynamic) {
-      if (!b.useGravity) rb->setGravity(btVector3(0, 0, 0));
+      if (!b.affectedByGravity) rb->setGravity(btVector3(0, 0, 0));
       rb->forceActivationState(ACTIVE_TAG);
       rb->activate(true);
     } else {
@@ -698,7 +698,7 @@ void PhysicsWorld::Impl::RebuildBody(int bi) {
   // Attached triggers: objects of their own that follow the body.
   for (int ci : b.colliders) {
     auto& c = colliders[ci];
-    bool wantTriggerObject = c.isTrigger;
+    bool wantTriggerObject = c.isVolume;
     if (!wantTriggerObject) {
       if (c.object) {
         RemoveOwnObject(ci);
@@ -735,7 +735,7 @@ void PhysicsWorld::Impl::FollowBody(int bi) {
   btTransform frame = b.Frame();
   for (int ci : b.colliders) {
     auto& c = colliders[ci];
-    if (!c.isTrigger || !c.object) continue;
+    if (!c.isVolume || !c.object) continue;
     btTransform t = frame * ToBt(c.pose.position, c.pose.rotation) * Translation(c.centerOffset);
     c.object->setWorldTransform(t);
     c.object->setInterpolationWorldTransform(t);
@@ -750,7 +750,7 @@ void PhysicsWorld::Impl::FollowBody(int bi) {
 bool PhysicsWorld::Impl::PairQualifies(int a, int b, bool& trigger) const {
   const auto& ca = colliders[a];
   const auto& cb = colliders[b];
-  trigger = ca.isTrigger || cb.isTrigger;
+  trigger = ca.isVolume || cb.isVolume;
   if (trigger) return ca.body >= 0 || cb.body >= 0;
   return IsDynamicCollider(a) || IsDynamicCollider(b);
 }
@@ -1003,7 +1003,7 @@ struct RayQuery : btBroadphaseRayCallback {
 
   void TestShape(int ci, btCollisionObject* obj, const btTransform& shapeWorld) {
     const ColliderSlot& c = impl.colliders[ci];
-    if (!((mask >> c.layer) & 1u) || (c.isTrigger && !hitTriggers)) return;
+    if (!((mask >> c.layer) & 1u) || (c.isVolume && !hitTriggers)) return;
     const btCollisionShape* shape = c.btShape.get();
     float limit = Limit();
     float t = 0;
@@ -1397,7 +1397,7 @@ void PhysicsWorld::SetGravity(Vec3 g) {
   impl_->world.setGravity(ToBt(g));
   for (auto& b : impl_->bodies)
     if (b.alive && b.inWorld && b.type == BodyType::Dynamic) {
-      b.rb->setGravity(b.useGravity ? ToBt(g) : btVector3(0, 0, 0));
+      b.rb->setGravity(b.affectedByGravity ? ToBt(g) : btVector3(0, 0, 0));
       b.rb->activate(true);
     }
 }
@@ -1443,7 +1443,7 @@ ColliderId PhysicsWorld::CreateCollider(const ColliderDesc& d) {
   c.alive = true;
   c.pose = {d.position, d.rotation.Normalized()};
   c.layer = d.layer;
-  c.isTrigger = d.isTrigger;
+  c.isVolume = d.isVolume;
   c.enabled = d.enabled;
   c.body = bi;
   c.character = -1;
@@ -1522,7 +1522,7 @@ void PhysicsWorld::SetColliderPose(ColliderId id, Vec3 position, Quat rotation) 
   c.pose = {position, rotation.Normalized()};
   if (c.body >= 0) {
     // A trigger just follows; a solid collider reshapes the body (its centre of mass moves).
-    if (c.isTrigger) m.FollowBody(c.body);
+    if (c.isVolume) m.FollowBody(c.body);
     else m.RebuildBody(c.body);
     return;
   }
@@ -1586,11 +1586,11 @@ void PhysicsWorld::SetColliderLayer(ColliderId id, int layer) {
   }
   ColliderSlot& c = m.colliders[ci];
   c.layer = layer;
-  if (c.body >= 0 && !c.isTrigger) {
+  if (c.body >= 0 && !c.isVolume) {
     BodySlot& b = m.bodies[c.body];
     b.layerUnion = 0;
     for (int other : b.colliders)
-      if (m.colliders[other].enabled && !m.colliders[other].isTrigger) b.layerUnion |= 1u << m.colliders[other].layer;
+      if (m.colliders[other].enabled && !m.colliders[other].isVolume) b.layerUnion |= 1u << m.colliders[other].layer;
   }
 }
 
@@ -1599,7 +1599,7 @@ int PhysicsWorld::ColliderLayer(ColliderId id) const {
   return ci < 0 ? 0 : impl_->colliders[ci].layer;
 }
 
-void PhysicsWorld::SetColliderTrigger(ColliderId id, bool isTrigger) {
+void PhysicsWorld::SetColliderTrigger(ColliderId id, bool isVolume) {
   Impl& m = *impl_;
   int ci = m.Live(id);
   if (ci < 0) return;
@@ -1608,16 +1608,16 @@ void PhysicsWorld::SetColliderTrigger(ColliderId id, bool isTrigger) {
     Log::Error("physics: a character's capsule cannot become a trigger");
     return;
   }
-  if (c.isTrigger == isTrigger) return;
+  if (c.isVolume == isVolume) return;
   m.DropPairs(ci);
-  c.isTrigger = isTrigger;
+  c.isVolume = isVolume;
   if (c.body >= 0) m.RebuildBody(c.body);
   else m.SyncStaticObject(ci);
 }
 
 bool PhysicsWorld::IsColliderTrigger(ColliderId id) const {
   int ci = impl_->Live(id);
-  return ci >= 0 && impl_->colliders[ci].isTrigger;
+  return ci >= 0 && impl_->colliders[ci].isVolume;
 }
 
 void PhysicsWorld::SetColliderBody(ColliderId id, BodyId body, Vec3 position, Quat rotation) {
@@ -1691,7 +1691,7 @@ BodyId PhysicsWorld::CreateBody(const BodyDesc& d) {
   BodySlot& b = m.bodies[bi];
   b.type = d.type;
   b.mass = d.mass;
-  b.useGravity = d.useGravity;
+  b.affectedByGravity = d.affectedByGravity;
   b.linearDamping = std::clamp(d.linearDamping, 0.0f, 1.0f);
   b.angularDamping = std::clamp(d.angularDamping, 0.0f, 1.0f);
   b.enabled = d.enabled;
@@ -1819,27 +1819,27 @@ bool PhysicsWorld::IsBodyKinematic(BodyId id) const {
   return bi >= 0 && impl_->bodies[bi].type == BodyType::Kinematic;
 }
 
-void PhysicsWorld::SetBodyUseGravity(BodyId id, bool useGravity) {
+void PhysicsWorld::SetBodyUseGravity(BodyId id, bool affectedByGravity) {
   Impl& m = *impl_;
   int bi = m.Live(id);
   if (bi < 0) return;
   BodySlot& b = m.bodies[bi];
-  if (b.useGravity == useGravity) return;
-  b.useGravity = useGravity;
+  if (b.affectedByGravity == affectedByGravity) return;
+  b.affectedByGravity = affectedByGravity;
   btRigidBody* rb = b.rb.get();
   int flags = rb->getFlags();
-  if (useGravity) flags &= ~BT_DISABLE_WORLD_GRAVITY;
+  if (affectedByGravity) flags &= ~BT_DISABLE_WORLD_GRAVITY;
   else flags |= BT_DISABLE_WORLD_GRAVITY;
   rb->setFlags(flags);
   if (b.type == BodyType::Dynamic) {
-    rb->setGravity(useGravity ? m.world.getGravity() : btVector3(0, 0, 0));
+    rb->setGravity(affectedByGravity ? m.world.getGravity() : btVector3(0, 0, 0));
     rb->activate(true);
   }
 }
 
 bool PhysicsWorld::BodyUsesGravity(BodyId id) const {
   int bi = impl_->Live(id);
-  return bi >= 0 && impl_->bodies[bi].useGravity;
+  return bi >= 0 && impl_->bodies[bi].affectedByGravity;
 }
 
 void PhysicsWorld::SetBodyMass(BodyId id, float mass) {
@@ -1885,7 +1885,7 @@ void PhysicsWorld::SetBodyAngularVelocity(BodyId id, Vec3 w) {
   impl_->bodies[bi].rb->activate(true);
 }
 
-void PhysicsWorld::AddForce(BodyId id, Vec3 force, ForceMode mode) {
+void PhysicsWorld::AddForce(BodyId id, Vec3 force, ForceKind mode) {
   Impl& m = *impl_;
   int bi = m.Live(id);
   if (bi < 0 || m.bodies[bi].type != BodyType::Dynamic) return;
@@ -1896,10 +1896,10 @@ void PhysicsWorld::AddForce(BodyId id, Vec3 force, ForceMode mode) {
   btRigidBody* rb = m.bodies[bi].rb.get();
   btVector3 f = ToBt(force);
   switch (mode) {
-    case ForceMode::Force: rb->applyCentralImpulse(f * m.fixedStep); break;
-    case ForceMode::Acceleration: rb->setLinearVelocity(rb->getLinearVelocity() + f * m.fixedStep); break;
-    case ForceMode::Impulse: rb->applyCentralImpulse(f); break;
-    case ForceMode::VelocityChange: rb->setLinearVelocity(rb->getLinearVelocity() + f); break;
+    case ForceKind::Force: rb->applyCentralImpulse(f * m.fixedStep); break;
+    case ForceKind::Acceleration: rb->setLinearVelocity(rb->getLinearVelocity() + f * m.fixedStep); break;
+    case ForceKind::Impulse: rb->applyCentralImpulse(f); break;
+    case ForceKind::VelocityChange: rb->setLinearVelocity(rb->getLinearVelocity() + f); break;
   }
   rb->activate(true);
 }

@@ -94,7 +94,7 @@ struct ColliderDesc {
   Quat rotation = Quat::Identity();  // world rotation, or rotation in the body's frame when `body` is set
   Vec3 scale{1, 1, 1};               // world scale of the collider's object, applied to the shape (see notes)
   int layer = 0;                     // [Limit: 0..31]
-  bool isTrigger = false;            // reports overlaps, never pushes anything
+  bool isVolume = false;            // reports overlaps, never pushes anything
   bool enabled = true;               // false: created out of the world
   BodyId body;                       // owning rigid body, or null for a static collider
   void* user = nullptr;              // reported in hits and contacts (the Collider component)
@@ -115,15 +115,15 @@ struct BodyDesc {
   Vec3 position;                     // m, the body's frame (its object's position)
   Quat rotation = Quat::Identity();
   float mass = 1.0f;                 // kg. [Limit: > 0]
-  bool useGravity = true;
+  bool affectedByGravity = true;
   float linearDamping = 0.0f;        // fraction of linear speed lost per second. [Limit: 0..1]
   float angularDamping = 0.05f;      // fraction of angular speed lost per second. [Limit: 0..1]
   Vec3 velocity;                     // m/s, initial (dynamic only)
   bool enabled = true;               // false: created out of the world
-  void* user = nullptr;              // reported as RayHit::bodyUser and in contacts (the Rigidbody component)
+  void* user = nullptr;              // reported as RayHit::bodyUser and in contacts (the RigidBody component)
 };
 
-enum class ForceMode : uint8_t {
+enum class ForceKind : uint8_t {
   Force,           // velocity change = force * fixedStep / mass (one step's worth, applied at once)
   Acceleration,    // velocity change = force * fixedStep
   Impulse,         // velocity change = force / mass
@@ -200,7 +200,7 @@ struct CharacterMove {
 
 struct WorldDesc {
   Vec3 gravity{0, -9.81f, 0};      // m/s²
-  float fixedStep = 0.02f;         // s, the step ForceMode::Force and Acceleration assume
+  float fixedStep = 0.02f;         // s, the step ForceKind::Force and Acceleration assume
   bool queriesHitTriggers = true;  // ray casts report trigger colliders
 };
 
@@ -216,7 +216,7 @@ class PhysicsWorld {
   const std::vector<ContactEvent>& Contacts() const;    // reports of the latest Step, in a stable order
   void SetGravity(Vec3 gravity);                        // m/s²
   Vec3 Gravity() const;
-  void SetFixedStep(float seconds);                     // used by ForceMode::Force / Acceleration
+  void SetFixedStep(float seconds);                     // used by ForceKind::Force / Acceleration
   float FixedStep() const;
   void SetQueriesHitTriggers(bool hit);                 // the global trigger setting of ray casts
   bool QueriesHitTriggers() const;
@@ -236,7 +236,7 @@ class PhysicsWorld {
   void SetColliderShape(ColliderId id, const ShapeDesc& shape, Vec3 scale);  // resize / rescale
   void SetColliderLayer(ColliderId id, int layer);
   int ColliderLayer(ColliderId id) const;
-  void SetColliderTrigger(ColliderId id, bool isTrigger);  // drops the collider's pairs silently
+  void SetColliderTrigger(ColliderId id, bool isVolume);  // drops the collider's pairs silently
   bool IsColliderTrigger(ColliderId id) const;
   /// Moves the collider to another body (or to none: static), at the given pose (body frame or world).
   void SetColliderBody(ColliderId id, BodyId body, Vec3 position, Quat rotation);
@@ -256,7 +256,7 @@ class PhysicsWorld {
   Pose BodyPose(BodyId id) const;                       // read dynamic bodies after Step
   void SetBodyKinematic(BodyId id, bool kinematic);     // switching either way zeroes the velocity
   bool IsBodyKinematic(BodyId id) const;
-  void SetBodyUseGravity(BodyId id, bool useGravity);
+  void SetBodyUseGravity(BodyId id, bool affectedByGravity);
   bool BodyUsesGravity(BodyId id) const;
   void SetBodyMass(BodyId id, float mass);              // kg. [Limit: > 0]
   float BodyMass(BodyId id) const;
@@ -264,7 +264,7 @@ class PhysicsWorld {
   void SetBodyVelocity(BodyId id, Vec3 velocity);       // dynamic only
   Vec3 BodyAngularVelocity(BodyId id) const;            // rad/s
   void SetBodyAngularVelocity(BodyId id, Vec3 radiansPerSecond);
-  void AddForce(BodyId id, Vec3 force, ForceMode mode = ForceMode::Force);  // dynamic only; wakes it
+  void AddForce(BodyId id, Vec3 force, ForceKind mode = ForceKind::Force);  // dynamic only; wakes it
   bool IsBodySleeping(BodyId id) const;
   void WakeBody(BodyId id);
   void* BodyUser(BodyId id) const;

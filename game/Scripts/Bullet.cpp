@@ -30,7 +30,7 @@ bool FieldTraits<Bullet::Weapon>::Read(const SceneValue& v, Bullet::Weapon& out,
   return true;
 }
 
-void Bullet::OnCreate() { rgbody = Get<Rigidbody>(); }
+void Bullet::OnCreate() { rgbody = Get<RigidBody>(); }
 
 void Bullet::OnFirstFrame() {
   GameManager* gm = GameManager::Instance();

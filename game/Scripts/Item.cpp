@@ -49,7 +49,7 @@ void Item::OnFirstFrame() {
   // Only the layout drawn for this play-through is in the house.
   GameManager* gm = GameManager::Instance();
   if (gm && gm->ItemIndex != combination) sceneObject()->SetActivated(false);
-  Rb = Get<Rigidbody>();
+  Rb = Get<RigidBody>();
 }
 
 void Item::CanInteract() {
@@ -121,9 +121,9 @@ void Item::shoot(Vec3 position, Quat rotation) {
     direction = player->CamPos->forward();
   }
   direction = direction.Length() < 0.00001f ? Vec3{} : direction.Normalized();
-  RaycastHit hit;
+  RayHit hit;
   Vec3 aim = origin + direction * 100.0f;
-  if (direction != Vec3{} && Physics::Raycast(origin, direction, hit, kInfinity, LayerBits::kRayDefault))
+  if (direction != Vec3{} && CastRay(origin, direction, hit, kInfinity, LayerBits::kRayDefault))
     aim = hit.point;
 
   Amo = static_cast<int32_t>(bullets.size());

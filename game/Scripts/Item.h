@@ -64,7 +64,7 @@ class Item : public Interactable {
   std::shared_ptr<AudioClip> GroundHitClip;
 
  public:
-  Ref<Rigidbody> Rb;                   // own body, found before the first frame
+  Ref<RigidBody> Rb;                   // own body, found before the first frame
 
   float throwForce() const { return ThrowForce; }
 

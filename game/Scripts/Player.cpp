@@ -35,8 +35,8 @@ void Player::OnFirstFrame() {
 void Player::OnFixedStep() {
   Interactable* target = nullptr;
   if (CamPos) {
-    RaycastHit hit;
-    if (Physics::Raycast(CamPos->position(), CamPos->forward(), hit, RayLength, layerMask) && hit.sceneObject)
+    RayHit hit;
+    if (CastRay(CamPos->position(), CamPos->forward(), hit, RayLength, layerMask) && hit.sceneObject)
       target = hit.sceneObject->Get<Interactable>();  // the nearest hit only: it hides what lies behind
   }
   GameManager* gm = GameManager::Instance();
