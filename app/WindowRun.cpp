@@ -63,7 +63,7 @@ int Play(Window& window, audio::MixerBackend* mixer, const WindowRun& run) {
     if (engine.quitRequested()) break;
     auto simulated = Clock::now();
     if (mixer)
-      if (Camera* cam = Camera::main()) mixer->SetListener(cam->transform()->position(), cam->transform()->rotation());
+      if (Camera* cam = Camera::Shown()) mixer->SetListener(cam->transform()->position(), cam->transform()->rotation());
     window.Render();
     auto drawn = Clock::now();
     if (run.frames > 0 && frame == run.frames && !run.screenshot.empty()) {

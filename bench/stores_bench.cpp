@@ -33,14 +33,14 @@ void UseBenchFolder() { static BenchFolder folder; }
 void BM_PlayerPrefsSetInt(benchmark::State& state) {
   UseBenchFolder();
   int32_t value = 0;
-  for (auto _ : state) dh::PlayerPrefs::SetInt("Money", ++value);
+  for (auto _ : state) dh::Preferences::SetInt("Money", ++value);
 }
 BENCHMARK(BM_PlayerPrefsSetInt);
 
 void BM_PlayerPrefsGetInt(benchmark::State& state) {
   UseBenchFolder();
-  dh::PlayerPrefs::SetInt("Money", 100);
-  for (auto _ : state) benchmark::DoNotOptimize(dh::PlayerPrefs::GetInt("Money", 0));
+  dh::Preferences::SetInt("Money", 100);
+  for (auto _ : state) benchmark::DoNotOptimize(dh::Preferences::GetInt("Money", 0));
 }
 BENCHMARK(BM_PlayerPrefsGetInt);
 

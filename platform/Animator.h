@@ -9,7 +9,7 @@
 //
 // ---- Scene data ----
 //
-//   {"type": "Animator", "speed": 1, "keepStateOnDisable": false,
+//   {"type": "Animator", "speed": 1, "keepStateWhenOff": false,
 //    "controller": {
 //      "parameters": [{"name": "Speed", "type": "float", "default": 0},
 //                     {"name": "IsWandering", "type": "bool"},
@@ -28,7 +28,7 @@
 //        {"from": "Attack", "to": "Idle", "exitTime": 1.0}]}}
 //
 // parameters   "type" is "float", "int", "bool" or "trigger"; "default" (not for triggers) is
-//              the value at the start and after Rebind (0 / false when left out).
+//              the value at the start and after Restart (0 / false when left out).
 // states       "length" in seconds of clip time (> 0, default 1); "clip" defaults to the
 //              state's name; "loop" (default false): a looping state plays its clip over and
 //              over, a state that does not loop holds its last pose while its time grows on;
@@ -44,7 +44,7 @@
 //              "exitTime": the transition may only be taken once the state's normalized time
 //              (time / length, counting passes of a loop: 2.5 is half-way through the third
 //              pass) has reached this value. A transition needs conditions, an exit time or both.
-//              "canTransitionToSelf" (default true): whether an "any" transition may restart
+//              "canReenter" (default true): whether an "any" transition may restart
 //              the state it leads to.
 // A fault (unknown key, unknown state or parameter, a condition that does not suit the
 // parameter's type, ...) refuses the scene with a message naming the transition, state or
@@ -78,70 +78,70 @@
 
 namespace dh {
 
-enum class AnimatorParameterType : int32_t { Float, Int, Bool, Trigger };
+enum class AnimParamType : int32_t { Float, Int, Bool, Trigger };
 
-struct AnimatorParameter {
+struct AnimParam {
   std::string name;
-  AnimatorParameterType type = AnimatorParameterType::Float;
+  AnimParamType type = AnimParamType::Float;
   float defaultFloat = 0;
   int32_t defaultInt = 0;
   bool defaultBool = false;
 };
 
-struct AnimatorCondition {
+struct AnimCondition {
   enum class Mode : int32_t { TriggerSet, Equals, NotEquals, Greater, Less };
   int32_t parameter = 0;  // index into the controller's parameters
   Mode mode = Mode::TriggerSet;
   float threshold = 0;    // the value compared with (a bool: 1 for true, 0 for false)
 };
 
-struct AnimationEvent {
+struct ClipEvent {
   float time = 0;         // s of clip time [Limit: 0..state length]
   std::string method;     // registered public method on the animated object
   Arg arg;                // passed to it (none: the method's default)
 };
 
-struct AnimatorState {
+struct AnimState {
   std::string name;
   std::string clip;
   float length = 1;       // s of clip time [Limit: > 0]
   float speed = 1;        // [Limit: >= 0]
   bool loop = false;
-  std::vector<AnimationEvent> events;  // sorted by time
+  std::vector<ClipEvent> events;  // sorted by time
 };
 
-struct AnimatorTransition {
-  static constexpr int32_t kAnyState = -1;
-  int32_t from = kAnyState;  // state index, or kAnyState
+struct AnimTransition {
+  static constexpr int32_t kFromAnyState = -1;
+  int32_t from = kFromAnyState;  // state index, or kFromAnyState
   int32_t to = 0;            // state index
-  std::vector<AnimatorCondition> conditions;
-  bool hasExitTime = false;
+  std::vector<AnimCondition> conditions;
+  bool waitsForExit = false;
   float exitTime = 0;        // normalized time of the source state
-  bool canTransitionToSelf = true;
+  bool canReenter = true;
 };
 
 /// The state graph of an animator, as read from the scene (see the top of this file).
-struct AnimatorController {
-  std::vector<AnimatorParameter> parameters;
-  std::vector<AnimatorState> states;
-  std::vector<AnimatorTransition> transitions;
+struct AnimGraph {
+  std::vector<AnimParam> parameters;
+  std::vector<AnimState> states;
+  std::vector<AnimTransition> transitions;
   int32_t defaultState = 0;
 
   int32_t FindState(std::string_view name) const;      // -1 when none
   int32_t FindParameter(std::string_view name) const;  // -1 when none
 };
 
-template <> struct FieldTraits<AnimatorController> {
-  static bool Read(const SceneValue& v, AnimatorController& out, LoadContext& c);
+template <> struct FieldTraits<AnimGraph> {
+  static bool Read(const SceneValue& v, AnimGraph& out, LoadContext& c);
   static const char* Expected() { return "an animator controller object (parameters, states, transitions)"; }
 };
 
 class Animator : public Component {
  public:
-  AnimatorController controller;
+  AnimGraph controller;
   float speed = 1;                  // multiplies every state's clock [Limit: >= 0]
-  bool keepStateOnDisable = false;  // false: switching the animator off and on again starts it
-                                    // afresh (Rebind); true: it goes on where it was
+  bool keepStateWhenOff = false;  // false: switching the animator off and on again starts it
+                                    // afresh (Restart); true: it goes on where it was
 
   // Parameters. Naming a parameter the controller lacks, or one of another type, is logged
   // once per name and otherwise ignored (the getters then answer 0 / false).
@@ -160,12 +160,12 @@ class Animator : public Component {
   const std::string& currentStateName() const; // "" with no states
   bool IsInState(std::string_view name) const;
   float stateTime() const;                     // s of clip time since the state was entered
-  float normalizedTime() const;                // stateTime / length (passes of a loop count)
+  float progress() const;                // stateTime / length (passes of a loop count)
 
   /// Jumps to state `name` at its beginning (an unknown name is logged and ignored).
   void Play(const std::string& name);
   /// Every parameter back to its default, triggers cleared, the default state from time 0.
-  void Rebind();
+  void Restart();
 
   void OnCreate() override;
   void OnActivated() override;
@@ -181,14 +181,14 @@ class Animator : public Component {
     bool b = false;
   };
   void EnsureReady() const;
-  const Value* Param(std::string_view name, AnimatorParameterType type) const;
-  Value* Param(std::string_view name, AnimatorParameterType type);
+  const Value* Param(std::string_view name, AnimParamType type) const;
+  Value* Param(std::string_view name, AnimParamType type);
   void Warn(std::string_view name, const std::string& message) const;
-  bool Holds(const AnimatorCondition& c) const;
+  bool Holds(const AnimCondition& c) const;
   bool TryTransitions();
   void Enter(int32_t state);
   void Advance(double clipSeconds);
-  void Fire(const AnimatorState& s, const AnimationEvent& e);
+  void Fire(const AnimState& s, const ClipEvent& e);
 
   // Run-time state; mutable so the getters can set the animator up on first use.
   mutable std::vector<Value> values_;

@@ -2,13 +2,13 @@
 // Audio clips and audio sources.
 //
 // A source plays one main clip (Play, Stop, loop) and any number of overlapping one-shots
-// (PlayOneShot). Without a sound device (headless runs and tests) nothing is heard: a play
+// (PlayClipOnce). Without a sound device (headless runs and tests) nothing is heard: a play
 // lasts its clip's length in game time (so it stands still while the time scale is 0), a loop
 // lasts until stopped, and every play is recorded for tests (engine/audio/AudioLog.h).
 //
 // Scene data, for example:
 //   {"type": "AudioSource", "clip": "Audio/Ambient.ogg", "loop": true, "volume": 0.6,
-//    "playOnAwake": false}
+//    "playOnActivate": false}
 // and in a hook, "play an audio source" is {"target": "Music", "component": "AudioSource",
 // "method": "Play"}.
 #include <cstdint>
@@ -45,7 +45,7 @@ class AudioSource : public Component {
   float volume = 1;                 // [Limit: 0..1]
   bool loop = false;                // the main clip starts again when it ends, until Stop
   bool mute = false;                // plays silently (it still runs, and is recorded as muted)
-  bool playOnAwake = true;          // Play() each time the source is switched on (scene load included)
+  bool playOnActivate = true;          // Play() each time the source is switched on (scene load included)
   bool spatial = false;             // a sound in the world (distance and direction count), else flat
   float minDistance = 1;            // m, spatial: full volume up to this distance
   float maxDistance = 500;          // m, spatial: no further fall-off beyond it
@@ -53,8 +53,8 @@ class AudioSource : public Component {
   /// Plays `clip` from its beginning; if it is already playing it starts over. One-shots go on.
   void Play();
   /// Plays `oneShot` once at volume * volumeScale, overlapping the main clip and other one-shots.
-  void PlayOneShot(std::shared_ptr<AudioClip> oneShot, float volumeScale = 1);
-  /// PlayOneShot(clip): the main clip once, overlapping (for hooks and animation events).
+  void PlayClipOnce(std::shared_ptr<AudioClip> oneShot, float volumeScale = 1);
+  /// PlayClipOnce(clip): the main clip once, overlapping (for hooks and animation events).
   void PlayOnce();
   /// Stops the main clip and every one-shot.
   void Stop();

@@ -7,7 +7,7 @@
 //   MeshRenderer     draws a mesh with a material at its object
 //   Light            point, spot or directional light
 //   Camera           the view; the last camera switched on is the one that shows
-//   RenderSettings   ambient light and the global fog (the game's dark mode)
+//   Atmosphere   ambient light and the global fog (the game's dark mode)
 //
 // Everything here works without a window: headless runs keep the same materials, textures,
 // cameras and fog switch, and only the window draws them.
@@ -59,7 +59,7 @@ class Texture : public Asset {
   /// width * height * 4 bytes.
   const std::vector<uint8_t>& pixels() const { return pixels_; }
   /// The pixel at (x, y), y from the top; opaque black outside the picture.
-  Color GetPixel(int32_t x, int32_t y) const;
+  Color PixelAt(int32_t x, int32_t y) const;
 
   /// A new texture of `width` x `height` pixels of `fill` (each at least 1).
   static std::shared_ptr<Texture> Create(int32_t width, int32_t height, Color fill = {1, 1, 1, 1});
@@ -69,11 +69,11 @@ class Texture : public Asset {
 
   /// Replaces the pixels by a PNG or JPEG image in `bytes` (the size becomes the image's).
   /// False, with the texture unchanged, when the bytes are not an image it can decode.
-  bool LoadImage(const std::vector<uint8_t>& bytes);
+  bool Decode(const std::vector<uint8_t>& bytes);
   /// Replaces the pixels; `rgba` must hold width * height * 4 bytes (else false, unchanged).
-  bool SetPixels(int32_t width, int32_t height, std::vector<uint8_t> rgba);
+  bool SetRgba(int32_t width, int32_t height, std::vector<uint8_t> rgba);
   /// The picture as a PNG file.
-  std::vector<uint8_t> EncodeToPNG() const;
+  std::vector<uint8_t> EncodePng() const;
 
   /// Grows with every change of the pixels (the renderer uploads again).
   uint64_t version() const { return version_; }
@@ -184,7 +184,7 @@ class MeshRenderer : public Component {
   Vec3 center;                                   // m, offset of the mesh in the object's frame
 
   /// The material drawn (shared: changing it changes every renderer that wears it).
-  const std::shared_ptr<Material>& sharedMaterial() const { return material; }
+  const std::shared_ptr<Material>& materialShared() const { return material; }
   void SetMaterial(std::shared_ptr<Material> m) { material = std::move(m); }
   /// The mesh drawn: the mesh file if there is one, else the primitive.
   std::shared_ptr<const Mesh> drawnMesh() const;
@@ -233,12 +233,12 @@ class Light : public Component {
 class Camera : public Component {
  public:
   float fieldOfView = 60;               // degrees, vertical [Limit: 1..179]
-  float nearClipPlane = 0.05f;          // m [Limit: > 0]
-  float farClipPlane = 300;             // m [Limit: > near]
+  float nearPlane = 0.05f;          // m [Limit: > 0]
+  float farPlane = 300;             // m [Limit: > near]
   Color backgroundColor{0, 0, 0, 1};    // what shows where nothing is drawn (the fog colour when fog is on)
 
   /// The camera that shows now, or null.
-  static Camera* main();
+  static Camera* Shown();
 
   ~Camera() override;
   void OnActivated() override;
@@ -247,7 +247,7 @@ class Camera : public Component {
 };
 
 // ---------------------------------------------------------------------------------------------
-// [SECTION] RenderSettings
+// [SECTION] Atmosphere
 // ---------------------------------------------------------------------------------------------
 
 /// The lighting of the scene. Every scene load starts from the scene file's "settings"
@@ -255,7 +255,7 @@ class Camera : public Component {
 /// before its objects wake, so a component may switch the fog in its creation or first-frame step.
 /// Fog is exponential squared: a surface at distance d keeps exp(-(density * d)^2) of its colour
 /// and takes the rest from the fog colour.
-namespace RenderSettings {
+namespace Atmosphere {
 bool fog();                    // default false
 void SetFog(bool on);          // the game's dark mode
 Color fogColor();              // default (0.02, 0.02, 0.03)
@@ -264,6 +264,6 @@ float fogDensity();            // 1/m, default 0.15 [Limit: >= 0]
 void SetFogDensity(float density);
 Color ambientLight();          // default (0.25, 0.25, 0.28)
 void SetAmbientLight(Color c);
-}  // namespace RenderSettings
+}  // namespace Atmosphere
 
 }  // namespace dh

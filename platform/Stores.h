@@ -1,6 +1,6 @@
 #pragma once
 // The two persistent stores of the game, both kept in one SQLite file in the data folder:
-//  - PlayerPrefs: integers and floats under string keys (settings, coin balance);
+//  - Preferences: integers and floats under string keys (settings, coin balance);
 //  - SaveFile: typed values under string keys (integers and lists of booleans).
 // Every write is its own transaction: a crash never leaves half a value behind.
 // A file that cannot be used as a store is logged, renamed with a ".corrupt-<stamp>" suffix
@@ -20,15 +20,15 @@ std::string Path();
 void Set(const std::string& dir);
 }  // namespace DataFolder
 
-namespace PlayerPrefs {
+namespace Preferences {
 int32_t GetInt(const std::string& key, int32_t defaultValue = 0);
 void SetInt(const std::string& key, int32_t value);
 /// A stored value that is not a finite number reads as absent.
 float GetFloat(const std::string& key, float defaultValue = 0.0f);
 void SetFloat(const std::string& key, float value);
-bool HasKey(const std::string& key);
-void DeleteKey(const std::string& key);
-}  // namespace PlayerPrefs
+bool Has(const std::string& key);
+void Remove(const std::string& key);
+}  // namespace Preferences
 
 namespace SaveFile {
 bool Exists(const std::string& key);

@@ -1,9 +1,9 @@
 #pragma once
 // [SECTION] index
-//   Canvas, RectTransform   where widgets sit: a 1280x720 reference canvas with anchors
+//   Canvas, LayoutRect   where widgets sit: a 1280x720 reference canvas with anchors
 //   RichText                the label markup: <b>, <i>, <color=...>, <size=N>
 //   Text, Image             what a widget shows
-//   Selectable              base of the controls: the interactable flag
+//   Control              base of the controls: the interactable flag
 //   Button, Toggle, Slider, Dropdown   the controls
 //   UI::Click               a click on a widget (the window, touch and input scripts use it)
 //
@@ -16,11 +16,11 @@
 // Scene data, for example:
 //   {"name": "HUD", "components": [{"type": "Canvas"}], "children": [
 //     {"name": "Message", "components": [
-//        {"type": "RectTransform", "anchorMin": [0.5, 0], "anchorMax": [0.5, 0], "pivot": [0.5, 0],
-//         "anchoredPosition": [0, 40], "sizeDelta": [800, 60]},
+//        {"type": "LayoutRect", "anchorLow": [0.5, 0], "anchorHigh": [0.5, 0], "pivot": [0.5, 0],
+//         "placement": [0, 40], "sizeExtra": [800, 60]},
 //        {"type": "Text", "text": "<b>I need a</b> Key", "fontSize": 28, "alignment": "MiddleCenter"}]},
 //     {"name": "Pause", "components": [
-//        {"type": "Button", "onClick": [{"target": "GameUI", "component": "UIManager", "method": "PauseGame"}]}]},
+//        {"type": "Button", "clicked": [{"target": "GameUI", "component": "UIManager", "method": "PauseGame"}]}]},
 //     {"name": "Sensitivity", "components": [
 //        {"type": "Slider", "minValue": 0.1, "maxValue": 10, "value": 1}]}]}
 #include <cstdint>
@@ -59,7 +59,7 @@ struct Rect {
 /// The root of a tree of widgets drawn over the scene (its object and descendants).
 class Canvas : public Component {
  public:
-  int32_t sortingOrder = 0;  // canvases with a higher order draw on top (and get clicks first)
+  int32_t layerOrder = 0;  // canvases with a higher order draw on top (and get clicks first)
 
   /// Size of the canvas in reference pixels for a window of `pixelWidth` x `pixelHeight`:
   /// the reference canvas scaled uniformly to fit, then widened (or heightened) to the
@@ -72,15 +72,15 @@ class Canvas : public Component {
 };
 
 /// Where a widget sits inside its parent's rectangle (the nearest ancestor with a
-/// RectTransform, else the whole canvas). Anchors and pivot are fractions of the parent's
+/// LayoutRect, else the whole canvas). Anchors and pivot are fractions of the parent's
 /// size, from its lower-left corner; positions and sizes are reference pixels.
-class RectTransform : public Component {
+class LayoutRect : public Component {
  public:
-  Vec2 anchorMin{0.5f, 0.5f};      // lower-left anchor, fraction of the parent   [Limit: 0..1]
-  Vec2 anchorMax{0.5f, 0.5f};      // upper-right anchor, fraction of the parent  [Limit: 0..1]
-  Vec2 pivot{0.5f, 0.5f};          // the point of this rectangle that anchoredPosition places
-  Vec2 anchoredPosition{0, 0};     // px, from the anchors' reference point to the pivot
-  Vec2 sizeDelta{100, 100};        // px, size beyond the span between the anchors
+  Vec2 anchorLow{0.5f, 0.5f};      // lower-left anchor, fraction of the parent   [Limit: 0..1]
+  Vec2 anchorHigh{0.5f, 0.5f};      // upper-right anchor, fraction of the parent  [Limit: 0..1]
+  Vec2 pivot{0.5f, 0.5f};          // the point of this rectangle that placement places
+  Vec2 placement{0, 0};     // px, from the anchors' reference point to the pivot
+  Vec2 sizeExtra{100, 100};        // px, size beyond the span between the anchors
 
   /// This widget's rectangle inside a parent rectangle.
   Rect RectIn(const Rect& parent) const;
@@ -88,7 +88,7 @@ class RectTransform : public Component {
   /// chain of RectTransforms up to the canvas.
   Rect CanvasRect(Vec2 canvasSize = {UI::kReferenceWidth, UI::kReferenceHeight}) const;
 
-  static void Describe(ClassBuilder<RectTransform>& c);
+  static void Describe(ClassBuilder<LayoutRect>& c);
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -122,14 +122,14 @@ std::optional<Color> ParseColor(std::string_view value);
 // [SECTION] Text and Image
 // ---------------------------------------------------------------------------------------------
 
-enum class TextAnchor : int32_t {
+enum class TextAlign : int32_t {
   UpperLeft = 0, UpperCenter, UpperRight,
   MiddleLeft, MiddleCenter, MiddleRight,
   LowerLeft, LowerCenter, LowerRight,
 };
 /// Scene files give an alignment by name ("MiddleCenter") or by its number.
-template <> struct FieldTraits<TextAnchor> {
-  static bool Read(const SceneValue& v, TextAnchor& out, LoadContext& c);
+template <> struct FieldTraits<TextAlign> {
+  static bool Read(const SceneValue& v, TextAlign& out, LoadContext& c);
   static const char* Expected() { return "an alignment name such as \"MiddleCenter\" (or its number 0-8)"; }
 };
 
@@ -142,7 +142,7 @@ class Text : public Component {
   int32_t fontSize = 14;                               // px on the reference canvas [Limit: >= 1]
   FontStyle fontStyle = FontStyle::Normal;             // style of the whole label
   Color color{50 / 255.f, 50 / 255.f, 50 / 255.f, 1};  // colour of text outside <color> tags
-  TextAnchor alignment = TextAnchor::UpperLeft;
+  TextAlign alignment = TextAlign::UpperLeft;
   bool richText = true;                                // read <b>, <color=...>, ... as markup
 
   void SetText(const std::string& t) { text = t; }
@@ -160,7 +160,7 @@ class Image : public Component {
  public:
   std::shared_ptr<Sprite> sprite;  // null: a rectangle of `color`
   Color color;                     // tint and opacity, 0..1 each
-  bool raycastTarget = true;       // takes clicks (and keeps them from widgets beneath)
+  bool catchesClicks = true;       // takes clicks (and keeps them from widgets beneath)
 
   static void Describe(ClassBuilder<Image>& c);
 };
@@ -171,7 +171,7 @@ class Image : public Component {
 
 /// Base of the controls. A control reacts to the player only while IsInteractable(); values
 /// set from code are taken whatever the flag says.
-class Selectable : public Component {
+class Control : public Component {
  public:
   bool interactable = true;  // false: shown greyed out and deaf to clicks and drags
 
@@ -179,34 +179,34 @@ class Selectable : public Component {
   bool IsInteractable() const { return interactable && isRunning(); }
   void SetInteractable(bool on) { interactable = on; }
 
-  static void Describe(ClassBuilder<Selectable>& c);
+  static void Describe(ClassBuilder<Control>& c);
 
  protected:
-  Selectable() = default;
+  Control() = default;
 };
 
-/// A push button. `onClick` holds the scene's calls (fired first, in order) and the listeners
-/// added in code with onClick.Subscribe (after them, in the order they were added).
-class Button : public Selectable {
+/// A push button. `clicked` holds the scene's calls (fired first, in order) and the listeners
+/// added in code with clicked.Subscribe (after them, in the order they were added).
+class Button : public Control {
  public:
-  SceneHook onClick;
+  SceneHook clicked;
 
-  /// A click: fires onClick when the button IsInteractable(), else does nothing.
+  /// A click: fires clicked when the button IsInteractable(), else does nothing.
   void Click();
 
   static void Describe(ClassBuilder<Button>& c);
 };
 
 /// An on/off switch.
-class Toggle : public Selectable {
+class Toggle : public Control {
  public:
-  Event<bool> onValueChanged;  // the new value, once per real change
+  Event<bool> changed;  // the new value, once per real change
 
   bool isOn() const { return isOn_; }
-  /// Sets the value; a real change notifies onValueChanged.
+  /// Sets the value; a real change notifies changed.
   void SetIsOn(bool on);
   /// Sets the value without notifying anyone.
-  void SetIsOnWithoutNotify(bool on) { isOn_ = on; }
+  void SetIsOnQuietly(bool on) { isOn_ = on; }
   /// A click: flips the value (and notifies) when IsInteractable().
   void Click();
 
@@ -217,28 +217,28 @@ class Toggle : public Selectable {
 };
 
 /// A handle on a track: a value that always lies between minValue and maxValue (rounded to
-/// whole numbers when wholeNumbers is set). A value outside the range is limited to it, from
+/// whole numbers when integersOnly is set). A value outside the range is limited to it, from
 /// code, from the scene file or after a change of the range. A NaN is refused and leaves the
 /// value as it was. With maxValue below minValue the range runs from the smaller to the larger.
-class Slider : public Selectable {
+class Slider : public Control {
  public:
-  Event<float> onValueChanged;  // the new value, once per real change
+  Event<float> changed;  // the new value, once per real change
 
   float value() const;
   float minValue() const { return minValue_; }
   float maxValue() const { return maxValue_; }
-  bool wholeNumbers() const { return wholeNumbers_; }
+  bool integersOnly() const { return integersOnly_; }
   /// value as a fraction of the range, 0..1 (0 when the range is empty).
-  float normalizedValue() const;
+  float fraction() const;
 
-  /// Sets the value, limited to the range; a real change notifies onValueChanged.
+  /// Sets the value, limited to the range; a real change notifies changed.
   void SetValue(float v);
-  void SetValueWithoutNotify(float v);
-  void SetNormalizedValue(float fraction);
+  void SetValueQuietly(float v);
+  void SetFraction(float fraction);
   /// A new range (or rounding); the value is limited to it, notifying when that changes it.
   void SetMinValue(float v);
   void SetMaxValue(float v);
-  void SetWholeNumbers(bool on);
+  void SetIntegersOnly(bool on);
   /// The player drags the handle to `fraction` of the track: taken only when IsInteractable().
   void Drag(float fraction);
 
@@ -252,33 +252,33 @@ class Slider : public Selectable {
   float value_ = 0;
   float minValue_ = 0;
   float maxValue_ = 1;
-  bool wholeNumbers_ = false;
+  bool integersOnly_ = false;
 };
 
 /// A list of options, one chosen by index. With options the index always lies from 0 to the
 /// number of options minus 1 (an index outside is limited to it); with no options it is 0.
-class Dropdown : public Selectable {
+class Dropdown : public Control {
  public:
-  Event<int32_t> onValueChanged;  // the new index, once per real change
-  Ref<Text> captionText;          // label that shows the chosen option (kept up to date)
+  Event<int32_t> changed;  // the new index, once per real change
+  Ref<Text> caption;          // label that shows the chosen option (kept up to date)
 
   int32_t value() const;
   const std::vector<std::string>& options() const { return options_; }
   /// The label of the chosen option ("" with no options).
   std::string selectedText() const;
 
-  /// Chooses an option, limited to the list; a real change notifies onValueChanged.
+  /// Chooses an option, limited to the list; a real change notifies changed.
   void SetValue(int32_t index);
-  void SetValueWithoutNotify(int32_t index);
+  void SetValueQuietly(int32_t index);
   /// Replaces / extends / empties the options; the index is limited to the new list (notifying
   /// when that changes it).
   void SetOptions(std::vector<std::string> labels);
-  void AddOptions(const std::vector<std::string>& labels);
-  void ClearOptions();
+  void AppendOptions(const std::vector<std::string>& labels);
+  void RemoveOptions();
   /// The player picks option `index` from the open list: taken only when IsInteractable().
   void Choose(int32_t index);
-  /// Writes the chosen option's label into captionText.
-  void RefreshShownValue();
+  /// Writes the chosen option's label into caption.
+  void RefreshCaption();
 
   void OnCreate() override;  // limits an index read from the scene file and shows it
   static void Describe(ClassBuilder<Dropdown>& c);

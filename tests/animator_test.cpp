@@ -147,7 +147,7 @@ TEST_F(AnimatorTest, AnAnyStateTransitionInterruptsAndTheExitTimeWaitsForTheClip
   ASSERT_EQ(anim->currentStateName(), "Attack");
   sim.RunFor(1.1f);
   EXPECT_EQ(anim->currentStateName(), "Attack") << "1.1 s of a 1.2 s clip: not yet";
-  EXPECT_NEAR(anim->normalizedTime(), (1.1f + 1 / 60.f) / 1.2f, 0.02f);
+  EXPECT_NEAR(anim->progress(), (1.1f + 1 / 60.f) / 1.2f, 0.02f);
   anim->SetTrigger("Chock");
   sim.Frame();
   EXPECT_EQ(anim->currentStateName(), "Hit") << "from any state, before the clip ends";
@@ -191,7 +191,7 @@ TEST_F(AnimatorTest, SwitchingTheAnimatorOffAndOnStartsItAfreshUnlessToldToKeepI
   EXPECT_EQ(anim->currentStateName(), "Idle");
   EXPECT_FLOAT_EQ(anim->GetFloat("Speed"), 0);
 
-  anim->keepStateOnDisable = true;
+  anim->keepStateWhenOff = true;
   anim->SetFloat("Speed", 1);
   sim.RunFor(0.3f);
   anim->set_enabled(false);
@@ -204,7 +204,7 @@ TEST_F(AnimatorTest, SwitchingTheAnimatorOffAndOnStartsItAfreshUnlessToldToKeepI
 TEST_F(AnimatorTest, AHookSetsATriggerAndPlayJumpsToAState) {
   ASSERT_TRUE(sim.Load(std::string(R"({"objects": [
     {"name": "Zorva", "components": [{"type": "Relay"}, {"type": "Animator", "controller": )") + kGraph + R"(}]},
-    {"name": "Bell", "components": [{"type": "Button", "onClick": [
+    {"name": "Bell", "components": [{"type": "Button", "clicked": [
       {"target": "Zorva", "component": "Animator", "method": "SetTrigger", "arg": "Attack"}]}]}]})"))
       << sim.lastError();
   Animator* a = nullptr;

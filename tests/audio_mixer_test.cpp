@@ -51,9 +51,9 @@ class MixerTest : public ::testing::Test {
     sim = std::make_unique<test::Sim>();
     ASSERT_TRUE(sim->Load(R"({"objects": [
       {"name": "Radio", "position": [4, 0, 0], "components": [
-        {"type": "AudioSource", "clip": "Sounds/Beep.wav", "playOnAwake": false, "minDistance": 1}]},
+        {"type": "AudioSource", "clip": "Sounds/Beep.wav", "playOnActivate": false, "minDistance": 1}]},
       {"name": "Drone", "components": [
-        {"type": "AudioSource", "clip": "Sounds/Ambient.wav", "loop": true, "playOnAwake": false}]}]})"))
+        {"type": "AudioSource", "clip": "Sounds/Ambient.wav", "loop": true, "playOnActivate": false}]}]})"))
         << sim->lastError();
     radio = FindObject("Radio")->Get<AudioSource>();
     drone = FindObject("Drone")->Get<AudioSource>();
@@ -72,8 +72,8 @@ class MixerTest : public ::testing::Test {
 
 TEST_F(MixerTest, OneShotsOverlapOnTheirOwnChannelsAndStopEndsThemAll) {
   ASSERT_GT(radio->clip->length, 0.2f);
-  radio->PlayOneShot(radio->clip);
-  radio->PlayOneShot(radio->clip, 0.5f);
+  radio->PlayClipOnce(radio->clip);
+  radio->PlayClipOnce(radio->clip, 0.5f);
   drone->Play();
   EXPECT_EQ(mixer->playingVoices(), 3);
   EXPECT_TRUE(drone->isPlaying());
@@ -92,7 +92,7 @@ TEST_F(MixerTest, AClipEndsAfterItsLengthOfRealTimeWhileALoopGoesOn) {
   EXPECT_FALSE(radio->isPlaying());
   EXPECT_TRUE(drone->isPlaying());
   // A clip made in code has no samples: it plays silence for its length.
-  radio->PlayOneShot(AudioClip::Create("Generated", 0.1f));
+  radio->PlayClipOnce(AudioClip::Create("Generated", 0.1f));
   EXPECT_EQ(mixer->playingVoices(), 2);
   Wait(0.5);
   EXPECT_EQ(mixer->playingVoices(), 1);

@@ -138,10 +138,10 @@ class AudioTest : public ::testing::Test {
 
 TEST_F(AudioTest, ClipsKnowTheirLengthFromTheFileHeader) {
   ASSERT_TRUE(Load(R"(
-    {"name": "A", "components": [{"type": "AudioSource", "clip": "Audio/Beep.wav", "playOnAwake": false}]},
-    {"name": "B", "components": [{"type": "AudioSource", "clip": "Audio/Music.wav", "playOnAwake": false}]},
-    {"name": "C", "components": [{"type": "AudioSource", "clip": "Audio/Wind.ogg", "playOnAwake": false}]},
-    {"name": "D", "components": [{"type": "AudioSource", "clip": "Audio/Creak.flac", "playOnAwake": false}]})"));
+    {"name": "A", "components": [{"type": "AudioSource", "clip": "Audio/Beep.wav", "playOnActivate": false}]},
+    {"name": "B", "components": [{"type": "AudioSource", "clip": "Audio/Music.wav", "playOnActivate": false}]},
+    {"name": "C", "components": [{"type": "AudioSource", "clip": "Audio/Wind.ogg", "playOnActivate": false}]},
+    {"name": "D", "components": [{"type": "AudioSource", "clip": "Audio/Creak.flac", "playOnActivate": false}]})"));
   auto beep = Source("A")->clip, music = Source("B")->clip, wind = Source("C")->clip, creak = Source("D")->clip;
   ASSERT_TRUE(beep && music && wind && creak);
   EXPECT_EQ(beep->name, "Beep");
@@ -172,7 +172,7 @@ TEST_F(AudioTest, ABrokenFileIsLoggedOnceAndPlaysForNoTime) {
 TEST_F(AudioTest, PlayOnAwakeStartsAtSceneLoadAndOnEachActivation) {
   ASSERT_TRUE(Load(R"(
     {"name": "Music", "components": [{"type": "AudioSource", "clip": "Audio/Music.wav", "loop": true}]},
-    {"name": "Quiet", "components": [{"type": "AudioSource", "clip": "Audio/Beep.wav", "playOnAwake": false}]},
+    {"name": "Quiet", "components": [{"type": "AudioSource", "clip": "Audio/Beep.wav", "playOnActivate": false}]},
     {"name": "Later", "active": false, "components": [{"type": "AudioSource", "clip": "Audio/Beep.wav"}]})"));
   auto music = AudioLog::Of("Music");
   ASSERT_EQ(music.size(), 1u);
@@ -194,15 +194,15 @@ TEST_F(AudioTest, PlayOnAwakeStartsAtSceneLoadAndOnEachActivation) {
 }
 
 TEST_F(AudioTest, PlayRestartsAndOneShotsOverlapUntilTheirClipsRunOut) {
-  ASSERT_TRUE(Load(R"({"name": "Box", "components": [{"type": "AudioSource", "clip": "Audio/Music.wav", "playOnAwake": false}]})"));
+  ASSERT_TRUE(Load(R"({"name": "Box", "components": [{"type": "AudioSource", "clip": "Audio/Music.wav", "playOnActivate": false}]})"));
   AudioSource* s = Source("Box");
   auto beep = AudioClip::Create("Click", 0.3f);
   s->Play();
   RunFor(0.5f);
   s->Play();  // starts over
-  s->PlayOneShot(beep, 0.5f);
+  s->PlayClipOnce(beep, 0.5f);
   RunFor(0.1f);
-  s->PlayOneShot(beep);
+  s->PlayClipOnce(beep);
   auto plays = AudioLog::Of("Box");
   ASSERT_EQ(plays.size(), 4u);
   EXPECT_NEAR(plays[0].end, 0.5, 1e-6) << "the first play was cut off by the restart";
@@ -245,11 +245,11 @@ TEST_F(AudioTest, SwitchingTheSourceOffStopsItAndItCannotPlayWhileOff) {
   EXPECT_FALSE(s->isPlaying());
   EXPECT_TRUE(AudioLog::Of("Box")[0].stopped);
   s->Play();
-  s->PlayOneShot(s->clip);
+  s->PlayClipOnce(s->clip);
   EXPECT_EQ(AudioLog::Of("Box").size(), 1u);
   EXPECT_EQ(log.Count("switched off"), 2);
-  s->PlayOneShot(nullptr);
-  EXPECT_EQ(log.Count("PlayOneShot was given no clip", true), 1);
+  s->PlayClipOnce(nullptr);
+  EXPECT_EQ(log.Count("PlayClipOnce was given no clip", true), 1);
 }
 
 TEST_F(AudioTest, AMutedSourceStillPlaysAndIsRecordedAsMuted) {
@@ -257,7 +257,7 @@ TEST_F(AudioTest, AMutedSourceStillPlaysAndIsRecordedAsMuted) {
   AudioSource* s = Source("Music");
   EXPECT_TRUE(s->isPlaying());
   s->SetMute(false);
-  s->PlayOneShot(s->clip);
+  s->PlayClipOnce(s->clip);
   auto plays = AudioLog::Of("Music");
   ASSERT_EQ(plays.size(), 2u);
   EXPECT_TRUE(plays[0].muted);
@@ -280,8 +280,8 @@ TEST_F(AudioTest, PlaysLastTheirLengthInGameTimeAndStandStillWhilePaused) {
 
 TEST_F(AudioTest, AHookPlaysAnAudioSource) {
   ASSERT_TRUE(Load(R"(
-    {"name": "Bell", "components": [{"type": "AudioSource", "clip": "Audio/Beep.wav", "playOnAwake": false}]},
-    {"name": "Ring", "components": [{"type": "Button", "onClick": [
+    {"name": "Bell", "components": [{"type": "AudioSource", "clip": "Audio/Beep.wav", "playOnActivate": false}]},
+    {"name": "Ring", "components": [{"type": "Button", "clicked": [
       {"target": "Bell", "component": "AudioSource", "method": "Play"},
       {"target": "Bell", "component": "AudioSource", "method": "PlayOnce"}]}]})"));
   RunFor(0.1f);

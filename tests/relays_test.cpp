@@ -40,14 +40,14 @@ class RelaysTest : public ::testing::Test {
 TEST_F(RelaysTest, AnAudioEventWithoutASourceGetsOneThatDoesNotPlayByItself) {
   ASSERT_TRUE(sim.Load(R"({"objects": [
     {"name": "Bare", "components": [{"type": "AudioEvent"}]},
-    {"name": "Own", "components": [{"type": "AudioSource", "playOnAwake": false, "volume": 0.5}, {"type": "AudioEvent"}]}]})"))
+    {"name": "Own", "components": [{"type": "AudioSource", "playOnActivate": false, "volume": 0.5}, {"type": "AudioEvent"}]}]})"))
       << sim.lastError();
   SceneObject* bare = FindObject("Bare");
   auto* relay = bare->Get<AudioEvent>();
   auto sources = bare->GetAll<AudioSource>();
   ASSERT_EQ(sources.size(), 1u);
   EXPECT_EQ(relay->AS.get(), sources[0]);
-  EXPECT_FALSE(sources[0]->playOnAwake);
+  EXPECT_FALSE(sources[0]->playOnActivate);
   sources[0]->clip = AudioClip::Create("Hum", 3);
   bare->SetActivated(false);
   bare->SetActivated(true);
@@ -171,7 +171,7 @@ TEST_F(RelaysTest, AnimationEventsAndButtonsReachBothRelaysByName) {
           {"time": 0.75, "method": "PlayRandomSound"}]}]}},
       {"type": "AudioEvent"},
       {"type": "AnimatorEventCaller", "AnimationEvents": [[{"target": "Lamp", "method": "SetActivated", "arg": false}]]}]},
-    {"name": "Button", "components": [{"type": "Button", "onClick": [
+    {"name": "Button", "components": [{"type": "Button", "clicked": [
       {"target": "Monster", "component": "AudioEvent", "method": "PlayAudioAtIndex", "arg": 2}]}]}]})"))
       << sim.lastError();
   FindObject("Monster")->Get<AudioEvent>()->audioClips = {AudioClip::Create("Creak", 1), AudioClip::Create("Thud", 1),

@@ -51,25 +51,25 @@ TEST(Materials, AFileIsOneInstanceForEveryRendererAndTheNextSceneSeesItsChanges)
     {"name": "C", "components": [{"type": "MeshRenderer", "material": {"color": [0, 1, 0], "mainTextureScale": [3, 2]}}]},
     {"name": "D", "components": [{"type": "MeshRenderer", "material": {"color": [0, 1, 0]}}]}]})";
   ASSERT_TRUE(sim.Load(scene)) << sim.lastError();
-  auto wall = RendererOf("A")->sharedMaterial();
+  auto wall = RendererOf("A")->materialShared();
   ASSERT_TRUE(wall);
-  EXPECT_EQ(RendererOf("B")->sharedMaterial(), wall);
+  EXPECT_EQ(RendererOf("B")->materialShared(), wall);
   ASSERT_TRUE(wall->mainTexture);
   EXPECT_EQ(wall->mainTexture->width(), 32);
   EXPECT_EQ(wall->mainTextureScale.x, 8);
   // Inline materials belong to their renderer alone.
-  auto c = RendererOf("C")->sharedMaterial(), d = RendererOf("D")->sharedMaterial();
+  auto c = RendererOf("C")->materialShared(), d = RendererOf("D")->materialShared();
   EXPECT_NE(c, d);
   EXPECT_EQ(c->color, (Color{0, 1, 0, 1}));
   EXPECT_EQ(c->mainTextureScale.y, 2);
 
   wall->SetColor({1, 0, 0, 1});
   auto boards = Texture::Load("Textures/Boards.png");
-  RendererOf("B")->sharedMaterial()->SetMainTexture(boards);
-  EXPECT_EQ(RendererOf("A")->sharedMaterial()->mainTexture, boards);
+  RendererOf("B")->materialShared()->SetMainTexture(boards);
+  EXPECT_EQ(RendererOf("A")->materialShared()->mainTexture, boards);
   ASSERT_TRUE(sim.Load(R"({"objects": [{"name": "E", "components": [{"type": "MeshRenderer", "material": "Materials/Wall.json"}]}]})"));
-  EXPECT_EQ(RendererOf("E")->sharedMaterial().get(), wall.get()) << "the file's one instance lives on";
-  EXPECT_EQ(RendererOf("E")->sharedMaterial()->color, (Color{1, 0, 0, 1}));
+  EXPECT_EQ(RendererOf("E")->materialShared().get(), wall.get()) << "the file's one instance lives on";
+  EXPECT_EQ(RendererOf("E")->materialShared()->color, (Color{1, 0, 0, 1}));
   EXPECT_EQ(Material::Load("Materials/Wall.json"), wall);
 }
 
@@ -80,7 +80,7 @@ TEST(Materials, AFaultyFileIsLoggedByNameAndKeepsItsDefaults) {
   ASSERT_TRUE(root.Load(R"({"objects": [
     {"name": "A", "components": [{"type": "MeshRenderer", "material": "Materials/Odd.json"}]},
     {"name": "B", "components": [{"type": "MeshRenderer", "material": "Materials/Broken.json"}]}]})"));
-  auto odd = RendererOf("A")->sharedMaterial();
+  auto odd = RendererOf("A")->materialShared();
   EXPECT_EQ(odd->color, (Color{1, 1, 1, 1}));
   EXPECT_EQ(odd->mainTextureScale.x, 2);
   EXPECT_EQ(root.log.Count("Odd.json': 'color' has a value of the wrong type", true), 1);
@@ -111,17 +111,17 @@ TEST(Textures, PixelsSurviveAPngRoundTrip) {
   std::vector<uint8_t> px(3 * 2 * 4, 0);
   for (int i = 0; i < 6; ++i) px[size_t(i) * 4] = uint8_t(40 * i), px[size_t(i) * 4 + 3] = uint8_t(255 - i);
   uint64_t before = t->version();
-  ASSERT_TRUE(t->SetPixels(3, 2, px));
+  ASSERT_TRUE(t->SetRgba(3, 2, px));
   EXPECT_GT(t->version(), before);
-  EXPECT_FALSE(t->SetPixels(3, 3, px)) << "the size must match the bytes";
+  EXPECT_FALSE(t->SetRgba(3, 3, px)) << "the size must match the bytes";
   Texture back;
-  ASSERT_TRUE(back.LoadImage(t->EncodeToPNG()));
+  ASSERT_TRUE(back.Decode(t->EncodePng()));
   EXPECT_EQ(back.width(), 3);
   EXPECT_EQ(back.height(), 2);
   EXPECT_EQ(back.pixels(), px);
-  EXPECT_FLOAT_EQ(back.GetPixel(2, 1).r, 200 / 255.0f);  // row 1 is the second from the top
-  EXPECT_EQ(back.GetPixel(5, 0), (Color{0, 0, 0, 1}));
-  EXPECT_FALSE(back.LoadImage({1, 2, 3, 4})) << "not an image";
+  EXPECT_FLOAT_EQ(back.PixelAt(2, 1).r, 200 / 255.0f);  // row 1 is the second from the top
+  EXPECT_EQ(back.PixelAt(5, 0), (Color{0, 0, 0, 1}));
+  EXPECT_FALSE(back.Decode({1, 2, 3, 4})) << "not an image";
   EXPECT_EQ(back.width(), 3) << "a failed decode leaves the texture as it was";
 }
 
@@ -129,7 +129,7 @@ TEST(Textures, ACorruptPictureIsOneLogLineAndShowsWhite) {
   Root root;
   root.Write("assets/Textures/Bad.png", "\x89PNG this is not really a picture");
   auto good = Texture::Create(2, 2, {1, 0, 0, 1});
-  root.WriteBytes("assets/UI/Red.png", good->EncodeToPNG());
+  root.WriteBytes("assets/UI/Red.png", good->EncodePng());
   ASSERT_TRUE(root.Load(R"({"objects": [{"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
     {"name": "Bad", "components": [{"type": "Image", "sprite": "Textures/Bad.png"}]},
     {"name": "Red", "components": [{"type": "Image", "sprite": "UI/Red.png"}]}]}]})"));
@@ -137,10 +137,10 @@ TEST(Textures, ACorruptPictureIsOneLogLineAndShowsWhite) {
   auto bad = Sprites::TextureOf(FindObject("Canvas")->transform()->Find("Bad")->sceneObject()->Get<Image>()->sprite.get());
   ASSERT_TRUE(bad);
   EXPECT_EQ(bad->width(), 1);
-  EXPECT_EQ(bad->GetPixel(0, 0), (Color{1, 1, 1, 1}));
+  EXPECT_EQ(bad->PixelAt(0, 0), (Color{1, 1, 1, 1}));
   auto red = Sprites::TextureOf(FindObject("Canvas")->transform()->Find("Red")->sceneObject()->Get<Image>()->sprite.get());
   ASSERT_TRUE(red);
-  EXPECT_EQ(red->GetPixel(1, 1), (Color{1, 0, 0, 1}));
+  EXPECT_EQ(red->PixelAt(1, 1), (Color{1, 0, 0, 1}));
   auto made = Sprites::Create(good);
   EXPECT_EQ(Sprites::TextureOf(made.get()), good);
   EXPECT_EQ(Sprites::Create(nullptr), nullptr);
@@ -227,21 +227,21 @@ TEST(Cameras, TheLastOneSwitchedOnShowsAndSwitchingItOffGivesTheViewBack) {
     {"name": "VehicleCam", "active": false, "components": [{"type": "Camera"}]}]})"));
   auto cam = [](const char* n) { return FindObject(n) ? FindObject(n)->Get<Camera>() : nullptr; };
   Camera* player = cam("PlayerCam");
-  EXPECT_EQ(Camera::main(), player);
+  EXPECT_EQ(Camera::Shown(), player);
   SceneObject* attack = nullptr;
   for (auto* c : FindAll<Camera>(true))
     if (c->sceneObject()->name == "AttackCam") attack = c->sceneObject();
   ASSERT_TRUE(attack);
   attack->SetActivated(true);
-  EXPECT_EQ(Camera::main()->fieldOfView, 40);
+  EXPECT_EQ(Camera::Shown()->fieldOfView, 40);
   player->set_enabled(false);
   player->set_enabled(true);  // switched on again: it takes the view back
-  EXPECT_EQ(Camera::main(), player);
+  EXPECT_EQ(Camera::Shown(), player);
   player->sceneObject()->SetActivated(false);
-  EXPECT_EQ(Camera::main(), attack->Get<Camera>());
+  EXPECT_EQ(Camera::Shown(), attack->Get<Camera>());
   Destroy(attack);
   sim.Frame();
-  EXPECT_EQ(Camera::main(), nullptr);
+  EXPECT_EQ(Camera::Shown(), nullptr);
 }
 
 // ---- render settings ----
@@ -249,7 +249,7 @@ TEST(Cameras, TheLastOneSwitchedOnShowsAndSwitchingItOffGivesTheViewBack) {
 // Switches the fog on as it wakes, like the game's play settings.
 class FogOnAwake : public Component {
  public:
-  void OnCreate() override { RenderSettings::SetFog(true); }
+  void OnCreate() override { Atmosphere::SetFog(true); }
 };
 
 TEST(RenderSettingsTest, EachSceneStartsFromItsFileAndAComponentMaySwitchTheFogAsItWakes) {
@@ -259,22 +259,22 @@ TEST(RenderSettingsTest, EachSceneStartsFromItsFileAndAComponentMaySwitchTheFogA
   ASSERT_TRUE(sim.Load(R"({"settings": {"fog": false, "fogColor": [0.1, 0.2, 0.3], "fogDensity": 0.05,
                                         "ambientLight": [0.5, 0.4, 0.3]},
                            "objects": [{"name": "Settings", "components": [{"type": "FogOnAwake"}]}]})"));
-  EXPECT_TRUE(RenderSettings::fog()) << "the component's switch wins over the file";
-  EXPECT_EQ(RenderSettings::fogColor(), (Color{0.1f, 0.2f, 0.3f, 1}));
-  EXPECT_FLOAT_EQ(RenderSettings::fogDensity(), 0.05f);
-  EXPECT_EQ(RenderSettings::ambientLight(), (Color{0.5f, 0.4f, 0.3f, 1}));
-  RenderSettings::SetFogDensity(-1);
-  EXPECT_FLOAT_EQ(RenderSettings::fogDensity(), 0.05f) << "a negative density is refused";
+  EXPECT_TRUE(Atmosphere::fog()) << "the component's switch wins over the file";
+  EXPECT_EQ(Atmosphere::fogColor(), (Color{0.1f, 0.2f, 0.3f, 1}));
+  EXPECT_FLOAT_EQ(Atmosphere::fogDensity(), 0.05f);
+  EXPECT_EQ(Atmosphere::ambientLight(), (Color{0.5f, 0.4f, 0.3f, 1}));
+  Atmosphere::SetFogDensity(-1);
+  EXPECT_FLOAT_EQ(Atmosphere::fogDensity(), 0.05f) << "a negative density is refused";
 
   ASSERT_TRUE(sim.Load(R"({"settings": {"fog": true}, "objects": []})"));
-  EXPECT_TRUE(RenderSettings::fog());
-  EXPECT_EQ(RenderSettings::fogColor(), (Color{0.02f, 0.02f, 0.03f, 1})) << "the next scene starts from its own file";
+  EXPECT_TRUE(Atmosphere::fog());
+  EXPECT_EQ(Atmosphere::fogColor(), (Color{0.02f, 0.02f, 0.03f, 1})) << "the next scene starts from its own file";
   ASSERT_TRUE(sim.Load(R"({"objects": []})"));
-  EXPECT_FALSE(RenderSettings::fog());
+  EXPECT_FALSE(Atmosphere::fog());
 
   ASSERT_TRUE(sim.Load(R"({"settings": {"fog": "yes", "fogDensity": -2}, "objects": []})", "odd.json"));
-  EXPECT_FALSE(RenderSettings::fog());
-  EXPECT_FLOAT_EQ(RenderSettings::fogDensity(), 0.15f);
+  EXPECT_FALSE(Atmosphere::fog());
+  EXPECT_FLOAT_EQ(Atmosphere::fogDensity(), 0.15f);
   EXPECT_EQ(sim.log().Count("scene 'odd' settings: 'fog' must be true or false", true), 1);
   EXPECT_EQ(sim.log().Count("'fogDensity' must be a number of at least 0", true), 1);
 }
@@ -300,9 +300,9 @@ TEST(KeyShortcuts, AKeyPressClicksOneShownWidgetOnly) {
   test::Sim sim;
   ASSERT_TRUE(sim.Load(R"({"objects": [
     {"name": "Game", "components": [{"type": "Counter"}]},
-    {"name": "PauseBtn", "components": [{"type": "Button", "onClick": [{"target": "Game", "component": "Counter", "method": "Pause"}]}]},
+    {"name": "PauseBtn", "components": [{"type": "Button", "clicked": [{"target": "Game", "component": "Counter", "method": "Pause"}]}]},
     {"name": "ResumeBtn", "active": false, "components": [
-      {"type": "Button", "onClick": [{"target": "Game", "component": "Counter", "method": "Resume"}]}]},
+      {"type": "Button", "clicked": [{"target": "Game", "component": "Counter", "method": "Resume"}]}]},
     {"name": "Keys", "components": [
       {"type": "KeyShortcut", "key": 27, "target": {"ref": "PauseBtn"}},
       {"type": "KeyShortcut", "key": 27, "target": {"ref": "ResumeBtn"}}]}]})"))

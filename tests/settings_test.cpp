@@ -54,7 +54,7 @@ TEST_F(SettingsTest, AFirstLaunchReadsEveryDefaultAndTheSaveFileHoldsNothing) {
   EXPECT_FALSE(Pk::LoadIsDarkMode());
   EXPECT_TRUE(Pk::LoadIsMusic());
   EXPECT_EQ(Pk::LoadSensitivity(), 1.0f);
-  EXPECT_EQ(PlayerPrefs::GetInt(Pk::kPassed, Pk::kPassedDefault), 0);
+  EXPECT_EQ(Preferences::GetInt(Pk::kPassed, Pk::kPassedDefault), 0);
   for (const char* key : {Pk::kZorva, Pk::kKettor, Pk::kMods, Pk::kZorvaSelectedIndex, Pk::kKettorSelectedIndex,
                           Pk::kModSelectedIndex})
     EXPECT_FALSE(SaveFile::Exists(key)) << key;
@@ -88,16 +88,16 @@ TEST_F(SettingsTest, AnyNonZeroSwitchReadsAsOnAndTheNextChangeWritesOneOrZero) {
   };
   for (Case c : {Case{7, true}, Case{1, true}, Case{-3, true}, Case{0, false}}) {
     SCOPED_TRACE(c.stored);
-    PlayerPrefs::SetInt("IsDarkMode", c.stored);
-    PlayerPrefs::SetInt("IsMusic", c.stored);
+    Preferences::SetInt("IsDarkMode", c.stored);
+    Preferences::SetInt("IsMusic", c.stored);
     EXPECT_EQ(Pk::LoadIsDarkMode(), c.on);
     EXPECT_EQ(Pk::LoadIsMusic(), c.on);
   }
-  PlayerPrefs::SetInt("IsDarkMode", 7);
+  Preferences::SetInt("IsDarkMode", 7);
   Pk::StoreIsDarkMode(Pk::LoadIsDarkMode());
-  EXPECT_EQ(PlayerPrefs::GetInt("IsDarkMode"), 1);
+  EXPECT_EQ(Preferences::GetInt("IsDarkMode"), 1);
   Pk::StoreIsMusic(false);
-  EXPECT_EQ(PlayerPrefs::GetInt("IsMusic"), 0);
+  EXPECT_EQ(Preferences::GetInt("IsMusic"), 0);
 }
 
 TEST_F(SettingsTest, TheBalanceWrittenIsAlwaysTheWholeInMemoryBalance) {
@@ -105,7 +105,7 @@ TEST_F(SettingsTest, TheBalanceWrittenIsAlwaysTheWholeInMemoryBalance) {
   Variables::Money -= 100;               // a purchase
   Pk::StoreMoney();
   Stores::Close();
-  EXPECT_EQ(PlayerPrefs::GetInt("Money", -1), 0);
+  EXPECT_EQ(Preferences::GetInt("Money", -1), 0);
   Variables::Money += 500;  // a video reward
   Pk::StoreMoney();
   EXPECT_EQ(Pk::LoadMoney(), 500);
@@ -132,7 +132,7 @@ TEST_F(SettingsTest, ADamagedEntryGivesItsKeysDefaultAndNamesTheKeyInTheLog) {
       {"Sensitivity", "float", "1e300", [] { return Pk::LoadSensitivity() == 1.0f; }},
       {"Sensitivity", "int", "3", [] { return Pk::LoadSensitivity() == 1.0f; }, false},
   };
-  PlayerPrefs::HasKey("Money");  // the store file exists from its first use
+  Preferences::Has("Money");  // the store file exists from its first use
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.key) + " " + c.kind + " " + c.valueSql);
     RawSql(std::string("INSERT OR REPLACE INTO preferences (name, kind, value) VALUES ('") + c.key + "', '" + c.kind +

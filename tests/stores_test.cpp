@@ -111,11 +111,11 @@ pid_t Fork(const std::function<void()>& body) {
 
 TEST_F(StoresTest, FirstUseGivesEveryDefaultAndCreatesTheFile) {
   EXPECT_FALSE(fs::exists(data_));
-  EXPECT_EQ(PlayerPrefs::GetInt("Money", 100), 100);
-  EXPECT_EQ(PlayerPrefs::GetInt("Difficulty", 1), 1);
-  EXPECT_EQ(PlayerPrefs::GetInt("PASSED"), 0);
-  EXPECT_EQ(PlayerPrefs::GetFloat("Sensitivity", 1.0f), 1.0f);
-  EXPECT_FALSE(PlayerPrefs::HasKey("Money"));
+  EXPECT_EQ(Preferences::GetInt("Money", 100), 100);
+  EXPECT_EQ(Preferences::GetInt("Difficulty", 1), 1);
+  EXPECT_EQ(Preferences::GetInt("PASSED"), 0);
+  EXPECT_EQ(Preferences::GetFloat("Sensitivity", 1.0f), 1.0f);
+  EXPECT_FALSE(Preferences::Has("Money"));
   EXPECT_FALSE(SaveFile::Exists("Zorva"));
   EXPECT_TRUE(SaveFile::LoadBoolList("Zorva").empty());
   EXPECT_EQ(SaveFile::LoadInt("zorvaSelectedIndex"), 0);
@@ -154,19 +154,19 @@ TEST_F(StoresTest, ValuesRoundTripAndSurviveClose) {
       {"ModSelectedIndex", std::numeric_limits<int32_t>::min()},
       {"x'); DELETE FROM save_file; --", 5},
   };
-  for (const auto& [k, v] : ints) PlayerPrefs::SetInt(k, v);
-  for (const auto& [k, v] : floats) PlayerPrefs::SetFloat(k, v);
+  for (const auto& [k, v] : ints) Preferences::SetInt(k, v);
+  for (const auto& [k, v] : floats) Preferences::SetFloat(k, v);
   for (const auto& [k, v] : lists) SaveFile::Save(k, v);
   for (const auto& [k, v] : saved) SaveFile::Save(k, v);
 
   for (const char* phase : {"same session", "after Close"}) {
     SCOPED_TRACE(phase);
     for (const auto& [k, v] : ints) {
-      EXPECT_TRUE(PlayerPrefs::HasKey(k)) << k;
-      EXPECT_EQ(PlayerPrefs::GetInt(k, -5), v) << k;
+      EXPECT_TRUE(Preferences::Has(k)) << k;
+      EXPECT_EQ(Preferences::GetInt(k, -5), v) << k;
     }
     for (const auto& [k, v] : floats) {
-      float got = PlayerPrefs::GetFloat(k, 123.0f);
+      float got = Preferences::GetFloat(k, 123.0f);
       EXPECT_EQ(got, v) << k;
       EXPECT_EQ(std::signbit(got), std::signbit(v)) << k;
     }
@@ -180,25 +180,25 @@ TEST_F(StoresTest, ValuesRoundTripAndSurviveClose) {
 }
 
 TEST_F(StoresTest, OverwriteAndDeleteReplaceTheWholeValue) {
-  PlayerPrefs::SetInt("Money", 100);
-  PlayerPrefs::SetInt("Money", 600);
+  Preferences::SetInt("Money", 100);
+  Preferences::SetInt("Money", 600);
   SaveFile::Save("Mods", std::vector<bool>{true, true, true});
   SaveFile::Save("Mods", std::vector<bool>{false});
-  PlayerPrefs::SetInt("gone", 3);
-  PlayerPrefs::DeleteKey("gone");
-  PlayerPrefs::DeleteKey("never there");
+  Preferences::SetInt("gone", 3);
+  Preferences::Remove("gone");
+  Preferences::Remove("never there");
   Stores::Close();
 
-  EXPECT_EQ(PlayerPrefs::GetInt("Money"), 600);
+  EXPECT_EQ(Preferences::GetInt("Money"), 600);
   EXPECT_EQ(SaveFile::LoadBoolList("Mods"), std::vector<bool>{false});
-  EXPECT_FALSE(PlayerPrefs::HasKey("gone"));
-  EXPECT_EQ(PlayerPrefs::GetInt("gone", 11), 11);
+  EXPECT_FALSE(Preferences::Has("gone"));
+  EXPECT_EQ(Preferences::GetInt("gone", 11), 11);
 }
 
 TEST_F(StoresTest, ValuesSurviveARealProcessRestart) {
   pid_t child = Fork([] {
-    PlayerPrefs::SetInt("Money", 250);
-    PlayerPrefs::SetFloat("Sensitivity", 0.75f);
+    Preferences::SetInt("Money", 250);
+    Preferences::SetFloat("Sensitivity", 0.75f);
     SaveFile::Save("Zorva", std::vector<bool>{true, false, true});
     SaveFile::Save("zorvaSelectedIndex", 2);
   });
@@ -208,43 +208,43 @@ TEST_F(StoresTest, ValuesSurviveARealProcessRestart) {
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 
   LogCapture log;
-  EXPECT_EQ(PlayerPrefs::GetInt("Money", 100), 250);
-  EXPECT_EQ(PlayerPrefs::GetFloat("Sensitivity", 1.0f), 0.75f);
+  EXPECT_EQ(Preferences::GetInt("Money", 100), 250);
+  EXPECT_EQ(Preferences::GetFloat("Sensitivity", 1.0f), 0.75f);
   EXPECT_EQ(SaveFile::LoadBoolList("Zorva"), (std::vector<bool>{true, false, true}));
   EXPECT_EQ(SaveFile::LoadInt("zorvaSelectedIndex"), 2);
   EXPECT_EQ(log.Count("", true), 0);
 }
 
 TEST_F(StoresTest, TypesAreKeptApart) {
-  PlayerPrefs::SetInt("int", 3);
-  PlayerPrefs::SetFloat("float", 1.5f);
-  PlayerPrefs::SetInt("retyped", 4);
-  PlayerPrefs::SetFloat("retyped", 2.5f);
+  Preferences::SetInt("int", 3);
+  Preferences::SetFloat("float", 1.5f);
+  Preferences::SetInt("retyped", 4);
+  Preferences::SetFloat("retyped", 2.5f);
   SaveFile::Save("saved int", 8);
   SaveFile::Save("saved list", std::vector<bool>{true});
 
   LogCapture log;
-  EXPECT_EQ(PlayerPrefs::GetFloat("int", 9.5f), 9.5f);
-  EXPECT_EQ(PlayerPrefs::GetInt("float", 9), 9);
-  EXPECT_EQ(PlayerPrefs::GetInt("retyped", 9), 9);
-  EXPECT_EQ(PlayerPrefs::GetFloat("retyped"), 2.5f);
+  EXPECT_EQ(Preferences::GetFloat("int", 9.5f), 9.5f);
+  EXPECT_EQ(Preferences::GetInt("float", 9), 9);
+  EXPECT_EQ(Preferences::GetInt("retyped", 9), 9);
+  EXPECT_EQ(Preferences::GetFloat("retyped"), 2.5f);
   EXPECT_TRUE(SaveFile::LoadBoolList("saved int").empty());
   EXPECT_EQ(SaveFile::LoadInt("saved list", 9), 9);
   // The two stores are separate: a key in one is absent from the other.
   EXPECT_FALSE(SaveFile::Exists("int"));
-  EXPECT_FALSE(PlayerPrefs::HasKey("saved int"));
+  EXPECT_FALSE(Preferences::Has("saved int"));
   EXPECT_EQ(SaveFile::LoadInt("int", 9), 9);
   // Asking for the other type is not damage: nothing is logged.
   EXPECT_EQ(log.Count("", true), 0);
 }
 
 TEST_F(StoresTest, NonFiniteFloatIsRefusedAndTheOldValueKept) {
-  PlayerPrefs::SetFloat("Sensitivity", 2.0f);
+  Preferences::SetFloat("Sensitivity", 2.0f);
   LogCapture log;
-  PlayerPrefs::SetFloat("Sensitivity", std::numeric_limits<float>::quiet_NaN());
-  PlayerPrefs::SetFloat("Sensitivity", std::numeric_limits<float>::infinity());
+  Preferences::SetFloat("Sensitivity", std::numeric_limits<float>::quiet_NaN());
+  Preferences::SetFloat("Sensitivity", std::numeric_limits<float>::infinity());
   EXPECT_EQ(log.Count("\"Sensitivity\"", true), 2);
-  EXPECT_EQ(PlayerPrefs::GetFloat("Sensitivity"), 2.0f);
+  EXPECT_EQ(Preferences::GetFloat("Sensitivity"), 2.0f);
 }
 
 TEST_F(StoresTest, CorruptEntryReadsAsDefaultAndIsLogged) {
@@ -273,7 +273,7 @@ TEST_F(StoresTest, CorruptEntryReadsAsDefaultAndIsLogged) {
       {"save_file", "bools", "NULL"},
       {"save_file", "list", "'01'"},
   };
-  PlayerPrefs::SetInt("neighbour", 5);
+  Preferences::SetInt("neighbour", 5);
   SaveFile::Save("neighbour list", std::vector<bool>{true});
   for (size_t i = 0; i < cases.size(); ++i) {
     const Case& c = cases[i];
@@ -284,9 +284,9 @@ TEST_F(StoresTest, CorruptEntryReadsAsDefaultAndIsLogged) {
 
     LogCapture log;
     if (std::string(c.table) == "preferences") {
-      EXPECT_EQ(PlayerPrefs::GetInt(key, 77), 77);
-      EXPECT_EQ(PlayerPrefs::GetFloat(key, 7.5f), 7.5f);
-      EXPECT_FALSE(PlayerPrefs::HasKey(key));
+      EXPECT_EQ(Preferences::GetInt(key, 77), 77);
+      EXPECT_EQ(Preferences::GetFloat(key, 7.5f), 7.5f);
+      EXPECT_FALSE(Preferences::Has(key));
     } else {
       EXPECT_EQ(SaveFile::LoadInt(key, 77), 77);
       EXPECT_TRUE(SaveFile::LoadBoolList(key).empty());
@@ -297,11 +297,11 @@ TEST_F(StoresTest, CorruptEntryReadsAsDefaultAndIsLogged) {
   }
   // The damage stays in its entries: the rest of the store reads fine, no file was moved aside,
   // and writing a damaged key repairs it.
-  EXPECT_EQ(PlayerPrefs::GetInt("neighbour"), 5);
+  EXPECT_EQ(Preferences::GetInt("neighbour"), 5);
   EXPECT_EQ(SaveFile::LoadBoolList("neighbour list"), std::vector<bool>{true});
   EXPECT_TRUE(CorruptCopies().empty());
-  PlayerPrefs::SetInt("bad0", 12);
-  EXPECT_EQ(PlayerPrefs::GetInt("bad0"), 12);
+  Preferences::SetInt("bad0", 12);
+  EXPECT_EQ(Preferences::GetInt("bad0"), 12);
 }
 
 TEST_F(StoresTest, UnusableFileIsLoggedMovedAsideAndReplacedByAnEmptyStore) {
@@ -353,7 +353,7 @@ TEST_F(StoresTest, UnusableFileIsLoggedMovedAsideAndReplacedByAnEmptyStore) {
     const std::string before = fs::is_regular_file(File()) ? ReadBytes(File()) : "";
 
     LogCapture log;
-    EXPECT_EQ(PlayerPrefs::GetInt("Money", 100), 100);
+    EXPECT_EQ(Preferences::GetInt("Money", 100), 100);
     EXPECT_EQ(log.Count("", true), 1);
     EXPECT_EQ(log.Count(File() + " is unusable", true), 1);
 
@@ -365,10 +365,10 @@ TEST_F(StoresTest, UnusableFileIsLoggedMovedAsideAndReplacedByAnEmptyStore) {
     }
 
     // The fresh store works and keeps what is written.
-    PlayerPrefs::SetInt("Money", 700);
+    Preferences::SetInt("Money", 700);
     SaveFile::Save("Zorva", std::vector<bool>{true});
     Stores::Close();
-    EXPECT_EQ(PlayerPrefs::GetInt("Money", 100), 700);
+    EXPECT_EQ(Preferences::GetInt("Money", 100), 700);
     EXPECT_EQ(SaveFile::LoadBoolList("Zorva"), std::vector<bool>{true});
     EXPECT_EQ(log.Count("", true), 1);
   }
@@ -380,7 +380,7 @@ TEST_F(StoresTest, SecondUnusableFileDoesNotOverwriteTheFirstCopy) {
   for (const char* garbage : {"first garbage", "second garbage"}) {
     Stores::Close();
     WriteBytes(File(), garbage);
-    EXPECT_EQ(PlayerPrefs::GetInt("Money", 100), 100);
+    EXPECT_EQ(Preferences::GetInt("Money", 100), 100);
   }
   EXPECT_EQ(log.Count("is unusable", true), 2);
   std::vector<std::string> copies = CorruptCopies();
@@ -395,16 +395,16 @@ TEST_F(StoresTest, FolderThatCannotBeCreatedFallsBackToMemory) {
   UseFolder(root_ + "/blocker/data");
 
   LogCapture log;
-  PlayerPrefs::SetInt("Money", 300);
+  Preferences::SetInt("Money", 300);
   SaveFile::Save("Kettor", std::vector<bool>{false, true});
-  EXPECT_EQ(PlayerPrefs::GetInt("Money", 100), 300);
+  EXPECT_EQ(Preferences::GetInt("Money", 100), 300);
   EXPECT_EQ(SaveFile::LoadBoolList("Kettor"), (std::vector<bool>{false, true}));
   EXPECT_EQ(log.Count(File() + " cannot be opened", true), 1);
   EXPECT_EQ(log.Count("memory", true), 1);
 
   // Memory lasts until the store is closed; then the game is back on defaults.
   Stores::Close();
-  EXPECT_EQ(PlayerPrefs::GetInt("Money", 100), 100);
+  EXPECT_EQ(Preferences::GetInt("Money", 100), 100);
 }
 
 TEST_F(StoresTest, DataFolderFollowsTheEnvironmentUntilSet) {
@@ -443,10 +443,10 @@ TEST_F(StoresTest, DataFolderFollowsTheEnvironmentUntilSet) {
   }
 
   // A folder given by Set wins over the environment, and Set moves the store with it.
-  PlayerPrefs::SetInt("where", 1);
+  Preferences::SetInt("where", 1);
   UseFolder(root_ + "/chosen");
   EXPECT_EQ(DataFolder::Path(), root_ + "/chosen");
-  EXPECT_FALSE(PlayerPrefs::HasKey("where"));
+  EXPECT_FALSE(Preferences::Has("where"));
 
   for (const Env& e : env)
     if (e.had)
@@ -471,9 +471,9 @@ TEST_F(StoresTest, WriterKilledAtRandomLeavesOnlyCompletedWrites) {
       for (int i = 1;; ++i) {
         // Each write is its own transaction, in this order, so at any moment
         // k >= size(list) >= f >= n >= k - 1.
-        PlayerPrefs::SetInt("k", i);
+        Preferences::SetInt("k", i);
         SaveFile::Save("list", Pattern(i));
-        PlayerPrefs::SetFloat("f", static_cast<float>(i));
+        Preferences::SetFloat("f", static_cast<float>(i));
         SaveFile::Save("n", i);
         if (i == 1) {
           char byte = 1;
@@ -493,11 +493,11 @@ TEST_F(StoresTest, WriterKilledAtRandomLeavesOnlyCompletedWrites) {
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
 
     LogCapture log;
-    int32_t k = PlayerPrefs::GetInt("k", -1);
+    int32_t k = Preferences::GetInt("k", -1);
     ASSERT_TRUE(SaveFile::Exists("list"));
     std::vector<bool> list = SaveFile::LoadBoolList("list");
     int32_t j = static_cast<int32_t>(list.size());
-    float f = PlayerPrefs::GetFloat("f", -1.0f);
+    float f = Preferences::GetFloat("f", -1.0f);
     int32_t n = SaveFile::LoadInt("n", -1);
     SCOPED_TRACE("k=" + std::to_string(k) + " list=" + std::to_string(j) +
                  " f=" + std::to_string(f) + " n=" + std::to_string(n));

@@ -40,12 +40,12 @@ constexpr double kFrame = 1.0 / kFps;
 const char* kHouse = R"({"include": ["parts/CoreUI.json"], "objects": [
   {"name": "Floor", "tag": "Ground", "position": [0, -0.5, 0], "components": [{"type": "BoxCollider", "size": [20, 1, 20]}]},
   {"name": "Player", "components": [{"type": "CharacterMover"}, {"type": "Player"}]},
-  {"name": "Music", "components": [{"type": "AudioSource", "loop": true, "playOnAwake": false}]},
+  {"name": "Music", "components": [{"type": "AudioSource", "loop": true, "playOnActivate": false}]},
   {"name": "GameManager", "components": [
     {"type": "GameManager", "player": {"ref": "Player"}, "TouchControlsPanel": {"ref": "Canvas/TouchControls"},
      "AmbientMusicAS": {"ref": "Music"}, "InteractionImage": {"ref": "Canvas/HUD/InteractionImage"},
      "DescriptionText": {"ref": "Canvas/HUD/DescriptionText"}},
-    {"type": "AudioSource", "playOnAwake": false}]}
+    {"type": "AudioSource", "playOnActivate": false}]}
 ]})";
 
 SceneObject* Obj(std::string_view path) {
@@ -74,8 +74,8 @@ void RawSql(const std::string& sql) {
 class UIManagerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    PlayerPrefs::DeleteKey("Sensitivity");
-    PlayerPrefs::DeleteKey("Money");
+    Preferences::Remove("Sensitivity");
+    Preferences::Remove("Money");
     Variables::Money = 0;
     UIManager::Sensitivity = 1;
     AdsController::AdsIntervalTime = 30;
@@ -297,7 +297,7 @@ TEST_F(UIManagerTest, TheExtraDayIsOfferedFromABalanceOf100OnTheLastDayAndStored
     ASSERT_TRUE(UI::Click(Obj("Canvas/ExtraDayPanel/AcceptBtn")));
     EXPECT_EQ(Variables::Money, 0);
     Stores::Close();  // what is on disk, not what a cache holds
-    EXPECT_EQ(PlayerPrefs::GetInt("Money", -1), 0) << "the new balance is stored at once";
+    EXPECT_EQ(Preferences::GetInt("Money", -1), 0) << "the new balance is stored at once";
     EXPECT_EQ(ui->MaxDays, 6);
     EXPECT_FALSE(Active("Canvas/ExtraDayPanel"));
     EXPECT_FALSE(Active("Canvas/NotificationIcon"));
@@ -378,27 +378,27 @@ TEST_F(UIManagerTest, WithoutAnAdsControllerTheBreaksSkipTheirRequest) {
 }
 
 TEST_F(UIManagerTest, TheSensitivityIsTakenFromTheSliderOnlyOnResumeTheWayToTheMenuOrTheNextStart) {
-  PlayerPrefs::SetFloat("Sensitivity", 2.5f);
+  Preferences::SetFloat("Sensitivity", 2.5f);
   Load();
   EXPECT_FLOAT_EQ(UIManager::Sensitivity, 2.5f);
   EXPECT_FLOAT_EQ(slider->value(), 2.5f);
   EXPECT_FLOAT_EQ(CameraController::Sensitivity(), 2.5f) << "the look rate follows the game's sensitivity";
 
   ASSERT_TRUE(UI::Click(Obj("Canvas/PauseBtn")));  // the slider is on the pause panel
-  slider->Drag(slider->normalizedValue() + 0.2f);
+  slider->Drag(slider->fraction() + 0.2f);
   float moved = slider->value();
   EXPECT_GT(moved, 2.5f);
   sim.Frames(3);
   EXPECT_FLOAT_EQ(UIManager::Sensitivity, 2.5f) << "moving the slider does nothing by itself";
-  EXPECT_FLOAT_EQ(PlayerPrefs::GetFloat("Sensitivity"), 2.5f);
+  EXPECT_FLOAT_EQ(Preferences::GetFloat("Sensitivity"), 2.5f);
   ASSERT_TRUE(UI::Click(Obj("Canvas/PausePanel/ResumeBtn")));
   EXPECT_FLOAT_EQ(UIManager::Sensitivity, moved);
-  EXPECT_FLOAT_EQ(PlayerPrefs::GetFloat("Sensitivity"), moved);
+  EXPECT_FLOAT_EQ(Preferences::GetFloat("Sensitivity"), moved);
   EXPECT_FLOAT_EQ(CameraController::Sensitivity(), moved);
 
   slider->SetValue(0.5f);
   ui->GoToMainMenu();
-  EXPECT_FLOAT_EQ(PlayerPrefs::GetFloat("Sensitivity"), 0.5f);
+  EXPECT_FLOAT_EQ(Preferences::GetFloat("Sensitivity"), 0.5f);
 }
 
 TEST_F(UIManagerTest, AStoredSensitivityIsLimitedByTheSliderAndAnUnreadableOneReadsAsOne) {
@@ -408,14 +408,14 @@ TEST_F(UIManagerTest, AStoredSensitivityIsLimitedByTheSliderAndAnUnreadableOneRe
     float expected;
   };
   const std::vector<Case> cases = {
-      {"above the range", [] { PlayerPrefs::SetFloat("Sensitivity", 25); }, 10},
-      {"below the range", [] { PlayerPrefs::SetFloat("Sensitivity", 0.01f); }, 0.1f},
-      {"absent", [] { PlayerPrefs::DeleteKey("Sensitivity"); }, 1},
+      {"above the range", [] { Preferences::SetFloat("Sensitivity", 25); }, 10},
+      {"below the range", [] { Preferences::SetFloat("Sensitivity", 0.01f); }, 0.1f},
+      {"absent", [] { Preferences::Remove("Sensitivity"); }, 1},
       {"infinite", [] { RawSql("INSERT OR REPLACE INTO preferences (name, kind, value) VALUES ('Sensitivity', 'float', 9e999)"); }, 1},
       {"not a number", [] { RawSql("INSERT OR REPLACE INTO preferences (name, kind, value) VALUES ('Sensitivity', 'float', NULL)"); }, 1},
       {"beyond a float", [] { RawSql("INSERT OR REPLACE INTO preferences (name, kind, value) VALUES ('Sensitivity', 'float', 1e300)"); }, 1},
       {"text", [] { RawSql("INSERT OR REPLACE INTO preferences (name, kind, value) VALUES ('Sensitivity', 'float', 'fast')"); }, 1},
-      {"an integer entry", [] { PlayerPrefs::DeleteKey("Sensitivity"); PlayerPrefs::SetInt("Sensitivity", 4); }, 1},
+      {"an integer entry", [] { Preferences::Remove("Sensitivity"); Preferences::SetInt("Sensitivity", 4); }, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -424,7 +424,7 @@ TEST_F(UIManagerTest, AStoredSensitivityIsLimitedByTheSliderAndAnUnreadableOneRe
     EXPECT_FLOAT_EQ(UIManager::Sensitivity, c.expected);
     EXPECT_TRUE(std::isfinite(CameraController::Sensitivity()));
     Stores::Close();
-    EXPECT_FLOAT_EQ(PlayerPrefs::GetFloat("Sensitivity", -1), c.expected) << "stored back at once";
+    EXPECT_FLOAT_EQ(Preferences::GetFloat("Sensitivity", -1), c.expected) << "stored back at once";
   }
 }
 

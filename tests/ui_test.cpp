@@ -47,7 +47,7 @@ class UiTest : public ::testing::Test {
 TEST_F(UiTest, SliderValueAlwaysLiesInItsRangeAndEachRealChangeNotifiesOnce) {
   ASSERT_TRUE(sim.Load(R"({"objects": [
     {"name": "Sens", "components": [{"type": "Slider", "value": 25, "minValue": 0.1, "maxValue": 10}]},
-    {"name": "Steps", "components": [{"type": "Slider", "minValue": 0, "maxValue": 4, "wholeNumbers": true, "value": 2.6}]}
+    {"name": "Steps", "components": [{"type": "Slider", "minValue": 0, "maxValue": 4, "integersOnly": true, "value": 2.6}]}
   ]})")) << sim.lastError();
   auto* s = Get<Slider>("Sens");
   auto* steps = Get<Slider>("Steps");
@@ -56,7 +56,7 @@ TEST_F(UiTest, SliderValueAlwaysLiesInItsRangeAndEachRealChangeNotifiesOnce) {
   EXPECT_FLOAT_EQ(steps->value(), 3) << "whole numbers round";
 
   std::vector<float> heard;
-  s->onValueChanged.Subscribe([&](float v) { heard.push_back(v); });
+  s->changed.Subscribe([&](float v) { heard.push_back(v); });
   struct Case {
     float set;
     float expect;
@@ -91,7 +91,7 @@ TEST_F(UiTest, SliderValueAlwaysLiesInItsRangeAndEachRealChangeNotifiesOnce) {
   EXPECT_FLOAT_EQ(s->value(), 2);
   EXPECT_EQ(heard, (std::vector<float>{2}));
 
-  s->SetValueWithoutNotify(7);
+  s->SetValueQuietly(7);
   EXPECT_FLOAT_EQ(s->value(), 7);
   EXPECT_EQ(heard.size(), 1u) << "without notify";
 
@@ -115,7 +115,7 @@ TEST_F(UiTest, SliderDragsOnlyWhileInteractable) {
   auto* s = Get<Slider>("S");
   s->Drag(0.5f);
   EXPECT_FLOAT_EQ(s->value(), 5);
-  EXPECT_FLOAT_EQ(s->normalizedValue(), 0.5f);
+  EXPECT_FLOAT_EQ(s->fraction(), 0.5f);
   s->interactable = false;
   s->Drag(1);
   EXPECT_FLOAT_EQ(s->value(), 5) << "a greyed-out slider ignores the player";
@@ -128,14 +128,14 @@ TEST_F(UiTest, ButtonFiresSceneCallsThenListenersInOrderOnlyWhenItCanBeClicked) 
     {"name": "A", "components": [{"type": "ClickProbe", "label": "scene-1"}]},
     {"name": "B", "components": [{"type": "ClickProbe", "label": "scene-2"}]},
     {"name": "Panel", "children": [
-      {"name": "Go", "components": [{"type": "Button", "onClick": [
+      {"name": "Go", "components": [{"type": "Button", "clicked": [
         {"target": "A", "component": "ClickProbe", "method": "Hit"},
         {"target": "B", "component": "ClickProbe", "method": "Hit"}]}]}]}
   ]})")) << sim.lastError();
   auto* b = Get<Button>("Panel/Go");
   ASSERT_NE(b, nullptr);
-  b->onClick.Subscribe([] { Trail().push_back("code-1"); });
-  b->onClick.Subscribe([] { Trail().push_back("code-2"); });
+  b->clicked.Subscribe([] { Trail().push_back("code-1"); });
+  b->clicked.Subscribe([] { Trail().push_back("code-2"); });
 
   b->Click();
   EXPECT_EQ(Trail(), (std::vector<std::string>{"scene-1", "scene-2", "code-1", "code-2"}));
@@ -171,11 +171,11 @@ TEST_F(UiTest, ClickReachesTogglesAndTouchButtonsToo) {
   ]})"));
   auto* t = Get<Toggle>("Music");
   std::vector<bool> heard;
-  t->onValueChanged.Subscribe([&](bool v) { heard.push_back(v); });
+  t->changed.Subscribe([&](bool v) { heard.push_back(v); });
   EXPECT_TRUE(UI::Click(Obj("Music")));
   EXPECT_FALSE(t->isOn());
   t->SetIsOn(false);  // no change: no word
-  t->SetIsOnWithoutNotify(true);
+  t->SetIsOnQuietly(true);
   EXPECT_TRUE(t->isOn());
   t->interactable = false;
   EXPECT_FALSE(UI::Click(Obj("Music")));
@@ -192,7 +192,7 @@ TEST_F(UiTest, ClickReachesTogglesAndTouchButtonsToo) {
 TEST_F(UiTest, DropdownIndexStaysWithinItsOptions) {
   ASSERT_TRUE(sim.Load(R"({"objects": [
     {"name": "Difficulty", "components": [
-      {"type": "Dropdown", "options": ["Easy", "Normal", "Hard"], "value": 7, "captionText": {"ref": "Difficulty/Caption"}}],
+      {"type": "Dropdown", "options": ["Easy", "Normal", "Hard"], "value": 7, "caption": {"ref": "Difficulty/Caption"}}],
      "children": [{"name": "Caption", "components": [{"type": "Text"}]}]}
   ]})")) << sim.lastError();
   auto* d = Get<Dropdown>("Difficulty");
@@ -201,7 +201,7 @@ TEST_F(UiTest, DropdownIndexStaysWithinItsOptions) {
   EXPECT_EQ(caption->text, "Hard");
 
   std::vector<int32_t> heard;
-  d->onValueChanged.Subscribe([&](int32_t v) { heard.push_back(v); });
+  d->changed.Subscribe([&](int32_t v) { heard.push_back(v); });
   d->SetValue(-4);
   EXPECT_EQ(d->value(), 0);
   EXPECT_EQ(caption->text, "Easy");
@@ -214,12 +214,12 @@ TEST_F(UiTest, DropdownIndexStaysWithinItsOptions) {
   d->SetOptions({"Only"});
   EXPECT_EQ(d->value(), 0) << "a shorter list moves the index into it";
   EXPECT_EQ(heard.back(), 0);
-  d->ClearOptions();
+  d->RemoveOptions();
   EXPECT_EQ(d->value(), 0);
   EXPECT_EQ(d->selectedText(), "");
   d->SetValue(3);
   EXPECT_EQ(d->value(), 0) << "with no options the index is 0";
-  d->AddOptions({"a", "b"});
+  d->AppendOptions({"a", "b"});
   d->interactable = false;
   d->Choose(1);
   EXPECT_EQ(d->value(), 0) << "a greyed-out list ignores the player";
@@ -272,9 +272,9 @@ TEST_F(UiTest, LabelsReadTheirAlignmentByNameAndKeepMarkupOnlyWhenRich) {
     {"name": "Title", "components": [{"type": "Text", "text": "<b>Day 1</b>", "alignment": "MiddleCenter"}]},
     {"name": "Raw", "components": [{"type": "Text", "text": "<b>Day 1</b>", "richText": false, "alignment": 8}]}]})"))
       << sim.lastError();
-  EXPECT_EQ(Get<Text>("Title")->alignment, TextAnchor::MiddleCenter);
+  EXPECT_EQ(Get<Text>("Title")->alignment, TextAlign::MiddleCenter);
   EXPECT_EQ(Get<Text>("Title")->plainText(), "Day 1");
-  EXPECT_EQ(Get<Text>("Raw")->alignment, TextAnchor::LowerRight);
+  EXPECT_EQ(Get<Text>("Raw")->alignment, TextAlign::LowerRight);
   EXPECT_EQ(Get<Text>("Raw")->plainText(), "<b>Day 1</b>");
 
   EXPECT_FALSE(sim.Load(R"({"objects": [{"name": "Bad", "components": [{"type": "Text", "alignment": "Middle"}]}]})",
@@ -286,26 +286,26 @@ TEST_F(UiTest, LabelsReadTheirAlignmentByNameAndKeepMarkupOnlyWhenRich) {
 TEST_F(UiTest, RectanglesFollowAnchorsPivotsAndParents) {
   ASSERT_TRUE(sim.Load(R"({"objects": [
     {"name": "HUD", "components": [{"type": "Canvas"}], "children": [
-      {"name": "Bar", "components": [{"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 0],
-                                      "pivot": [0.5, 0], "anchoredPosition": [0, 10], "sizeDelta": [-40, 100]}],
+      {"name": "Bar", "components": [{"type": "LayoutRect", "anchorLow": [0, 0], "anchorHigh": [1, 0],
+                                      "pivot": [0.5, 0], "placement": [0, 10], "sizeExtra": [-40, 100]}],
        "children": [
-         {"name": "Icon", "components": [{"type": "RectTransform", "anchorMin": [1, 1], "anchorMax": [1, 1],
-                                          "pivot": [1, 1], "anchoredPosition": [-5, -5], "sizeDelta": [50, 30]}]},
+         {"name": "Icon", "components": [{"type": "LayoutRect", "anchorLow": [1, 1], "anchorHigh": [1, 1],
+                                          "pivot": [1, 1], "placement": [-5, -5], "sizeExtra": [50, 30]}]},
          {"name": "Group", "children": [
-           {"name": "Fill", "components": [{"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1],
-                                            "sizeDelta": [0, 0]}]}]}]}]}]})"))
+           {"name": "Fill", "components": [{"type": "LayoutRect", "anchorLow": [0, 0], "anchorHigh": [1, 1],
+                                            "sizeExtra": [0, 0]}]}]}]}]}]})"))
       << sim.lastError();
   // A bar across the bottom with 20 px margins, 10 px up, 100 px tall.
-  EXPECT_EQ(Get<RectTransform>("HUD/Bar")->CanvasRect(), (Rect{20, 10, 1240, 100}));
+  EXPECT_EQ(Get<LayoutRect>("HUD/Bar")->CanvasRect(), (Rect{20, 10, 1240, 100}));
   // An icon in the bar's upper-right corner, 5 px in.
-  EXPECT_EQ(Get<RectTransform>("HUD/Bar/Icon")->CanvasRect(), (Rect{1205, 75, 50, 30}));
+  EXPECT_EQ(Get<LayoutRect>("HUD/Bar/Icon")->CanvasRect(), (Rect{1205, 75, 50, 30}));
   // An object without a rectangle passes its parent's on.
-  EXPECT_EQ(Get<RectTransform>("HUD/Bar/Group/Fill")->CanvasRect(), (Rect{20, 10, 1240, 100}));
+  EXPECT_EQ(Get<LayoutRect>("HUD/Bar/Group/Fill")->CanvasRect(), (Rect{20, 10, 1240, 100}));
   // A wider window widens the canvas; the bar stretches with it.
   Vec2 wide = Canvas::SizeFor(2560, 1080);
   EXPECT_FLOAT_EQ(Canvas::ScaleFor(2560, 1080), 1.5f);
   EXPECT_FLOAT_EQ(wide.y, 720);
-  EXPECT_NEAR(Get<RectTransform>("HUD/Bar")->CanvasRect(wide).width, wide.x - 40, 1e-3);
+  EXPECT_NEAR(Get<LayoutRect>("HUD/Bar")->CanvasRect(wide).width, wide.x - 40, 1e-3);
 }
 
 }  // namespace

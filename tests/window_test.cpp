@@ -179,15 +179,15 @@ TEST_F(WindowTest, FogDarkensDistantSurfacesMuchMoreThanNearOnes) {
     {"name": "Road", "position": [0, -0.05, 200], "components": [
        {"type": "MeshRenderer", "size": [40, 0.1, 400], "material": {"color": [0.9, 0.9, 0.9]}}]},
     {"name": "Sun", "rotation": [90, 0, 0], "components": [{"type": "Light", "lightType": "Directional", "intensity": 0.8}]},
-    {"name": "Eye", "position": [0, 1.5, 0], "rotation": [8, 0, 0], "components": [{"type": "Camera", "farClipPlane": 500}]}]})"))
+    {"name": "Eye", "position": [0, 1.5, 0], "rotation": [8, 0, 0], "components": [{"type": "Camera", "farPlane": 500}]}]})"))
       << sim.lastError();
   Frame clear = Grab();
   Vec2 nearPx, farPx;
   ASSERT_TRUE(window.renderer().WorldToPixel({0, 0, 3}, nearPx));
   ASSERT_TRUE(window.renderer().WorldToPixel({0, 0, 120}, farPx));
-  RenderSettings::SetFogColor({0, 0, 0, 1});
-  RenderSettings::SetFogDensity(0.02f);
-  RenderSettings::SetFog(true);
+  Atmosphere::SetFogColor({0, 0, 0, 1});
+  Atmosphere::SetFogDensity(0.02f);
+  Atmosphere::SetFog(true);
   Frame fogged = Grab();
   int nearClear = clear.at(nearPx).max(), farClear = clear.at(farPx).max();
   int nearFog = fogged.at(nearPx).max(), farFog = fogged.at(farPx).max();
@@ -203,7 +203,7 @@ TEST_F(WindowTest, ALabelShowsItsRichTextRunsInsideItsRectangleOnly) {
   Open();
   ASSERT_TRUE(sim.Load(R"({"objects": [{"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
     {"name": "Label", "components": [
-      {"type": "RectTransform", "sizeDelta": [800, 120]},
+      {"type": "LayoutRect", "sizeExtra": [800, 120]},
       {"type": "Text", "text": "<color=#ff0000>RED</color> <b>WHITE</b>", "fontSize": 72, "alignment": "MiddleCenter",
        "color": [1, 1, 1, 1]}]}]}]})"))
       << sim.lastError();
@@ -235,8 +235,8 @@ TEST_F(WindowTest, WidgetsScaleWithTheWindowFromTheReferenceCanvas) {
   Open(640, 360);
   ASSERT_TRUE(sim.Load(R"({"objects": [{"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
     {"name": "Corner", "components": [
-      {"type": "RectTransform", "anchorMin": [1, 0], "anchorMax": [1, 0], "pivot": [1, 0], "anchoredPosition": [-20, 20],
-       "sizeDelta": [200, 100]},
+      {"type": "LayoutRect", "anchorLow": [1, 0], "anchorHigh": [1, 0], "pivot": [1, 0], "placement": [-20, 20],
+       "sizeExtra": [200, 100]},
       {"type": "Image", "color": [0, 1, 0, 1]}]}]}]})"))
       << sim.lastError();
   Frames(1);
@@ -257,8 +257,8 @@ TEST_F(WindowTest, AnImageIsBlendedByItsAlpha) {
     {"name": "Eye", "components": [{"type": "Camera", "backgroundColor": [0, 0, 1]}]},
     {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
       {"name": "Fader", "components": [
-        {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
-        {"type": "Image", "color": [1, 0, 0, 0], "raycastTarget": false}]}]}]})"))
+        {"type": "LayoutRect", "anchorLow": [0, 0], "anchorHigh": [1, 1], "sizeExtra": [0, 0]},
+        {"type": "Image", "color": [1, 0, 0, 0], "catchesClicks": false}]}]}]})"))
       << sim.lastError();
   Image* fader = FindObject("Fader")->Get<Image>();
   for (float alpha : {0.0f, 0.25f, 0.5f, 1.0f}) {
@@ -275,19 +275,19 @@ constexpr const char* kControls = R"({"objects": [
   {"name": "Probe", "components": [{"type": "KeyProbe", "key": 101}, {"type": "ClickCounter"}]},
   {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
     {"name": "InteractBtn", "components": [
-      {"type": "RectTransform", "anchorMin": [1, 0], "anchorMax": [1, 0], "anchoredPosition": [-140, 330], "sizeDelta": [110, 110]},
+      {"type": "LayoutRect", "anchorLow": [1, 0], "anchorHigh": [1, 0], "placement": [-140, 330], "sizeExtra": [110, 110]},
       {"type": "Image", "color": [1, 1, 1, 0.6]},
       {"type": "TouchButton", "key": 101},
       {"type": "PictureSwitcher", "neutral": "Textures/ButtonRound.png", "pressed": "Textures/ButtonRoundPressed.png"}]},
     {"name": "PauseBtn", "components": [
-      {"type": "RectTransform", "anchorMin": [1, 1], "anchorMax": [1, 1], "anchoredPosition": [-60, -60], "sizeDelta": [80, 80]},
+      {"type": "LayoutRect", "anchorLow": [1, 1], "anchorHigh": [1, 1], "placement": [-60, -60], "sizeExtra": [80, 80]},
       {"type": "Image", "color": [0.3, 0.3, 0.3, 1]},
-      {"type": "Button", "onClick": [{"target": "Probe", "component": "ClickCounter", "method": "Count"}]}],
+      {"type": "Button", "clicked": [{"target": "Probe", "component": "ClickCounter", "method": "Count"}]}],
      "children": [{"name": "Label", "components": [
-      {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
+      {"type": "LayoutRect", "anchorLow": [0, 0], "anchorHigh": [1, 1], "sizeExtra": [0, 0]},
       {"type": "Text", "text": "II", "fontSize": 40, "alignment": "MiddleCenter"}]}]},
     {"name": "Cover", "active": false, "components": [
-      {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
+      {"type": "LayoutRect", "anchorLow": [0, 0], "anchorHigh": [1, 1], "sizeExtra": [0, 0]},
       {"type": "Image", "color": [0, 0, 0, 0.5]}]}]}]})";
 
 TEST_F(WindowTest, PressingAnOnScreenTouchButtonEmitsItsKeyOnceAndShowsItsPressedPicture) {
@@ -359,16 +359,16 @@ TEST_F(WindowTest, ASliderADropdownAndTheJoystickFollowThePointer) {
   Open();
   ASSERT_TRUE(sim.Load(R"({"objects": [{"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
     {"name": "Volume", "components": [
-      {"type": "RectTransform", "anchoredPosition": [0, 200], "sizeDelta": [600, 40]},
+      {"type": "LayoutRect", "placement": [0, 200], "sizeExtra": [600, 40]},
       {"type": "Slider", "minValue": 0, "maxValue": 10, "value": 5}]},
     {"name": "Level", "components": [
-      {"type": "RectTransform", "anchoredPosition": [0, 60], "sizeDelta": [300, 60]},
-      {"type": "Dropdown", "options": ["Easy", "Normal", "Hard"], "value": 1, "captionText": {"ref": "Canvas/Level/Caption"}}],
+      {"type": "LayoutRect", "placement": [0, 60], "sizeExtra": [300, 60]},
+      {"type": "Dropdown", "options": ["Easy", "Normal", "Hard"], "value": 1, "caption": {"ref": "Canvas/Level/Caption"}}],
      "children": [{"name": "Caption", "components": [
-      {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
+      {"type": "LayoutRect", "anchorLow": [0, 0], "anchorHigh": [1, 1], "sizeExtra": [0, 0]},
       {"type": "Text", "text": "", "fontSize": 28, "alignment": "MiddleCenter", "color": [1, 1, 1, 1]}]}]},
     {"name": "Stick", "components": [
-      {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [0, 0], "anchoredPosition": [180, 180], "sizeDelta": [260, 260]},
+      {"type": "LayoutRect", "anchorLow": [0, 0], "anchorHigh": [0, 0], "placement": [180, 180], "sizeExtra": [260, 260]},
       {"type": "Joystick"}]}]}]})"))
       << sim.lastError();
   Frames(1);
@@ -445,8 +445,8 @@ class CoreTestWindow : public WindowTest {
     const char* dir = std::getenv("DREADHOUSE_SCREENSHOTS");
     if (!dir || !*dir) return;
     Texture t;
-    ASSERT_TRUE(t.SetPixels(f.width, f.height, f.px));
-    auto png = t.EncodeToPNG();
+    ASSERT_TRUE(t.SetRgba(f.width, f.height, f.px));
+    auto png = t.EncodePng();
     std::ofstream(std::string(dir) + "/" + name + ".png", std::ios::binary).write(reinterpret_cast<const char*>(png.data()),
                                                                                std::streamsize(png.size()));
   }
@@ -486,10 +486,10 @@ TEST_F(CoreTestWindow, TheTitleCardReadsDayOne) {
   auto reference = [&](const char* words) {
     std::string scene = R"({"objects": [{"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
       {"name": "Card", "components": [
-        {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
+        {"type": "LayoutRect", "anchorLow": [0, 0], "anchorHigh": [1, 1], "sizeExtra": [0, 0]},
         {"type": "Image", "color": [0, 0, 0, 1]}],
        "children": [{"name": "Words", "components": [
-        {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
+        {"type": "LayoutRect", "anchorLow": [0, 0], "anchorHigh": [1, 1], "sizeExtra": [0, 0]},
         {"type": "Text", "text": ")" + std::string(words) + "\"" + style + R"(, "color": [1, 1, 1, 1]}]}]}]}]})";
     EXPECT_TRUE(sim.Load(scene)) << sim.lastError();
     return TextMask(Grab());
@@ -649,7 +649,7 @@ TEST_F(WindowTest, TheProgramWritesTheScreenshotOfItsLastFrame) {
   std::ifstream in(file, std::ios::binary);
   std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
   Texture shot;
-  ASSERT_TRUE(shot.LoadImage(bytes)) << "not a PNG";
+  ASSERT_TRUE(shot.Decode(bytes)) << "not a PNG";
   EXPECT_EQ(shot.width(), 1280);
   EXPECT_EQ(shot.height(), 720);
   std::set<uint32_t> colours;

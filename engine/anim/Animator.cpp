@@ -20,13 +20,13 @@ namespace dh {
 // [SECTION] Reading the controller
 // ---------------------------------------------------------------------------------------------
 
-int32_t AnimatorController::FindState(std::string_view name) const {
+int32_t AnimGraph::FindState(std::string_view name) const {
   for (size_t i = 0; i < states.size(); ++i)
     if (states[i].name == name) return int32_t(i);
   return -1;
 }
 
-int32_t AnimatorController::FindParameter(std::string_view name) const {
+int32_t AnimGraph::FindParameter(std::string_view name) const {
   for (size_t i = 0; i < parameters.size(); ++i)
     if (parameters[i].name == name) return int32_t(i);
   return -1;
@@ -40,12 +40,12 @@ std::string Seconds(float s) {
   return os.str();
 }
 
-const char* TypeName(AnimatorParameterType t) {
+const char* TypeName(AnimParamType t) {
   switch (t) {
-    case AnimatorParameterType::Float: return "float";
-    case AnimatorParameterType::Int: return "int";
-    case AnimatorParameterType::Bool: return "bool";
-    case AnimatorParameterType::Trigger: return "trigger";
+    case AnimParamType::Float: return "float";
+    case AnimParamType::Int: return "int";
+    case AnimParamType::Bool: return "bool";
+    case AnimParamType::Trigger: return "trigger";
   }
   return "?";
 }
@@ -53,12 +53,12 @@ const char* TypeName(AnimatorParameterType t) {
 // Reads one controller; the first fault is handed to the load context with its place.
 class ControllerReader {
  public:
-  ControllerReader(AnimatorController& out, LoadContext& c) : out_(out), c_(c) {}
+  ControllerReader(AnimGraph& out, LoadContext& c) : out_(out), c_(c) {}
 
   bool Read(const SceneValue& v) {
     if (!v.isObject()) return false;  // the loader says what it expected
     if (!OnlyKeys(v, "", {"parameters", "states", "transitions", "defaultState"})) return false;
-    out_ = AnimatorController{};
+    out_ = AnimGraph{};
     if (v.has("parameters") && !Parameters(v["parameters"])) return false;
     if (v.has("states") && !States(v["states"])) return false;
     if (v.has("defaultState")) {
@@ -101,34 +101,34 @@ class ControllerReader {
       std::string at = "parameters[" + std::to_string(i) + "]";
       if (!p.isObject()) return Fail(at + ": expected an object with \"name\" and \"type\"");
       if (!OnlyKeys(p, at, {"name", "type", "default"})) return false;
-      AnimatorParameter param;
+      AnimParam param;
       if (!p["name"].isString() || p["name"].asString().empty()) return Fail(at + ": \"name\" must be a non-empty string");
       param.name = p["name"].asString();
       at += " '" + param.name + "'";
       if (out_.FindParameter(param.name) >= 0) return Fail(at + ": a second parameter of that name");
       std::string type = p["type"].isString() ? p["type"].asString() : "";
-      if (type == "float") param.type = AnimatorParameterType::Float;
-      else if (type == "int") param.type = AnimatorParameterType::Int;
-      else if (type == "bool") param.type = AnimatorParameterType::Bool;
-      else if (type == "trigger") param.type = AnimatorParameterType::Trigger;
+      if (type == "float") param.type = AnimParamType::Float;
+      else if (type == "int") param.type = AnimParamType::Int;
+      else if (type == "bool") param.type = AnimParamType::Bool;
+      else if (type == "trigger") param.type = AnimParamType::Trigger;
       else return Fail(at + ": \"type\" must be \"float\", \"int\", \"bool\" or \"trigger\"");
       if (p.has("default")) {
         SceneValue d = p["default"];
         switch (param.type) {
-          case AnimatorParameterType::Float:
+          case AnimParamType::Float:
             if (!Number(d, at + ": default", param.defaultFloat)) return false;
             break;
-          case AnimatorParameterType::Int: {
+          case AnimParamType::Int: {
             int32_t i32 = 0;
             if (!FieldTraits<int32_t>::Read(d, i32, c_)) return Fail(at + ": default: expected a 32-bit integer");
             param.defaultInt = i32;
             break;
           }
-          case AnimatorParameterType::Bool:
+          case AnimParamType::Bool:
             if (!d.isBool()) return Fail(at + ": default: expected true or false");
             param.defaultBool = d.asBool();
             break;
-          case AnimatorParameterType::Trigger: return Fail(at + ": a trigger has no default");
+          case AnimParamType::Trigger: return Fail(at + ": a trigger has no default");
         }
       }
       out_.parameters.push_back(std::move(param));
@@ -143,7 +143,7 @@ class ControllerReader {
       std::string at = "states[" + std::to_string(i) + "]";
       if (!s.isObject()) return Fail(at + ": expected an object with a \"name\"");
       if (!OnlyKeys(s, at, {"name", "clip", "length", "speed", "loop", "events"})) return false;
-      AnimatorState st;
+      AnimState st;
       if (!s["name"].isString() || s["name"].asString().empty()) return Fail(at + ": \"name\" must be a non-empty string");
       st.name = s["name"].asString();
       at += " '" + st.name + "'";
@@ -172,14 +172,14 @@ class ControllerReader {
     return true;
   }
 
-  bool Events(const SceneValue& list, const std::string& stateAt, AnimatorState& st) {
+  bool Events(const SceneValue& list, const std::string& stateAt, AnimState& st) {
     if (!list.isArray()) return Fail(stateAt + ": events: expected an array");
     for (size_t i = 0; i < list.size(); ++i) {
       SceneValue e = list.at(i);
       std::string at = stateAt + ": events[" + std::to_string(i) + "]";
       if (!e.isObject()) return Fail(at + ": expected an object with \"time\" and \"method\"");
       if (!OnlyKeys(e, at, {"time", "method", "arg"})) return false;
-      AnimationEvent ev;
+      ClipEvent ev;
       if (!e.has("time")) return Fail(at + ": \"time\" is missing");
       if (!Number(e["time"], at + ": time", ev.time)) return false;
       if (ev.time < 0 || ev.time > st.length)
@@ -205,7 +205,7 @@ class ControllerReader {
       st.events.push_back(std::move(ev));
     }
     std::stable_sort(st.events.begin(), st.events.end(),
-                     [](const AnimationEvent& a, const AnimationEvent& b) { return a.time < b.time; });
+                     [](const ClipEvent& a, const ClipEvent& b) { return a.time < b.time; });
     return true;
   }
 
@@ -221,12 +221,12 @@ class ControllerReader {
       SceneValue t = list.at(i);
       std::string at = "transitions[" + std::to_string(i) + "]";
       if (!t.isObject()) return Fail(at + ": expected an object with \"from\" and \"to\"");
-      if (!OnlyKeys(t, at, {"from", "to", "conditions", "exitTime", "canTransitionToSelf"})) return false;
-      AnimatorTransition tr;
+      if (!OnlyKeys(t, at, {"from", "to", "conditions", "exitTime", "canReenter"})) return false;
+      AnimTransition tr;
       if (!t["from"].isString()) return Fail(at + ": \"from\" must be a state name or \"any\"");
       std::string from = t["from"].asString();
       if (from == "any") {
-        tr.from = AnimatorTransition::kAnyState;
+        tr.from = AnimTransition::kFromAnyState;
       } else if ((tr.from = out_.FindState(from)) < 0) {
         return Fail(at + ": from: no state named '" + from + "'");
       }
@@ -237,76 +237,76 @@ class ControllerReader {
       if (t.has("exitTime")) {
         if (!Number(t["exitTime"], at + ": exitTime", tr.exitTime)) return false;
         if (tr.exitTime < 0) return Fail(at + ": exitTime may not be negative");
-        tr.hasExitTime = true;
+        tr.waitsForExit = true;
       }
-      if (t.has("canTransitionToSelf")) {
-        if (!t["canTransitionToSelf"].isBool()) return Fail(at + ": canTransitionToSelf: expected true or false");
-        tr.canTransitionToSelf = t["canTransitionToSelf"].asBool();
+      if (t.has("canReenter")) {
+        if (!t["canReenter"].isBool()) return Fail(at + ": canReenter: expected true or false");
+        tr.canReenter = t["canReenter"].asBool();
       }
       if (t.has("conditions")) {
         SceneValue conds = t["conditions"];
         if (!conds.isArray()) return Fail(at + ": conditions: expected an array");
         for (size_t k = 0; k < conds.size(); ++k) {
-          AnimatorCondition cond;
+          AnimCondition cond;
           if (!Condition(conds.at(k), at + ": conditions[" + std::to_string(k) + "]", cond)) return false;
           tr.conditions.push_back(cond);
         }
       }
-      if (tr.conditions.empty() && !tr.hasExitTime) return Fail(at + ": a transition needs conditions or an exit time");
+      if (tr.conditions.empty() && !tr.waitsForExit) return Fail(at + ": a transition needs conditions or an exit time");
       out_.transitions.push_back(std::move(tr));
     }
     return true;
   }
 
-  bool Condition(const SceneValue& v, const std::string& at, AnimatorCondition& cond) {
+  bool Condition(const SceneValue& v, const std::string& at, AnimCondition& cond) {
     if (!v.isObject()) return Fail(at + ": expected an object with \"param\"");
     if (!OnlyKeys(v, at, {"param", "equals", "notEquals", "greater", "less"})) return false;
     if (!v["param"].isString()) return Fail(at + ": \"param\" must be a parameter name");
     std::string name = v["param"].asString();
     cond.parameter = out_.FindParameter(name);
     if (cond.parameter < 0) return Fail(at + ": no parameter named '" + name + "'");
-    AnimatorParameterType type = out_.parameters[size_t(cond.parameter)].type;
+    AnimParamType type = out_.parameters[size_t(cond.parameter)].type;
     std::vector<std::string> ops;
     for (const char* op : {"equals", "notEquals", "greater", "less"})
       if (v.has(op)) ops.emplace_back(op);
     std::string what = at + ": '" + name + "' is a " + TypeName(type);
-    if (type == AnimatorParameterType::Trigger) {
+    if (type == AnimParamType::Trigger) {
       if (!ops.empty()) return Fail(what + "; its condition is {\"param\": \"" + name + "\"} alone");
-      cond.mode = AnimatorCondition::Mode::TriggerSet;
+      cond.mode = AnimCondition::Mode::TriggerSet;
       return true;
     }
     if (ops.size() != 1) return Fail(what + "; give exactly one of equals, notEquals, greater, less");
     const std::string& op = ops[0];
     SceneValue operand = v[op];
-    if (type == AnimatorParameterType::Bool) {
+    if (type == AnimParamType::Bool) {
       if (op != "equals" || !operand.isBool()) return Fail(what + "; its condition is \"equals\": true or false");
-      cond.mode = AnimatorCondition::Mode::Equals;
+      cond.mode = AnimCondition::Mode::Equals;
       cond.threshold = operand.asBool() ? 1.0f : 0.0f;
       return true;
     }
-    if (type == AnimatorParameterType::Float && op != "greater" && op != "less")
+    if (type == AnimParamType::Float && op != "greater" && op != "less")
       return Fail(what + "; compare it with \"greater\" or \"less\"");
-    if (type == AnimatorParameterType::Int) {
+    if (type == AnimParamType::Int) {
       int32_t i32 = 0;
       if (!FieldTraits<int32_t>::Read(operand, i32, c_)) return Fail(at + ": " + op + ": expected a 32-bit integer");
       cond.threshold = float(i32);
     } else if (!Number(operand, at + ": " + op, cond.threshold)) {
       return false;
     }
-    cond.mode = op == "equals"      ? AnimatorCondition::Mode::Equals
-                : op == "notEquals" ? AnimatorCondition::Mode::NotEquals
-                : op == "greater"   ? AnimatorCondition::Mode::Greater
-                                    : AnimatorCondition::Mode::Less;
+    cond.mode = op == "equals"      ? AnimCondition::Mode::Equals
+                : op == "notEquals" ? AnimCondition::Mode::NotEquals
+                : op == "greater"   ? AnimCondition::Mode::Greater
+                                    : AnimCondition::Mode::Less;
     return true;
   }
 
-  AnimatorController& out_;
+  AnimGraph& out_;
   LoadContext& c_;
 };
 
 }  // namespace
 
-bool FieldTraits<AnimatorController>::Read(const SceneValue& v, AnimatorController& out, LoadContext& c) {
+bool FieldTraits<AnimGraph>::Read(const SceneValue& v, AnimGraph& out, LoadContext& c) {
   return ControllerReader(out, c).Read(v);
 }
 
@@ -322,7 +322,7 @@ void Animator::EnsureReady() const {
   ready_ = true;
   values_.assign(controller.parameters.size(), Value{});
   for (size_t i = 0; i < values_.size(); ++i) {
-    const AnimatorParameter& p = controller.parameters[i];
+    const AnimParam& p = controller.parameters[i];
     values_[i] = {p.defaultFloat, p.defaultInt, p.defaultBool};
   }
   state_ = controller.states.empty() ? -1 : std::clamp(controller.defaultState, 0, int32_t(controller.states.size()) - 1);
@@ -335,16 +335,16 @@ void Animator::Warn(std::string_view name, const std::string& message) const {
   Log::Error("Animator on '" + sceneObject()->path() + "': " + message);
 }
 
-const Animator::Value* Animator::Param(std::string_view name, AnimatorParameterType type) const {
+const Animator::Value* Animator::Param(std::string_view name, AnimParamType type) const {
   EnsureReady();
   int32_t i = controller.FindParameter(name);
   if (i < 0) {
     Warn(name, "no parameter named '" + std::string(name) + "'");
     return nullptr;
   }
-  AnimatorParameterType actual = controller.parameters[size_t(i)].type;
+  AnimParamType actual = controller.parameters[size_t(i)].type;
   // A trigger reads as a bool.
-  bool fits = actual == type || (type == AnimatorParameterType::Bool && actual == AnimatorParameterType::Trigger);
+  bool fits = actual == type || (type == AnimParamType::Bool && actual == AnimParamType::Trigger);
   if (!fits) {
     Warn(name, "parameter '" + std::string(name) + "' is a " + TypeName(actual) + ", not a " + TypeName(type));
     return nullptr;
@@ -352,40 +352,40 @@ const Animator::Value* Animator::Param(std::string_view name, AnimatorParameterT
   return &values_[size_t(i)];
 }
 
-Animator::Value* Animator::Param(std::string_view name, AnimatorParameterType type) {
+Animator::Value* Animator::Param(std::string_view name, AnimParamType type) {
   return const_cast<Value*>(static_cast<const Animator*>(this)->Param(name, type));
 }
 
 void Animator::SetFloat(std::string_view name, float value) {
-  if (Value* v = Param(name, AnimatorParameterType::Float)) v->f = value;
+  if (Value* v = Param(name, AnimParamType::Float)) v->f = value;
 }
 void Animator::SetInteger(std::string_view name, int32_t value) {
-  if (Value* v = Param(name, AnimatorParameterType::Int)) v->i = value;
+  if (Value* v = Param(name, AnimParamType::Int)) v->i = value;
 }
 void Animator::SetBool(std::string_view name, bool value) {
   if (controller.FindParameter(name) >= 0 &&
-      controller.parameters[size_t(controller.FindParameter(name))].type == AnimatorParameterType::Trigger) {
+      controller.parameters[size_t(controller.FindParameter(name))].type == AnimParamType::Trigger) {
     Warn(name, "parameter '" + std::string(name) + "' is a trigger; use SetTrigger");
     return;
   }
-  if (Value* v = Param(name, AnimatorParameterType::Bool)) v->b = value;
+  if (Value* v = Param(name, AnimParamType::Bool)) v->b = value;
 }
 void Animator::SetTrigger(const std::string& name) {
-  if (Value* v = Param(name, AnimatorParameterType::Trigger)) v->b = true;
+  if (Value* v = Param(name, AnimParamType::Trigger)) v->b = true;
 }
 void Animator::ResetTrigger(const std::string& name) {
-  if (Value* v = Param(name, AnimatorParameterType::Trigger)) v->b = false;
+  if (Value* v = Param(name, AnimParamType::Trigger)) v->b = false;
 }
 float Animator::GetFloat(std::string_view name) const {
-  const Value* v = Param(name, AnimatorParameterType::Float);
+  const Value* v = Param(name, AnimParamType::Float);
   return v ? v->f : 0.0f;
 }
 int32_t Animator::GetInteger(std::string_view name) const {
-  const Value* v = Param(name, AnimatorParameterType::Int);
+  const Value* v = Param(name, AnimParamType::Int);
   return v ? v->i : 0;
 }
 bool Animator::GetBool(std::string_view name) const {
-  const Value* v = Param(name, AnimatorParameterType::Bool);
+  const Value* v = Param(name, AnimParamType::Bool);
   return v && v->b;
 }
 bool Animator::HasParameter(std::string_view name) const { return controller.FindParameter(name) >= 0; }
@@ -412,7 +412,7 @@ float Animator::stateTime() const {
   return float(time_);
 }
 
-float Animator::normalizedTime() const {
+float Animator::progress() const {
   int32_t s = currentState();
   return s < 0 ? 0.0f : float(time_ / controller.states[size_t(s)].length);
 }
@@ -433,29 +433,29 @@ void Animator::Play(const std::string& name) {
   Enter(s);
 }
 
-void Animator::Rebind() {
+void Animator::Restart() {
   ready_ = false;
   EnsureReady();
   ++entered_;
 }
 
-bool Animator::Holds(const AnimatorCondition& c) const {
-  const AnimatorParameter& p = controller.parameters[size_t(c.parameter)];
+bool Animator::Holds(const AnimCondition& c) const {
+  const AnimParam& p = controller.parameters[size_t(c.parameter)];
   const Value& v = values_[size_t(c.parameter)];
   switch (p.type) {
-    case AnimatorParameterType::Trigger: return v.b;
-    case AnimatorParameterType::Bool: return v.b == (c.threshold != 0);
-    case AnimatorParameterType::Int:
+    case AnimParamType::Trigger: return v.b;
+    case AnimParamType::Bool: return v.b == (c.threshold != 0);
+    case AnimParamType::Int:
       switch (c.mode) {
-        case AnimatorCondition::Mode::Equals: return float(v.i) == c.threshold;
-        case AnimatorCondition::Mode::NotEquals: return float(v.i) != c.threshold;
-        case AnimatorCondition::Mode::Greater: return float(v.i) > c.threshold;
-        case AnimatorCondition::Mode::Less: return float(v.i) < c.threshold;
+        case AnimCondition::Mode::Equals: return float(v.i) == c.threshold;
+        case AnimCondition::Mode::NotEquals: return float(v.i) != c.threshold;
+        case AnimCondition::Mode::Greater: return float(v.i) > c.threshold;
+        case AnimCondition::Mode::Less: return float(v.i) < c.threshold;
         default: return false;
       }
-    case AnimatorParameterType::Float:
-      return c.mode == AnimatorCondition::Mode::Greater ? v.f > c.threshold
-             : c.mode == AnimatorCondition::Mode::Less  ? v.f < c.threshold
+    case AnimParamType::Float:
+      return c.mode == AnimCondition::Mode::Greater ? v.f > c.threshold
+             : c.mode == AnimCondition::Mode::Less  ? v.f < c.threshold
                                                         : false;
   }
   return false;
@@ -464,16 +464,16 @@ bool Animator::Holds(const AnimatorCondition& c) const {
 bool Animator::TryTransitions() {
   // "any" transitions first, then the current state's own, each in file order.
   for (int pass = 0; pass < 2; ++pass) {
-    for (const AnimatorTransition& t : controller.transitions) {
-      bool any = t.from == AnimatorTransition::kAnyState;
+    for (const AnimTransition& t : controller.transitions) {
+      bool any = t.from == AnimTransition::kFromAnyState;
       if (pass == 0 ? !any : t.from != state_) continue;
-      if (any && t.to == state_ && !t.canTransitionToSelf) continue;
-      if (t.hasExitTime && normalizedTime() < t.exitTime) continue;
+      if (any && t.to == state_ && !t.canReenter) continue;
+      if (t.waitsForExit && progress() < t.exitTime) continue;
       bool ok = true;
-      for (const AnimatorCondition& c : t.conditions) ok = ok && Holds(c);
+      for (const AnimCondition& c : t.conditions) ok = ok && Holds(c);
       if (!ok) continue;
-      for (const AnimatorCondition& c : t.conditions)
-        if (controller.parameters[size_t(c.parameter)].type == AnimatorParameterType::Trigger)
+      for (const AnimCondition& c : t.conditions)
+        if (controller.parameters[size_t(c.parameter)].type == AnimParamType::Trigger)
           values_[size_t(c.parameter)].b = false;  // used up
       Enter(t.to);
       return true;
@@ -483,7 +483,7 @@ bool Animator::TryTransitions() {
 }
 
 void Animator::Advance(double dt) {
-  const AnimatorState& s = controller.states[size_t(state_)];
+  const AnimState& s = controller.states[size_t(state_)];
   double from = time_, to = time_ + dt;
   uint64_t entered = entered_;
   if (!s.events.empty()) {
@@ -494,7 +494,7 @@ void Animator::Advance(double dt) {
     constexpr double kMaxPasses = 1000;  // a very short loop in a long frame
     if (lastPass - firstPass > kMaxPasses) firstPass = lastPass - kMaxPasses;
     for (double pass = firstPass; pass <= lastPass; ++pass) {
-      for (const AnimationEvent& e : s.events) {
+      for (const ClipEvent& e : s.events) {
         double at = pass * len + e.time;
         if (at < from || at >= to) continue;
         Fire(s, e);
@@ -517,17 +517,17 @@ void Animator::OnFrame() {
 void Animator::OnCreate() { EnsureReady(); }
 
 void Animator::OnActivated() {
-  if (rebindOnEnable_) Rebind();
+  if (rebindOnEnable_) Restart();
   rebindOnEnable_ = false;
 }
 
-void Animator::OnDeactivated() { rebindOnEnable_ = !keepStateOnDisable; }
+void Animator::OnDeactivated() { rebindOnEnable_ = !keepStateWhenOff; }
 
 // ---------------------------------------------------------------------------------------------
 // [SECTION] Animation events
 // ---------------------------------------------------------------------------------------------
 
-void Animator::Fire(const AnimatorState& s, const AnimationEvent& e) {
+void Animator::Fire(const AnimState& s, const ClipEvent& e) {
   std::string where = "animation event '" + e.method + "' at " + Seconds(e.time) + " s of state '" + s.name +
                       "' on '" + sceneObject()->path() + "'";
   for (Component* c : sceneObject()->GetAll<Component>()) {
@@ -564,11 +564,11 @@ void Animator::Fire(const AnimatorState& s, const AnimationEvent& e) {
 void Animator::Describe(ClassBuilder<Animator>& c) {
   c.Field("controller", &Animator::controller)
       .Field("speed", &Animator::speed)
-      .Field("keepStateOnDisable", &Animator::keepStateOnDisable)
+      .Field("keepStateWhenOff", &Animator::keepStateWhenOff)
       .Method("SetTrigger", &Animator::SetTrigger)
       .Method("ResetTrigger", &Animator::ResetTrigger)
       .Method("Play", &Animator::Play)
-      .Method("Rebind", &Animator::Rebind);
+      .Method("Restart", &Animator::Restart);
 }
 
 void RegisterAnimClasses() {

@@ -20,7 +20,7 @@ struct Entry {
   double end = 0;          // s, when it ran out or was stopped; infinity while a loop plays
   std::string source;      // path of the source's object
   std::string clip;        // the clip's name (its file name without extension)
-  bool oneShot = false;    // PlayOneShot, else the source's main clip
+  bool oneShot = false;    // PlayClipOnce, else the source's main clip
   bool muted = false;      // the source was muted when the play began
   bool loop = false;
   bool stopped = false;    // cut short by Stop (or by its source switching off)

@@ -37,19 +37,19 @@ void AudioSource::Play() {
   main_ = StartVoice(clip, 1, false);
 }
 
-void AudioSource::PlayOneShot(std::shared_ptr<AudioClip> oneShot, float volumeScale) {
+void AudioSource::PlayClipOnce(std::shared_ptr<AudioClip> oneShot, float volumeScale) {
   if (!oneShot) {
-    Log::Error("AudioSource on '" + sceneObject()->path() + "': PlayOneShot was given no clip");
+    Log::Error("AudioSource on '" + sceneObject()->path() + "': PlayClipOnce was given no clip");
     return;
   }
-  if (!Playable("PlayOneShot")) return;
+  if (!Playable("PlayClipOnce")) return;
   auto& backend = audio::Backend();
   std::erase_if(oneShots_, [&](const Voice& v) { return !backend.IsPlaying(v.id); });
   oneShots_.push_back({StartVoice(oneShot, volumeScale, true), volumeScale});
 }
 
 void AudioSource::PlayOnce() {
-  if (clip) PlayOneShot(clip, 1);
+  if (clip) PlayClipOnce(clip, 1);
 }
 
 void AudioSource::Stop() {
@@ -63,7 +63,7 @@ void AudioSource::Stop() {
 bool AudioSource::isPlaying() const { return main_ != 0 && audio::Backend().IsPlaying(main_); }
 
 void AudioSource::OnActivated() {
-  if (playOnAwake) Play();
+  if (playOnActivate) Play();
 }
 
 void AudioSource::OnDeactivated() { Stop(); }
@@ -86,7 +86,7 @@ void AudioSource::Describe(ClassBuilder<AudioSource>& c) {
       .Field("volume", &AudioSource::volume)
       .Field("loop", &AudioSource::loop)
       .Field("mute", &AudioSource::mute)
-      .Field("playOnAwake", &AudioSource::playOnAwake)
+      .Field("playOnActivate", &AudioSource::playOnActivate)
       .Field("spatial", &AudioSource::spatial)
       .Field("minDistance", &AudioSource::minDistance)
       .Field("maxDistance", &AudioSource::maxDistance)

@@ -237,8 +237,8 @@ struct GlRenderer::Program {
 
 Mat4 ViewProjection(const Camera& camera, float aspect) {
   Transform* t = camera.transform();
-  float zNear = std::max(camera.nearClipPlane, 1e-3f);
-  float zFar = std::max(camera.farClipPlane, zNear * 2);
+  float zNear = std::max(camera.nearPlane, 1e-3f);
+  float zFar = std::max(camera.farPlane, zNear * 2);
   return Perspective(camera.fieldOfView, aspect, zNear, zFar) * View(t->position(), t->rotation());
 }
 
@@ -412,10 +412,10 @@ void GlRenderer::RenderScene(int width, int height) {
   lastWidth_ = width;
   lastHeight_ = height;
   glViewport(0, 0, width, height);
-  Camera* camera = Camera::main();
+  Camera* camera = Camera::Shown();
   haveCamera_ = camera != nullptr && width > 0 && height > 0;
-  bool fog = RenderSettings::fog();
-  Color fogColor = RenderSettings::fogColor();
+  bool fog = Atmosphere::fog();
+  Color fogColor = Atmosphere::fogColor();
   Color clear = camera ? (fog ? fogColor : camera->backgroundColor) : Color{0, 0, 0, 1};
   glDepthMask(GL_TRUE);
   glClearColor(clear.r, clear.g, clear.b, 1);
@@ -433,8 +433,8 @@ void GlRenderer::RenderScene(int width, int height) {
   glCullFace(GL_BACK);
   glFrontFace(GL_CW);
   glDisable(GL_BLEND);
-  const Color amb = RenderSettings::ambientLight();
-  const float fogDensity = RenderSettings::fogDensity();
+  const Color amb = Atmosphere::ambientLight();
+  const float fogDensity = Atmosphere::fogDensity();
   glActiveTexture(GL_TEXTURE0);
 
   // Lights: directional ones first, then the point and spot lights that reach nearest the eye.

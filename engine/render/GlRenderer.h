@@ -1,7 +1,7 @@
 #pragma once
 // The OpenGL 3.3 core renderer: draws the view of the camera that shows (Camera::main) with
 // every enabled MeshRenderer in view, up to 8 lights, the ambient light and the fog of
-// RenderSettings.
+// Atmosphere.
 // Needs a current OpenGL context (see Window.h); not for headless runs.
 #include <cstdint>
 #include <memory>

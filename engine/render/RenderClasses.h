@@ -25,7 +25,7 @@ const std::vector<Camera*>& Cameras();
 /// and the render settings.
 void ResetForNewEngine();
 
-/// Gives each scene load the render settings of its file (see RenderSettings).
+/// Gives each scene load the render settings of its file (see Atmosphere).
 class RenderSystem final : public EngineSystem {
  public:
   void SceneUnloading() override;

@@ -140,7 +140,7 @@ void Light::Describe(ClassBuilder<Light>& c) {
 
 // ---- Camera ----
 
-Camera* Camera::main() {
+Camera* Camera::Shown() {
   auto& l = ListOf<Camera>();
   return l.empty() ? nullptr : l.back();
 }
@@ -152,27 +152,27 @@ void Camera::OnActivated() {
 void Camera::OnDeactivated() { Remove(this); }
 void Camera::Describe(ClassBuilder<Camera>& c) {
   c.Field("fieldOfView", &Camera::fieldOfView)
-      .Field("nearClipPlane", &Camera::nearClipPlane)
-      .Field("farClipPlane", &Camera::farClipPlane)
+      .Field("nearPlane", &Camera::nearPlane)
+      .Field("farPlane", &Camera::farPlane)
       .Field("backgroundColor", &Camera::backgroundColor);
 }
 
-// ---- RenderSettings ----
+// ---- Atmosphere ----
 
-bool RenderSettings::fog() { return Current().fog; }
-void RenderSettings::SetFog(bool on) { Current().fog = on; }
-Color RenderSettings::fogColor() { return Current().fogColor; }
-void RenderSettings::SetFogColor(Color c) { Current().fogColor = c; }
-float RenderSettings::fogDensity() { return Current().fogDensity; }
-void RenderSettings::SetFogDensity(float d) {
+bool Atmosphere::fog() { return Current().fog; }
+void Atmosphere::SetFog(bool on) { Current().fog = on; }
+Color Atmosphere::fogColor() { return Current().fogColor; }
+void Atmosphere::SetFogColor(Color c) { Current().fogColor = c; }
+float Atmosphere::fogDensity() { return Current().fogDensity; }
+void Atmosphere::SetFogDensity(float d) {
   if (!(d >= 0)) {
-    Log::Error("RenderSettings::SetFogDensity: " + std::to_string(d) + " is not a density (at least 0); ignored");
+    Log::Error("Atmosphere::SetFogDensity: " + std::to_string(d) + " is not a density (at least 0); ignored");
     return;
   }
   Current().fogDensity = d;
 }
-Color RenderSettings::ambientLight() { return Current().ambient; }
-void RenderSettings::SetAmbientLight(Color c) { Current().ambient = c; }
+Color Atmosphere::ambientLight() { return Current().ambient; }
+void Atmosphere::SetAmbientLight(Color c) { Current().ambient = c; }
 
 // ---- engine side ----
 

@@ -20,7 +20,7 @@ namespace {
 uint8_t Byte(float v) { return uint8_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
 
 // The pixels of an image file or buffer, decoded to RGBA; false with `why` when it is not one.
-bool Decode(const uint8_t* data, size_t size, int& w, int& h, std::vector<uint8_t>& out, std::string& why) {
+bool DecodePng(const uint8_t* data, size_t size, int& w, int& h, std::vector<uint8_t>& out, std::string& why) {
   if (size == 0 || size > size_t(INT32_MAX)) {
     why = size == 0 ? "it is empty" : "it is too large";
     return false;
@@ -54,11 +54,11 @@ std::shared_ptr<Texture> LoadTextureFile(const std::string& fullPath) {
   int w = 0, h = 0;
   std::vector<uint8_t> px;
   std::string why;
-  if (!Decode(bytes.data(), bytes.size(), w, h, px, why)) {
+  if (!DecodePng(bytes.data(), bytes.size(), w, h, px, why)) {
     Log::Error("texture '" + fullPath + "': " + why + "; it shows as white");
     return t;
   }
-  t->SetPixels(w, h, std::move(px));
+  t->SetRgba(w, h, std::move(px));
   return t;
 }
 
@@ -78,7 +78,7 @@ void WriteToVector(void* context, void* data, int size) {
 
 // ---- Texture ----
 
-Color Texture::GetPixel(int32_t x, int32_t y) const {
+Color Texture::PixelAt(int32_t x, int32_t y) const {
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return {0, 0, 0, 1};
   const uint8_t* p = &pixels_[(size_t(y) * size_t(width_) + size_t(x)) * 4];
   return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, p[3] / 255.0f};
@@ -91,7 +91,7 @@ std::shared_ptr<Texture> Texture::Create(int32_t width, int32_t height, Color fi
   std::vector<uint8_t> px(size_t(width) * size_t(height) * 4);
   const uint8_t c[4] = {Byte(fill.r), Byte(fill.g), Byte(fill.b), Byte(fill.a)};
   for (size_t i = 0; i < px.size(); i += 4) std::copy(c, c + 4, px.begin() + std::ptrdiff_t(i));
-  t->SetPixels(width, height, std::move(px));
+  t->SetRgba(width, height, std::move(px));
   return t;
 }
 
@@ -99,15 +99,15 @@ std::shared_ptr<Texture> Texture::Load(const std::string& path) {
   return std::static_pointer_cast<Texture>(LoadAssetByType(std::type_index(typeid(Texture)), path));
 }
 
-bool Texture::LoadImage(const std::vector<uint8_t>& bytes) {
+bool Texture::Decode(const std::vector<uint8_t>& bytes) {
   int w = 0, h = 0;
   std::vector<uint8_t> px;
   std::string why;
-  if (!Decode(bytes.data(), bytes.size(), w, h, px, why)) return false;
-  return SetPixels(w, h, std::move(px));
+  if (!DecodePng(bytes.data(), bytes.size(), w, h, px, why)) return false;
+  return SetRgba(w, h, std::move(px));
 }
 
-bool Texture::SetPixels(int32_t width, int32_t height, std::vector<uint8_t> rgba) {
+bool Texture::SetRgba(int32_t width, int32_t height, std::vector<uint8_t> rgba) {
   if (width < 1 || height < 1 || rgba.size() != size_t(width) * size_t(height) * 4) return false;
   width_ = width;
   height_ = height;
@@ -116,7 +116,7 @@ bool Texture::SetPixels(int32_t width, int32_t height, std::vector<uint8_t> rgba
   return true;
 }
 
-std::vector<uint8_t> Texture::EncodeToPNG() const {
+std::vector<uint8_t> Texture::EncodePng() const {
   std::vector<uint8_t> out;
   stbi_write_png_to_func(WriteToVector, &out, width_, height_, 4, pixels_.data(), width_ * 4);
   return out;

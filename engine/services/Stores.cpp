@@ -4,7 +4,7 @@
 //  [SECTION] Schema
 //  [SECTION] Connection: open, check, move a bad file aside, fall back to memory
 //  [SECTION] Reading and writing rows
-//  [SECTION] PlayerPrefs
+//  [SECTION] Preferences
 //  [SECTION] SaveFile
 //  [SECTION] Stores
 //
@@ -446,27 +446,27 @@ Entry ReadSave(const std::string& key) {
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
-// [SECTION] PlayerPrefs
+// [SECTION] Preferences
 // ---------------------------------------------------------------------------------------------
 
-int32_t PlayerPrefs::GetInt(const std::string& key, int32_t defaultValue) {
+int32_t Preferences::GetInt(const std::string& key, int32_t defaultValue) {
   Entry e = ReadPreference(key);
   return e.kind == Entry::Kind::Int ? e.i : defaultValue;
 }
 
-void PlayerPrefs::SetInt(const std::string& key, int32_t value) {
+void Preferences::SetInt(const std::string& key, int32_t value) {
   Write(kPrefPut, "preference", key, [&](sqlite3_stmt* st) {
     BindKind(st, "int");
     sqlite3_bind_int(st, 3, value);
   });
 }
 
-float PlayerPrefs::GetFloat(const std::string& key, float defaultValue) {
+float Preferences::GetFloat(const std::string& key, float defaultValue) {
   Entry e = ReadPreference(key);
   return e.kind == Entry::Kind::Float ? e.f : defaultValue;
 }
 
-void PlayerPrefs::SetFloat(const std::string& key, float value) {
+void Preferences::SetFloat(const std::string& key, float value) {
   if (!std::isfinite(value)) {
     Log::Error("Store: preference \"" + key + "\" not written: " + std::to_string(value) +
                " is not a finite number");
@@ -478,11 +478,11 @@ void PlayerPrefs::SetFloat(const std::string& key, float value) {
   });
 }
 
-bool PlayerPrefs::HasKey(const std::string& key) {
+bool Preferences::Has(const std::string& key) {
   return ReadPreference(key).kind != Entry::Kind::Absent;
 }
 
-void PlayerPrefs::DeleteKey(const std::string& key) {
+void Preferences::Remove(const std::string& key) {
   Write(kPrefDelete, "preference", key, [](sqlite3_stmt*) {});
 }
 

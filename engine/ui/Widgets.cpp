@@ -21,28 +21,28 @@ Vec2 Canvas::SizeFor(float w, float h) {
   return {w / s, h / s};
 }
 
-void Canvas::Describe(ClassBuilder<Canvas>& c) { c.Field("sortingOrder", &Canvas::sortingOrder); }
+void Canvas::Describe(ClassBuilder<Canvas>& c) { c.Field("layerOrder", &Canvas::layerOrder); }
 
-Rect RectTransform::RectIn(const Rect& p) const {
-  float ax0 = p.x + anchorMin.x * p.width, ax1 = p.x + anchorMax.x * p.width;
-  float ay0 = p.y + anchorMin.y * p.height, ay1 = p.y + anchorMax.y * p.height;
+Rect LayoutRect::RectIn(const Rect& p) const {
+  float ax0 = p.x + anchorLow.x * p.width, ax1 = p.x + anchorHigh.x * p.width;
+  float ay0 = p.y + anchorLow.y * p.height, ay1 = p.y + anchorHigh.y * p.height;
   Rect r;
-  r.width = (ax1 - ax0) + sizeDelta.x;
-  r.height = (ay1 - ay0) + sizeDelta.y;
-  float px = ax0 + (ax1 - ax0) * pivot.x + anchoredPosition.x;
-  float py = ay0 + (ay1 - ay0) * pivot.y + anchoredPosition.y;
+  r.width = (ax1 - ax0) + sizeExtra.x;
+  r.height = (ay1 - ay0) + sizeExtra.y;
+  float px = ax0 + (ax1 - ax0) * pivot.x + placement.x;
+  float py = ay0 + (ay1 - ay0) * pivot.y + placement.y;
   r.x = px - pivot.x * r.width;
   r.y = py - pivot.y * r.height;
   return r;
 }
 
-Rect RectTransform::CanvasRect(Vec2 canvasSize) const {
+Rect LayoutRect::CanvasRect(Vec2 canvasSize) const {
   // Own rectangle, then every ancestor's, up to (not including) the canvas object.
-  std::vector<const RectTransform*> chain{this};
+  std::vector<const LayoutRect*> chain{this};
   for (Transform* t = transform()->parent(); t; t = t->parent()) {
     SceneObject* go = t->sceneObject();
     if (go->Get<Canvas>()) break;
-    if (auto* rt = go->Get<RectTransform>()) chain.push_back(rt);
+    if (auto* rt = go->Get<LayoutRect>()) chain.push_back(rt);
   }
   // A widget on the canvas object itself covers the canvas.
   if (sceneObject()->Get<Canvas>()) return {0, 0, canvasSize.x, canvasSize.y};
@@ -51,12 +51,12 @@ Rect RectTransform::CanvasRect(Vec2 canvasSize) const {
   return r;
 }
 
-void RectTransform::Describe(ClassBuilder<RectTransform>& c) {
-  c.Field("anchorMin", &RectTransform::anchorMin)
-      .Field("anchorMax", &RectTransform::anchorMax)
-      .Field("pivot", &RectTransform::pivot)
-      .Field("anchoredPosition", &RectTransform::anchoredPosition)
-      .Field("sizeDelta", &RectTransform::sizeDelta);
+void LayoutRect::Describe(ClassBuilder<LayoutRect>& c) {
+  c.Field("anchorLow", &LayoutRect::anchorLow)
+      .Field("anchorHigh", &LayoutRect::anchorHigh)
+      .Field("pivot", &LayoutRect::pivot)
+      .Field("placement", &LayoutRect::placement)
+      .Field("sizeExtra", &LayoutRect::sizeExtra);
 }
 
 // ---- labels and images ----
@@ -66,18 +66,18 @@ constexpr const char* kAnchorNames[] = {"UpperLeft",  "UpperCenter",  "UpperRigh
                                         "MiddleRight", "LowerLeft", "LowerCenter", "LowerRight"};
 }
 
-bool FieldTraits<TextAnchor>::Read(const SceneValue& v, TextAnchor& out, LoadContext&) {
+bool FieldTraits<TextAlign>::Read(const SceneValue& v, TextAlign& out, LoadContext&) {
   if (v.isInteger()) {
     int64_t i = v.asInteger();
     if (i < 0 || i > 8) return false;
-    out = static_cast<TextAnchor>(i);
+    out = static_cast<TextAlign>(i);
     return true;
   }
   if (!v.isString()) return false;
   std::string s = v.asString();
   for (int i = 0; i < 9; ++i)
     if (s == kAnchorNames[i]) {
-      out = static_cast<TextAnchor>(i);
+      out = static_cast<TextAlign>(i);
       return true;
     }
   return false;
@@ -104,25 +104,25 @@ void Text::Describe(ClassBuilder<Text>& c) {
 }
 
 void Image::Describe(ClassBuilder<Image>& c) {
-  c.Field("sprite", &Image::sprite).Field("color", &Image::color).Field("raycastTarget", &Image::raycastTarget);
+  c.Field("sprite", &Image::sprite).Field("color", &Image::color).Field("catchesClicks", &Image::catchesClicks);
 }
 
 // ---- controls ----
 
-void Selectable::Describe(ClassBuilder<Selectable>& c) {
-  c.Field("interactable", &Selectable::interactable).Method("SetInteractable", &Selectable::SetInteractable);
+void Control::Describe(ClassBuilder<Control>& c) {
+  c.Field("interactable", &Control::interactable).Method("SetInteractable", &Control::SetInteractable);
 }
 
 void Button::Click() {
-  if (IsInteractable()) onClick.Fire();
+  if (IsInteractable()) clicked.Fire();
 }
 
-void Button::Describe(ClassBuilder<Button>& c) { c.Field("onClick", &Button::onClick).Method("Click", &Button::Click); }
+void Button::Describe(ClassBuilder<Button>& c) { c.Field("clicked", &Button::clicked).Method("Click", &Button::Click); }
 
 void Toggle::SetIsOn(bool on) {
   if (on == isOn_) return;
   isOn_ = on;
-  onValueChanged.Fire(on);
+  changed.Fire(on);
 }
 
 void Toggle::Click() {
@@ -138,7 +138,7 @@ void Toggle::Describe(ClassBuilder<Toggle>& c) {
 float Slider::Limit(float v) const {
   float lo = std::min(minValue_, maxValue_), hi = std::max(minValue_, maxValue_);
   float c = std::clamp(v, lo, hi);
-  if (!wholeNumbers_) return c;
+  if (!integersOnly_) return c;
   float r = std::round(c);
   if (r < lo) r = std::ceil(lo);
   if (r > hi) r = std::floor(hi);
@@ -147,7 +147,7 @@ float Slider::Limit(float v) const {
 
 float Slider::value() const { return std::isnan(value_) ? Limit(minValue_) : Limit(value_); }
 
-float Slider::normalizedValue() const {
+float Slider::fraction() const {
   float span = maxValue_ - minValue_;
   if (span == 0) return 0;
   return std::clamp((value() - minValue_) / span, 0.0f, 1.0f);
@@ -161,18 +161,18 @@ void Slider::Apply(float v, bool notify) {
 // Stores `v` limited to the range; notifies when that differs from `previous`.
 void Slider::Settle(float v, bool notify, float previous) {
   value_ = Limit(v);
-  if (notify && value_ != previous) onValueChanged.Fire(value_);
+  if (notify && value_ != previous) changed.Fire(value_);
 }
 
 void Slider::SetValue(float v) { Apply(v, true); }
-void Slider::SetValueWithoutNotify(float v) { Apply(v, false); }
-void Slider::SetNormalizedValue(float f) {
+void Slider::SetValueQuietly(float v) { Apply(v, false); }
+void Slider::SetFraction(float f) {
   if (std::isnan(f)) return;
   f = std::clamp(f, 0.0f, 1.0f);
   SetValue(minValue_ + (maxValue_ - minValue_) * f);
 }
 void Slider::Drag(float f) {
-  if (IsInteractable()) SetNormalizedValue(f);
+  if (IsInteractable()) SetFraction(f);
 }
 
 void Slider::SetMinValue(float v) {
@@ -187,10 +187,10 @@ void Slider::SetMaxValue(float v) {
   maxValue_ = v;
   Settle(before, true, before);
 }
-void Slider::SetWholeNumbers(bool on) {
-  if (on == wholeNumbers_) return;
+void Slider::SetIntegersOnly(bool on) {
+  if (on == integersOnly_) return;
   float before = value();
-  wholeNumbers_ = on;
+  integersOnly_ = on;
   Settle(before, true, before);
 }
 
@@ -199,7 +199,7 @@ void Slider::OnCreate() { value_ = value(); }
 void Slider::Describe(ClassBuilder<Slider>& c) {
   c.Field("minValue", &Slider::minValue_)
       .Field("maxValue", &Slider::maxValue_)
-      .Field("wholeNumbers", &Slider::wholeNumbers_)
+      .Field("integersOnly", &Slider::integersOnly_)
       .Field("value", &Slider::value_)
       .Method("SetValue", &Slider::SetValue);
 }
@@ -219,12 +219,12 @@ void Dropdown::Apply(int32_t i, bool notify) { Settle(i, notify, value()); }
 // Stores `i` limited to the options and shows it; notifies when that differs from `previous`.
 void Dropdown::Settle(int32_t i, bool notify, int32_t previous) {
   value_ = Limit(i);
-  RefreshShownValue();
-  if (notify && value_ != previous) onValueChanged.Fire(value_);
+  RefreshCaption();
+  if (notify && value_ != previous) changed.Fire(value_);
 }
 
 void Dropdown::SetValue(int32_t i) { Apply(i, true); }
-void Dropdown::SetValueWithoutNotify(int32_t i) { Apply(i, false); }
+void Dropdown::SetValueQuietly(int32_t i) { Apply(i, false); }
 void Dropdown::Choose(int32_t i) {
   if (IsInteractable()) SetValue(i);
 }
@@ -234,26 +234,26 @@ void Dropdown::SetOptions(std::vector<std::string> labels) {
   options_ = std::move(labels);
   Settle(before, true, before);
 }
-void Dropdown::AddOptions(const std::vector<std::string>& labels) {
+void Dropdown::AppendOptions(const std::vector<std::string>& labels) {
   std::vector<std::string> all = options_;
   all.insert(all.end(), labels.begin(), labels.end());
   SetOptions(std::move(all));
 }
-void Dropdown::ClearOptions() { SetOptions({}); }
+void Dropdown::RemoveOptions() { SetOptions({}); }
 
-void Dropdown::RefreshShownValue() {
-  if (Text* caption = captionText.get()) caption->text = selectedText();
+void Dropdown::RefreshCaption() {
+  if (Text* label = caption.get()) label->text = selectedText();
 }
 
 void Dropdown::OnCreate() {
   value_ = value();
-  RefreshShownValue();
+  RefreshCaption();
 }
 
 void Dropdown::Describe(ClassBuilder<Dropdown>& c) {
   c.Field("options", &Dropdown::options_)
       .Field("value", &Dropdown::value_)
-      .Field("captionText", &Dropdown::captionText)
+      .Field("caption", &Dropdown::caption)
       .Method("SetValue", &Dropdown::SetValue);
 }
 
@@ -289,14 +289,14 @@ void RegisterUiClasses() {
   if (done) return;
   done = true;
   Registry::Register<Canvas>("Canvas");
-  Registry::Register<RectTransform>("RectTransform");
+  Registry::Register<LayoutRect>("LayoutRect");
   Registry::Register<Text>("Text");
   Registry::Register<Image>("Image");
-  Registry::Register<Selectable>("Selectable");
-  Registry::Register<Button, Selectable>("Button");
-  Registry::Register<Toggle, Selectable>("Toggle");
-  Registry::Register<Slider, Selectable>("Slider");
-  Registry::Register<Dropdown, Selectable>("Dropdown");
+  Registry::Register<Control>("Control");
+  Registry::Register<Button, Control>("Button");
+  Registry::Register<Toggle, Control>("Toggle");
+  Registry::Register<Slider, Control>("Slider");
+  Registry::Register<Dropdown, Control>("Dropdown");
 }
 
 }  // namespace dh

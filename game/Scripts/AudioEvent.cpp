@@ -17,20 +17,20 @@ void AudioEvent::OnCreate() {
   AS = Get<AudioSource>();
   if (!AS) {
     AudioSource* added = sceneObject()->Add<AudioSource>();
-    added->playOnAwake = false;  // it has no clip of its own: it only plays our one-shots
+    added->playOnActivate = false;  // it has no clip of its own: it only plays our one-shots
     AS = added;
   }
 }
 
 void AudioEvent::PlayAudioAtIndex(int32_t index) {
   if (index < 0 || static_cast<size_t>(index) >= audioClips.size()) return;
-  if (AudioSource* source = AS.get()) source->PlayOneShot(audioClips[static_cast<size_t>(index)]);
+  if (AudioSource* source = AS.get()) source->PlayClipOnce(audioClips[static_cast<size_t>(index)]);
 }
 
 void AudioEvent::PlayRandomSound() {
   if (audioClips.empty()) return;
   int32_t index = Random::Between(0, static_cast<int32_t>(audioClips.size()));
-  if (AudioSource* source = AS.get()) source->PlayOneShot(audioClips[static_cast<size_t>(index)]);
+  if (AudioSource* source = AS.get()) source->PlayClipOnce(audioClips[static_cast<size_t>(index)]);
 }
 
 void AudioEvent::SoundTriggerInvoker() {

@@ -182,7 +182,7 @@ void GameManager::ShootBullet(Item* item) {
   Transform* muzzle = model->transform()->Child(0);
   item->shoot(muzzle->position(), muzzle->rotation());
   std::shared_ptr<AudioClip> sfx = item->itemtype == Item::ItemType::StunGun ? StunGunSFX : ShotgunSFX;
-  if (audioSource && sfx) audioSource->PlayOneShot(sfx);
+  if (audioSource && sfx) audioSource->PlayClipOnce(sfx);
 }
 
 void GameManager::GetItemChildActive(Item* item, bool Activated) {

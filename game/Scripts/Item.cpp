@@ -63,7 +63,7 @@ void Item::Interact() {
   GameManager* gm = GameManager::Instance();
   if (gm) {
     gm->HoldItem(this);
-    if (gm->audioSource && gm->ItemPickup) gm->audioSource->PlayOneShot(gm->ItemPickup);
+    if (gm->audioSource && gm->ItemPickup) gm->audioSource->PlayClipOnce(gm->ItemPickup);
   }
   isGrounded = false;  // the next floor it lands on makes a noise
 }
@@ -79,7 +79,7 @@ void Item::ThrowItem(Vec3 Direction) {
 void Item::OnVolumeEnter(Collider& other) {
   if (other.HasTag("Ground") && !isGrounded) {
     isGrounded = true;
-    if (AS && GroundHitClip) AS->PlayOneShot(GroundHitClip);
+    if (AS && GroundHitClip) AS->PlayClipOnce(GroundHitClip);
     Vec3 p = transform()->position();
     char where[96];
     std::snprintf(where, sizeof where, "(%.2f, %.2f, %.2f)", double(p.x), double(p.y), double(p.z));
@@ -96,7 +96,7 @@ void Item::AddBullet(Bullet* bullet) {
     ++Amo;
     bullet->transform()->Reparent(nullptr);
     bullet->sceneObject()->SetActivated(false);
-    if (gm && gm->audioSource && gm->ItemPickup) gm->audioSource->PlayOneShot(gm->ItemPickup);
+    if (gm && gm->audioSource && gm->ItemPickup) gm->audioSource->PlayClipOnce(gm->ItemPickup);
   }
   if (gm) gm->GetItemChildActive(this, true);
 }

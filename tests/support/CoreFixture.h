@@ -32,7 +32,7 @@ inline std::string ItemJson(const std::string& name, const std::string& type, Ve
   return R"({"name": ")" + name + R"(", "layer": 8, "position": )" + Vec(pos) + R"(, "components": [
       {"type": "RigidBody"}, {"type": "BoxCollider", "size": [0.2, 0.2, 0.2]},
       {"type": "BoxCollider", "isVolume": true, "size": [0.3, 0.3, 0.3]},
-      {"type": "AudioSource", "playOnAwake": false},
+      {"type": "AudioSource", "playOnActivate": false},
       {"type": "Item", "itemtype": ")" + type + R"(", "combination": )" + std::to_string(combination) + fields +
          R"(}], "children": )" + children + "}";
 }
@@ -83,8 +83,8 @@ struct CoreScene {
      "children": [{"name": "Camera", "components": [{"type": "CameraController"}], "children": [
        {"name": "CamPos", "children": [{"name": "Hand", "position": [0.3, -0.3, 0.6], "children": [)" + hand + R"(]}]}]}]}]},
   {"name": "AttackCam", "active": false},
-  {"name": "Music", "components": [{"type": "AudioSource", "loop": true, "playOnAwake": false}]},
-  {"name": "GameManager", "components": [{"type": "AudioSource", "playOnAwake": false}, {"type": "GameManager",
+  {"name": "Music", "components": [{"type": "AudioSource", "loop": true, "playOnActivate": false}]},
+  {"name": "GameManager", "components": [{"type": "AudioSource", "playOnActivate": false}, {"type": "GameManager",
     "InteractionImage": {"ref": "Canvas/HUD/InteractionImage"},
     "DescriptionText": {"ref": "Canvas/HUD/DescriptionText"},
     "player": {"ref": "Spawn/Player"},

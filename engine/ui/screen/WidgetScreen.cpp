@@ -34,7 +34,7 @@ ImU32 Col(Color c, float alpha = 1, float tint = 1) {
 
 bool Interactable(const Component* c) {
   if (!c) return false;
-  if (auto* s = dynamic_cast<const Selectable*>(c)) return s->IsInteractable();
+  if (auto* s = dynamic_cast<const Control*>(c)) return s->IsInteractable();
   return c->isRunning();
 }
 
@@ -99,7 +99,7 @@ void WidgetScreen::Draw(ImDrawList* list, float width, float height) {
     for (Transform* t = c->transform()->parent(); t && !nested; t = t->parent()) nested = t->sceneObject()->Get<Canvas>();
     if (!nested && c->isRunning()) roots.push_back(c);
   }
-  std::stable_sort(roots.begin(), roots.end(), [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+  std::stable_sort(roots.begin(), roots.end(), [](Canvas* a, Canvas* b) { return a->layerOrder < b->layerOrder; });
   Rect full{0, 0, canvasSize_.x, canvasSize_.y};
   for (Canvas* c : roots) Walk(list, c->sceneObject(), full, -1, full);
   if (openDropdown_ && openDropdown_->sceneObject()->activeInTree()) DrawOpenList(list);
@@ -120,8 +120,8 @@ void WidgetScreen::Walk(ImDrawList* list, SceneObject* go, const Rect& parentRec
     Component* c = comp.get();
     if (!c->enabled()) continue;
     if (dynamic_cast<Canvas*>(c)) isCanvas = true;
-    else if (auto* rt = dynamic_cast<RectTransform*>(c)) n.rect = rt->RectIn(parentRect);
-    else if (auto* img = dynamic_cast<Image*>(c)) n.blocks = n.blocks || img->raycastTarget;
+    else if (auto* rt = dynamic_cast<LayoutRect*>(c)) n.rect = rt->RectIn(parentRect);
+    else if (auto* img = dynamic_cast<Image*>(c)) n.blocks = n.blocks || img->catchesClicks;
     if (n.kind != Kind::None) continue;
     Kind k = dynamic_cast<Button*>(c)        ? Kind::Button
              : dynamic_cast<Toggle*>(c)      ? Kind::Toggle
@@ -216,7 +216,7 @@ void WidgetScreen::DrawNode(ImDrawList* list, const Node& node, SceneObject* go)
       auto* sl = static_cast<Slider*>(control);
       float r = std::max(4.0f, px.height * 0.45f);
       float x0 = p0.x + r, x1 = p1.x - r, cy = (p0.y + p1.y) * 0.5f;
-      float hx = x0 + (x1 - x0) * sl->normalizedValue();
+      float hx = x0 + (x1 - x0) * sl->fraction();
       float th = std::max(2.0f, px.height * 0.25f);
       if (!image) list->AddRectFilled(ImVec2(x0, cy - th * 0.5f), ImVec2(x1, cy + th * 0.5f), Col(frame, alpha, tint), th * 0.5f);
       list->AddRectFilled(ImVec2(x0, cy - th * 0.5f), ImVec2(hx, cy + th * 0.5f), Col({0.75f, 0.2f, 0.2f, 1}, alpha, tint), th * 0.5f);
@@ -226,13 +226,13 @@ void WidgetScreen::DrawNode(ImDrawList* list, const Node& node, SceneObject* go)
     case Kind::Dropdown: {
       auto* d = static_cast<Dropdown*>(control);
       defaultBox();
-      if (!d->captionText) {
+      if (!d->caption) {
         Text caption;
         caption.text = d->selectedText();
         caption.richText = false;
         caption.fontSize = int32_t(std::max(8.0f, node.rect.height * 0.45f));
         caption.color = light;
-        caption.alignment = TextAnchor::MiddleLeft;
+        caption.alignment = TextAlign::MiddleLeft;
         Rect inner = px;
         inner.x += 12 * s;
         inner.width -= 12 * s + px.height;
@@ -256,7 +256,7 @@ void WidgetScreen::DrawNode(ImDrawList* list, const Node& node, SceneObject* go)
         letter.fontStyle = FontStyle::Bold;
         letter.fontSize = int32_t(std::max(8.0f, std::min(node.rect.width, node.rect.height) * 0.42f));
         letter.color = {0.08f, 0.08f, 0.1f, 0.9f};
-        letter.alignment = TextAnchor::MiddleCenter;
+        letter.alignment = TextAlign::MiddleCenter;
         DrawLabel(list, letter, px, alpha);
       }
       break;
@@ -403,7 +403,7 @@ void WidgetScreen::DrawOpenList(ImDrawList* list) {
     label.richText = false;
     label.fontSize = int32_t(std::max(8.0f, openDropdownRect_.height * 0.45f));
     label.color = {0.9f, 0.9f, 0.92f, 1};
-    label.alignment = TextAnchor::MiddleLeft;
+    label.alignment = TextAlign::MiddleLeft;
     px.x += 12 * scale_;
     DrawLabel(list, label, px, 1);
   }
@@ -421,7 +421,7 @@ void WidgetScreen::DrawAdvert(ImDrawList* list) {
   double now = Clock::RealTime();
   list->AddRectFilled(ImVec2(0, 0), ImVec2(width_, height_), Col({0.02f, 0.02f, 0.03f, 1}));
   covers_ = true;
-  auto label = [&](const std::string& s, int size, Color c, Rect where, TextAnchor a, bool bold) {
+  auto label = [&](const std::string& s, int size, Color c, Rect where, TextAlign a, bool bold) {
     Text t;
     t.text = s;
     t.fontSize = size;
@@ -431,17 +431,17 @@ void WidgetScreen::DrawAdvert(ImDrawList* list) {
     DrawLabel(list, t, ToPixels(where), 1);
   };
   float cx = canvasSize_.x * 0.5f, cy = canvasSize_.y * 0.5f;
-  label("DREAD HOUSE", 96, {0.8f, 0.1f, 0.1f, 1}, {cx - 600, cy + 40, 1200, 140}, TextAnchor::MiddleCenter, true);
+  label("DREAD HOUSE", 96, {0.8f, 0.1f, 0.1f, 1}, {cx - 600, cy + 40, 1200, 140}, TextAlign::MiddleCenter, true);
   label("Five days. Two of them. One way out.", 36, {0.85f, 0.85f, 0.88f, 1}, {cx - 600, cy - 40, 1200, 60},
-        TextAnchor::MiddleCenter, false);
+        TextAlign::MiddleCenter, false);
   int left = int(std::ceil(std::max(0.0, ad.endsAt - now)));
   bool rewarded = ad.kind == Ads::Kind::Rewarded;
   label(rewarded ? "Reward in " + std::to_string(left) + " s" : "Closes in " + std::to_string(left) + " s", 28,
-        {0.6f, 0.6f, 0.65f, 1}, {40, 40, 600, 70}, TextAnchor::MiddleLeft, false);
+        {0.6f, 0.6f, 0.65f, 1}, {40, 40, 600, 70}, TextAlign::MiddleLeft, false);
   if (rewarded || now - ad.startedAt >= kCloseAfter) {
     Rect b = ToPixels(AdvertButton());
     list->AddRectFilled(ImVec2(b.x, b.y), ImVec2(b.x + b.width, b.y + b.height), Col({0.2f, 0.2f, 0.22f, 1}), 8 * scale_);
-    label(rewarded ? "Skip" : "Close", 32, {1, 1, 1, 1}, AdvertButton(), TextAnchor::MiddleCenter, true);
+    label(rewarded ? "Skip" : "Close", 32, {1, 1, 1, 1}, AdvertButton(), TextAlign::MiddleCenter, true);
   }
 }
 

@@ -12,7 +12,7 @@
 //   TouchButton      emits its key the moment it is pressed; shows its switcher's pressed
 //                    picture while held, the neutral one otherwise
 //   Joystick         follows the pointer from its centre; back to rest when let go
-// The topmost widget under the pointer takes it: a control, or an Image with raycastTarget,
+// The topmost widget under the pointer takes it: a control, or an Image with catchesClicks,
 // which hands it to the nearest control among its ancestors (a label on a button) or keeps it
 // from everything beneath. A finger that lands on nothing turns the view as it drags.
 //
@@ -58,7 +58,7 @@ class WidgetScreen {
   /// Called for a mouse press that lands on no widget (the window captures the mouse for looking).
   void SetViewPressHandler(std::function<void()> handler) { onViewPress_ = std::move(handler); }
 
-  /// True while a panel over the scene needs the pointer: a shown Image with raycastTarget that
+  /// True while a panel over the scene needs the pointer: a shown Image with catchesClicks that
   /// covers at least half the canvas, or an open dropdown list.
   bool PanelWantsPointer() const;
   /// True when the last drawn frame had an opaque widget over the whole window (a title card,
