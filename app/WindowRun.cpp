@@ -41,7 +41,7 @@ int Play(Window& window, audio::MixerBackend* mixer, const WindowRun& run) {
     if (!inputs.Load(run.script)) return 2;
     engine.AddSystem(&inputs);
   }
-  if (!engine.LoadScene(run.scene)) {
+  if (!engine.OpenScene(run.scene)) {
     engine.RemoveSystem(&inputs);
     return 2;  // the loader has logged what was wrong
   }

@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
     if (!inputs.Load(script)) return 2;
     engine.AddSystem(&inputs);
   }
-  if (!engine.LoadScene(scene)) return 2;  // the loader has logged what was wrong
+  if (!engine.OpenScene(scene)) return 2;  // the loader has logged what was wrong
   engine.RunFor(seconds, fps);
   dh::Log::Info("headless run ended after " + std::to_string(seconds) + " s of game time");
   engine.Shutdown();

@@ -1,4 +1,4 @@
-// Cost of the engine's frame: per-component dispatch of OnFixedStep and Update for a scene of
+// Cost of the engine's frame: per-component dispatch of OnFixedStep and OnFrame for a scene of
 // 1,000 objects with 3 components each, and the same frame with 10,000 scheduled methods and
 // 10,000 timed sequences waiting far in the future.
 //
@@ -59,7 +59,7 @@ struct BenchScene {
       TickB* t = b[static_cast<size_t>(i % kObjects)];
       t->StartSequence(t->Sleep());
     }
-    engine.Frame(0);  // Start for everyone; the frame lists are built
+    engine.Frame(0);  // OnFirstFrame for everyone; the frame lists are built
   }
 
   uint64_t Dispatches() const {
@@ -79,7 +79,7 @@ void RunFrames(benchmark::State& state, int invokes, int sequences) {
   const double components = 3.0 * kObjects;
   state.SetItemsProcessed(static_cast<int64_t>(calls));
   // Seconds per dispatched call, and per component per frame (about one OnFixedStep and one
-  // Update each).
+  // OnFrame each).
   state.counters["per_call"] = benchmark::Counter(static_cast<double>(calls), benchmark::Counter::kIsRate |
                                                                                benchmark::Counter::kInvert);
   state.counters["per_component_frame"] = benchmark::Counter(

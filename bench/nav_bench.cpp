@@ -127,9 +127,9 @@ void BM_NavCrowdUpdate_TwoAgentsWalking(benchmark::State& state) {
   }
   int turns = 0;
   for (auto _ : state) {
-    world.Update(1.0f / 60.0f);
+    world.Step(1.0f / 60.0f);
     for (Walker& w : walkers) {
-      if (!world.PathPending(w.id) && world.RemainingDistance(w.id) < 0.5f) {
+      if (!world.Planning(w.id) && world.DistanceLeft(w.id) < 0.5f) {
         w.toB = !w.toB;
         world.SetDestination(w.id, w.toB ? w.b : w.a);
         ++turns;

@@ -115,7 +115,7 @@ void StepWithRays(benchmark::State& state, bool awake) {
     }
     house.world.Step(kDt);
     for (int k = 0; k < 5; ++k, r = (r + 1) % rays.size()) {
-      auto hit = house.world.Raycast(rays[r].origin, rays[r].direction, rays[r].length);
+      auto hit = house.world.CastRay(rays[r].origin, rays[r].direction, rays[r].length);
       hits += hit ? 1 : 0;
     }
     ++step;
@@ -140,7 +140,7 @@ void BM_Raycast(benchmark::State& state) {
   for (auto _ : state) {
     const Ray& ray = rays[r];
     r = (r + 1) & 4095;
-    auto hit = house.world.Raycast(ray.origin, ray.direction, ray.length);
+    auto hit = house.world.CastRay(ray.origin, ray.direction, ray.length);
     hits += hit ? 1 : 0;
   }
   benchmark::DoNotOptimize(hits);

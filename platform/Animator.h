@@ -50,7 +50,7 @@
 // parameter's type, ...) refuses the scene with a message naming the transition, state or
 // parameter.
 //
-// ---- Each frame (Update, game time) ----
+// ---- Each frame (OnFrame, game time) ----
 // 1. The first transition whose conditions hold is taken ("any" transitions first, then those
 //    of the current state, each in file order): the triggers in its conditions are used up and
 //    the new state starts at time 0. At most one transition per frame; transitions are instant

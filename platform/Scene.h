@@ -1,21 +1,22 @@
 #pragma once
 // [SECTION] index
+//   Component     base of everything attached to a scene object; lifecycle steps
 //   Transform     position, rotation, scale, parent and children
-//   Component     base of everything attached to a scene object; lifecycle virtuals
-//   SceneObject    name, tag, layer, active flags, components
-//   Script base of the game's scripted components: scheduled methods, timed sequences
-//   World         free functions: Spawn, Destroy, scenes, quitting
+//   SceneObject   name, tag, layer, active flags, components
+//   World         free functions: Spawn, Destroy, finding, scenes, quitting
 //
 // The lifecycle a component can rely on (the engine calls these, never the game):
-//   Awake        once, when its object is first active in the hierarchy (scene load, activation
-//                or Spawn); all Awakes of a loaded scene run before any Start
-//   OnActivated     right after Awake, and whenever it becomes active and enabled again
-//   Start        once, at the start of the first frame in which it is active and enabled
-//   OnFixedStep  each fixed step (0.02 s of game time), then physics, then contact callbacks
-//   Update       each frame; OnLateFrame after every Update
-//   OnDeactivated    when it stops being active and enabled (also before OnDestroyed)
+//   OnCreate       creation step: once, when its object is first active in the tree (scene load,
+//                  activation or Spawn); every OnCreate of a loaded scene runs before any
+//                  OnFirstFrame
+//   OnActivated    right after OnCreate, and whenever it becomes active and enabled again
+//   OnFirstFrame   first-frame step: once, at the start of the first frame in which it is
+//                  active and enabled
+//   OnFixedStep    each fixed step (0.02 s of game time), then physics, then contact reports
+//   OnFrame        per-frame step; OnLateFrame after every OnFrame
+//   OnDeactivated  when it stops being active and enabled (also before OnDestroyed)
 //   OnDestroyed    at the end of the frame of Destroy(), or when its scene unloads
-//   OnQuit  when the application quits, on every component that has woken
+//   OnQuit         when the application quits, on every component that has been created
 #include <memory>
 #include <string>
 #include <string_view>
@@ -69,7 +70,7 @@ class Component : public Object {
   bool HasTag(std::string_view tag) const;
 
   // Lifecycle, called by the engine. Per-frame work is opt-in: a component that does not
-  // override Update/OnFixedStep/OnLateFrame is dropped from those lists after one call.
+  // override OnFrame/OnFixedStep/OnLateFrame is dropped from those lists after one call.
   virtual void OnCreate() {}
   virtual void OnActivated() {}
   virtual void OnFirstFrame() {}
@@ -118,7 +119,6 @@ class Transform final : public Component {
   void SetLocalRotation(Quat q);
   void SetLocalScale(Vec3 s);
   Vec3 localAngles() const { return localRotation_.ToEuler(); }
-  void SetLocalAngles(Vec3 degrees) { SetLocalRotation(Quat::FromEuler(degrees)); }
 
   Vec3 position() const;
   Quat rotation() const;
@@ -126,7 +126,6 @@ class Transform final : public Component {
   void SetPosition(Vec3 p);
   void SetRotation(Quat q);
   Vec3 angles() const { return rotation().ToEuler(); }
-  void SetAngles(Vec3 degrees) { SetRotation(Quat::FromEuler(degrees)); }
   void SetPose(Vec3 p, Quat q);
 
   Vec3 forward() const { return rotation() * Vec3::Forward(); }
@@ -135,9 +134,6 @@ class Transform final : public Component {
 
   Vec3 PointToWorld(Vec3 local) const;
   Vec3 PointToLocal(Vec3 world) const;
-  Vec3 DirectionToWorld(Vec3 local) const { return rotation() * local; }
-  void Translate(Vec3 worldDelta) { SetPosition(position() + worldDelta); }
-  void Rotate(Vec3 localEulerDegrees) { SetLocalRotation(localRotation_ * Quat::FromEuler(localEulerDegrees)); }
   void Face(Vec3 worldTarget);
 
   Transform* parent() const { return parent_; }
@@ -170,8 +166,6 @@ class Transform final : public Component {
 // [SECTION] SceneObject
 // ---------------------------------------------------------------------------------------------
 
-void KeepAcrossSceneLoads(SceneObject* object);
-
 class SceneObject final : public Object {
  public:
   explicit SceneObject(std::string name = "SceneObject");
@@ -203,7 +197,6 @@ class SceneObject final : public Object {
   /// Looks on this object, then its descendants depth-first in child order.
   template <class T> T* FindBelow(bool includeInactive = false) const;
   template <class T> std::vector<T*> FindAllBelow(bool includeInactive = false) const;
-  template <class T> T* FindAbove() const;
   const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
 
   /// Path of names from the root ("House/Kitchen/Door").
@@ -333,12 +326,6 @@ template <class T> std::vector<T*> SceneObject::FindAllBelow(bool includeInactiv
     return true;
   });
   return out;
-}
-
-template <class T> T* SceneObject::FindAbove() const {
-  for (const Transform* t = transform_; t; t = t->parent())
-    if (auto* c = t->sceneObject()->Get<T>()) return c;
-  return nullptr;
 }
 
 template <class T> std::vector<T*> FindAll(bool includeInactive) {

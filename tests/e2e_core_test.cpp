@@ -22,7 +22,7 @@ const char* kScript = "tests/scripts/core_pickup_throw.txt";
 
 TEST(EndToEndCore, AScriptedPlayerTakesTheKeyAndThrowsItAndTheLandingIsHeard) {
   Sim sim;
-  ASSERT_TRUE(sim.LoadScene("CoreTest")) << sim.lastError();
+  ASSERT_TRUE(sim.OpenScene("CoreTest")) << sim.lastError();
   InputScript script;
   ASSERT_TRUE(script.Load(Sim::RepoRoot() + "/" + kScript));
   sim.engine().AddSystem(&script);
@@ -59,7 +59,7 @@ TEST(EndToEndCore, AScriptedPlayerTakesTheKeyAndThrowsItAndTheLandingIsHeard) {
 
 TEST(EndToEndCore, EscapePausesTheGameAndEscapeAgainResumesIt) {
   Sim sim;
-  ASSERT_TRUE(sim.LoadScene("CoreTest")) << sim.lastError();
+  ASSERT_TRUE(sim.OpenScene("CoreTest")) << sim.lastError();
   sim.RunFor(8);  // past the title card
   SceneObject* panel = nullptr;
   for (SceneObject* g : detail::AllLiveObjects(true))

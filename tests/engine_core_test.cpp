@@ -530,7 +530,7 @@ TEST_F(CoreTest, ComponentsWithoutUpdateAreDroppedFromTheFrameLists) {
   auto* r = Find<Recorder>("C");
   EXPECT_EQ(r->updates, 3);
   auto* c = Find<Clockwork>("C");
-  EXPECT_LT(c->slots().updateIdx, 0) << "Clockwork has no Update and left the list";
+  EXPECT_LT(c->slots().updateIdx, 0) << "Clockwork has no OnFrame and left the list";
   EXPECT_GE(r->slots().updateIdx, 0);
 }
 

@@ -423,7 +423,7 @@ TEST(CoreTestScene, EachLayoutHoldsOneItemOfEveryKindWithItsHandModelAndTheKeyLi
   for (int layout = 0; layout < 3; ++layout) {
     SCOPED_TRACE("layout " + std::to_string(layout));
     Sim sim;
-    ASSERT_TRUE(sim.LoadScene("CoreTest")) << sim.lastError();
+    ASSERT_TRUE(sim.OpenScene("CoreTest")) << sim.lastError();
     GM()->ItemIndex = layout;
     sim.Frame();
     std::vector<std::string> kinds;

@@ -132,7 +132,7 @@ template <class Done>
 float RunUntil(NavWorld& world, float seconds, Done done) {
   for (float t = 0; t < seconds; t += kStep) {
     if (done()) return t;
-    world.Update(kStep);
+    world.Step(kStep);
   }
   return done() ? seconds : kInfinity;
 }
@@ -202,7 +202,7 @@ TEST(NavBake, StairsJoinTwoStoreysAndPointsSnapToTheFloorTheyAreOn) {
   EXPECT_GE(onStairs, 2) << "the path should turn onto the stair at its foot and off at its head";
   const AgentId agent = world.AddAgent({6, 0, 2});
   ASSERT_TRUE(world.SetDestination(agent, {6, 3, 2}));
-  EXPECT_NE(RunUntil(world, 20.0f, [&] { return world.RemainingDistance(agent) < 0.05f; }),
+  EXPECT_NE(RunUntil(world, 20.0f, [&] { return world.DistanceLeft(agent) < 0.05f; }),
             kInfinity);
   EXPECT_NEAR(world.Position(agent).y, 3.0f, 0.1f);
 }
@@ -242,7 +242,7 @@ TEST(NavBake, BrokenInputFailsWithOneClearLogLineAndKeepsThePreviousMesh) {
   // The world still works on the old mesh.
   ASSERT_TRUE(world.IsValid(agent));
   EXPECT_TRUE(world.SetDestination(agent, kGoalB));
-  world.Update(kStep);
+  world.Step(kStep);
   EXPECT_EQ(world.GetPathStatus(agent), PathStatus::Complete);
 }
 
@@ -256,7 +256,7 @@ TEST(NavBake, FirstBakeThatFailsLeavesNoMeshAndAgentsCannotBeAdded) {
   EXPECT_FALSE(world.NearestPoint(kStartA).has_value());
   std::vector<Vec3> corners;
   EXPECT_EQ(world.FindPath(kStartA, kGoalB, corners), PathStatus::Invalid);
-  world.Update(kStep);  // nothing to do, nothing to crash
+  world.Step(kStep);  // nothing to do, nothing to crash
 }
 
 // ---- Walking ---------------------------------------------------------------------------------
@@ -271,22 +271,22 @@ TEST(NavAgent, WalksFromRoomToRoomAndArrivesWithinStoppingDistanceInTime) {
   ASSERT_FALSE(agent.IsNull());
   EXPECT_NEAR(world.Position(agent).y, 0.0f, 0.1f);
   EXPECT_EQ(world.GetPathStatus(agent), PathStatus::None);
-  EXPECT_EQ(world.RemainingDistance(agent), 0.0f);
+  EXPECT_EQ(world.DistanceLeft(agent), 0.0f);
 
   // Pending from the request until the next update; distance unknown meanwhile.
   ASSERT_TRUE(world.SetDestination(agent, kGoalB));
-  EXPECT_TRUE(world.PathPending(agent));
+  EXPECT_TRUE(world.Planning(agent));
   EXPECT_EQ(world.GetPathStatus(agent), PathStatus::Pending);
-  EXPECT_EQ(world.RemainingDistance(agent), kInfinity);
+  EXPECT_EQ(world.DistanceLeft(agent), kInfinity);
   EXPECT_TRUE(world.PathCorners(agent).empty());
-  world.Update(kStep);
-  EXPECT_FALSE(world.PathPending(agent));
+  world.Step(kStep);
+  EXPECT_FALSE(world.Planning(agent));
   EXPECT_EQ(world.GetPathStatus(agent), PathStatus::Complete);
 
   std::vector<Vec3> planned;
   ASSERT_EQ(world.FindPath(world.Position(agent), kGoalB, planned), PathStatus::Complete);
   const float pathLength = PathLength(planned);
-  const float initial = world.RemainingDistance(agent);
+  const float initial = world.DistanceLeft(agent);
   EXPECT_NEAR(initial, pathLength, 0.05f * pathLength);
   EXPECT_NEAR(PathLength(world.PathCorners(agent)), initial, 0.01f);
 
@@ -296,13 +296,13 @@ TEST(NavAgent, WalksFromRoomToRoomAndArrivesWithinStoppingDistanceInTime) {
   const float arrival = RunUntil(world, 30.0f, [&] {
     const Vec3 p = world.Position(agent);
     if (std::abs(p.x - 3.0f) < 0.6f) maxZNearWall = std::max(maxZNearWall, p.z);
-    const float r = world.RemainingDistance(agent);
+    const float r = world.DistanceLeft(agent);
     if (r > last + 0.02f) ++grew;
     last = r;
     return r <= params.stopDistance && world.Velocity(agent).Length() < 0.05f;
   });
   EXPECT_EQ(grew, 0) << "remaining distance went up while walking";
-  ASSERT_NE(arrival, kInfinity) << "did not arrive; " << world.RemainingDistance(agent) << " m left";
+  ASSERT_NE(arrival, kInfinity) << "did not arrive; " << world.DistanceLeft(agent) << " m left";
   EXPECT_GT(maxZNearWall, 4.5f);
   const float fastest = (pathLength - params.stopDistance) / params.speed;
   EXPECT_GE(arrival, 0.95f * fastest);
@@ -323,10 +323,10 @@ TEST(NavAgent, DestinationAtItsOwnPositionCountsAsArrivedAfterOneUpdate) {
   ASSERT_TRUE(Bake(world));
   const AgentId agent = world.AddAgent(kStartA);
   ASSERT_TRUE(world.SetDestination(agent, world.Position(agent)));
-  EXPECT_TRUE(world.PathPending(agent));
-  world.Update(kStep);
-  EXPECT_FALSE(world.PathPending(agent));
-  EXPECT_LT(world.RemainingDistance(agent), 0.01f);
+  EXPECT_TRUE(world.Planning(agent));
+  world.Step(kStep);
+  EXPECT_FALSE(world.Planning(agent));
+  EXPECT_LT(world.DistanceLeft(agent), 0.01f);
 }
 
 TEST(NavAgent, DestinationFarOffTheMeshIsRefusedAndTheOldPathStays) {
@@ -334,7 +334,7 @@ TEST(NavAgent, DestinationFarOffTheMeshIsRefusedAndTheOldPathStays) {
   ASSERT_TRUE(Bake(world));
   const AgentId agent = world.AddAgent(kStartA);
   ASSERT_TRUE(world.SetDestination(agent, kGoalB));
-  world.Update(kStep);
+  world.Step(kStep);
   const Vec3 offMesh[] = {
       {100.0f, 0.0f, 100.0f},  // far outside the level
       {8.0f, 0.0f, -5.0f},     // beyond the outer wall
@@ -343,7 +343,7 @@ TEST(NavAgent, DestinationFarOffTheMeshIsRefusedAndTheOldPathStays) {
   };
   for (Vec3 p : offMesh) {
     EXPECT_FALSE(world.SetDestination(agent, p)) << p.x << ", " << p.y << ", " << p.z;
-    EXPECT_FALSE(world.PathPending(agent));
+    EXPECT_FALSE(world.Planning(agent));
     EXPECT_EQ(world.GetPathStatus(agent), PathStatus::Complete);
     EXPECT_LT(Horizontal(world.Destination(agent), kGoalB), 0.05f);
   }
@@ -374,14 +374,14 @@ TEST(NavAgent, StoppedAgentBrakesKeepsItsPathAndWalksOnWhenReleased) {
   RunUntil(world, 0.6f, [] { return false; });
   EXPECT_LT(world.Velocity(agent).Length(), 0.01f);
   const Vec3 held = world.Position(agent);
-  const float left = world.RemainingDistance(agent);
+  const float left = world.DistanceLeft(agent);
   RunUntil(world, 2.0f, [] { return false; });
   EXPECT_LT(Horizontal(world.Position(agent), held), 0.01f);
   EXPECT_TRUE(world.HasPath(agent));
-  EXPECT_NEAR(world.RemainingDistance(agent), left, 0.05f);
+  EXPECT_NEAR(world.DistanceLeft(agent), left, 0.05f);
 
   world.SetStopped(agent, false);
-  EXPECT_NE(RunUntil(world, 15.0f, [&] { return world.RemainingDistance(agent) <= 0.3f; }),
+  EXPECT_NE(RunUntil(world, 15.0f, [&] { return world.DistanceLeft(agent) <= 0.3f; }),
             kInfinity);
 }
 
@@ -420,8 +420,8 @@ TEST(NavAgent, DestinationMovedEveryFrameIsFollowedAllTheWay) {
       else target += to.Normalized() * step;
     }
     EXPECT_TRUE(world.SetDestination(agent, target));
-    world.Update(kStep);
-    everPlanned = everPlanned || !world.PathPending(agent);
+    world.Step(kStep);
+    everPlanned = everPlanned || !world.Planning(agent);
   }
   EXPECT_TRUE(everPlanned);
   EXPECT_LT(Horizontal(world.Position(agent), route.back()), 0.3f);
@@ -440,10 +440,10 @@ TEST(NavAgent, FarDestinationMovedEveryFrameStillGetsPlanned) {
   for (float t = 0; t < 5.0f; t += kStep, ++frames) {
     target += Vec3{-1.5f * kStep, 0, 0};
     ASSERT_TRUE(world.SetDestination(agent, target));
-    world.Update(kStep);
-    if (!world.PathPending(agent)) {
+    world.Step(kStep);
+    if (!world.Planning(agent)) {
       ++planned;
-      EXPECT_LT(world.RemainingDistance(agent), 80.0f);
+      EXPECT_LT(world.DistanceLeft(agent), 80.0f);
       EXPECT_LT(Horizontal(world.PathCorners(agent).back(), target), 0.05f);
     }
   }
@@ -462,7 +462,7 @@ TEST(NavAgent, TwoAgentsCrossingARoomSteerRoundEachOtherAndBothArrive) {
   float closest = kInfinity;
   const float t = RunUntil(world, 10.0f, [&] {
     closest = std::min(closest, Horizontal(world.Position(a), world.Position(b)));
-    return world.RemainingDistance(a) < 0.05f && world.RemainingDistance(b) < 0.05f;
+    return world.DistanceLeft(a) < 0.05f && world.DistanceLeft(b) < 0.05f;
   });
   EXPECT_LT(t, 4.0f);
   // Radii 0.4 each: touching is 0.8 m; steering keeps a clear gap beyond that.
@@ -498,7 +498,7 @@ TEST(NavAgent, ResetPathBringsTheAgentToRest) {
   RunUntil(world, 1.0f, [] { return false; });
   world.ClearPath(agent);
   EXPECT_EQ(world.GetPathStatus(agent), PathStatus::None);
-  EXPECT_EQ(world.RemainingDistance(agent), 0.0f);
+  EXPECT_EQ(world.DistanceLeft(agent), 0.0f);
   RunUntil(world, 0.6f, [] { return false; });
   EXPECT_LT(world.Velocity(agent).Length(), 0.01f);
 }
@@ -523,8 +523,8 @@ TEST(NavAgent, HandlesGoStaleOnRemovalAndTheCrowdHasAFixedCapacity) {
   EXPECT_FALSE(world.RemoveAgent(gone));
   EXPECT_FALSE(world.IsValid(gone));
   EXPECT_FALSE(world.SetDestination(gone, kGoalB));
-  EXPECT_FALSE(world.PathPending(gone));
-  EXPECT_EQ(world.RemainingDistance(gone), kInfinity);
+  EXPECT_FALSE(world.Planning(gone));
+  EXPECT_EQ(world.DistanceLeft(gone), kInfinity);
   EXPECT_EQ(world.Position(gone), Vec3{});
   EXPECT_EQ(world.GetPathStatus(gone), PathStatus::None);
 
@@ -546,8 +546,8 @@ TEST(NavAgent, RebakeKeepsAgentsWhereTheyAreAndTheyPlanAgain) {
   ASSERT_TRUE(Bake(world));
   ASSERT_TRUE(world.IsValid(agent));
   EXPECT_LT(Horizontal(world.Position(agent), before), 0.05f);
-  EXPECT_TRUE(world.PathPending(agent));
-  EXPECT_NE(RunUntil(world, 15.0f, [&] { return world.RemainingDistance(agent) < 0.1f; }),
+  EXPECT_TRUE(world.Planning(agent));
+  EXPECT_NE(RunUntil(world, 15.0f, [&] { return world.DistanceLeft(agent) < 0.1f; }),
             kInfinity);
 }
 
@@ -572,7 +572,7 @@ TEST(NavDoor, ShutDoorStopsAgentsInFrontOfItAndOpeningLetsThemThrough) {
     params.stopDistance = 0.2f;
     const AgentId agent = world.AddAgent(kStartA, params);
     ASSERT_TRUE(world.SetDestination(agent, kGoalB));
-    world.Update(kStep);
+    world.Step(kStep);
 
     if (c.shutAtBake) {
       EXPECT_EQ(world.GetPathStatus(agent), PathStatus::Partial);
@@ -580,14 +580,14 @@ TEST(NavDoor, ShutDoorStopsAgentsInFrontOfItAndOpeningLetsThemThrough) {
       ASSERT_FALSE(corners.empty());
       EXPECT_LT(corners.back().x, kDoorNearX + 0.05f) << "the path must end before the door";
       EXPECT_GT(corners.back().x, 5.0f) << "... as close to the goal as it can get";
-      EXPECT_NEAR(world.RemainingDistance(agent), PathLength(corners), 0.01f);
+      EXPECT_NEAR(world.DistanceLeft(agent), PathLength(corners), 0.01f);
     } else {
       EXPECT_EQ(world.GetPathStatus(agent), PathStatus::Complete);
       ASSERT_NE(RunUntil(world, 10.0f, [&] { return world.Position(agent).x > c.shutWhenXAbove; }),
                 kInfinity);
       ASSERT_TRUE(world.SetDoorPassable(door, false));
-      EXPECT_TRUE(world.PathPending(agent)) << "shutting a door makes walking agents plan again";
-      world.Update(kStep);
+      EXPECT_TRUE(world.Planning(agent)) << "shutting a door makes walking agents plan again";
+      world.Step(kStep);
       EXPECT_EQ(world.GetPathStatus(agent), PathStatus::Partial);
     }
 
@@ -600,21 +600,21 @@ TEST(NavDoor, ShutDoorStopsAgentsInFrontOfItAndOpeningLetsThemThrough) {
     EXPECT_LT(maxX, kDoorNearX + 0.05f);
     EXPECT_GT(world.Position(agent).x, 5.5f);
     EXPECT_LT(world.Velocity(agent).Length(), 0.01f);
-    EXPECT_LT(world.RemainingDistance(agent), 0.3f);
+    EXPECT_LT(world.DistanceLeft(agent), 0.3f);
     EXPECT_FALSE(world.IsDoorPassable(door));
     std::vector<Vec3> corners;
     EXPECT_EQ(world.FindPath(kStartA, kGoalB, corners), PathStatus::Partial);
-    EXPECT_FALSE(world.Raycast({6.0f, 0, 3.0f}, {8.0f, 0, 3.0f}));
+    EXPECT_FALSE(world.CastRay({6.0f, 0, 3.0f}, {8.0f, 0, 3.0f}));
 
     // Opened: the waiting agent plans the full path and walks into room B.
     ASSERT_TRUE(world.SetDoorPassable(door, true));
-    EXPECT_TRUE(world.PathPending(agent));
-    world.Update(kStep);
+    EXPECT_TRUE(world.Planning(agent));
+    world.Step(kStep);
     EXPECT_EQ(world.GetPathStatus(agent), PathStatus::Complete);
-    EXPECT_NE(RunUntil(world, 10.0f, [&] { return world.RemainingDistance(agent) <= 0.2f; }),
+    EXPECT_NE(RunUntil(world, 10.0f, [&] { return world.DistanceLeft(agent) <= 0.2f; }),
               kInfinity);
     EXPECT_GT(world.Position(agent).x, 10.0f);
-    EXPECT_TRUE(world.Raycast({6.0f, 0, 3.0f}, {8.0f, 0, 3.0f}));
+    EXPECT_TRUE(world.CastRay({6.0f, 0, 3.0f}, {8.0f, 0, 3.0f}));
   }
 }
 
@@ -649,11 +649,11 @@ TEST(NavQuery, RaycastIsClearInsideARoomAndBlockedByAWall) {
   NavWorld world;
   ASSERT_TRUE(Bake(world));
   Vec3 stop;
-  EXPECT_TRUE(world.Raycast({1.0f, 0, 1.0f}, {2.0f, 0, 5.0f}, &stop));
+  EXPECT_TRUE(world.CastRay({1.0f, 0, 1.0f}, {2.0f, 0, 5.0f}, &stop));
   EXPECT_EQ(stop, (Vec3{2.0f, 0, 5.0f}));
-  EXPECT_FALSE(world.Raycast({1.0f, 0, 1.0f}, {5.0f, 0, 1.0f}, &stop));
+  EXPECT_FALSE(world.CastRay({1.0f, 0, 1.0f}, {5.0f, 0, 1.0f}, &stop));
   EXPECT_NEAR(stop.x, 2.9f - 0.4f, 0.15f) << "the ray stops at the mesh edge before the wall";
-  EXPECT_FALSE(world.Raycast({100, 0, 100}, {1, 0, 1}));
+  EXPECT_FALSE(world.CastRay({100, 0, 100}, {1, 0, 1}));
 }
 
 }  // namespace

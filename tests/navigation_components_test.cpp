@@ -14,7 +14,7 @@ namespace {
 class NavigationComponentsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(sim.LoadScene("NavTest"));
+    ASSERT_TRUE(sim.OpenScene("NavTest"));
     walker = FindObject("Walker");
     ASSERT_NE(walker, nullptr);
     agent = walker->Get<NavAgent>();

@@ -86,7 +86,7 @@ TEST_F(PhysicsWorldTest, RayReportsTheNearestColliderWithPointNormalAndDistance)
   StaticBox({0, 0, 10}, {0.5f, 0.5f, 0.5f}, &farTag);
   StaticBox({0, 0, 5}, {0.5f, 0.5f, 0.5f}, &nearTag);
 
-  auto hit = world.Raycast({0, 0, 0}, {0, 0, 2}, kInfinity);  // direction need not be unit length
+  auto hit = world.CastRay({0, 0, 0}, {0, 0, 2}, kInfinity);  // direction need not be unit length
   ASSERT_TRUE(hit);
   EXPECT_EQ(hit->colliderUser, &nearTag);
   EXPECT_EQ(hit->bodyUser, nullptr);
@@ -94,12 +94,12 @@ TEST_F(PhysicsWorldTest, RayReportsTheNearestColliderWithPointNormalAndDistance)
   EXPECT_NEAR(hit->point.z, 4.5f, 1e-3f);
   EXPECT_NEAR(hit->normal.z, -1.0f, 1e-3f);
 
-  EXPECT_FALSE(world.Raycast({0, 0, 0}, {0, 0, 1}, 4.4f)) << "a ray shorter than the gap hits nothing";
-  EXPECT_TRUE(world.Raycast({0, 0, 0}, {0, 0, 1}, 4.6f));
-  EXPECT_FALSE(world.Raycast({0, 0, 0}, {0, 0, 0}, 100)) << "a zero direction hits nothing";
-  EXPECT_FALSE(world.Raycast({0, 0, 5}, {0, 1, 0}, 100)) << "a ray starting inside a box ignores it";
+  EXPECT_FALSE(world.CastRay({0, 0, 0}, {0, 0, 1}, 4.4f)) << "a ray shorter than the gap hits nothing";
+  EXPECT_TRUE(world.CastRay({0, 0, 0}, {0, 0, 1}, 4.6f));
+  EXPECT_FALSE(world.CastRay({0, 0, 0}, {0, 0, 0}, 100)) << "a zero direction hits nothing";
+  EXPECT_FALSE(world.CastRay({0, 0, 5}, {0, 1, 0}, 100)) << "a ray starting inside a box ignores it";
 
-  auto all = world.RaycastAll({0, 0, 0}, {0, 0, 1}, kInfinity);
+  auto all = world.CastRayAll({0, 0, 0}, {0, 0, 1}, kInfinity);
   ASSERT_EQ(all.size(), 2u);
   EXPECT_EQ(all[0].colliderUser, &nearTag);
   EXPECT_EQ(all[1].colliderUser, &farTag);
@@ -114,26 +114,26 @@ TEST_F(PhysicsWorldTest, RayReportsTheBodyOfAnAttachedColliderAndNoBodyForAStati
   Attach(body, ShapeDesc::Sphere(0.5f), &childTag, {2, 0, 0});
   StaticBox({-2, 0, 5}, {0.5f, 0.5f, 0.5f}, &wallTag);
 
-  auto root = world.Raycast({0, 0, 0}, {0, 0, 1}, 20);
+  auto root = world.CastRay({0, 0, 0}, {0, 0, 1}, 20);
   ASSERT_TRUE(root);
   EXPECT_EQ(root->colliderUser, &rootTag);
   EXPECT_EQ(root->bodyUser, &bodyTag);
   EXPECT_EQ(world.ColliderBody(root->collider), body);
 
-  auto child = world.Raycast({2, 0, 0}, {0, 0, 1}, 20);
+  auto child = world.CastRay({2, 0, 0}, {0, 0, 1}, 20);
   ASSERT_TRUE(child);
   EXPECT_EQ(child->colliderUser, &childTag);
   EXPECT_EQ(child->bodyUser, &bodyTag);
   EXPECT_NEAR(child->distance, 4.5f, 1e-3f);
 
-  auto wall = world.Raycast({-2, 0, 0}, {0, 0, 1}, 20);
+  auto wall = world.CastRay({-2, 0, 0}, {0, 0, 1}, 20);
   ASSERT_TRUE(wall);
   EXPECT_EQ(wall->colliderUser, &wallTag);
   EXPECT_EQ(wall->bodyUser, nullptr);
 
   // The body moves, its child collider with it.
   world.SetBodyPose(body, {0, 0, 8}, Quat::Identity());
-  auto moved = world.Raycast({2, 0, 0}, {0, 0, 1}, 20);
+  auto moved = world.CastRay({2, 0, 0}, {0, 0, 1}, 20);
   ASSERT_TRUE(moved);
   EXPECT_NEAR(moved->distance, 7.5f, 1e-3f);
 }
@@ -165,14 +165,14 @@ TEST_F(PhysicsWorldTest, LayerMasksChooseWhatARaySees) {
     d.layer = 0;
     d.user = &farTag;
     w.CreateCollider(d);
-    auto hit = w.Raycast({0, 0, 0}, {0, 0, 1}, kInfinity, c.mask);
+    auto hit = w.CastRay({0, 0, 0}, {0, 0, 1}, kInfinity, c.mask);
     ASSERT_TRUE(hit) << c.name;
     EXPECT_EQ(hit->colliderUser, c.expectNear ? &nearTag : &farTag) << c.name;
   }
   // Only the far box's layer is masked out: nothing at all is hit.
   Tag t{"only"};
   StaticBox({0, 0, 3}, {0.5f, 0.5f, 0.5f}, &t, 4);
-  EXPECT_FALSE(world.Raycast({0, 0, 0}, {0, 0, 1}, kInfinity, ~(1u << 4)));
+  EXPECT_FALSE(world.CastRay({0, 0, 0}, {0, 0, 1}, kInfinity, ~(1u << 4)));
 }
 
 TEST_F(PhysicsWorldTest, TriggersAreHitByDefaultAndSkippedWhenTheSettingIsOff) {
@@ -181,16 +181,16 @@ TEST_F(PhysicsWorldTest, TriggersAreHitByDefaultAndSkippedWhenTheSettingIsOff) {
   StaticBox({0, 0, 8}, {1, 1, 0.5f}, &wallTag);
 
   ASSERT_TRUE(world.QueriesHitTriggers());
-  EXPECT_EQ(world.Raycast({0, 0, 0}, {0, 0, 1}, 20)->colliderUser, &volumeTag);
-  EXPECT_EQ(world.RaycastAll({0, 0, 0}, {0, 0, 1}, 20).size(), 2u);
+  EXPECT_EQ(world.CastRay({0, 0, 0}, {0, 0, 1}, 20)->colliderUser, &volumeTag);
+  EXPECT_EQ(world.CastRayAll({0, 0, 0}, {0, 0, 1}, 20).size(), 2u);
 
   world.SetQueriesHitTriggers(false);
-  EXPECT_EQ(world.Raycast({0, 0, 0}, {0, 0, 1}, 20)->colliderUser, &wallTag);
-  EXPECT_EQ(world.Raycast({0, 0, 0}, {0, 0, 1}, 20, kRayDefault, TriggerQuery::Hit)->colliderUser,
+  EXPECT_EQ(world.CastRay({0, 0, 0}, {0, 0, 1}, 20)->colliderUser, &wallTag);
+  EXPECT_EQ(world.CastRay({0, 0, 0}, {0, 0, 1}, 20, kRayDefault, TriggerQuery::Hit)->colliderUser,
             &volumeTag);
 
   world.SetQueriesHitTriggers(true);
-  EXPECT_EQ(world.Raycast({0, 0, 0}, {0, 0, 1}, 20, kRayDefault, TriggerQuery::Ignore)->colliderUser,
+  EXPECT_EQ(world.CastRay({0, 0, 0}, {0, 0, 1}, 20, kRayDefault, TriggerQuery::Ignore)->colliderUser,
             &wallTag);
 }
 
@@ -239,7 +239,7 @@ TEST_F(PhysicsWorldTest, EveryShapeIsHitAtItsScaledSurface) {
       d.position = {0, 0, 10};
     }
     ASSERT_FALSE(w.CreateCollider(d).IsNull()) << c.name;
-    auto hit = w.Raycast(c.origin, c.down ? Vec3{0, -1, 0} : Vec3{0, 0, 1}, 50);
+    auto hit = w.CastRay(c.origin, c.down ? Vec3{0, -1, 0} : Vec3{0, 0, 1}, 50);
     ASSERT_TRUE(hit) << c.name;
     EXPECT_EQ(hit->colliderUser, &t) << c.name;
     EXPECT_NEAR(hit->distance, c.distance, c.tolerance) << c.name;
@@ -255,7 +255,7 @@ TEST_F(PhysicsWorldTest, StaticTriangleMeshIsHitAndCarriesBodies) {
   d.user = &meshTag;
   world.CreateCollider(d);
 
-  auto hit = world.Raycast({1, 3, 1}, {0, -1, 0}, 10);
+  auto hit = world.CastRay({1, 3, 1}, {0, -1, 0}, 10);
   ASSERT_TRUE(hit);
   EXPECT_EQ(hit->colliderUser, &meshTag);
   EXPECT_NEAR(hit->distance, 3.0f, 1e-3f);
@@ -413,7 +413,7 @@ TEST_F(PhysicsWorldTest, LeavingTheWorldInsideAVolumeIsNotLeavingTheVolume) {
   // Object deactivated (the whole body out) and back: nothing either.
   world.SetBodyEnabled(player, false);
   EXPECT_TRUE(Run(20).empty());
-  EXPECT_FALSE(world.Raycast({0, 5, 0}, {0, -1, 0}, 10, kAllLayers, TriggerQuery::Ignore));
+  EXPECT_FALSE(world.CastRay({0, 5, 0}, {0, -1, 0}, 10, kAllLayers, TriggerQuery::Ignore));
   world.SetBodyEnabled(player, true);
   EXPECT_TRUE(Run(20).empty());
 
@@ -556,7 +556,7 @@ TEST_F(PhysicsWorldTest, RaysBetweenStepsFindAFastBodyWhereTheStepLeftIt) {
   for (int i = 0; i < 20; ++i) {
     world.Step(kDt);
     Vec3 at = world.BodyPose(ball).position;
-    auto hit = world.Raycast(at + Vec3{0, 5, 0}, {0, -1, 0}, 10);
+    auto hit = world.CastRay(at + Vec3{0, 5, 0}, {0, -1, 0}, 10);
     ASSERT_TRUE(hit) << "step " << i;
     EXPECT_NEAR(hit->distance, 4.8f, 1e-3f);
   }
@@ -633,9 +633,9 @@ TEST_F(PhysicsWorldTest, GravitySwitchAndDisabledBodies) {
   world.SetBodyVelocity(b, {});
   Run(10);
   EXPECT_NEAR(world.BodyPose(b).position.y, 3.0f, 1e-5f);
-  EXPECT_FALSE(world.Raycast({4, 10, 0}, {0, -1, 0}, 20));
+  EXPECT_FALSE(world.CastRay({4, 10, 0}, {0, -1, 0}, 20));
   world.SetBodyEnabled(b, true);
-  auto hit = world.Raycast({4, 10, 0}, {0, -1, 0}, 20);
+  auto hit = world.CastRay({4, 10, 0}, {0, -1, 0}, 20);
   ASSERT_TRUE(hit);
   EXPECT_NEAR(hit->distance, 6.5f, 1e-3f);
 }
@@ -650,13 +650,13 @@ TEST_F(PhysicsWorldTest, DestroyedThingsReadAsAbsentAndBodiesLeaveTheirColliders
   world.SetBodyPose(b, {1, 1, 1}, Quat::Identity());  // stale handle: nothing happens
   ASSERT_TRUE(world.IsValid(c));
   EXPECT_TRUE(world.ColliderBody(c).IsNull());
-  auto hit = world.Raycast({0, 0, 0}, {0, 0, 1}, 20);
+  auto hit = world.CastRay({0, 0, 0}, {0, 0, 1}, 20);
   ASSERT_TRUE(hit);
   EXPECT_EQ(hit->colliderUser, &colTag);
   EXPECT_EQ(hit->bodyUser, nullptr);
 
   world.DestroyCollider(c);
-  EXPECT_FALSE(world.Raycast({0, 0, 0}, {0, 0, 1}, 20));
+  EXPECT_FALSE(world.CastRay({0, 0, 0}, {0, 0, 1}, 20));
   ColliderId reused = StaticBox({0, 0, 5}, {0.5f, 0.5f, 0.5f}, &colTag);
   EXPECT_EQ(reused.index, c.index);
   EXPECT_NE(reused.generation, c.generation);
@@ -884,8 +884,8 @@ TEST_F(CharacterMoverTest, HeightChangeKeepsTheFeetAndLetsTheCapsuleUnderABeam) 
   EXPECT_NEAR(feetAfter.y, feetBefore.y, 1e-5f);
   EXPECT_NEAR(world.CharacterCenter(player).y, 0.5f, 1e-5f);
   // The capsule in the world shrank too: a ray at 1.5 m passes over it.
-  EXPECT_FALSE(world.Raycast({0, 1.5f, -3}, {0, 0, 1}, 3));
-  EXPECT_TRUE(world.Raycast({0, 0.5f, -3}, {0, 0, 1}, 3));
+  EXPECT_FALSE(world.CastRay({0, 1.5f, -3}, {0, 0, 1}, 3));
+  EXPECT_TRUE(world.CastRay({0, 0.5f, -3}, {0, 0, 1}, 3));
 
   m = Walk({0, 0, 2}, 3);
   EXPECT_GT(m.position.z, 4.5f) << "crouched, it passes under";
@@ -901,7 +901,7 @@ TEST_F(CharacterMoverTest, IsAColliderForTriggersAndRaysAndStopsWhenDisabled) {
   AddPlayer({0, 0, 0});
   ColliderId capsule = world.CharacterCollider(player);
 
-  auto hit = world.Raycast({0, 1, -5}, {0, 0, 1}, 10);
+  auto hit = world.CastRay({0, 1, -5}, {0, 0, 1}, 10);
   ASSERT_TRUE(hit);
   EXPECT_EQ(hit->collider, capsule);
   EXPECT_EQ(hit->colliderUser, &playerTag);
@@ -921,7 +921,7 @@ TEST_F(CharacterMoverTest, IsAColliderForTriggersAndRaysAndStopsWhenDisabled) {
   Vec3 before = world.CharacterPosition(player);
   CharacterMove m = world.MoveCharacter(player, {0, 0, 1}, kDt);
   EXPECT_EQ(m.position, before);
-  EXPECT_FALSE(world.Raycast({before.x, 1, before.z - 5}, {0, 0, 1}, 10, kAllLayers, TriggerQuery::Ignore));
+  EXPECT_FALSE(world.CastRay({before.x, 1, before.z - 5}, {0, 0, 1}, 10, kAllLayers, TriggerQuery::Ignore));
 }
 
 TEST_F(CharacterMoverTest, IsPushedOutOfABodyThatMovedIntoIt) {

@@ -43,7 +43,7 @@ class Boss : public Singleton<Boss> {
   void OnCreate() override {
     Singleton<Boss>::OnCreate();
     ++afterBase;
-    Trail().push_back(label + ".Awake");
+    Trail().push_back(label + ".OnCreate");
   }
   static void Describe(ClassBuilder<Boss>& c) { c.Field("label", &Boss::label); }
 };
@@ -215,7 +215,7 @@ TEST_F(RefsTest, OfTwoSingletonsTheFirstStaysAndTheDuplicateObjectGoesAtTheEndOf
   EXPECT_EQ(second->name, "Second");
   EXPECT_EQ(Boss::Instance(), first);
   EXPECT_EQ(Boss::afterBase, 2) << "the duplicate's own creation step still ran past the base call";
-  EXPECT_EQ(Trail(), (std::vector<std::string>{"first.Awake", "second.Awake"}));
+  EXPECT_EQ(Trail(), (std::vector<std::string>{"first.OnCreate", "second.OnCreate"}));
   EXPECT_TRUE(second->pendingDestroy());
 
   sim.Frame();

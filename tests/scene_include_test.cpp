@@ -23,7 +23,7 @@ class SceneIncludeTest : public ::testing::Test {
   bool Load(const std::string& name) {
     engine.reset();
     engine = std::make_unique<Engine>(EngineConfig{dir.path(), true});
-    return engine->LoadScene(name);
+    return engine->OpenScene(name);
   }
   test::TempDir dir;
   LogCapture log;

@@ -433,10 +433,10 @@ TEST_F(SceneLoaderTest, AFaultySceneIsRefusedWithOneMessageAndTheOldSceneStays) 
 TEST_F(SceneLoaderTest, AMissingSceneFileIsLoggedOnceAndTheOldSceneStays) {
   ASSERT_TRUE(sim.Load(R"({"objects": [{"name": "Keeper", "components": [{"type": "Probe"}]}]})", "before.json"));
   sim.log().Clear();
-  EXPECT_FALSE(sim.LoadScene("NoSuchSceneHere"));
+  EXPECT_FALSE(sim.OpenScene("NoSuchSceneHere"));
   EXPECT_NE(sim.lastError().find("NoSuchSceneHere.json"), std::string::npos) << sim.lastError();
   EXPECT_EQ(sim.log().Count("", true), 1);
-  EXPECT_FALSE(sim.LoadScene("../escape"));
+  EXPECT_FALSE(sim.OpenScene("../escape"));
   EXPECT_EQ(sim.log().Count("", true), 2);
   EXPECT_NE(FindObject("Keeper"), nullptr);
 

@@ -464,7 +464,7 @@ TEST(PlayFlowScenes, TheUIPartRunsItsDaysWithoutAGameManagerOrAPlayer) {
 
 TEST(PlayFlowScenes, ACaptureInTheCoreSceneBringsTheWalkedAwayPlayerBackForTheNextDay) {
   Sim sim(kFps);
-  ASSERT_TRUE(sim.LoadScene("CoreTest")) << sim.lastError();
+  ASSERT_TRUE(sim.OpenScene("CoreTest")) << sim.lastError();
   sim.RunFor(8);
   ASSERT_TRUE(Active("Canvas/TouchControls"));
   SceneObject* player = Obj("PlayerSpawn/Player");
@@ -490,7 +490,7 @@ TEST(PlayFlowScenes, ACaptureInTheCoreSceneBringsTheWalkedAwayPlayerBackForTheNe
 
 TEST(PlayFlowScenes, TheMenuStartsTheGameSceneAgainWithFreshManagers) {
   Sim sim(kFps);
-  ASSERT_TRUE(sim.LoadScene("MainMenu")) << sim.lastError();
+  ASSERT_TRUE(sim.OpenScene("MainMenu")) << sim.lastError();
   sim.Frame();
   ASSERT_TRUE(UI::Click(Obj("Canvas/PlayBtn")));
   sim.Frame();

@@ -142,7 +142,7 @@ bool LooksLikeWater(Rgb c) { return c.b > c.r + 15 && c.b > c.g; }              
 
 TEST_F(WindowTest, TheEngineTestSceneShowsItsFloorWallsAndBackgroundWhereTheyAre) {
   Open();
-  ASSERT_TRUE(sim.LoadScene("NavTest")) << sim.lastError();
+  ASSERT_TRUE(sim.OpenScene("NavTest")) << sim.lastError();
   Frames(2);
   Frame f = Grab();
   std::set<int> colours;
@@ -431,7 +431,7 @@ class CoreTestWindow : public WindowTest {
     ads.interstitialAvailable = false;
     ads.rewardedAvailable = false;
     Ads::Configure(ads);
-    ASSERT_TRUE(sim.LoadScene("CoreTest")) << sim.lastError();
+    ASSERT_TRUE(sim.OpenScene("CoreTest")) << sim.lastError();
   }
   void Run(float seconds) {
     for (int i = 0; i < int(seconds * 60); ++i) sim.Frame();

@@ -43,7 +43,7 @@ void Engine::AddSystem(EngineSystem* s) {
 }
 void Engine::RemoveSystem(EngineSystem* s) { systems_.erase(std::remove(systems_.begin(), systems_.end(), s), systems_.end()); }
 
-bool Engine::LoadScene(const std::string& name) {
+bool Engine::OpenScene(const std::string& name) {
   namespace fs = std::filesystem;
   if (name.empty() || name.find('/') != std::string::npos || name.find('\\') != std::string::npos || name == "." ||
       name == "..") {
@@ -101,7 +101,7 @@ void Engine::Frame(float realSeconds) {
   float real = std::clamp(std::isfinite(realSeconds) ? realSeconds : 0.0f, 0.0f, Clock::kMaxFrameTime);
   ++w.frame;
   w.unscaledDt = real;
-  w.dt = real * w.timeScale;
+  w.dt = real * w.clockScale;
   w.realTime += real;
 
   InputState::Get().BeginFrame();
@@ -130,7 +130,7 @@ void Engine::Frame(float realSeconds) {
   if (!w.pendingScene.empty()) {
     std::string name = std::move(w.pendingScene);
     w.pendingScene.clear();
-    LoadScene(name);  // a failure is logged and the current scene stays
+    OpenScene(name);  // a failure is logged and the current scene stays
   }
   if (w.quitRequested) Shutdown();
 }
@@ -143,7 +143,7 @@ void Engine::RunFor(float gameSeconds, float fps) {
     double game = w.gameTime - startGame, real = w.realTime - startReal;
     if (game >= gameSeconds - 1e-6) break;
     // Paused: bound the run by real time so it always ends.
-    if (w.timeScale == 0 && real >= gameSeconds - 1e-6) break;
+    if (w.clockScale == 0 && real >= gameSeconds - 1e-6) break;
     Frame(step);
   }
 }

@@ -1,9 +1,9 @@
 #pragma once
 // The engine loop, as the application and the tests drive it. One Engine exists at a time;
-// platform/ functions (Time, Input, SceneManager, ...) act on it.
+// platform/ functions (Clock, Keys, Scenes, ...) act on it.
 //
 // A frame:  input -> first-frame steps (OnFirstFrame) -> zero or more fixed steps (each: every
-// OnFixedStep, then the systems' fixed step: physics and contact reports) -> Update ->
+// OnFixedStep, then the systems' fixed step: physics and contact reports) -> OnFrame ->
 // OnLateFrame -> scheduled methods and timed sequences that are due -> systems' frame end ->
 // end-of-frame destruction -> a pending scene load -> a pending quit.
 #include <memory>
@@ -55,8 +55,8 @@ class Engine {
   /// Loads scenes/<name>.json now, replacing the current scene. False (with one log line
   /// naming the file, object path and field) when it is missing or broken; the current
   /// scene then stays as it was.
-  bool LoadScene(const std::string& name);
-  /// As LoadScene, from a file path or from JSON text (`label` names it in messages).
+  bool OpenScene(const std::string& name);
+  /// As OpenScene, from a file path or from JSON text (`label` names it in messages).
   bool LoadSceneFile(const std::string& path);
   bool LoadSceneText(const std::string& json, const std::string& label);
   /// The message of the last failed load.

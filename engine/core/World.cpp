@@ -3,7 +3,7 @@
 //   objects        SceneObject, Component and Transform members
 //   dispatch       per-frame dispatch lists
 //   lifecycle      activation, enabling, the first-frame step, destruction, quitting
-//   world api      Spawn, Destroy, Find*, SceneManager, Application, Time
+//   world api      Spawn, Destroy, Find*, Scenes, App, Clock
 #include "engine/core/World.h"
 
 #include <algorithm>
@@ -665,13 +665,13 @@ float Clock::FrameTime() {
 }
 float Clock::RealFrameTime() { return World().unscaledDt; }
 float Clock::FixedStep() { return static_cast<float>(kFixedStep); }
-float Clock::Scale() { return World().timeScale; }
+float Clock::Scale() { return World().clockScale; }
 void Clock::SetScale(float s) {
   if (!(s >= 0)) {
-    Log::Error("time scale must be 0 or more; keeping " + std::to_string(World().timeScale));
+    Log::Error("time scale must be 0 or more; keeping " + std::to_string(World().clockScale));
     return;
   }
-  World().timeScale = s;
+  World().clockScale = s;
 }
 double Clock::GameTime() {
   auto& w = World();

@@ -159,7 +159,7 @@ class WorldImpl {
 
   // time
   double gameTime = 0, fixedTime = 0, realTime = 0, accumulator = 0;
-  float dt = 0, unscaledDt = 0, timeScale = 1;
+  float dt = 0, unscaledDt = 0, clockScale = 1;
   long frame = 0;
   bool inFixed = false;
 

@@ -6,7 +6,7 @@
 //   [SECTION] Baking
 //   [SECTION] Doors
 //   [SECTION] Agents
-//   [SECTION] Update
+//   [SECTION] Step
 //   [SECTION] Queries
 
 #include "engine/nav/NavWorld.h"
@@ -45,7 +45,7 @@ constexpr unsigned short kFlagShut = 0x04;  // a door's polygon while the door i
 constexpr int kMaxPathPolys = 256;      // longest corridor / query path, polygons
 constexpr int kQueryNodes = 4096;       // search nodes of the world's own query object
 constexpr int kMaxGridCells = 2048;     // per side of the bake grid
-constexpr float kMaxStep = 0.05f;       // s; longer Update(dt) calls are split
+constexpr float kMaxStep = 0.05f;       // s; longer Step(dt) calls are split
 constexpr int kMaxSubsteps = 10;
 
 const float* F(const Vec3& v) { return &v.x; }
@@ -243,7 +243,7 @@ struct NavWorld::Impl {
     AgentParams params;
     bool stopped = false;
     bool hasTarget = false;  // a destination was accepted and not reset
-    bool pending = false;    // requested, not planned by an Update yet
+    bool pending = false;    // requested, not planned by a Step yet
     bool deferred = false;   // a newer destination waits for the plan in flight
     Vec3 requested;          // destination as given
     Vec3 target;             // destination snapped onto the mesh
@@ -893,7 +893,7 @@ void NavWorld::ClearPath(AgentId id) {
   a->distanceValid = false;
 }
 
-bool NavWorld::PathPending(AgentId id) const {
+bool NavWorld::Planning(AgentId id) const {
   const Impl::Agent* a = impl_->Find(id);
   return a && a->pending;
 }
@@ -914,7 +914,7 @@ bool NavWorld::HasPath(AgentId id) const {
   return s == PathStatus::Complete || s == PathStatus::Partial;
 }
 
-float NavWorld::RemainingDistance(AgentId id) const {
+float NavWorld::DistanceLeft(AgentId id) const {
   const Impl::Agent* a = impl_->Find(id);
   return a ? impl_->Remaining(*a) : kInfinity;
 }
@@ -985,10 +985,10 @@ Vec3 NavWorld::DesiredVelocity(AgentId id) const {
 }
 
 //-----------------------------------------------------------------------------------------------
-// [SECTION] Update
+// [SECTION] Step
 //-----------------------------------------------------------------------------------------------
 
-void NavWorld::Update(float dt) {
+void NavWorld::Step(float dt) {
   Impl& w = *impl_;
   if (!w.crowd || !(dt > 0) || !Finite(dt)) return;
   const int steps = std::min(kMaxSubsteps, static_cast<int>(std::ceil(dt / kMaxStep)));
@@ -1027,7 +1027,7 @@ std::optional<Vec3> NavWorld::NearestPoint(Vec3 point) const {
   return p;
 }
 
-bool NavWorld::Raycast(Vec3 from, Vec3 to, Vec3* stop) const {
+bool NavWorld::CastRay(Vec3 from, Vec3 to, Vec3* stop) const {
   const Impl& w = *impl_;
   dtPolyRef ref = 0;
   Vec3 start;

@@ -87,7 +87,7 @@ struct AgentId {
 /// Where an agent's (or a query's) path stands.
 enum class PathStatus {
   None,      ///< no destination
-  Pending,   ///< asked for, not planned yet (until the next Update)
+  Pending,   ///< asked for, not planned yet (until the next Step)
   Complete,  ///< the path reaches the destination
   Partial,   ///< the destination cannot be reached; the path ends at the nearest reachable point
   Invalid,   ///< planning failed (start or end off the mesh)
@@ -158,15 +158,15 @@ class NavWorld {
 
   /// Asks for a path to the mesh point nearest `target`. True when accepted; false when there is
   /// no mesh near the target (or the agent is off the mesh), and then the old path stays.
-  /// Planning happens in the next Update; until then PathPending() is true.
+  /// Planning happens in the next Step; until then Planning() is true.
   bool SetDestination(AgentId id, Vec3 target);
   void ClearPath(AgentId id);            ///< drops the destination; the agent brakes to a halt
-  bool PathPending(AgentId id) const;    ///< a requested path not planned yet
+  bool Planning(AgentId id) const;    ///< a requested path not planned yet
   bool HasPath(AgentId id) const;        ///< planned and walkable (Complete or Partial)
   PathStatus GetPathStatus(AgentId id) const;
   /// m, along the path from the agent to its end (the nearest reachable point when the
   /// destination is unreachable). Infinity while pending or invalid; 0 with no destination.
-  float RemainingDistance(AgentId id) const;
+  float DistanceLeft(AgentId id) const;
   /// The destination as snapped onto the mesh (zero vector with none).
   Vec3 Destination(AgentId id) const;
   /// The path as a polyline: the agent's position, then every corner to the path end.
@@ -187,7 +187,7 @@ class NavWorld {
 
   /// Advances every agent by `dt` seconds (planning, steering, moving). dt <= 0 does nothing;
   /// long frames are split into steps of at most 0.05 s.
-  void Update(float dt);
+  void Step(float dt);
 
   // ---- Queries --------------------------------------------------------------------------------
 
@@ -196,7 +196,7 @@ class NavWorld {
   /// Walks a straight line over the mesh surface from the mesh point under `from` towards `to`.
   /// True when nothing (mesh edge, wall, shut door) blocks it. `stop`, if given, receives where
   /// the line ends: `to` when clear, else the blocking edge.
-  bool Raycast(Vec3 from, Vec3 to, Vec3* stop = nullptr) const;
+  bool CastRay(Vec3 from, Vec3 to, Vec3* stop = nullptr) const;
   /// Plans a path between two points right away (no agent involved). `corners` receives the
   /// polyline from start to the path end. Complete, Partial or Invalid.
   PathStatus FindPath(Vec3 from, Vec3 to, std::vector<Vec3>& corners) const;
@@ -222,13 +222,13 @@ float PathLength(std::span<const Vec3> corners);
 // agent with a destination plan again, so agents already walking react at once. The game decides
 // what "passable" means; for the house: passable unless the door is locked and closed.
 //
-// Path pending. SetDestination only files the request; the next Update plans it. PathPending() is
-// true from the request until the Update that has the full path, and RemainingDistance() is
+// Path pending. SetDestination only files the request; the next Step plans it. Planning() is
+// true from the request until the Step that has the full path, and DistanceLeft() is
 // infinity meanwhile. The crowd's own periodic re-planning (along a partial path, or after the
-// mesh changed under an agent) does not raise PathPending.
+// mesh changed under an agent) does not raise Planning.
 // A destination set every frame (a chase) is still planned: a request made while a long plan is
 // in flight waits for that plan, and a destination that moved only a little from a planned one
-// is slid along the mesh instead of planned afresh; either way PathPending() clears again.
+// is slid along the mesh instead of planned afresh; either way Planning() clears again.
 //
 // Remaining distance is measured along the path corners from the agent's current position.
 // With an unreachable destination it runs to the end of the partial path.
@@ -236,7 +236,7 @@ float PathLength(std::span<const Vec3> corners);
 // Stopping. Agents brake with their acceleration so they come to rest `stopDistance` before
 // the end of the path (0: at the end). A stopped agent, an agent whose path was reset and an
 // agent in front of a shut door brake the same way. Nothing here clears a path on arrival: the
-// caller compares RemainingDistance() with its own tolerance.
+// caller compares DistanceLeft() with its own tolerance.
 //
 // Avoidance. Agents steer round each other (velocity sampling and separation) only while another
 // agent is near and the end of their path is not: the sampling also shies away from walls, which

@@ -170,7 +170,7 @@ void NavigationSystem::BeginFrame() {
     }
   }
   if (dt <= 0) return;
-  world_->Update(dt);
+  world_->Step(dt);
   for (auto& s : agents_) {
     NavAgent* a = s.agent.get();
     if (!a || s.id.IsNull()) continue;
@@ -214,9 +214,9 @@ bool NavAgent::SetDestination(Vec3 target) {
   if (ok) destination_ = target;
   return ok;
 }
-bool NavAgent::planning() const { return g_nav && g_nav->world().PathPending(g_nav->IdOf(this)); }
+bool NavAgent::planning() const { return g_nav && g_nav->world().Planning(g_nav->IdOf(this)); }
 float NavAgent::distanceLeft() const {
-  return g_nav ? g_nav->world().RemainingDistance(g_nav->IdOf(this)) : kInfinity;
+  return g_nav ? g_nav->world().DistanceLeft(g_nav->IdOf(this)) : kInfinity;
 }
 Vec3 NavAgent::velocity() const { return g_nav ? g_nav->world().Velocity(g_nav->IdOf(this)) : Vec3{}; }
 bool NavAgent::hasPath() const { return g_nav && g_nav->world().HasPath(g_nav->IdOf(this)); }

@@ -513,7 +513,7 @@ RayHit ToHit(const phys::RayHit& h) {
 
 bool CastRay(Vec3 origin, Vec3 direction, RayHit& hit, float maxDistance, int32_t layerMask) {
   if (!g_scene) return false;
-  auto h = g_scene->world().Raycast(origin, direction, maxDistance, uint32_t(layerMask));
+  auto h = g_scene->world().CastRay(origin, direction, maxDistance, uint32_t(layerMask));
   if (!h) return false;
   hit = ToHit(*h);
   return hit.collider != nullptr;
@@ -522,7 +522,7 @@ bool CastRay(Vec3 origin, Vec3 direction, RayHit& hit, float maxDistance, int32_
 std::vector<RayHit> CastRayAll(Vec3 origin, Vec3 direction, float maxDistance, int32_t layerMask) {
   std::vector<RayHit> out;
   if (!g_scene) return out;
-  for (auto& h : g_scene->world().RaycastAll(origin, direction, maxDistance, uint32_t(layerMask)))
+  for (auto& h : g_scene->world().CastRayAll(origin, direction, maxDistance, uint32_t(layerMask)))
     if (h.colliderUser) out.push_back(ToHit(h));
   return out;
 }

@@ -1922,7 +1922,7 @@ void* PhysicsWorld::BodyUser(BodyId id) const {
 
 // --- queries ---
 
-std::optional<RayHit> PhysicsWorld::Raycast(Vec3 origin, Vec3 direction, float maxDistance, uint32_t layerMask,
+std::optional<RayHit> PhysicsWorld::CastRay(Vec3 origin, Vec3 direction, float maxDistance, uint32_t layerMask,
                                             TriggerQuery triggers) const {
   std::vector<RayHit> out;
   impl_->CastRay(origin, direction, maxDistance, layerMask, triggers, false, -1, out);
@@ -1930,7 +1930,7 @@ std::optional<RayHit> PhysicsWorld::Raycast(Vec3 origin, Vec3 direction, float m
   return out.front();
 }
 
-std::vector<RayHit> PhysicsWorld::RaycastAll(Vec3 origin, Vec3 direction, float maxDistance, uint32_t layerMask,
+std::vector<RayHit> PhysicsWorld::CastRayAll(Vec3 origin, Vec3 direction, float maxDistance, uint32_t layerMask,
                                              TriggerQuery triggers) const {
   std::vector<RayHit> out;
   impl_->CastRay(origin, direction, maxDistance, layerMask, triggers, true, -1, out);

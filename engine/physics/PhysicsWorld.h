@@ -272,11 +272,11 @@ class PhysicsWorld {
   // --- queries ---
   /// Nearest hit along the ray, or none. maxDistance may be kInfinity. The direction need not be
   /// unit length; a zero direction hits nothing. A ray starting inside a box, sphere or capsule ignores it.
-  std::optional<RayHit> Raycast(Vec3 origin, Vec3 direction, float maxDistance,
+  std::optional<RayHit> CastRay(Vec3 origin, Vec3 direction, float maxDistance,
                                 uint32_t layerMask = kRayDefault,
                                 TriggerQuery triggers = TriggerQuery::UseGlobal) const;
   /// Every collider along the ray (nearest hit of each), sorted by distance.
-  std::vector<RayHit> RaycastAll(Vec3 origin, Vec3 direction, float maxDistance,
+  std::vector<RayHit> CastRayAll(Vec3 origin, Vec3 direction, float maxDistance,
                                  uint32_t layerMask = kRayDefault,
                                  TriggerQuery triggers = TriggerQuery::UseGlobal) const;
 

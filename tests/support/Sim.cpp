@@ -54,6 +54,6 @@ Sim::~Sim() {
 }
 
 bool Sim::Load(const std::string& json, const std::string& label) { return engine_->LoadSceneText(json, label); }
-bool Sim::LoadScene(const std::string& name) { return engine_->LoadScene(name); }
+bool Sim::OpenScene(const std::string& name) { return engine_->OpenScene(name); }
 
 }  // namespace dh::test

@@ -24,7 +24,7 @@ class Sim {
   /// Loads a scene from JSON text; on failure the message is in lastError().
   bool Load(const std::string& json, const std::string& label = "test.json");
   /// Loads scenes/<name>.json of the repository.
-  bool LoadScene(const std::string& name);
+  bool OpenScene(const std::string& name);
   const std::string& lastError() const { return engine_->lastLoadError(); }
 
   void Frame() { engine_->Frame(1.0f / fps_); }

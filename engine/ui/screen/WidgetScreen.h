@@ -78,7 +78,7 @@ class WidgetScreen {
     Rect rect;               // canvas units (y up)
     Kind kind = Kind::None;
     Ref<Component> control;  // the first control on the object
-    bool blocks = false;     // a raycast target
+    bool blocks = false;     // takes clicks
     int parent = -1;         // index of the nearest drawn ancestor
   };
   struct Pointer {
