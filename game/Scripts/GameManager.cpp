@@ -8,13 +8,11 @@
 #include "Scripts/Player.h"
 #include "platform/Log.h"
 #include "platform/Random.h"
+#include "_Scripts/Utilities/Show.h"
 
 namespace dh {
 
 namespace {
-void Show(const Ref<SceneObject>& go, bool on) {
-  if (go) go->SetActivated(on);
-}
 PictureSwitcher* SwitcherOf(const Ref<SceneObject>& button) {
   return button ? button->FindBelow<PictureSwitcher>(true) : nullptr;
 }

@@ -6,14 +6,9 @@
 #include "Scripts/Interactable.h"
 #include "Scripts/UIManager.h"
 #include "platform/Clock.h"
+#include "_Scripts/Utilities/Show.h"
 
 namespace dh {
-
-namespace {
-void Show(const Ref<SceneObject>& go, bool on) {
-  if (go) go->SetActivated(on);
-}
-}  // namespace
 
 void Player::OnActivated() { Show(JoystickBtn, true); }
 

@@ -11,16 +11,9 @@
 #include "platform/Log.h"
 #include "platform/Physics.h"
 #include "platform/Clock.h"
+#include "_Scripts/Utilities/Show.h"
 
 namespace dh {
-
-namespace {
-
-void Show(const Ref<SceneObject>& object, bool on) {
-  if (SceneObject* go = object.get()) go->SetActivated(on);
-}
-
-}  // namespace
 
 void UIManager::Describe(ClassBuilder<UIManager>& c) {
   c.Field("gameoverpanel", &UIManager::gameoverpanel)
