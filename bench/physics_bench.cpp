@@ -52,7 +52,7 @@ struct HouseWorld {
     }
     for (int i = 0; i < 40; ++i) {
       Vec3 half{rng.Range(0.3f, 1.0f), rng.Range(0.2f, 0.5f), rng.Range(0.3f, 1.0f)};
-      box({rng.Range(-18, 18), half.y, rng.Range(-18, 18)}, half, i % 5 == 0 ? kIgnoreRaycastLayer : 0);
+      box({rng.Range(-18, 18), half.y, rng.Range(-18, 18)}, half, i % 5 == 0 ? Layers::kIgnoreRays : 0);
     }
     for (int i = 0; i < 20; ++i) {
       BodyDesc b;

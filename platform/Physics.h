@@ -12,19 +12,13 @@
 #include <memory>
 #include <vector>
 
+#include "platform/Layers.h"
 #include "platform/Registry.h"
 #include "platform/Scene.h"
 
 namespace dh {
 
 class RigidBody;
-
-/// Layer masks: one bit per layer.
-namespace LayerBits {
-constexpr int32_t kEverything = -1;
-constexpr int32_t kRayDefault = ~(1 << Layers::kIgnoreRays);
-constexpr int32_t Of(int layer) { return int32_t(1u << layer); }
-}  // namespace LayerBits
 
 enum class ForceKind : int32_t {
   Force = 0,           // velocity change = force * fixed step / mass, applied at once

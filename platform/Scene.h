@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "platform/Handle.h"
+#include "platform/Layers.h"
 #include "platform/Math.h"
 
 namespace dh {
@@ -38,12 +39,6 @@ namespace detail {
 struct ComponentSlots;  // engine bookkeeping of a component (dispatch lists, routines)
 class WorldImpl;
 }  // namespace detail
-
-/// Layers with a meaning to the engine.
-namespace Layers {
-constexpr int kDefault = 0;
-constexpr int kIgnoreRays = 2;
-}  // namespace Layers
 
 // ---------------------------------------------------------------------------------------------
 // [SECTION] Component

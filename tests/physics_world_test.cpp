@@ -146,8 +146,8 @@ TEST_F(PhysicsWorldTest, LayerMasksChooseWhatARaySees) {
     bool expectNear;  // else the far box (layer 0) is hit
   };
   const Case cases[] = {
-      {"default mask skips the ignore-ray-cast layer", kIgnoreRaycastLayer, kRayDefault, false},
-      {"all layers include layer 2", kIgnoreRaycastLayer, kAllLayers, true},
+      {"default mask skips the ignore-ray-cast layer", Layers::kIgnoreRays, kRayDefault, false},
+      {"all layers include layer 2", Layers::kIgnoreRays, kAllLayers, true},
       {"default mask sees other layers", 7, kRayDefault, true},
       {"a mask without the layer passes through", 7, ~(1u << 7), false},
       {"a mask of only that layer", 7, 1u << 7, true},

@@ -19,6 +19,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/Layers.h"
 #include "platform/Math.h"
 
 namespace dh::phys {
@@ -48,10 +49,9 @@ struct CharacterId {
   constexpr bool operator==(const CharacterId&) const = default;
 };
 
-constexpr int kLayerCount = 32;
-constexpr int kIgnoreRaycastLayer = 2;                                   // skipped by the default mask
-constexpr uint32_t kAllLayers = 0xFFFFFFFFu;
-constexpr uint32_t kRayDefault = ~(1u << kIgnoreRaycastLayer);  // every layer but 2
+constexpr int kLayerCount = Layers::kCount;
+constexpr uint32_t kAllLayers = uint32_t(LayerBits::kEverything);
+constexpr uint32_t kRayDefault = uint32_t(LayerBits::kRayDefault);
 /// Rays asked for an unlimited length are clipped to the bounds of everything in the world,
 /// and never longer than this.
 constexpr float kMaxRayDistance = 100000.0f;  // m
