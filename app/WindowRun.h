@@ -4,7 +4,7 @@
 // screenshot; after N frames of timing).
 #include <string>
 
-#include "engine/render/Window.h"
+#include "engine/window/Window.h"
 
 namespace dh {
 

@@ -13,7 +13,7 @@
 
 #include "engine/core/InputState.h"
 #include "engine/render/GlRenderer.h"
-#include "engine/render/Window.h"
+#include "engine/window/Window.h"
 #include "engine/ui/screen/WidgetScreen.h"
 #include "Scripts/UIManager.h"
 #include "platform/Ads.h"
