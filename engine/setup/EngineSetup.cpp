@@ -8,7 +8,6 @@
 #include "engine/render/RenderClasses.h"
 #include "engine/services/AdService.h"
 #include "engine/ui/UiClasses.h"
-#include "engine/ui/screen/ScreenClasses.h"
 
 namespace dh {
 
@@ -23,7 +22,6 @@ void RegisterAllEngineClasses() {
   RegisterAudioClasses();
   RegisterAnimClasses();
   RegisterRenderClasses();  // after the core: its sprite loader decodes the pictures
-  RegisterScreenClasses();
 }
 
 EngineServices::EngineServices(Engine& engine)
