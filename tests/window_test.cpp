@@ -580,7 +580,7 @@ TEST_F(CoreTestWindow, TheMouseTurnsTheViewWhileCapturedAndIsFreeWhilePausedOrAf
   float before = look->horizontal();
   window.SimulateMouseMotion(640, 360, 100, 0);
   Frames(2);
-  EXPECT_NEAR(look->horizontal() - before, 100 * look->lookRate * CameraController::Sensitivity(), 0.01);
+  EXPECT_NEAR(look->horizontal() - before, 100 * look->lookRate * CameraController::LookSensitivity(), 0.01);
 
   window.SimulateKey('\t', true);  // Tab lets the pointer go
   window.SimulateKey('\t', false);

@@ -2,6 +2,7 @@
 
 #include "engine/anim/AnimClasses.h"
 #include "engine/audio/AudioBackend.h"
+#include "engine/character/CharacterClasses.h"
 #include "engine/core/EngineRegistry.h"
 #include "engine/nav/NavigationSystem.h"
 #include "engine/physics/PhysicsScene.h"
@@ -17,6 +18,7 @@ void RegisterAllEngineClasses() {
   done = true;
   RegisterEngineClasses();
   RegisterPhysicsClasses();
+  RegisterCharacterClasses();
   RegisterNavigationClasses();
   RegisterUiClasses();
   RegisterAudioClasses();
