@@ -32,7 +32,7 @@ double Percentile(const std::vector<double>& sorted, double q) {
 }
 
 // The engine's part of a windowed run, gone before the sound device and the window.
-int Play(Window& window, audio::MixerBackend* mixer, const WindowRun& run) {
+int Play(Window& window, const WindowRun& run) {
   RegisterGameClasses();
   Engine engine(EngineConfig{run.root, false});
   EngineServices services(engine);
@@ -62,8 +62,6 @@ int Play(Window& window, audio::MixerBackend* mixer, const WindowRun& run) {
     engine.Frame(dt);
     if (engine.quitRequested()) break;
     auto simulated = Clock::now();
-    if (mixer)
-      if (Camera* cam = Camera::Shown()) mixer->SetListener(cam->transform()->position(), cam->transform()->rotation());
     window.Render();
     auto drawn = Clock::now();
     if (run.frames > 0 && frame == run.frames && !run.screenshot.empty()) {
@@ -118,9 +116,8 @@ int RunInWindow(const WindowRun& run) {
     return 2;
   }
   std::unique_ptr<audio::MixerBackend> device = audio::MixerBackend::Open();
-  audio::MixerBackend* mixer = device.get();
   if (device) audio::SetBackend(std::move(device));
-  int code = Play(window, mixer, run);
+  int code = Play(window, run);
   audio::SetBackend(nullptr);  // the scene has stopped every voice
   return code;
 }
