@@ -6,9 +6,8 @@
 // (joystick, or WASD/arrows) at `speed`, relative to the heading of the CameraController among
 // its descendants; slides along walls, steps onto ledges up to `stepOffset`, falls under gravity.
 // CameraController: turns the view: its own rotation is (vertical, horizontal) look angles, fed
-// by Controls::LookDelta() times `lookRate` times the game's look sensitivity.
-#include <functional>
-
+// by Controls::LookDelta() times `lookRate` times the game's look sensitivity
+// (CameraController::SetLookSensitivity).
 #include "platform/Physics.h"
 #include "platform/Registry.h"
 #include "platform/Scene.h"
@@ -58,9 +57,10 @@ class CameraController final : public Component {
   void OnFrame() override;
   static void Describe(ClassBuilder<CameraController>& c);
 
-  /// The game's look sensitivity, multiplied into every look rate (1 until the game sets a source).
-  static void SetSensitivitySource(std::function<float()> source);
-  static float Sensitivity();
+  /// The game's look sensitivity, multiplied into every controller's look rate from the next
+  /// frame on (1 until the game sets it; it keeps its value across scene loads).
+  static void SetLookSensitivity(float sensitivity);
+  static float LookSensitivity();
 
  private:
   void Apply();

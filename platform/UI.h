@@ -6,6 +6,7 @@
 //   Control              base of the controls: the interactable flag
 //   Button, Toggle, Slider, Dropdown   the controls
 //   UI::Click               a click on a widget (the window, touch and input scripts use it)
+//   KeyShortcut             a key that clicks a widget (Escape on the pause button)
 //
 // Widgets are components on scene objects. A widget is shown while its object is active in the
 // hierarchy ("show the panel" = SetActivated(true) on the panel's object); there is no separate
@@ -297,5 +298,25 @@ namespace UI {
 /// interactable and enabled. A Slider or Dropdown is not clicked this way (Drag, Choose).
 bool Click(SceneObject* widget);
 }  // namespace UI
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] Keyboard shortcuts
+// ---------------------------------------------------------------------------------------------
+
+/// A keyboard shortcut for a widget: when its key goes down, the widget is clicked as if the
+/// player had pressed it on screen (UI::Click), provided the widget is shown and interactable.
+/// Escape pausing the game is a shortcut on the pause button:
+///   {"type": "KeyShortcut", "key": 27, "target": {"ref": "Canvas/PauseBtn"}}
+/// and another on the resume button un-pauses. A key press serves one shortcut only: the first
+/// one (in frame order) whose widget takes the click, so a shortcut that shows another one's
+/// widget does not set that one off in the same frame.
+class KeyShortcut : public Component {
+ public:
+  int32_t key = Keys::Escape;  // lower-case ASCII code (27: Escape)
+  Ref<SceneObject> target;     // the widget clicked
+
+  void OnFrame() override;  // runs while the time scale is 0 as well
+  static void Describe(ClassBuilder<KeyShortcut>& c);
+};
 
 }  // namespace dh

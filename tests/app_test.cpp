@@ -70,10 +70,14 @@ TEST_F(AppTest, AMissingOrBrokenSceneIsOneMessageAndExitCodeTwo) {
   Scene("Broken", R"({"objects": [{"name": "Thing", "components": [{"type": "NoSuchType"}]}]})");
   Scene("NotJson", "{ this is not json");
   struct Case { const char* scene; const char* mentions; };
+  std::string script = (fs::path(root.path()) / "inputs.txt").string();
+  std::ofstream(script) << "at 0.5 key e\n";
   for (Case c : {Case{"Missing", "Missing.json"}, Case{"Broken", "NoSuchType"}, Case{"NotJson", "not valid JSON"}}) {
-    Result r = RunGame(Common() + " --scene " + c.scene + " --seconds 1");
-    EXPECT_EQ(r.code, 2) << c.scene << ": " << r.output;
-    EXPECT_NE(r.output.find(c.mentions), std::string::npos) << c.scene << ": " << r.output;
+    for (const std::string& extra : {std::string(), " --script '" + script + "'"}) {  // the script is let go of as well
+      Result r = RunGame(Common() + " --scene " + c.scene + " --seconds 1" + extra);
+      EXPECT_EQ(r.code, 2) << c.scene << extra << ": " << r.output;
+      EXPECT_NE(r.output.find(c.mentions), std::string::npos) << c.scene << extra << ": " << r.output;
+    }
   }
 }
 

@@ -14,6 +14,7 @@
 #include "engine/setup/EngineSetup.h"
 #include "platform/Audio.h"
 #include "platform/Log.h"
+#include "platform/Render.h"
 #include "platform/Clock.h"
 #include "platform/UI.h"
 #include "support/Sim.h"
@@ -292,6 +293,31 @@ TEST_F(AudioTest, AHookPlaysAnAudioSource) {
   EXPECT_FALSE(plays[0].oneShot);
   EXPECT_TRUE(plays[1].oneShot);
   EXPECT_TRUE(Source("Bell")->isPlaying());
+}
+
+TEST_F(AudioTest, TheListenerFollowsTheCameraThatShowsFromSceneLoadOnEveryFrame) {
+  auto near = [](Vec3 a, Vec3 b) { return Distance(a, b) < 1e-4f; };
+  ASSERT_TRUE(Load(R"(
+    {"name": "Eyes", "position": [1, 2, 3], "rotation": [0, 90, 0], "components": [{"type": "Camera"}]},
+    {"name": "Other", "position": [-5, 0, 0], "active": false, "components": [{"type": "Camera"}]})"));
+  SceneObject *eyes = nullptr, *other = nullptr;
+  for (Camera* c : FindAll<Camera>(true)) (c->sceneObject()->name == "Eyes" ? eyes : other) = c->sceneObject();
+  ASSERT_TRUE(eyes && other);
+  EXPECT_TRUE(near(AudioLog::ListenerPose().position, {1, 2, 3})) << "heard from the new scene's camera before any frame";
+  EXPECT_NEAR(std::abs(Dot(AudioLog::ListenerPose().rotation * Vec3{0, 0, 1}, {1, 0, 0})), 1, 1e-4f)
+      << "facing where the camera faces";
+
+  eyes->transform()->SetPosition({4, 0, 0});
+  RunFor(0.02f);
+  EXPECT_TRUE(near(AudioLog::ListenerPose().position, {4, 0, 0}));
+
+  eyes->SetActivated(false);
+  other->SetActivated(true);
+  RunFor(0.02f);
+  EXPECT_TRUE(near(AudioLog::ListenerPose().position, {-5, 0, 0})) << "the camera that shows now";
+  other->SetActivated(false);
+  RunFor(0.02f);
+  EXPECT_TRUE(near(AudioLog::ListenerPose().position, {-5, 0, 0})) << "no camera shows: the listener stays";
 }
 
 }  // namespace

@@ -215,11 +215,11 @@ TEST_F(PhysicsComponentsTest, TheMoverWalksWhereTheCameraLooksAndChangesHeight) 
 TEST_F(PhysicsComponentsTest, LookInputIsScaledByTheGameSensitivity) {
   ASSERT_TRUE(sim.Load(std::string(R"({"objects": [)") + kFloor + "," + kWalker + "]}"));
   auto* cam = Obj("Head")->Get<CameraController>();
-  CameraController::SetSensitivitySource([] { return 2.0f; });
+  CameraController::SetLookSensitivity(2.0f);
   Controls::AddLook({100, 0});
   sim.Frame();
   EXPECT_NEAR(cam->horizontal(), 100 * 0.15f * 2.0f, 1e-3f);
-  CameraController::SetSensitivitySource(nullptr);
+  CameraController::SetLookSensitivity(1.0f);
   Controls::AddLook({0, 1000});
   sim.Frame();
   EXPECT_FLOAT_EQ(cam->vertical(), 80.0f) << "the vertical angle is limited";

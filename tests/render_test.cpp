@@ -7,7 +7,6 @@
 
 #include "engine/core/Engine.h"
 #include "engine/setup/EngineSetup.h"
-#include "platform/KeyShortcut.h"
 #include "platform/Render.h"
 #include "platform/UI.h"
 #include "support/Sim.h"

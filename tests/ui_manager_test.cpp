@@ -382,7 +382,7 @@ TEST_F(UIManagerTest, TheSensitivityIsTakenFromTheSliderOnlyOnResumeTheWayToTheM
   Load();
   EXPECT_FLOAT_EQ(UIManager::Sensitivity, 2.5f);
   EXPECT_FLOAT_EQ(slider->value(), 2.5f);
-  EXPECT_FLOAT_EQ(CameraController::Sensitivity(), 2.5f) << "the look rate follows the game's sensitivity";
+  EXPECT_FLOAT_EQ(CameraController::LookSensitivity(), 2.5f) << "the look rate follows the game's sensitivity";
 
   ASSERT_TRUE(UI::Click(Obj("Canvas/PauseBtn")));  // the slider is on the pause panel
   slider->Drag(slider->fraction() + 0.2f);
@@ -391,14 +391,16 @@ TEST_F(UIManagerTest, TheSensitivityIsTakenFromTheSliderOnlyOnResumeTheWayToTheM
   sim.Frames(3);
   EXPECT_FLOAT_EQ(UIManager::Sensitivity, 2.5f) << "moving the slider does nothing by itself";
   EXPECT_FLOAT_EQ(Preferences::GetFloat("Sensitivity"), 2.5f);
+  EXPECT_FLOAT_EQ(CameraController::LookSensitivity(), 2.5f);
   ASSERT_TRUE(UI::Click(Obj("Canvas/PausePanel/ResumeBtn")));
   EXPECT_FLOAT_EQ(UIManager::Sensitivity, moved);
   EXPECT_FLOAT_EQ(Preferences::GetFloat("Sensitivity"), moved);
-  EXPECT_FLOAT_EQ(CameraController::Sensitivity(), moved);
+  EXPECT_FLOAT_EQ(CameraController::LookSensitivity(), moved);
 
   slider->SetValue(0.5f);
   ui->GoToMainMenu();
   EXPECT_FLOAT_EQ(Preferences::GetFloat("Sensitivity"), 0.5f);
+  EXPECT_FLOAT_EQ(CameraController::LookSensitivity(), 0.5f);
 }
 
 TEST_F(UIManagerTest, AStoredSensitivityIsLimitedByTheSliderAndAnUnreadableOneReadsAsOne) {
@@ -422,7 +424,7 @@ TEST_F(UIManagerTest, AStoredSensitivityIsLimitedByTheSliderAndAnUnreadableOneRe
     c.store();
     Load();
     EXPECT_FLOAT_EQ(UIManager::Sensitivity, c.expected);
-    EXPECT_TRUE(std::isfinite(CameraController::Sensitivity()));
+    EXPECT_TRUE(std::isfinite(CameraController::LookSensitivity()));
     Stores::Close();
     EXPECT_FLOAT_EQ(Preferences::GetFloat("Sensitivity", -1), c.expected) << "stored back at once";
   }

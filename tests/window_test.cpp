@@ -13,7 +13,7 @@
 
 #include "engine/core/InputState.h"
 #include "engine/render/GlRenderer.h"
-#include "engine/render/Window.h"
+#include "engine/window/Window.h"
 #include "engine/ui/screen/WidgetScreen.h"
 #include "Scripts/UIManager.h"
 #include "platform/Ads.h"
@@ -580,7 +580,7 @@ TEST_F(CoreTestWindow, TheMouseTurnsTheViewWhileCapturedAndIsFreeWhilePausedOrAf
   float before = look->horizontal();
   window.SimulateMouseMotion(640, 360, 100, 0);
   Frames(2);
-  EXPECT_NEAR(look->horizontal() - before, 100 * look->lookRate * CameraController::Sensitivity(), 0.01);
+  EXPECT_NEAR(look->horizontal() - before, 100 * look->lookRate * CameraController::LookSensitivity(), 0.01);
 
   window.SimulateKey('\t', true);  // Tab lets the pointer go
   window.SimulateKey('\t', false);

@@ -45,6 +45,9 @@ class AudioBackend {
   virtual bool IsPlaying(VoiceId voice) const = 0;
   /// New volume, mute or position of a playing voice.
   virtual void Update(VoiceId voice, const VoiceState& state) = 0;
+  /// The listener's pose: the camera that shows, handed over by the engine every frame and
+  /// when a scene has loaded. Spatial voices are heard from there.
+  virtual void SetListener(Vec3 position, Quat rotation) = 0;
 };
 
 /// The backend the sources play through: the installed one, else the headless recorder.
@@ -52,6 +55,10 @@ AudioBackend& Backend();
 /// Installs the sound device (null: back to the headless recorder). Install it before any
 /// scene loads: voices already started stay with the backend that started them.
 void SetBackend(std::unique_ptr<AudioBackend> backend);
+
+/// Hands the pose of the camera that shows (Camera::Shown) to the backend as its listener; left
+/// alone while no camera shows. The engine runs it at the end of every frame (ListenerSystem).
+void UpdateListener();
 
 }  // namespace dh::audio
 

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/Math.h"
+
 namespace dh::AudioLog {
 
 struct Entry {
@@ -39,5 +41,12 @@ std::vector<Entry> Entries();
 std::vector<Entry> Of(std::string_view sourcePath);
 /// Forgets every entry (plays still running go on, unrecorded).
 void Clear();
+
+/// Where the recorder last heard from (the listener the engine handed over).
+struct Listener {
+  Vec3 position;
+  Quat rotation;
+};
+Listener ListenerPose();
 
 }  // namespace dh::AudioLog

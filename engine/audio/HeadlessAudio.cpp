@@ -56,6 +56,8 @@ class Recorder final : public AudioBackend {
   }
 
   void Update(VoiceId, const VoiceState&) override {}  // nothing is heard
+  void SetListener(Vec3 position, Quat rotation) override { listener_ = {position, rotation}; }
+  const AudioLog::Listener& listener() const { return listener_; }
 
   std::vector<AudioLog::Entry> Entries() const { return {log_.begin(), log_.end()}; }
   void Clear() {
@@ -79,6 +81,7 @@ class Recorder final : public AudioBackend {
   }
 
   std::unordered_map<VoiceId, Voice> voices_;
+  AudioLog::Listener listener_;
   std::deque<AudioLog::Entry> log_;
   uint64_t firstSeq_ = 0;
   VoiceId nextId_ = 1;
@@ -116,5 +119,7 @@ std::vector<Entry> Of(std::string_view sourcePath) {
 }
 
 void Clear() { audio::TheRecorder().Clear(); }
+
+Listener ListenerPose() { return audio::TheRecorder().listener(); }
 
 }  // namespace dh::AudioLog

@@ -1,7 +1,7 @@
 // [SECTION] index
 //   handles        packing world ids into the components' handles
 //   PhysicsScene   world upkeep, the fixed step, contact reports
-//   components     Collider, the shapes, RigidBody, CharacterMover, CameraController
+//   components     Collider, the shapes, RigidBody, CharacterMover
 //   queries        CastRay and the global settings
 #include "engine/physics/PhysicsScene.h"
 
@@ -453,47 +453,6 @@ void CharacterMover::Describe(ClassBuilder<CharacterMover>& c) {
       .Field("slopeLimit", &CharacterMover::slopeLimit);
 }
 
-// ---- CameraController ----
-namespace {
-std::function<float()>& SensitivitySource() {
-  static std::function<float()> f;
-  return f;
-}
-}  // namespace
-
-void CameraController::SetSensitivitySource(std::function<float()> source) { SensitivitySource() = std::move(source); }
-float CameraController::Sensitivity() {
-  auto& f = SensitivitySource();
-  return f ? f() : 1.0f;
-}
-
-void CameraController::OnCreate() {
-  Vec3 e = transform()->localAngles();
-  vertical_ = e.x > 180 ? e.x - 360 : e.x;
-  horizontal_ = e.y;
-}
-
-void CameraController::SetLookAngles(float v, float h) {
-  vertical_ = std::clamp(v, minVertical, maxVertical);
-  horizontal_ = h;
-  Apply();
-}
-
-void CameraController::OnFrame() {
-  Vec2 d = Controls::LookDelta();
-  if (d.x == 0 && d.y == 0) return;
-  float rate = lookRate * Sensitivity();
-  SetLookAngles(vertical_ + d.y * rate, std::fmod(horizontal_ + d.x * rate, 360.0f));
-}
-
-void CameraController::Apply() { transform()->SetLocalRotation(Quat::FromEuler({vertical_, horizontal_, 0})); }
-
-void CameraController::Describe(ClassBuilder<CameraController>& c) {
-  c.Field("lookRate", &CameraController::lookRate)
-      .Field("minVertical", &CameraController::minVertical)
-      .Field("maxVertical", &CameraController::maxVertical);
-}
-
 // =============================================================================================
 // [SECTION] queries
 // =============================================================================================
@@ -544,6 +503,5 @@ void RegisterPhysicsClasses() {
   Registry::Register<MeshCollider, Collider>("MeshCollider");
   Registry::Register<RigidBody>("RigidBody");
   Registry::Register<CharacterMover, Collider>("CharacterMover");
-  Registry::Register<CameraController>("CameraController");
 }
 }  // namespace dh

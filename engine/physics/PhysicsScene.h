@@ -62,6 +62,6 @@ class PhysicsScene final : public EngineSystem {
 }  // namespace dh
 
 namespace dh {
-/// Registers Collider and its shapes, RigidBody, CharacterMover and CameraController.
+/// Registers Collider and its shapes, RigidBody and CharacterMover.
 void RegisterPhysicsClasses();
 }  // namespace dh

@@ -2,13 +2,14 @@
 
 #include "engine/anim/AnimClasses.h"
 #include "engine/audio/AudioBackend.h"
+#include "engine/audio/ListenerSystem.h"
+#include "engine/character/CharacterClasses.h"
 #include "engine/core/EngineRegistry.h"
 #include "engine/nav/NavigationSystem.h"
 #include "engine/physics/PhysicsScene.h"
 #include "engine/render/RenderClasses.h"
 #include "engine/services/AdService.h"
 #include "engine/ui/UiClasses.h"
-#include "engine/ui/screen/ScreenClasses.h"
 
 namespace dh {
 
@@ -18,25 +19,27 @@ void RegisterAllEngineClasses() {
   done = true;
   RegisterEngineClasses();
   RegisterPhysicsClasses();
+  RegisterCharacterClasses();
   RegisterNavigationClasses();
   RegisterUiClasses();
   RegisterAudioClasses();
   RegisterAnimClasses();
   RegisterRenderClasses();  // after the core: its sprite loader decodes the pictures
-  RegisterScreenClasses();
 }
 
 EngineServices::EngineServices(Engine& engine)
     : engine_(engine),
       physics_(std::make_unique<PhysicsScene>()),
       navigation_(std::make_unique<NavigationSystem>()),
-      render_(std::make_unique<render::RenderSystem>()) {
+      render_(std::make_unique<render::RenderSystem>()),
+      listener_(std::make_unique<audio::ListenerSystem>()) {
   RegisterAllEngineClasses();
   engine_.AddSystem(physics_.get());
   engine_.AddSystem(navigation_.get());
   render::ResetForNewEngine();
   ResetKeyShortcuts();
   engine_.AddSystem(render_.get());
+  engine_.AddSystem(listener_.get());
   ads::AttachService(engine_);
 }
 
@@ -44,6 +47,7 @@ EngineServices::~EngineServices() {
   // The scene goes first, while the systems can still take its components out.
   engine_.Shutdown();
   ads::DetachService(engine_);
+  engine_.RemoveSystem(listener_.get());
   engine_.RemoveSystem(render_.get());
   engine_.RemoveSystem(navigation_.get());
   engine_.RemoveSystem(physics_.get());

@@ -15,6 +15,9 @@ class NavigationSystem;
 namespace render {
 class RenderSystem;
 }
+namespace audio {
+class ListenerSystem;
+}
 
 /// Registers the component classes of every engine area (once; safe to call again).
 void RegisterAllEngineClasses();
@@ -34,6 +37,7 @@ class EngineServices {
   std::unique_ptr<PhysicsScene> physics_;
   std::unique_ptr<NavigationSystem> navigation_;
   std::unique_ptr<render::RenderSystem> render_;
+  std::unique_ptr<audio::ListenerSystem> listener_;  // the sound heard from the camera that shows
 };
 
 }  // namespace dh

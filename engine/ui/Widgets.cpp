@@ -297,6 +297,7 @@ void RegisterUiClasses() {
   Registry::Register<Toggle, Control>("Toggle");
   Registry::Register<Slider, Control>("Slider");
   Registry::Register<Dropdown, Control>("Dropdown");
+  Registry::Register<KeyShortcut>("KeyShortcut");
 }
 
 }  // namespace dh

@@ -41,15 +41,6 @@ void UIManager::Describe(ClassBuilder<UIManager>& c) {
       .Method("ShowAds", &UIManager::ShowAds);
 }
 
-void UIManager::OnCreate() {
-  Singleton<UIManager>::OnCreate();
-  static bool sourceSet = false;
-  if (!sourceSet) {
-    CameraController::SetSensitivitySource([] { return UIManager::Sensitivity; });
-    sourceSet = true;
-  }
-}
-
 void UIManager::OnFirstFrame() {
   Sensitivity = PersistedKeys::LoadSensitivity();
   // The slider limits a stored value outside its range; updateSensitivity below takes the
@@ -173,6 +164,7 @@ void UIManager::UnPauseGame() {
 void UIManager::updateSensitivity() {
   if (Slider* slider = SensitivitySlider.get()) Sensitivity = slider->value();
   PersistedKeys::StoreSensitivity(Sensitivity);
+  CameraController::SetLookSensitivity(Sensitivity);
 }
 
 // ---- the extra day ----

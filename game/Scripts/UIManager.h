@@ -15,7 +15,8 @@ namespace dh {
 
 class UIManager : public Singleton<UIManager> {
  public:
-  /// The look sensitivity (1 at program start; the slider keeps it from 0.1 to 10).
+  /// The look sensitivity (1 at program start; the slider keeps it from 0.1 to 10). Each change
+  /// is stored and handed to the camera controllers (CameraController::SetLookSensitivity).
   static inline float Sensitivity = 1;
 
   Ref<SceneObject> gameoverpanel;
@@ -48,7 +49,6 @@ class UIManager : public Singleton<UIManager> {
   /// Asks the ad controller for an interstitial (it decides whether one shows).
   void ShowAds();
 
-  void OnCreate() override;
   void OnFirstFrame() override;
 
   static void Describe(ClassBuilder<UIManager>& c);
@@ -56,7 +56,7 @@ class UIManager : public Singleton<UIManager> {
  private:
   void initializeScene();
   void respawn();
-  void updateSensitivity();
+  void updateSensitivity();  // takes the slider's value, stores it and sets the look rate
   Routine InitializeSceneCorot();
   Routine ShowAdsCorot();
   Routine GameobjectSetActive(Ref<SceneObject> Go, bool active, float waittime);

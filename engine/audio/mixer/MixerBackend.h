@@ -4,7 +4,7 @@
 // and each other (channels are added when every one is busy). Mute plays on at volume 0. World
 // sources (AudioSource::spatial) fall off with distance from the listener (full volume up to
 // minDistance, then minDistance / distance, no further fall-off beyond maxDistance) and pan by
-// their direction from it; the window sets the listener to the camera that shows each frame.
+// their direction from it; the engine sets the listener to the camera that shows each frame.
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -36,7 +36,7 @@ class MixerBackend final : public AudioBackend {
   void Update(VoiceId voice, const VoiceState& state) override;
 
   /// The listener's pose (the camera that shows); spatial voices follow it.
-  void SetListener(Vec3 position, Quat rotation);
+  void SetListener(Vec3 position, Quat rotation) override;
   /// Voices playing now.
   int playingVoices() const;
   /// The gains a playing voice is mixed with (for tests); false when it does not play.

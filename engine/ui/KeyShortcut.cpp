@@ -1,8 +1,7 @@
-#include "platform/KeyShortcut.h"
-
+// KeyShortcut: a key that clicks a widget (platform/UI.h).
 #include <map>
 
-#include "engine/ui/screen/ScreenClasses.h"
+#include "engine/ui/UiClasses.h"
 #include "platform/Clock.h"
 #include "platform/UI.h"
 
@@ -29,12 +28,5 @@ void KeyShortcut::Describe(ClassBuilder<KeyShortcut>& c) {
 }
 
 void ResetKeyShortcuts() { Served().clear(); }
-
-void RegisterScreenClasses() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  Registry::Register<KeyShortcut>("KeyShortcut");
-}
 
 }  // namespace dh

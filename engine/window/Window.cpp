@@ -1,12 +1,9 @@
-// The desktop window on SDL2, OpenGL 3.3 core (libepoxy) and Dear ImGui's shipped SDL2 and
-// OpenGL3 backends (Debian's libimgui.a).
-#include "engine/render/Window.h"
+// The desktop window on SDL2 and OpenGL 3.3 core (libepoxy); the keys are translated in
+// KeyTranslation.cpp and the widgets' Dear ImGui frame is run by ImGuiHost.cpp.
+#include "engine/window/Window.h"
 
 #include <SDL.h>
 #include <epoxy/gl.h>
-#include <imgui.h>
-#include <backends/imgui_impl_opengl3.h>
-#include <backends/imgui_impl_sdl.h>
 #include <stb_image_write.h>
 
 #include <cstdlib>
@@ -20,6 +17,8 @@
 #include "engine/core/World.h"
 #include "engine/render/GlRenderer.h"
 #include "engine/ui/screen/WidgetScreen.h"
+#include "engine/window/ImGuiHost.h"
+#include "engine/window/KeyTranslation.h"
 #include "platform/Character.h"
 #include "platform/Controls.h"
 #include "platform/Log.h"
@@ -30,8 +29,8 @@ namespace dh {
 struct Window::Impl {
   SDL_Window* window = nullptr;
   SDL_GLContext context = nullptr;
-  ImGuiContext* imgui = nullptr;
-  bool sdlStarted = false, imguiSdl = false, imguiGl = false;
+  window::ImGuiHost imgui;
+  bool sdlStarted = false;
   std::unique_ptr<render::GlRenderer> renderer;
   std::unique_ptr<ui::WidgetScreen> widgets;
   std::set<int> held;      // keys this window holds down in the input layer
@@ -82,19 +81,6 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libepoxy.so\
 
 namespace {
 
-// The input layer's code for an SDL key; 0 for keys the game does not use.
-int KeyCode(SDL_Keycode k) {
-  switch (k) {
-    case SDLK_UP: return Keys::Up;
-    case SDLK_DOWN: return Keys::Down;
-    case SDLK_LEFT: return Keys::Left;
-    case SDLK_RIGHT: return Keys::Right;
-    default: break;
-  }
-  if (k > 0 && k < 128) return int(k);  // ASCII: SDL names letters by their lower-case code
-  return 0;
-}
-
 bool LookControllerPresent() {
   for (CameraController* c : FindAll<CameraController>())
     if (c->isRunning()) return true;
@@ -116,7 +102,7 @@ void Window::Impl::Key(const SDL_KeyboardEvent& e, bool down) {
     if (down) userFreed = !userFreed;
     return;
   }
-  int code = KeyCode(e.keysym.sym);
+  int code = window::KeyCode(e.keysym.sym);
   if (!code) return;
   if (down) {
     held.insert(code);
@@ -143,9 +129,7 @@ Window::~Window() {
   Impl& d = *impl_;
   if (d.context) SDL_GL_MakeCurrent(d.window, d.context);
   d.widgets.reset();
-  if (d.imguiGl) ImGui_ImplOpenGL3_Shutdown();
-  if (d.imguiSdl) ImGui_ImplSDL2_Shutdown();
-  if (d.imgui) ImGui::DestroyContext(d.imgui);
+  d.imgui.Stop();
   d.renderer.reset();  // its GL objects go while the context is current
   d.ReleaseKeys();
   if (d.captured) SDL_SetRelativeMouseMode(SDL_FALSE);
@@ -201,20 +185,7 @@ bool Window::Open(const WindowOptions& o, std::string& error) {
       [r](const std::shared_ptr<Texture>& t) { return reinterpret_cast<void*>(uintptr_t(r->TextureId(t))); });
   d.widgets->SetViewPressHandler([&d] { d.userFreed = false; });
 
-  IMGUI_CHECKVERSION();
-  d.imgui = ImGui::CreateContext();
-  ImGuiIO& io = ImGui::GetIO();
-  io.IniFilename = nullptr;
-  io.LogFilename = nullptr;
-  io.ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;
-  d.widgets->LoadFonts();
-  d.imguiSdl = ImGui_ImplSDL2_InitForOpenGL(d.window, d.context);
-  d.imguiGl = ImGui_ImplOpenGL3_Init("#version 330 core");
-  if (!d.imguiSdl || !d.imguiGl) {
-    error = "Dear ImGui's SDL2 / OpenGL3 backends cannot start";
-    return false;
-  }
-  return true;
+  return d.imgui.Start(d.window, d.context, [&d] { d.widgets->LoadFonts(); }, error);
 }
 
 bool Window::PumpEvents() {
@@ -278,15 +249,11 @@ void Window::Render() {
   Impl& d = *impl_;
   std::optional<ForeignAllocations> firstFrame;  // the drivers set themselves up lazily
   if (d.frames < 2) firstFrame.emplace();
-  ImGui::SetCurrentContext(d.imgui);
   int w = 0, h = 0, ww = 0, wh = 0;
   SDL_GL_GetDrawableSize(d.window, &w, &h);
   SDL_GetWindowSize(d.window, &ww, &wh);
   // The widgets are laid out first: when one covers the whole window, the scene is not drawn.
-  ImGui_ImplOpenGL3_NewFrame();
-  ImGui_ImplSDL2_NewFrame();
-  ImGui::NewFrame();
-  d.widgets->Draw(ImGui::GetBackgroundDrawList(), float(ww), float(wh));
+  d.widgets->Draw(d.imgui.BeginFrame(), float(ww), float(wh));
   if (d.widgets->coversScreen()) {
     glViewport(0, 0, w, h);
     glClearColor(0, 0, 0, 1);
@@ -294,8 +261,7 @@ void Window::Render() {
   } else {
     d.renderer->RenderScene(w, h);
   }
-  ImGui::Render();
-  ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+  d.imgui.EndFrame();
 }
 
 void Window::Present() {
@@ -397,9 +363,7 @@ void Window::SimulateKey(int key, bool down) {
   e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
   e.key.windowID = SDL_GetWindowID(impl_->window);
   e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-  SDL_Keycode sym = key == Keys::Up ? SDLK_UP : key == Keys::Down ? SDLK_DOWN
-                  : key == Keys::Left ? SDLK_LEFT : key == Keys::Right ? SDLK_RIGHT
-                  : key == Keys::F11 ? SDLK_F11 : SDL_Keycode(key);
+  SDL_Keycode sym = window::SdlKey(key);
   e.key.keysym.sym = sym;
   e.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
   SDL_PushEvent(&e);

@@ -1,0 +1,41 @@
+#pragma once
+// One run of the game, in a window or headless. Both ways set the engine up the same: the
+// game's classes and every engine area registered, the systems in the loop, the input script
+// (when one is given) replayed, the scene opened; and both take it down the same way, however
+// the run ends.
+//
+//   headless   a fixed frame rate of simulated time for `seconds` of game time, as fast as the
+//              machine allows (tests, benchmarks, scripted play-throughs)
+//   window     the loop of events, engine frame, drawing and presenting, until the player
+//              closes the window or the game quits; after `frames` frames (with a screenshot);
+//              or after `benchFrames` timed frames (vsync off), printing their percentiles
+#include <string>
+
+#include "engine/window/Window.h"
+
+namespace dh {
+
+struct RunOptions {
+  std::string root;                          // folder of scenes/ and assets/
+  std::string scene = "MainMenu";            // the scene to open (scenes/NAME.json)
+  std::string script;                        // input script to replay (empty: none)
+  void (*registerGameClasses)() = nullptr;   // the game's component classes (registered first)
+  bool headless = false;
+
+  // Headless
+  float seconds = 10;   // s of game time to run
+  float fps = 60;       // simulated frames per second
+
+  // Window
+  WindowOptions window;
+  int frames = 0;            // > 0: stop after this many frames, each 1/60 s of game time
+  std::string screenshot;    // with frames: the PNG of the last frame
+  int benchFrames = 0;       // > 0: time this many frames (vsync off) and print percentiles
+  double benchAfter = 1;     // s of real time run untimed first (the drivers' warm-up, or an opening to skip)
+};
+
+/// Runs the game; the process exit code: 0, 1 when the screenshot cannot be written, 2 when
+/// the window, the input script or the scene cannot open (each logged or printed in one line).
+int Run(const RunOptions& run);
+
+}  // namespace dh
