@@ -12,6 +12,7 @@
 #include "engine/setup/EngineSetup.h"
 #include "engine/setup/InputScript.h"
 #include "platform/Log.h"
+#include "platform/Probe.h"
 #include "platform/Stores.h"
 
 namespace {
@@ -37,12 +38,16 @@ int main(int argc, char** argv) {
   std::string script;
   dh::WindowRun windowed;
   bool noVsync = false;
+  dh::Internet::ProbeSettings probe = dh::Internet::GetProbeSettings();
   app.add_flag("--headless", headless, "Run without a window, audio or GPU, on simulated time");
   app.add_option("--scene", scene, "Scene to open (scenes/NAME.json)")->capture_default_str();
   app.add_option("--seconds", seconds, "Headless: seconds of game time to run")->capture_default_str()->check(CLI::NonNegativeNumber);
   app.add_option("--fps", fps, "Headless: simulated frames per second")->capture_default_str()->check(CLI::Range(1.0f, 1000.0f));
   app.add_option("--data-dir", dataDir, "Folder of the stores (default $XDG_DATA_HOME/dreadhouse)");
   app.add_option("--script", script, "Replay the timed inputs of FILE (see README)")->check(CLI::ExistingFile);
+  app.add_option("--probe-url", probe.url, "Address the internet probe asks (http or https)")->capture_default_str();
+  app.add_option("--probe-timeout", probe.timeoutSeconds, "Seconds the internet probe waits for an answer")
+      ->capture_default_str()->check(CLI::Range(0.05f, 60.0f));
   app.add_option("--root", root, "Folder holding scenes/ and assets/")->capture_default_str();
   app.add_option("--frames", windowed.frames, "Window: stop after N frames of 1/60 s each")->check(CLI::PositiveNumber);
   app.add_option("--screenshot", windowed.screenshot, "Window, with --frames: write the last frame to FILE (PNG)");
@@ -57,6 +62,7 @@ int main(int argc, char** argv) {
   CLI11_PARSE(app, argc, argv);
 
   if (!dataDir.empty()) dh::DataFolder::Set(dataDir);
+  dh::Internet::ConfigureProbe(probe);
   if (!headless) {
     if (!windowed.screenshot.empty() && windowed.frames == 0) {
       std::cerr << "dreadhouse: --screenshot needs --frames N (the frame to capture)\n";

@@ -7,6 +7,7 @@
 #include "engine/physics/PhysicsScene.h"
 #include "engine/render/RenderClasses.h"
 #include "engine/services/AdService.h"
+#include "engine/services/InternetProbe.h"
 #include "engine/ui/UiClasses.h"
 #include "engine/ui/screen/ScreenClasses.h"
 
@@ -38,11 +39,13 @@ EngineServices::EngineServices(Engine& engine)
   ResetKeyShortcuts();
   engine_.AddSystem(render_.get());
   ads::AttachService(engine_);
+  probe::AttachService(engine_);
 }
 
 EngineServices::~EngineServices() {
   // The scene goes first, while the systems can still take its components out.
   engine_.Shutdown();
+  probe::DetachService(engine_);
   ads::DetachService(engine_);
   engine_.RemoveSystem(render_.get());
   engine_.RemoveSystem(navigation_.get());
