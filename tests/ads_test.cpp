@@ -401,6 +401,19 @@ TEST_F(AdsControllerTest, TheRequestDiesWithTheControllersObjectAndItsRegistrati
   EXPECT_EQ(Shown(), 0) << "destroyed within the 0.2 s: the advert is not requested";
 }
 
+TEST_F(AdsControllerTest, ARequestStoppedBySwitchingTheControllerOffStaysStoppedThroughALaterSceneLoad) {
+  Load();
+  ads->ShowInterstitialAds();
+  ads->sceneObject()->SetActivated(false);
+  sim.RunFor(1);
+  EXPECT_EQ(Shown(), 0);
+  Scenes::Load("NavTest");
+  sim.Frame();
+  ASSERT_EQ(Scenes::Current(), "NavTest");
+  sim.RunFor(1);
+  EXPECT_EQ(Shown(), 0) << "only a request still waiting when its scene goes is carried over";
+}
+
 TEST_F(AdsControllerTest, ALaterControllerReplacesAnEarlierOne) {
   Load();
   SceneObject* second = CreateObject("SecondAds");
