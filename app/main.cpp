@@ -9,6 +9,7 @@
 
 #include "GameRegistry.h"
 #include "engine/setup/Run.h"
+#include "platform/Probe.h"
 #include "platform/Stores.h"
 
 namespace {
@@ -30,12 +31,16 @@ int main(int argc, char** argv) {
   run.registerGameClasses = dh::RegisterGameClasses;
   std::string dataDir;
   bool noVsync = false;
+  dh::Internet::ProbeSettings probe = dh::Internet::GetProbeSettings();
   app.add_flag("--headless", run.headless, "Run without a window, audio or GPU, on simulated time");
   app.add_option("--scene", run.scene, "Scene to open (scenes/NAME.json)")->capture_default_str();
   app.add_option("--seconds", run.seconds, "Headless: seconds of game time to run")->capture_default_str()->check(CLI::NonNegativeNumber);
   app.add_option("--fps", run.fps, "Headless: simulated frames per second")->capture_default_str()->check(CLI::Range(1.0f, 1000.0f));
   app.add_option("--data-dir", dataDir, "Folder of the stores (default $XDG_DATA_HOME/dreadhouse)");
   app.add_option("--script", run.script, "Replay the timed inputs of FILE (see README)")->check(CLI::ExistingFile);
+  app.add_option("--probe-url", probe.url, "Address the internet probe asks (http or https)")->capture_default_str();
+  app.add_option("--probe-timeout", probe.timeoutSeconds, "Seconds the internet probe waits for an answer")
+      ->capture_default_str()->check(CLI::Range(0.05f, 60.0f));
   app.add_option("--root", run.root, "Folder holding scenes/ and assets/")->capture_default_str();
   app.add_option("--frames", run.frames, "Window: stop after N frames of 1/60 s each")->check(CLI::PositiveNumber);
   app.add_option("--screenshot", run.screenshot, "Window, with --frames: write the last frame to FILE (PNG)");
@@ -55,5 +60,6 @@ int main(int argc, char** argv) {
   }
   run.window.vsync = !noVsync;
   if (!dataDir.empty()) dh::DataFolder::Set(dataDir);
+  dh::Internet::ConfigureProbe(probe);
   return dh::Run(run);
 }

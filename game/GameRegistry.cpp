@@ -25,6 +25,10 @@
 #include "Scripts/UIManager.h"
 // ---- end play flow, fader, settings, ads, relays (includes) ----
 
+// ---- connectivity (includes) ----
+#include "NetworkCheck.h"
+// ---- end connectivity (includes) ----
+
 namespace dh {
 
 void RegisterGameClasses() {
@@ -53,6 +57,10 @@ void RegisterGameClasses() {
   Registry::Register<AnimatorEventCaller>("AnimatorEventCaller");
   Registry::Register<MenuManager>("MenuManager");
   // ---- end play flow, fader, settings, ads, relays ----
+
+  // ---- connectivity ----
+  Registry::Register<NetworkCheck>("NetworkCheck");
+  // ---- end connectivity ----
 }
 
 }  // namespace dh

@@ -243,6 +243,9 @@ namespace Scenes {
 void Load(std::string_view name);
 /// Name of the current scene ("" before the first load).
 const std::string& Current();
+/// True while the current scene is being taken down to make way for the next one loaded
+/// (during its objects' OnDeactivated and OnDestroyed); false for a plain Destroy().
+bool Unloading();
 }  // namespace Scenes
 
 namespace App {

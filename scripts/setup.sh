@@ -12,7 +12,7 @@ PACKAGES=(
   nlohmann-json3-dev libcurl4-openssl-dev libsqlite3-dev libstb-dev
   libspdlog-dev libfmt-dev libcli11-dev
   # tests and benchmarks
-  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  libgtest-dev libgmock-dev googletest libbenchmark-dev libcpp-httplib-dev
   # a display for the window tests, and a font for the widgets
   xvfb xauth libgl1-mesa-dri fonts-dejavu-core
 )

@@ -5,8 +5,11 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <vector>
 
 #include "Scripts/AdsController.h"
+#include "Scripts/MenuManager.h"
+#include "Scripts/UIManager.h"
 #include "Scripts/Variables.h"
 #include "platform/Ads.h"
 #include "platform/Clock.h"
@@ -230,12 +233,10 @@ TEST_F(AdsControllerTest, TheFirstCallAfterStartShowsAnInterstitialAfterTwoTenth
   EXPECT_NEAR(shown - asked, 0.2, 1.0 / 60 + 1e-9);
   EXPECT_FLOAT_EQ(AdsController::TimeWhenLastAdsShown, static_cast<float>(shown)) << "the request time";
 
-  // The close sets the time again, and the time scale to 1.
+  // The close sets the time again.
   sim.RunFor(1);
-  Clock::SetScale(0.5f);
   CloseAdvert();
   EXPECT_FLOAT_EQ(AdsController::TimeWhenLastAdsShown, static_cast<float>(Now()));
-  EXPECT_EQ(Clock::Scale(), 1);
 }
 
 TEST_F(AdsControllerTest, InsideTheIntervalNothingShowsAndTheCounterStays) {
@@ -294,15 +295,87 @@ TEST_F(AdsControllerTest, WithNoInterstitialLoadedTheServiceIsAskedToInitialiseA
   EXPECT_EQ(Shown(), 1);
 }
 
-TEST_F(AdsControllerTest, AnAdvertRequestedFromAPausedGameClosesWithTheTimeScaleSetToOne) {
-  Load();
-  Clock::SetScale(0);  // the pause path stops time itself
-  ads->ShowInterstitialAds();
-  double shown = RunUntil(sim, [&] { return Shown() > 0; });
-  EXPECT_EQ(Clock::Scale(), 0) << "the controller never sets the time scale to 0 or 1 before the close";
-  RunUntil(sim, [&] { return Ads::GetCounters().interstitialsClosed > 0; });
-  EXPECT_NEAR(Now() - shown, Ads::GetSettings().interstitialSeconds, 1.0 / 60 + 1e-9);
-  EXPECT_EQ(Clock::Scale(), 1);
+TEST_F(AdsControllerTest, ClosingAnAdvertLeavesTheTimeScaleAsTheGameHadItSoPanelsStayFrozen) {
+  struct Case {
+    const char* what;
+    std::function<void(UIManager*, AdsController*)> before;  // the break that asks for the advert
+    std::function<void(UIManager*)> whileShowing;            // what the game does meanwhile
+    float expected;                                          // the time scale after the close
+  };
+  const Case cases[] = {
+      {"the pause path", [](UIManager* ui, AdsController*) { ui->PauseGame(); }, nullptr, 0},
+      {"the game-over path", [](UIManager* ui, AdsController*) { ui->OnGameOver(); }, nullptr, 0},
+      {"a running game at half speed",
+       [](UIManager*, AdsController* ads) {
+         Clock::SetScale(0.5f);
+         ads->ShowInterstitialAds();
+       },
+       nullptr, 0.5f},
+      {"a game over while the advert shows", [](UIManager*, AdsController* ads) { ads->ShowInterstitialAds(); },
+       [](UIManager* ui) { ui->OnGameOver(); }, 0},
+      {"a pause and resume while the advert shows",
+       [](UIManager* ui, AdsController*) { ui->PauseGame(); },
+       [](UIManager* ui) { ui->UnPauseGame(); }, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    ASSERT_TRUE(sim.Load(R"({"objects": [{"name": "UIManager", "components": [{"type": "UIManager"}]},
+                                         {"name": "Ads", "components": [{"type": "AdsController"}]}]})"))
+        << sim.lastError();
+    sim.Frame();
+    UIManager* ui = UIManager::Instance();
+    ads = AdsController::Instance();
+    ASSERT_NE(ui, nullptr);
+    ASSERT_NE(ads, nullptr);
+    int shownBefore = Shown();
+    c.before(ui, ads);
+    RunUntil(sim, [&] { return Shown() > shownBefore; });
+    ASSERT_EQ(Shown(), shownBefore + 1);
+    if (c.whileShowing) c.whileShowing(ui);
+    sim.Frames(10);
+    CloseAdvert();
+    EXPECT_EQ(Ads::Current().kind, Ads::Kind::None);
+    EXPECT_FLOAT_EQ(Clock::Scale(), c.expected);
+    EXPECT_FLOAT_EQ(AdsController::TimeWhenLastAdsShown, static_cast<float>(Now())) << "the interval counts from the close";
+    Clock::SetScale(1);
+  }
+}
+
+TEST_F(AdsControllerTest, AnAdvertAllowedJustBeforeASceneLoadShowsOverTheNextScene) {
+  // The menu's play button asks for an advert and loads the game in the same frame.
+  ASSERT_TRUE(sim.OpenScene("MainMenu")) << sim.lastError();
+  sim.Frame();
+  std::vector<MenuManager*> menus = FindAll<MenuManager>();
+  ASSERT_EQ(menus.size(), 1u);
+  menus[0]->GoToGameScene();
+  sim.Frame();
+  EXPECT_EQ(Scenes::Current(), "GameScene");
+  EXPECT_EQ(Ads::Current().kind, Ads::Kind::Interstitial) << "up as the game scene opens";
+  EXPECT_EQ(Shown(), 1);
+  EXPECT_EQ(AdsController::Adsincrement, 2);
+  EXPECT_EQ(sim.log().Count("ready to show"), 1);
+  CloseAdvert();
+  sim.RunFor(1);
+  EXPECT_EQ(Shown(), 1) << "asked for once";
+
+  // Back to the menu from the game, once the interval has passed.
+  AdsController::TimeWhenLastAdsShown = static_cast<float>(Now()) - AdsController::AdsIntervalTime - 1;
+  UIManager* ui = UIManager::Instance();
+  ASSERT_NE(ui, nullptr);
+  ui->GoToMainMenu();
+  sim.Frame();
+  EXPECT_EQ(Scenes::Current(), "MainMenu");
+  EXPECT_EQ(Ads::Current().kind, Ads::Kind::Interstitial) << "up over the menu";
+  EXPECT_EQ(Shown(), 2);
+  EXPECT_FLOAT_EQ(AdsController::TimeWhenLastAdsShown, static_cast<float>(Now())) << "the interval counts from this request";
+
+  // The interval rule holds across the load: at once, the new menu's play button shows nothing.
+  CloseAdvert();
+  FindAll<MenuManager>()[0]->GoToGameScene();
+  sim.Frame();
+  EXPECT_EQ(Ads::Current().kind, Ads::Kind::None);
+  EXPECT_EQ(Shown(), 2);
 }
 
 TEST_F(AdsControllerTest, AFrequencyBelowOneIsLoggedOnceAndUsedAsOne) {
@@ -326,6 +399,19 @@ TEST_F(AdsControllerTest, TheRequestDiesWithTheControllersObjectAndItsRegistrati
   EXPECT_EQ(AdsController::Instance(), nullptr);
   sim.RunFor(1);
   EXPECT_EQ(Shown(), 0) << "destroyed within the 0.2 s: the advert is not requested";
+}
+
+TEST_F(AdsControllerTest, ARequestStoppedBySwitchingTheControllerOffStaysStoppedThroughALaterSceneLoad) {
+  Load();
+  ads->ShowInterstitialAds();
+  ads->sceneObject()->SetActivated(false);
+  sim.RunFor(1);
+  EXPECT_EQ(Shown(), 0);
+  Scenes::Load("NavTest");
+  sim.Frame();
+  ASSERT_EQ(Scenes::Current(), "NavTest");
+  sim.RunFor(1);
+  EXPECT_EQ(Shown(), 0) << "only a request still waiting when its scene goes is carried over";
 }
 
 TEST_F(AdsControllerTest, ALaterControllerReplacesAnEarlierOne) {

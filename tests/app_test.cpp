@@ -48,8 +48,17 @@ class AppTest : public ::testing::Test {
 TEST_F(AppTest, HelpListsEveryOption) {
   Result r = RunGame("--help");
   EXPECT_EQ(r.code, 0);
-  for (const char* opt : {"--headless", "--scene", "--seconds", "--fps", "--data-dir", "--root"})
+  for (const char* opt : {"--headless", "--scene", "--seconds", "--fps", "--data-dir", "--root", "--probe-url", "--probe-timeout"})
     EXPECT_NE(r.output.find(opt), std::string::npos) << opt;
+}
+
+TEST_F(AppTest, TheProbeAddressComesFromTheCommandLineAndOneThatIsNotHttpIsNamedAtStart) {
+  Scene("Empty", R"({"objects": []})");
+  Result r = RunGame(Common() + " --scene Empty --seconds 0.1 --probe-url 'file:///etc/passwd'");
+  EXPECT_EQ(r.code, 0) << r.output;
+  EXPECT_NE(r.output.find("probe address 'file:///etc/passwd' cannot be used"), std::string::npos) << r.output;
+  r = RunGame(Common() + " --scene Empty --seconds 0.1 --probe-url 'http://127.0.0.1:9/'");
+  EXPECT_EQ(r.output.find("cannot be used"), std::string::npos) << r.output;
 }
 
 TEST_F(AppTest, AGoodSceneRunsForItsSecondsAndExitsZero) {

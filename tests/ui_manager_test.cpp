@@ -348,7 +348,7 @@ TEST_F(UIManagerTest, PausingHoldsTheCaptureSequenceWhereItIsUntilTheGameResumes
   EXPECT_NEAR(at["day decision"] - t0, 2.1, 2 * kFrame) << "game time stood still while paused";
 }
 
-TEST_F(UIManagerTest, AnAdvertRequestedOnPauseClosesWithTheTimeScaleBackAtOne) {
+TEST_F(UIManagerTest, AnAdvertRequestedOnPauseClosesWithTheGameStillPausedBehindThePausePanel) {
   Load();
   PlayFirstDay();
   AdsController::TimeWhenLastAdsShown = -1000;
@@ -360,8 +360,10 @@ TEST_F(UIManagerTest, AnAdvertRequestedOnPauseClosesWithTheTimeScaleBackAtOne) {
   double realStart = Clock::RealTime();
   while (Ads::GetCounters().interstitialsClosed == closed && Clock::RealTime() - realStart < 10) sim.Frame();
   EXPECT_NEAR(Clock::RealTime() - realStart, 0.2 + Ads::GetSettings().interstitialSeconds, 2 * kFrame);
-  EXPECT_EQ(Clock::Scale(), 1);
-  EXPECT_TRUE(Active("Canvas/PausePanel")) << "the pause panel may still be up";
+  EXPECT_EQ(Clock::Scale(), 0) << "the game does not run on behind the pause panel";
+  EXPECT_TRUE(Active("Canvas/PausePanel"));
+  ASSERT_TRUE(UI::Click(Obj("Canvas/PausePanel/ResumeBtn")));
+  EXPECT_EQ(Clock::Scale(), 1) << "the resume button starts it again";
 }
 
 TEST_F(UIManagerTest, WithoutAnAdsControllerTheBreaksSkipTheirRequest) {

@@ -77,7 +77,9 @@ bool Engine::LoadSceneText(const std::string& text, const std::string& label) {
   // The new scene is whole; replace the current one.
   if (!w.sceneName.empty() || !w.roots.empty()) {
     for (auto* s : systems_) s->SceneUnloading();
+    w.unloading = true;
     w.DestroyScene(true);
+    w.unloading = false;
   }
   w.sceneName = std::filesystem::path(label).stem().string();
   w.sceneSettings = staged.settings;

@@ -627,6 +627,8 @@ const std::string& Scenes::Current() {
   return WorldOrNull() ? World().sceneName : none;
 }
 
+bool Scenes::Unloading() { return WorldOrNull() && World().unloading; }
+
 void Scenes::Load(std::string_view name) {
   if (WorldOrNull()) World().pendingScene = std::string(name);
 }

@@ -166,6 +166,7 @@ class WorldImpl {
   // scenes and quitting
   std::string sceneName;
   std::string pendingScene;
+  bool unloading = false;  // the current scene is being destroyed for a load
   bool quitRequested = false;
   bool quitting = false;
   std::string root;

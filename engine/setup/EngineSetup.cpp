@@ -9,6 +9,7 @@
 #include "engine/physics/PhysicsScene.h"
 #include "engine/render/RenderClasses.h"
 #include "engine/services/AdService.h"
+#include "engine/services/InternetProbe.h"
 #include "engine/ui/UiClasses.h"
 
 namespace dh {
@@ -41,11 +42,13 @@ EngineServices::EngineServices(Engine& engine)
   engine_.AddSystem(render_.get());
   engine_.AddSystem(listener_.get());
   ads::AttachService(engine_);
+  probe::AttachService(engine_);
 }
 
 EngineServices::~EngineServices() {
   // The scene goes first, while the systems can still take its components out.
   engine_.Shutdown();
+  probe::DetachService(engine_);
   ads::DetachService(engine_);
   engine_.RemoveSystem(listener_.get());
   engine_.RemoveSystem(render_.get());

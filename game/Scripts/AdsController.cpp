@@ -13,14 +13,19 @@ namespace {
 
 float Now() { return static_cast<float>(Clock::RealTime()); }
 
-/// Waits `wait` s of real time, then asks for the interstitial; dies with the controller's object.
-Routine RequestInterstitial(float wait) {
-  co_await WaitReal{wait};
+}  // namespace
+
+void AdsController::RequestNow() {
   Ads::ShowInterstitial([] { AdsController::InterstitialClosed(); });
-  AdsController::TimeWhenLastAdsShown = Now();
+  TimeWhenLastAdsShown = Now();
 }
 
-}  // namespace
+/// Waits `wait` s of real time, then asks for the interstitial; stops with the controller's object.
+Routine AdsController::RequestInterstitial(float wait) {
+  co_await WaitReal{wait};
+  if (requestsWaiting_ > 0) --requestsWaiting_;
+  RequestNow();
+}
 
 void AdsController::Describe(ClassBuilder<AdsController>& c) {
   c.Field("AdsFrequency", &AdsController::AdsFrequency)
@@ -32,6 +37,16 @@ void AdsController::Describe(ClassBuilder<AdsController>& c) {
 void AdsController::OnCreate() { _instance = this; }
 
 void AdsController::OnFirstFrame() { Ads::Initialize(); }
+
+void AdsController::OnDeactivated() {
+  // The waiting sequences stop with the object. One the rules allowed just before a scene load
+  // would be lost with the old scene; ask for it now, so it comes up over the next one.
+  if (requestsWaiting_ == 0) return;
+  requestsWaiting_ = 0;
+  if (!Scenes::Unloading()) return;
+  Log::Info("ads: the interstitial allowed before the scene change is requested now, to show over the next scene");
+  RequestNow();
+}
 
 bool AdsController::IsShowAdsReady() {
   float now = Now();
@@ -59,7 +74,8 @@ void AdsController::ShowInterstitialAds() {
 
 void AdsController::ShowAds(float wait) {
   Log::Info("ready to show");
-  StartSequence(RequestInterstitial(wait));
+  ++requestsWaiting_;
+  if (!StartSequence(RequestInterstitial(wait))) --requestsWaiting_;
 }
 
 void AdsController::ShowRewardedVideo() {
@@ -75,8 +91,9 @@ void AdsController::CompleteMethod(bool /*complet*/) {
 }
 
 void AdsController::InterstitialClosed() {
+  // The time scale stays as it is: the advert froze nothing, so this is the scale of the moment
+  // it was shown, or the one the game chose while it showed (a game over, a pause).
   TimeWhenLastAdsShown = Now();
-  Clock::SetScale(1);
 }
 
 }  // namespace dh
