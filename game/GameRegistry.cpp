@@ -29,6 +29,14 @@
 #include "NetworkCheck.h"
 // ---- end connectivity (includes) ----
 
+// ---- remote configuration and more games (includes) ----
+#include "MyConfigRemote/MyRemoteConfiguration.h"
+#include "MyMoreGamesManager.h"
+#include "RemoteConfig/MoreGames/Scripts/GamePrefab.h"
+#include "RemoteConfig/MoreGames/Scripts/MoreGamesCatalogue.h"
+#include "RemoteConfig/MoreGames/Scripts/MoreGamesManager.h"
+// ---- end remote configuration and more games (includes) ----
+
 namespace dh {
 
 void RegisterGameClasses() {
@@ -61,6 +69,14 @@ void RegisterGameClasses() {
   // ---- connectivity ----
   Registry::Register<NetworkCheck>("NetworkCheck");
   // ---- end connectivity ----
+
+  // ---- remote configuration and more games ----
+  Registry::Register<GamePrefab>("GamePrefab");
+  Registry::Register<MoreGamesCatalogue>("MoreGamesCatalogue");
+  Registry::Register<MoreGamesManager, MoreGamesCatalogue>("MoreGamesManager");
+  Registry::Register<MyMoreGamesManager, MoreGamesCatalogue>("MyMoreGamesManager");
+  Registry::Register<MyRemoteConfiguration>("MyRemoteConfiguration");
+  // ---- end remote configuration and more games ----
 }
 
 }  // namespace dh

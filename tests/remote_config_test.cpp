@@ -30,7 +30,7 @@ class RemoteConfigTest : public ::testing::Test {
   void SetUp() override {
     std::filesystem::remove(remoteconfig::CacheFilePath());
     for (int i = 0; i < 4; ++i) Preferences::Remove("RemoteConfigInstallation" + std::to_string(i));
-    http::SetImageLimits({2});
+    http::SetImageLimits({1});
     ASSERT_TRUE(sim.Load(R"({"objects": []})"));
   }
   void TearDown() override {

@@ -69,6 +69,7 @@ struct TestWebServer::Impl {
   std::map<std::string, int> hits;
   std::map<std::string, std::string> posts;
   int total = 0;
+  std::vector<std::string> order;
 
   bool Stopping() {
     std::lock_guard lock(mutex);
@@ -82,6 +83,7 @@ struct TestWebServer::Impl {
       std::unique_lock lock(mutex);
       ++hits[req.path];
       ++total;
+      order.push_back(req.path);
       if (req.method == "POST") posts[req.path] = req.body;
       auto it = routes.find(req.path);
       if (it != routes.end()) {
@@ -164,6 +166,11 @@ int TestWebServer::hits(const std::string& path) const {
 int TestWebServer::totalHits() const {
   std::lock_guard lock(impl_->mutex);
   return impl_->total;
+}
+
+std::vector<std::string> TestWebServer::requestOrder() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->order;
 }
 
 std::string TestWebServer::lastPostBody(const std::string& path) const {

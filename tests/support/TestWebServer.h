@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace dh::test {
 
@@ -50,6 +51,8 @@ class TestWebServer {
   int hits(const std::string& path) const;
   /// Every request received so far.
   int totalHits() const;
+  /// The paths requested so far, in the order they arrived.
+  std::vector<std::string> requestOrder() const;
   /// The body of the last POST to `path` ("" when none).
   std::string lastPostBody(const std::string& path) const;
 
