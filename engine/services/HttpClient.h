@@ -6,6 +6,7 @@
 // Every request is limited: http and https only (redirects too), certificates checked, at most
 // `maxRedirects` redirects, at most `maxBodyBytes` of body, and the whole exchange within
 // `timeoutSeconds` of wall time whatever the server does (a body that never ends included).
+// The internet probe, the remote configuration and the image downloads all go through it.
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -22,7 +23,9 @@ struct Request {
   std::string body;                  // sent with POST
   double timeoutSeconds = 10;        // wall-clock s for the whole request [Limit: > 0, at most 120]
   size_t maxBodyBytes = 4u << 20;    // a larger body ends the request with an error
-  long maxRedirects = 5;
+  long maxRedirects = 5;             // 0: a redirect is the answer
+  bool headOnly = false;             // HEAD: the status without the body
+  bool freshConnection = false;      // a new connection and a fresh name lookup, nothing reused
 };
 
 struct Response {
