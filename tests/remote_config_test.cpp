@@ -2,6 +2,7 @@
 // files and the address opener: real libcurl against a web server on 127.0.0.1.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -301,6 +302,32 @@ TEST_F(RemoteConfigTest, OnlyHttpAndHttpsAddressesAreOpenedAndExactlyAsGiven) {
   EXPECT_TRUE(Urls::Open("https://example.org/games/1?ref=dread&x=$(id)"));
   EXPECT_TRUE(Urls::Open("HTTP://Example.org/"));
   EXPECT_EQ(opened, (std::vector<std::string>{"https://example.org/games/1?ref=dread&x=$(id)", "HTTP://Example.org/"}));
+}
+
+// ---- the program's options ----
+
+std::string RunProgram(const std::string& args) {
+  std::string cmd = "'" + Sim::BinaryDir() + "/dreadhouse' " + args + " 2>&1";
+  std::string out;
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return out;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  pclose(p);
+  return out;
+}
+
+TEST(RemoteConfigProgram, TheAddressComesFromTheCommandLineAndAFileAddressIsRefusedWithOneLine) {
+  EXPECT_NE(RunProgram("--help").find("--remote-config"), std::string::npos);
+  test::TempDir data;
+  std::string out = RunProgram("--headless --scene MoreGamesTest --seconds 1 --data-dir '" + data.path() +
+                               "' --remote-config 'file:///etc/passwd'");
+  EXPECT_NE(out.find("the configuration address cannot be used ('file:///etc/passwd' is not an http or https address)"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("MoreGamesManager: the online services did not start"), std::string::npos) << out;
+  EXPECT_NE(out.find("headless run ended"), std::string::npos) << out;
 }
 
 }  // namespace

@@ -107,13 +107,11 @@ std::shared_ptr<Sprite> MoreGamesCatalogue::LoadSprite(int32_t index) {
     Log::Error("icon file '" + path + "' cannot be read (" + why + "); the entry shows no icon");
     return nullptr;
   }
-  auto texture = Texture::Create(2, 2);
-  texture->smooth = false;  // no mipmaps
+  auto texture = Texture::Create(2, 2);  // decoding gives it the picture's own size
   if (!texture->Decode(*bytes)) {
     Log::Error("icon file '" + path + "' is not a picture; the entry shows no icon");
     return nullptr;
   }
-  texture->smooth = true;
   return Sprites::Create(texture);
 }
 
