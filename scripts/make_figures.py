@@ -596,6 +596,17 @@ def figure_clips(b):
         "Body/RightLeg": {"rotation": keys([(0, R("RightLeg")), (0.6, (-10, 0, 5)), (1.0, (-50, 0, 10)), (L, (-45, 0, 12))])},
         "Body/LeftLeg/LeftShin": {"rotation": keys([(0, R("LeftShin")), (0.6, (70, 0, 0)), (L, (30, 0, 0))])},
         "Body/RightLeg/RightShin": {"rotation": keys([(0, R("RightShin")), (0.6, (40, 0, 0)), (L, (75, 0, 0))])}}}
+    # Every clip sets every joint some clip moves, so no state leaves a limb where another put it.
+    rest_of = {"Body": {"position": J["Body"], "rotation": (0, 0, 0)}}
+    for path in ["Body/Torso", "Body/Torso/Head", "Body/Torso/LeftArm", "Body/Torso/RightArm",
+                 "Body/Torso/LeftArm/LeftForearm", "Body/Torso/RightArm/RightForearm", "Body/LeftLeg", "Body/RightLeg",
+                 "Body/LeftLeg/LeftShin", "Body/RightLeg/RightShin"]:
+        rest_of[path] = {"rotation": R(path.split("/")[-1])}
+    for clip in clips.values():
+        for path, channels in rest_of.items():
+            track = clip["tracks"].setdefault(path, {})
+            for ch, value in channels.items():
+                track.setdefault(ch, keys([(0, value)]))
     # Down: the last pose of the fall, held (a second hit while it lies shows nothing new).
     clips["Down"] = {"length": 0.1, "tracks": {
         path: {ch: [[0, k[-1][1]]] for ch, k in tr.items()} for path, tr in clips["Stunned"]["tracks"].items()}}
