@@ -138,6 +138,10 @@ struct AnimKey {
   float time = 0;         // s of clip time [Limit: >= 0, in order]
   Vec3 vec;               // a position (m) or a scale
   Quat rot;               // a rotation
+  // Of a rotation key read from a clip: the arc from the previous key (radians) and 1 / its
+  // sine, so sampling needs no inverse cosine. 0: worked out when sampled.
+  float arc = 0;
+  float invSinArc = 0;
 };
 
 /// The curves of one transform below the animated object.

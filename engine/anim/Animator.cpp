@@ -281,8 +281,24 @@ class ControllerReader {
         if (!Number(k.at(1).at(c), kat + ": value", f)) return false;
         (c == 0 ? xyz.x : c == 1 ? xyz.y : xyz.z) = f;
       }
-      if (rotation) key.rot = Quat::FromEuler(xyz).Normalized();
-      else key.vec = xyz;
+      if (rotation) {
+        key.rot = Quat::FromEuler(xyz).Normalized();
+        if (!out.empty()) {
+          // The short way round from the previous key, and its arc, once and for all.
+          Quat a = out.back().rot;
+          float d = a.x * key.rot.x + a.y * key.rot.y + a.z * key.rot.z + a.w * key.rot.w;
+          if (d < 0) {
+            key.rot = {-key.rot.x, -key.rot.y, -key.rot.z, -key.rot.w};
+            d = -d;
+          }
+          if (d < 0.9995f) {
+            key.arc = std::acos(std::min(d, 1.0f));
+            key.invSinArc = 1.0f / std::sin(key.arc);
+          }
+        }
+      } else {
+        key.vec = xyz;
+      }
       out.push_back(key);
     }
     last = std::max(last, prev);
@@ -531,7 +547,11 @@ Quat AnimClip::SampleRot(const std::vector<AnimKey>& keys, float time) {
   if (time >= keys.back().time) return keys.back().rot;
   float f = 0;
   size_t i = Segment(keys, time, f);
-  return Slerp(keys[i - 1].rot, keys[i].rot, f);
+  const AnimKey& b = keys[i];
+  if (b.arc <= 0) return Slerp(keys[i - 1].rot, b.rot, f);
+  const Quat& a = keys[i - 1].rot;
+  float wa = std::sin((1 - f) * b.arc) * b.invSinArc, wb = std::sin(f * b.arc) * b.invSinArc;
+  return Quat{a.x * wa + b.rot.x * wb, a.y * wa + b.rot.y * wb, a.z * wa + b.rot.z * wb, a.w * wa + b.rot.w * wb};
 }
 
 // ---------------------------------------------------------------------------------------------
