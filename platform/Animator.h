@@ -52,7 +52,9 @@
 //              (time / length, counting passes of a loop: 2.5 is half-way through the third
 //              pass) has reached this value. A transition needs conditions, an exit time or both.
 //              "canReenter" (default true): whether an "any" transition may restart
-//              the state it leads to.
+//              the state it leads to. "blend" (s, default 0): the new state's clip fades in
+//              over that time from the pose the transition found (a cross-fade; without it
+//              the new clip's first pose is taken at once).
 // A fault (unknown key, unknown state or parameter, a condition that does not suit the
 // parameter's type, ...) refuses the scene with a message naming the transition, state or
 // parameter.
@@ -60,8 +62,8 @@
 // ---- Each frame (OnFrame, game time) ----
 // 1. The first transition whose conditions hold is taken ("any" transitions first, then those
 //    of the current state, each in file order): the triggers in its conditions are used up and
-//    the new state starts at time 0. At most one transition per frame; transitions are instant
-//    (no cross-fade).
+//    the new state starts at time 0. At most one transition per frame; a transition is
+//    instant unless it has a "blend".
 // 2. The state's time advances by the frame time x animator speed x state speed, and every
 //    event whose clip time lies in [old time, new time) fires, in time order: once per pass in
 //    a looping state, once in a state that does not loop. An event at time 0 fires in the
@@ -189,6 +191,7 @@ struct AnimTransition {
   bool waitsForExit = false;
   float exitTime = 0;        // normalized time of the source state
   bool canReenter = true;
+  float blend = 0;           // s over which the new state's clip fades in from the pose it finds
 };
 
 /// The state graph of an animator, as read from the scene (see the top of this file).
@@ -275,6 +278,8 @@ class Animator : public Component {
   struct Bound {
     Ref<Transform> transform;
     const AnimTrack* track = nullptr;
+    Vec3 fromPosition, fromScale;  // the pose a blend starts from
+    Quat fromRotation;
   };
 
   // Run-time state; mutable so the getters can set the animator up on first use.
@@ -290,6 +295,8 @@ class Animator : public Component {
   std::shared_ptr<const AnimClip> boundClip_;
   uint64_t boundEntered_ = ~uint64_t(0);       // entered_ when bound_ was made
   bool settled_ = false;                        // a held end pose has been written
+  float pendingBlend_ = 0;                      // s: the blend of the transition just taken
+  float blend_ = 0;                             // s: the blend of the current state's entry
   bool rebindOnEnable_ = false;
 };
 

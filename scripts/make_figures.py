@@ -672,23 +672,24 @@ def enemy_graph(name):
                    {"name": "Down", "clip": f("Down")}],
         "defaultState": "Idle",
         "transitions": [
-            # A spawn or respawn starts afresh, from whatever the enemy was doing.
+            # A spawn or respawn starts afresh, from whatever the enemy was doing (no blend: it
+            # has just been put back at its spawn point).
             {"from": "any", "to": "Idle", "conditions": [{"param": "Start"}]},
-            {"from": "any", "to": "Attack", "conditions": [{"param": "Attack"}], "canReenter": False},
+            {"from": "any", "to": "Attack", "conditions": [{"param": "Attack"}], "canReenter": False, "blend": 0.15},
             # A hit fells it; a second hit while it lies changes nothing it shows.
-            {"from": "Idle", "to": "Stunned", "conditions": [{"param": "Chock"}]},
-            {"from": "Walk", "to": "Stunned", "conditions": [{"param": "Chock"}]},
-            {"from": "Search", "to": "Stunned", "conditions": [{"param": "Chock"}]},
-            {"from": "Attack", "to": "Stunned", "conditions": [{"param": "Chock"}]},
-            {"from": "Stunned", "to": "Down", "conditions": [{"param": "Chock"}]},
+            {"from": "Idle", "to": "Stunned", "conditions": [{"param": "Chock"}], "blend": 0.08},
+            {"from": "Walk", "to": "Stunned", "conditions": [{"param": "Chock"}], "blend": 0.08},
+            {"from": "Search", "to": "Stunned", "conditions": [{"param": "Chock"}], "blend": 0.08},
+            {"from": "Attack", "to": "Stunned", "conditions": [{"param": "Chock"}], "blend": 0.08},
+            {"from": "Stunned", "to": "Down", "conditions": [{"param": "Chock"}], "blend": 0.3},
             {"from": "Stunned", "to": "Down", "exitTime": 1.0},
             {"from": "Down", "to": "Down", "conditions": [{"param": "Chock"}]},
-            {"from": "Idle", "to": "Search", "conditions": [{"param": "IsWandering", "equals": True}]},
-            {"from": "Walk", "to": "Search", "conditions": [{"param": "IsWandering", "equals": True}]},
-            {"from": "Search", "to": "Idle", "conditions": [{"param": "IsWandering", "equals": False}]},
-            {"from": "Idle", "to": "Walk", "conditions": [{"param": "Speed", "greater": 0.1}]},
-            {"from": "Walk", "to": "Idle", "conditions": [{"param": "Speed", "less": 0.05}]},
-            {"from": "Attack", "to": "Idle", "exitTime": 2.5}]}
+            {"from": "Idle", "to": "Search", "conditions": [{"param": "IsWandering", "equals": True}], "blend": 0.3},
+            {"from": "Walk", "to": "Search", "conditions": [{"param": "IsWandering", "equals": True}], "blend": 0.3},
+            {"from": "Search", "to": "Idle", "conditions": [{"param": "IsWandering", "equals": False}], "blend": 0.3},
+            {"from": "Idle", "to": "Walk", "conditions": [{"param": "Speed", "greater": 0.1}], "blend": 0.25},
+            {"from": "Walk", "to": "Idle", "conditions": [{"param": "Speed", "less": 0.05}], "blend": 0.25},
+            {"from": "Attack", "to": "Idle", "exitTime": 2.5, "blend": 0.4}]}
 
 
 def part(name, mesh, material, joint, rotation=(0, 0, 0), children=()):

@@ -181,6 +181,37 @@ TEST_F(AnimClipTest, ASpawnedCopyPlaysItsOwnClipOnItsOwnTransforms) {
   EXPECT_EQ(arm->localRotation(), Quat::Identity()) << "the original stays at rest";
 }
 
+TEST(ClipBlend, ABlendFadesTheNewClipInFromThePoseItFound) {
+  Sim sim;
+  ASSERT_TRUE(sim.Load(R"({"objects": [{"name": "Arm", "components": [{"type": "Animator",
+    "clips": {"Down": {"tracks": {"": {"rotation": [[0, [0, 0, 0]]]}}}, "Up": {"tracks": {"": {"rotation": [[0, [90, 0, 0]]]}}}},
+    "controller": {"parameters": [{"name": "Raise", "type": "trigger"}, {"name": "Drop", "type": "trigger"}],
+      "states": [{"name": "Down"}, {"name": "Up"}],
+      "transitions": [{"from": "Down", "to": "Up", "conditions": [{"param": "Raise"}], "blend": 0.5},
+                      {"from": "Up", "to": "Down", "conditions": [{"param": "Drop"}]}]}}]}]})"))
+      << sim.lastError();
+  auto* anim = Obj("Arm")->Get<Animator>();
+  Transform* arm = Obj("Arm")->transform();
+  sim.RunFor(0.5f);
+  anim->SetTrigger("Raise");
+  sim.Frame();
+  EXPECT_NEAR(Angle(arm->localRotation(), Quat::Identity()), 90.0f / 30, 0.05f) << "a thirtieth of the way after one frame";
+  sim.RunFor(0.25f - 1.0f / 60);
+  EXPECT_NEAR(Angle(arm->localRotation(), Quat::Identity()), 45.0f, 0.2f);
+  sim.RunFor(0.5f);
+  EXPECT_NEAR(Angle(arm->localRotation(), Quat::Identity()), 90.0f, 0.01f);
+  anim->SetTrigger("Drop");
+  sim.Frame();
+  EXPECT_NEAR(Angle(arm->localRotation(), Quat::Identity()), 0.0f, 0.01f) << "without a blend the new pose is taken at once";
+  // A blend into a clip that holds still still reaches the clip's pose and then settles.
+  anim->SetTrigger("Raise");
+  sim.RunFor(1);
+  uint64_t v = arm->worldVersion();
+  sim.Frames(5);
+  EXPECT_EQ(arm->worldVersion(), v);
+  EXPECT_NEAR(Angle(arm->localRotation(), Quat::Identity()), 90.0f, 0.01f);
+}
+
 // ---- clip files ----
 
 class ClipFileTest : public ::testing::Test {

@@ -4,6 +4,7 @@
 // FiguresTest runs clean.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -147,8 +148,12 @@ TEST_F(AnimSceneTest, TheEnemyGraphWalksSearchesAttacksLandsTheBlowAndFalls) {
     sim.Frame();
     ASSERT_EQ(anim->currentStateName(), "Walk");
     Quat a = leg->localRotation();
-    sim.RunFor(0.3f);
-    EXPECT_GT(Angle(a, leg->localRotation()), 10.0f) << "the legs stride";
+    float swing = 0;
+    for (int i = 0; i < 72; ++i) {  // a stride of either build
+      sim.Frame();
+      swing = std::max(swing, Angle(a, leg->localRotation()));
+    }
+    EXPECT_GT(swing, 20.0f) << "the legs stride";
     anim->SetBool("IsWandering", true);
     anim->SetFloat("Speed", 0);
     sim.Frame();

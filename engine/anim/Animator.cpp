@@ -331,7 +331,7 @@ class ControllerReader {
       SceneValue t = list.at(i);
       std::string at = "transitions[" + std::to_string(i) + "]";
       if (!t.isObject()) return Fail(at + ": expected an object with \"from\" and \"to\"");
-      if (!OnlyKeys(t, at, {"from", "to", "conditions", "exitTime", "canReenter"})) return false;
+      if (!OnlyKeys(t, at, {"from", "to", "conditions", "exitTime", "canReenter", "blend"})) return false;
       AnimTransition tr;
       if (!t["from"].isString()) return Fail(at + ": \"from\" must be a state name or \"any\"");
       std::string from = t["from"].asString();
@@ -348,6 +348,10 @@ class ControllerReader {
         if (!Number(t["exitTime"], at + ": exitTime", tr.exitTime)) return false;
         if (tr.exitTime < 0) return Fail(at + ": exitTime may not be negative");
         tr.waitsForExit = true;
+      }
+      if (t.has("blend")) {
+        if (!Number(t["blend"], at + ": blend", tr.blend)) return false;
+        if (tr.blend < 0) return Fail(at + ": blend may not be negative");
       }
       if (t.has("canReenter")) {
         if (!t["canReenter"].isBool()) return Fail(at + ": canReenter: expected true or false");
@@ -684,6 +688,7 @@ void Animator::Enter(int32_t state) {
   state_ = state;
   time_ = 0;
   ++entered_;
+  pendingBlend_ = 0;
 }
 
 void Animator::Play(const std::string& name) {
@@ -739,6 +744,7 @@ bool Animator::TryTransitions() {
         if (controller.parameters[size_t(c.parameter)].type == AnimParamType::Trigger)
           values_[size_t(c.parameter)].b = false;  // used up
       Enter(t.to);
+      pendingBlend_ = t.blend;
       return true;
     }
   }
@@ -834,6 +840,8 @@ void Animator::Pose() {
     boundEntered_ = entered_;
     boundClip_ = clip;
     settled_ = false;
+    blend_ = pendingBlend_;
+    pendingBlend_ = 0;
     bound_.clear();
     if (clip) {
       Transform* self = transform();
@@ -844,7 +852,7 @@ void Animator::Pose() {
                "clip '" + clip->name + "' of state '" + s.name + "': no object at path '" + t.path + "'; its track is skipped");
           continue;
         }
-        bound_.push_back({Ref<Transform>(target), &t});
+        bound_.push_back({Ref<Transform>(target), &t, target->localPosition(), target->localScale(), target->localRotation()});
       }
     }
   }
@@ -852,25 +860,30 @@ void Animator::Pose() {
   double t = time_;
   if (s.loop) t = std::fmod(t, double(s.length));
   float at = float(std::min(t, double(clip->length)));
+  // A blend fades the clip in from the pose found on entry, over the first blend_ seconds.
+  float w = blend_ > 0 ? float(std::min(1.0, time_ / double(blend_))) : 1.0f;
   for (const Bound& b : bound_) {
     Transform* tr = b.transform.get();
     if (!tr) continue;
     const AnimTrack& k = *b.track;
     if (!k.position.empty()) {
       Vec3 p = AnimClip::SampleVec(k.position, at);
+      if (w < 1) p = Lerp(b.fromPosition, p, w);
       if (!(p == tr->localPosition())) tr->SetLocalPosition(p);
     }
     if (!k.rotation.empty()) {
       Quat q = AnimClip::SampleRot(k.rotation, at);
+      if (w < 1) q = Slerp(b.fromRotation, q, w);
       if (!(q == tr->localRotation())) tr->SetLocalRotation(q);
     }
     if (!k.scale.empty()) {
       Vec3 sc = AnimClip::SampleVec(k.scale, at);
+      if (w < 1) sc = Lerp(b.fromScale, sc, w);
       if (!(sc == tr->localScale())) tr->SetLocalScale(sc);
     }
   }
   // Past the end of a clip that does not loop the pose holds: written once, then left alone.
-  if (!s.loop && t >= double(clip->length)) settled_ = true;
+  if (!s.loop && t >= double(clip->length) && w >= 1) settled_ = true;
 }
 
 // ---------------------------------------------------------------------------------------------
