@@ -93,7 +93,7 @@ def loft(mesh, rings, sides=14, v0=0.0, v1=1.0, u_turns=1.0, bumps=None):
         t = i / (n - 1)
         row = []
         for k in range(sides + 1):
-            a = 2 * math.pi * k / sides
+            a = 2 * math.pi * k / sides + math.pi  # the texture's seam runs down the back
             s = bumps(a, t) if bumps else 1.0
             p = (cx + math.sin(a) * rx * s, cy, cz + math.cos(a) * rz * s)
             row.append(mesh.vertex(p, (u_turns * k / sides, v0 + (v1 - v0) * t)))
@@ -104,9 +104,9 @@ def loft(mesh, rings, sides=14, v0=0.0, v1=1.0, u_turns=1.0, bumps=None):
         for k in range(sides):
             a, b, c, d = grid[i][k], grid[i][k + 1], grid[i + 1][k + 1], grid[i + 1][k]
             if down:
-                mesh.tri(a, b, c), mesh.tri(a, c, d)
-            else:
                 mesh.tri(a, c, b), mesh.tri(a, d, c)
+            else:
+                mesh.tri(a, b, c), mesh.tri(a, c, d)
     for end, ring in ((0, rings[0]), (n - 1, rings[-1])):
         cx, cy, cz = ring[0], ring[1], ring[2]
         centre = mesh.vertex((cx, cy, cz), (0.5, v0 if end == 0 else v1))
@@ -186,8 +186,8 @@ ZORVA = {
         "LeftLeg": (-0.11, 0, 0), "RightLeg": (0.11, 0, 0),
         "LeftShin": (0, -0.56, 0), "RightShin": (0, -0.56, 0),
     },
-    "rest": {"Torso": (14, 0, 0), "Head": (-12, 0, 0), "LeftArm": (-8, 0, -6), "RightArm": (-8, 0, 6),
-             "LeftForearm": (-18, 0, 0), "RightForearm": (-18, 0, 0)},
+    "rest": {"Torso": (20, 0, 0), "Head": (-4, 0, 14), "LeftArm": (-14, 0, -10), "RightArm": (-14, 0, 10),
+             "LeftForearm": (-26, 0, 0), "RightForearm": (-26, 0, 0)},
     "arm": 0.5, "forearm": 0.6, "thigh": 0.56, "shin": 0.6,
 }
 
@@ -198,13 +198,13 @@ KETTOR = {
     "joints": {
         "Body": (0, 0.86, 0),
         "Torso": (0, 0.02, 0),
-        "Head": (0, 0.66, 0.44),
+        "Head": (0, 0.6, 0.5),
         "LeftArm": (-0.44, 0.64, 0.16), "RightArm": (0.44, 0.64, 0.16),
         "LeftForearm": (0, -0.46, 0), "RightForearm": (0, -0.46, 0),
         "LeftLeg": (-0.2, 0, 0), "RightLeg": (0.2, 0, 0),
         "LeftShin": (0, -0.43, 0), "RightShin": (0, -0.43, 0),
     },
-    "rest": {"Torso": (30, 0, 0), "Head": (-34, 0, 0), "LeftArm": (-28, 0, -12), "RightArm": (-28, 0, 12),
+    "rest": {"Torso": (30, 0, 0), "Head": (-24, 0, 0), "LeftArm": (-28, 0, -12), "RightArm": (-28, 0, 12),
              "LeftForearm": (-22, 0, 0), "RightForearm": (-22, 0, 0), "LeftLeg": (-8, 0, 0), "RightLeg": (-8, 0, 0),
              "LeftShin": (14, 0, 0), "RightShin": (14, 0, 0)},
     "arm": 0.42, "forearm": 0.48, "thigh": 0.43, "shin": 0.45,
@@ -219,7 +219,7 @@ def zorva_meshes():
              (0, 0.36, 0.01, 0.15, 0.10), (0, 0.5, 0.02, 0.19, 0.12), (0, 0.62, 0.02, 0.21, 0.12),
              (0, 0.72, 0.0, 0.25, 0.11), (0, 0.8, -0.01, 0.22, 0.09), (0, 0.86, 0.02, 0.06, 0.05),
              (0, 0.9, 0.04, 0.045, 0.045)]
-    ribs = lambda a, t: 1 + (0.07 * math.cos(a * 0) * max(0, math.sin(t * 40)) if 0.3 < t < 0.7 else 0)
+    ribs = lambda a, t: 1 + (0.08 * (0.4 + 0.6 * max(0.0, math.cos(a))) * max(0, math.sin(t * 40)) if 0.3 < t < 0.7 else 0)
     loft(torso, rings, 16, 0.0, 1.0, 2.0, bumps=ribs)
     for k in range(5):  # spines along the back
         y = 0.3 + 0.1 * k
@@ -288,18 +288,19 @@ def kettor_meshes():
     rings = [(0, -0.05, -0.02, 0.1, 0.09), (0, 0.0, 0.02, 0.15, 0.14), (0, 0.06, 0.06, 0.18, 0.16),
              (0, 0.13, 0.06, 0.17, 0.16), (0, 0.2, 0.04, 0.16, 0.15), (0, 0.26, 0.02, 0.14, 0.13),
              (0, 0.3, -0.01, 0.09, 0.09), (0, 0.32, -0.02, 0.03, 0.03)]
-    rings = [(x * 1.2, y * 1.2, z * 1.2, rx * 1.2, rz * 1.2) for x, y, z, rx, rz in rings]
+    rings = [(x * 1.3, y * 1.3, z * 1.3, rx * 1.3, rz * 1.3) for x, y, z, rx, rz in rings]
     brow = lambda a, t: 1 + 0.12 * max(0.0, math.cos(a)) * math.exp(-((t - 0.62) / 0.1) ** 2)
     loft(head, rings, 16, 0.55, 1.0, bumps=brow)
-    spike(head, (-0.11, 0.03, 0.23), (-0.17, 0.22, 0.3), 0.026)
-    spike(head, (0.11, 0.03, 0.23), (0.17, 0.22, 0.3), 0.026)
-    for k in range(6):
-        x = -0.08 + 0.032 * k
-        spike(head, (x, 0.06, 0.245), (x, 0.12, 0.26), 0.011, 4)
+    spike(head, (-0.12, 0.03, 0.25), (-0.2, 0.26, 0.33), 0.03)
+    spike(head, (0.12, 0.03, 0.25), (0.2, 0.26, 0.33), 0.03)
+    for k in range(7):
+        x = -0.1 + 0.033 * k
+        spike(head, (x, 0.05, 0.265), (x, 0.14, 0.285), 0.013, 4)  # the lower teeth
+        spike(head, (x + 0.016, 0.2, 0.27), (x + 0.016, 0.13, 0.285), 0.01, 4)  # the upper
     m["Head"] = head
     eyes = Obj("KettorEyes")
-    for x in (-0.075, 0.075):
-        ellipsoid(eyes, (x, 0.19, 0.245), (0.022, 0.014, 0.012), 8, 6)
+    for x in (-0.08, 0.08):
+        ellipsoid(eyes, (x, 0.245, 0.262), (0.024, 0.013, 0.012), 8, 6)
     m["Eyes"] = eyes
     arm = Obj("KettorArm")
     limb(arm, 0.42, (0.11, 0.11), (0.08, 0.08), 0.0, 12, 0, 0.5, bulge=0.25, bulge_at=0.25)
@@ -373,18 +374,26 @@ def textures():
     n1, n2, n3 = value_noise(11, size, 8), value_noise(12, size, 32), value_noise(13, size, 4)
 
     def zorva(x, y):
-        # Grey-green dead skin, dark veins that branch, blotches and a few stitched scars.
-        base = 0.55 + 0.3 * n1(x, y) + 0.15 * n2(x, y)
-        vein = abs(n3(x, y) - 0.5) < 0.025 or abs(n1(x * 2 % size, y * 2 % size) - 0.5) < 0.012
-        r, g, b = 118 * base, 128 * base, 108 * base
+        # Grey dead skin stretched over ribs, dark branching veins, rotting patches, torn scars.
+        base = 0.5 + 0.3 * n1(x, y) + 0.2 * n2(x, y)
+        r, g, b = 112 * base, 118 * base, 104 * base
+        rib = 0.5 + 0.5 * math.cos(2 * math.pi * y / 10.0)
+        r, g, b = r * (0.75 + 0.25 * rib), g * (0.75 + 0.25 * rib), b * (0.75 + 0.25 * rib)
+        rot = n3((x + 37) % size, (y + 11) % size)
+        if rot > 0.6:
+            k = min(1.0, (rot - 0.6) * 4)
+            r, g, b = r * (1 - k) + 52 * k, g * (1 - k) + 48 * k, b * (1 - k) + 30 * k
+        vein = abs(n3(x, y) - 0.5) < 0.022 or abs(n1(x * 2 % size, y * 2 % size) - 0.5) < 0.012
         if vein:
-            r, g, b = 58, 28, 44
-        scar = (y % 64 == 20 and 10 < x < 70) or (x % 64 == 40 and 70 < y < 120)
-        stitch = (y % 64 in (17, 23) and 10 < x < 70 and x % 6 == 0) or (x % 64 in (37, 43) and 70 < y < 120 and y % 6 == 0)
-        if scar:
-            r, g, b = 92, 30, 30
-        if stitch:
-            r, g, b = 30, 22, 18
+            r, g, b = 62, 22, 38
+        # Diagonal scars, crusted red.
+        for cx, cy, length in ((30, 40, 40), (90, 96, 30)):
+            u, v = x - cx, y - cy
+            along, across = (u + v) * 0.7071, (u - v) * 0.7071
+            if abs(along) < length / 2 and abs(across) < 1.6:
+                r, g, b = 110, 18, 20
+            elif abs(along) < length / 2 and abs(across) < 3.2 and int(along) % 5 == 0:
+                r, g, b = 34, 20, 18
         return (clamp(r), clamp(g), clamp(b), 255)
 
     write_png("Textures/ZorvaSkin.png", size, size, zorva)
@@ -393,10 +402,10 @@ def textures():
         # Coarse sackcloth over a hide: a weave, dried blood soaked in, rusty patches.
         weave = 0.82 + 0.18 * ((x // 2 + y // 2) % 2) * (0.6 + 0.4 * n2(x, y))
         dirt = n1(x, y)
-        r, g, b = 120 * weave, 96 * weave, 70 * weave
+        r, g, b = 92 * weave, 72 * weave, 54 * weave
         blood = n3(x, y)
-        if blood > 0.62:
-            k = min(1.0, (blood - 0.62) * 5)
+        if blood > 0.55:
+            k = min(1.0, (blood - 0.55) * 4)
             r, g, b = r * (1 - k) + 86 * k, g * (1 - k) + 18 * k, b * (1 - k) + 14 * k
         r, g, b = r * (0.6 + 0.5 * dirt), g * (0.6 + 0.5 * dirt), b * (0.6 + 0.5 * dirt)
         seam = x % 32 == 0 or (y % 48 == 0)
@@ -820,7 +829,7 @@ def figures_test(zorva, kettor, door_obj):
         {"type": "BoxCollider", "size": s}, {"type": "MeshRenderer", "primitive": "Box", "size": s, "material": mat}]}
     return {
         "settings": {"description": "Zorva and Kettor walking toward the camera down a hall; a door swinging open beside them.",
-                     "ambientLight": [0.16, 0.15, 0.17], "fog": True, "fogColor": [0.02, 0.02, 0.03], "fogDensity": 0.07},
+                     "ambientLight": [0.08, 0.075, 0.09], "fog": True, "fogColor": [0.02, 0.015, 0.02], "fogDensity": 0.09},
         "objects": [
             {"name": "Hall", "children": [
                 room("Floor", [0, -0.05, 3], [6, 0.1, 14], "Materials/Boards.json"),
@@ -834,13 +843,15 @@ def figures_test(zorva, kettor, door_obj):
                 {"name": "Beyond", "position": [4.5, 1.2, 4.2], "components": [
                     {"type": "Light", "lightType": "Point", "color": [1.0, 0.35, 0.2], "intensity": 2.2, "range": 4}]},
                 d]},
-            {"name": "Lamp", "position": [0, 2.7, 1.6], "components": [
-                {"type": "Light", "lightType": "Point", "color": [0.85, 0.85, 1.0], "intensity": 1.8, "range": 7}]},
+            {"name": "Candle", "position": [0.1, 0.5, 1.2], "components": [
+                {"type": "Light", "lightType": "Point", "color": [1.0, 0.7, 0.4], "intensity": 2.2, "range": 5}]},
+            {"name": "Moon", "position": [-1.5, 2.8, 0.5], "components": [
+                {"type": "Light", "lightType": "Point", "color": [0.5, 0.55, 0.8], "intensity": 0.8, "range": 6}]},
             {"name": "Glow", "position": [0, 2.6, 8.5], "components": [
                 {"type": "Light", "lightType": "Point", "color": [1.0, 0.3, 0.15], "intensity": 2.0, "range": 7}]},
-            walker(zorva, -0.8, 5.2, 0.8, 0),
-            walker(kettor, 0.9, 5.6, 0.65, 0),
-            {"name": "Viewer", "position": [0, 1.5, -1.6], "rotation": [2, 0, 0], "components": [
+            walker(zorva, -0.7, 4.4, 0.8, 0),
+            walker(kettor, 0.85, 4.7, 0.65, 0),
+            {"name": "Viewer", "position": [0, 1.3, -1.4], "rotation": [-4, 0, 0], "components": [
                 {"type": "Camera", "fieldOfView": 60}]}]}
 
 
