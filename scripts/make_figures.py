@@ -12,7 +12,7 @@ Writes
   assets/Sounds/ZorvaStep.wav, KettorStep.wav, ZorvaChase.wav, KettorChase.wav
   scenes/clips/*.json                                     keyframed clips
   scenes/parts/Figures.json                               templates ZorvaFigure, KettorFigure
-  scenes/parts/DoorTemplate.json                          template Door (a leaf on a hinge)
+  scenes/parts/DoorTemplate.json                          template Door (its Leaf turns on its hinge)
   scenes/parts/Rigs.json                                  AttackCamRig, Boat, Helicopter, PictureFrame
   scenes/FiguresTest.json                                 both figures walking and a door opening
 
@@ -625,9 +625,9 @@ def figure_clips(b):
 def house_clips():
     c = {}
     # A door leaf on its hinge: swings away from the side it is opened from, eases at the end.
-    c["DoorOpen"] = {"length": 0.9, "tracks": {"Hinge": {"rotation": keys(
+    c["DoorOpen"] = {"length": 0.9, "tracks": {"": {"rotation": keys(
         [(0, (0, 0, 0)), (0.2, (0, -22, 0)), (0.45, (0, -62, 0)), (0.7, (0, -85, 0)), (0.9, (0, -90, 0))])}}}
-    c["DoorClose"] = {"length": 0.8, "tracks": {"Hinge": {"rotation": keys(
+    c["DoorClose"] = {"length": 0.8, "tracks": {"": {"rotation": keys(
         [(0, (0, -90, 0)), (0.3, (0, -60, 0)), (0.6, (0, -8, 0)), (0.68, (0, 0, 0)), (0.74, (0, -2, 0)), (0.8, (0, 0, 0))])}}}
     # The attack camera's fall: the view drops to the floor, rolls and comes to rest looking up.
     c["AttackCamRest"] = {"length": 0.1, "tracks": {"CamTarget": {"position": keys([(0, (0, 0, 0))]), "rotation": keys([(0, (0, 0, 0))])}}}
@@ -742,25 +742,29 @@ def figure(b):
 
 
 def door():
-    """A door 1 m wide and 2.1 m high whose leaf turns on a hinge at its left edge (seen from
-    -Z); the leaf's collider turns with it."""
+    """A door 1 m wide and 2.1 m high. The root places it (its origin on the floor in the middle
+    of the doorway); its Leaf turns on its hinge, the Leaf's origin, at the left edge seen from
+    -Z. The Leaf carries what the game's door needs on one object: the animator, the collider
+    the interaction ray hits (it turns with the leaf), the renderer, a navigation obstacle for a
+    locked door and the creak. The game adds its Door component to the Leaf."""
+    size, centre = [0.98, 2.1, 0.06], [0.5, 1.05, 0]
     return {
         "name": "Door",
-        "components": [{"type": "Animator", "controller": {
-            "parameters": [{"name": "IsOpen", "type": "bool"}, {"name": "Activate", "type": "bool"}],
-            "states": [{"name": "Closed"}, {"name": "Open", "clip": "clips/DoorOpen.json"},
-                       {"name": "Closing", "clip": "clips/DoorClose.json"}],
-            "defaultState": "Closed",
-            "transitions": [{"from": "Closed", "to": "Open", "conditions": [{"param": "IsOpen", "equals": True}]},
-                            {"from": "Closing", "to": "Open", "conditions": [{"param": "IsOpen", "equals": True}]},
-                            {"from": "Open", "to": "Closing", "conditions": [{"param": "IsOpen", "equals": False}]}]}},
+        "children": [{"name": "Leaf", "layer": 8, "position": [-0.5, 0, 0], "components": [
+            {"type": "Animator", "controller": {
+                "parameters": [{"name": "IsOpen", "type": "bool"}, {"name": "Activate", "type": "bool"}],
+                "states": [{"name": "Closed"}, {"name": "Open", "clip": "clips/DoorOpen.json"},
+                           {"name": "Closing", "clip": "clips/DoorClose.json"}],
+                "defaultState": "Closed",
+                "transitions": [{"from": "Closed", "to": "Open", "conditions": [{"param": "IsOpen", "equals": True}]},
+                                {"from": "Closing", "to": "Open", "conditions": [{"param": "IsOpen", "equals": True}]},
+                                {"from": "Open", "to": "Closing", "conditions": [{"param": "IsOpen", "equals": False}]}]}},
+            {"type": "BoxCollider", "size": size, "center": centre},
+            {"type": "MeshRenderer", "primitive": "Box", "size": size, "center": centre, "material": "Materials/Wood.json"},
+            {"type": "NavObstacle", "size": [1.0, 2.1, 0.5], "center": centre},
             {"type": "AudioSource", "clip": "Sounds/DoorCreak.wav", "spatial": True}],
-        "children": [{"name": "Hinge", "position": [-0.5, 0, 0], "children": [
-            {"name": "Leaf", "position": [0.5, 1.05, 0], "components": [
-                {"type": "BoxCollider", "size": [0.98, 2.1, 0.06]},
-                {"type": "MeshRenderer", "primitive": "Box", "size": [0.98, 2.1, 0.06], "material": "Materials/Wood.json"}],
-             "children": [{"name": "Handle", "position": [0.38, -0.05, -0.05], "components": [
-                 {"type": "MeshRenderer", "primitive": "Sphere", "size": [0.06, 0.06, 0.06], "material": "Materials/Brass.json"}]}]}]}]}
+            "children": [{"name": "Handle", "position": [0.88, 1.0, -0.05], "components": [
+                {"type": "MeshRenderer", "primitive": "Sphere", "size": [0.06, 0.06, 0.06], "material": "Materials/Brass.json"}]}]}]}
 
 
 def rigs():
@@ -822,7 +826,7 @@ def figures_test(zorva, kettor, door_obj):
     d = copy.deepcopy(door_obj)
     d["position"] = [2.4, 0, 4.2]
     d["rotation"] = [0, -90, 0]
-    ctrl = d["components"][0]["controller"]
+    ctrl = d["children"][0]["components"][0]["controller"]
     ctrl["parameters"][0]["default"] = True
     ctrl["transitions"][0]["exitTime"] = 1.7  # it waits 1.7 s, then swings
     room = lambda n, p, s, mat: {"name": n, "position": p, "components": [

@@ -86,7 +86,10 @@ TEST_F(AnimSceneTest, AClosedDoorBlocksTheWalkerAndItsSwungLeafLetsItPass) {
   SceneObject* door = LoadAndCopy(kRoom, "Door", {0, 0, 2});
   ASSERT_NE(door, nullptr);
   Transform* player = Obj("Player")->transform();
-  auto* anim = door->Get<Animator>();
+  Transform* leaf = door->transform()->Find("Leaf");
+  ASSERT_NE(leaf, nullptr);
+  auto* anim = leaf->sceneObject()->Get<Animator>();
+  ASSERT_NE(anim, nullptr) << "the game's Door finds the animator on the object the ray hits";
   sim.RunFor(0.2f);
 
   // Closed: the leaf fills the 1 m gap between the walls.
@@ -104,11 +107,11 @@ TEST_F(AnimSceneTest, AClosedDoorBlocksTheWalkerAndItsSwungLeafLetsItPass) {
   anim->SetBool("IsOpen", true);
   anim->SetBool("Activate", true);
   sim.RunFor(0.45f);
-  float mid = Angle(door->transform()->Find("Hinge")->localRotation(), Quat::Identity());
+  float mid = Angle(leaf->localRotation(), Quat::Identity());
   EXPECT_GT(mid, 30.0f) << "swinging";
   EXPECT_LT(mid, 85.0f);
   sim.RunFor(0.7f);
-  EXPECT_NEAR(Angle(door->transform()->Find("Hinge")->localRotation(), Quat::Identity()), 90.0f, 0.01f);
+  EXPECT_NEAR(Angle(leaf->localRotation(), Quat::Identity()), 90.0f, 0.01f);
   EXPECT_FALSE(CastRay({0, 1.9f, 0.5f}, {0, 0, 1}, hit, 3)) << "the doorway is clear";
   ASSERT_TRUE(CastRay({0.3f, 1, 2.5f}, {-1, 0, 0}, hit, 2)) << "the collider swung with the leaf";
   EXPECT_EQ(hit.sceneObject->name, "Leaf");
@@ -252,7 +255,7 @@ TEST_F(AnimSceneTest, FiguresTestWalksBothFiguresAndOpensItsDoorWithoutAnError) 
   EXPECT_LT(kettor->position().z, k0.z - 1.5f);
   EXPECT_TRUE(Obj("ZorvaFigure")->Get<Animator>()->IsInState("Walk"));
   EXPECT_TRUE(Obj("KettorFigure")->Get<Animator>()->IsInState("Walk"));
-  EXPECT_NEAR(Angle(Obj("Door")->transform()->Find("Hinge")->localRotation(), Quat::Identity()), 90.0f, 0.5f);
+  EXPECT_NEAR(Angle(Obj("Door")->transform()->Find("Leaf")->localRotation(), Quat::Identity()), 90.0f, 0.5f);
   EXPECT_EQ(sim.log().Count("", true), 0) << "no error lines";
 }
 
