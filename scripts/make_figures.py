@@ -15,6 +15,7 @@ Writes
   scenes/parts/DoorTemplate.json                          template Door (its Leaf turns on its hinge)
   scenes/parts/Rigs.json                                  AttackCamRig, Boat, Helicopter, PictureFrame
   scenes/FiguresTest.json                                 both figures walking and a door opening
+  scenes/FiguresPoses.json                                Zorva striking, Kettor stunned
 
 A figure faces +Z with its feet at its origin:
   <root>                Animator, audio
@@ -576,12 +577,12 @@ def figure_clips(b):
                                    (L, add(J["Body"], (0, -0.08, 0.18)))])},
         "Body/Torso": {"rotation": keys([(0, R("Torso")), (0.35, add(R("Torso"), (-22, 0, 0))), (blow, add(R("Torso"), (38, 0, 0))),
                                          (L, add(R("Torso"), (30, 0, 0)))])},
-        "Body/Torso/Head": {"rotation": keys([(0, R("Head")), (0.35, add(R("Head"), (-25, 0, 0))), (blow, add(R("Head"), (-30, 0, 0))),
+        "Body/Torso/Head": {"rotation": keys([(0, R("Head")), (0.35, add(R("Head"), (12, 0, -8))), (blow, add(R("Head"), (-30, 0, 0))),
                                               (L, add(R("Head"), (-30, 0, 0)))])},
         "Body/Torso/LeftArm": {"rotation": keys([(0, R("LeftArm")), (0.35, add(up, (0, 0, -25))), (blow, (-40, 0, -10)), (L, (-35, 0, -10))])},
         "Body/Torso/RightArm": {"rotation": keys([(0, R("RightArm")), (0.35, add(up, (0, 0, 25))), (blow, (-40, 0, 10)), (L, (-35, 0, 10))])},
-        "Body/Torso/LeftArm/LeftForearm": {"rotation": keys([(0, R("LeftForearm")), (0.35, (-60, 0, 0)), (blow, (-5, 0, 0)), (L, (-10, 0, 0))])},
-        "Body/Torso/RightArm/RightForearm": {"rotation": keys([(0, R("RightForearm")), (0.35, (-60, 0, 0)), (blow, (-5, 0, 0)), (L, (-10, 0, 0))])},
+        "Body/Torso/LeftArm/LeftForearm": {"rotation": keys([(0, R("LeftForearm")), (0.35, (70, 0, 0)), (blow, (-5, 0, 0)), (L, (-10, 0, 0))])},
+        "Body/Torso/RightArm/RightForearm": {"rotation": keys([(0, R("RightForearm")), (0.35, (70, 0, 0)), (blow, (-5, 0, 0)), (L, (-10, 0, 0))])},
         "Body/LeftLeg": {"rotation": keys([(0, R("LeftLeg")), (blow, add(R("LeftLeg"), (-30, 0, 0))), (L, add(R("LeftLeg"), (-28, 0, 0)))])},
         "Body/RightLeg": {"rotation": keys([(0, R("RightLeg")), (blow, add(R("RightLeg"), (15, 0, 0))), (L, add(R("RightLeg"), (14, 0, 0)))])},
         "Body/LeftLeg/LeftShin": {"rotation": keys([(0, R("LeftShin")), (blow, add(R("LeftShin"), (35, 0, 0)))])},
@@ -859,6 +860,35 @@ def figures_test(zorva, kettor, door_obj):
                 {"type": "Camera", "fieldOfView": 60}]}]}
 
 
+def figures_poses(zorva, kettor):
+    """Zorva rearing up to strike, Kettor felled by a dart, close to the camera (screenshots)."""
+
+    def posed(fig, state, speed, position, yaw):
+        f = strip(fig, {"NavAgent"})
+        f["position"], f["rotation"] = position, [0, yaw, 0]
+        f["components"][0]["controller"]["defaultState"] = state
+        f["components"][0]["speed"] = speed
+        return f
+
+    return {
+        "settings": {"description": "Zorva rearing up to strike and Kettor going down, stunned.",
+                     "ambientLight": [0.08, 0.075, 0.09], "fog": True, "fogColor": [0.02, 0.015, 0.02], "fogDensity": 0.08},
+        "objects": [
+            {"name": "Floor", "position": [0, -0.05, 2], "components": [
+                {"type": "BoxCollider", "size": [8, 0.1, 10]},
+                {"type": "MeshRenderer", "primitive": "Box", "size": [8, 0.1, 10], "material": "Materials/Boards.json"}]},
+            {"name": "Wall", "position": [0, 1.5, 5], "components": [
+                {"type": "MeshRenderer", "primitive": "Box", "size": [8, 3, 0.1], "material": "Materials/Wall.json"}]},
+            {"name": "Candle", "position": [0.2, 0.4, 0.6], "components": [
+                {"type": "Light", "lightType": "Point", "color": [1.0, 0.7, 0.4], "intensity": 3.2, "range": 5}]},
+            {"name": "Glow", "position": [0, 2.6, 4.2], "components": [
+                {"type": "Light", "lightType": "Point", "color": [1.0, 0.3, 0.15], "intensity": 1.8, "range": 5}]},
+            posed(zorva, "Attack", 1.0, [-0.7, 0, 2.4], 190),
+            posed(kettor, "Stunned", 2.0, [1.1, 0, 2.6], 150),
+            {"name": "Viewer", "position": [0, 1.2, -1.5], "rotation": [-6, 0, 0], "components": [
+                {"type": "Camera", "fieldOfView": 60}]}]}
+
+
 def main():
     write_meshes("Zorva", zorva_meshes())
     write_meshes("Kettor", kettor_meshes())
@@ -874,6 +904,7 @@ def main():
     write_json("parts/DoorTemplate.json", {"templates": [d]})
     write_json("parts/Rigs.json", {"templates": rigs()})
     write_json("FiguresTest.json", figures_test(zorva, kettor, d))
+    write_json("FiguresPoses.json", figures_poses(zorva, kettor))
 
 
 if __name__ == "__main__":
