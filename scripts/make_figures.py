@@ -860,8 +860,9 @@ def figures_test(zorva, kettor, door_obj):
                 {"type": "Camera", "fieldOfView": 60}]}]}
 
 
-def figures_poses(zorva, kettor):
-    """Zorva rearing up to strike, Kettor felled by a dart, close to the camera (screenshots)."""
+def figures_poses(zorva, kettor, clips):
+    """Zorva rearing up to strike, Kettor felled by a dart, close to the camera (screenshots).
+    Zorva plays its attack's wind-up without the blow (nobody here takes it)."""
 
     def posed(fig, state, speed, position, yaw):
         f = strip(fig, {"NavAgent"})
@@ -869,6 +870,14 @@ def figures_poses(zorva, kettor):
         f["components"][0]["controller"]["defaultState"] = state
         f["components"][0]["speed"] = speed
         return f
+
+    windup = {"length": 1.0, "tracks": copy.deepcopy(clips["ZorvaAttack"]["tracks"])}
+    for track in windup["tracks"].values():
+        for ch in track:
+            track[ch] = [k for k in track[ch] if k[0] <= 0.35] or track[ch][:1]
+    zorva = copy.deepcopy(zorva)
+    zorva["components"][0]["clips"] = {"WindUp": windup}
+    zorva["components"][0]["controller"]["states"].append({"name": "WindUp"})
 
     return {
         "settings": {"description": "Zorva rearing up to strike and Kettor going down, stunned.",
@@ -883,7 +892,7 @@ def figures_poses(zorva, kettor):
                 {"type": "Light", "lightType": "Point", "color": [1.0, 0.7, 0.4], "intensity": 3.2, "range": 5}]},
             {"name": "Glow", "position": [0, 2.6, 4.2], "components": [
                 {"type": "Light", "lightType": "Point", "color": [1.0, 0.3, 0.15], "intensity": 1.8, "range": 5}]},
-            posed(zorva, "Attack", 1.0, [-0.7, 0, 2.4], 190),
+            posed(zorva, "WindUp", 1.0, [-0.7, 0, 2.4], 190),
             posed(kettor, "Stunned", 2.0, [1.1, 0, 2.6], 150),
             {"name": "Viewer", "position": [0, 1.2, -1.5], "rotation": [-6, 0, 0], "components": [
                 {"type": "Camera", "fieldOfView": 60}]}]}
@@ -904,7 +913,7 @@ def main():
     write_json("parts/DoorTemplate.json", {"templates": [d]})
     write_json("parts/Rigs.json", {"templates": rigs()})
     write_json("FiguresTest.json", figures_test(zorva, kettor, d))
-    write_json("FiguresPoses.json", figures_poses(zorva, kettor))
+    write_json("FiguresPoses.json", figures_poses(zorva, kettor, clips))
 
 
 if __name__ == "__main__":

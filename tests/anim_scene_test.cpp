@@ -259,4 +259,13 @@ TEST_F(AnimSceneTest, FiguresTestWalksBothFiguresAndOpensItsDoorWithoutAnError) 
   EXPECT_EQ(sim.log().Count("", true), 0) << "no error lines";
 }
 
+TEST_F(AnimSceneTest, FiguresPosesHoldsTheStrikeAndTheFallWithoutAnError) {
+  ASSERT_TRUE(sim.OpenScene("FiguresPoses")) << sim.lastError();
+  sim.RunFor(3);
+  Transform* arm = Obj("ZorvaFigure")->transform()->Find("Body/Torso/RightArm");
+  EXPECT_GT(Angle(arm->localRotation(), Quat::Identity()), 120.0f) << "Zorva's claws raised";
+  EXPECT_TRUE(Obj("KettorFigure")->Get<Animator>()->IsInState("Down"));
+  EXPECT_EQ(sim.log().Count("", true), 0) << "no error lines";
+}
+
 }  // namespace
