@@ -75,7 +75,7 @@
 //
 // ---- Clips ----
 //
-//   {"length": 0.8,
+//   {"length": 0.8, "relative": false,
 //    "tracks": {"":             {"position": [[0, [0, 0, 0]], [0.8, [0, 0, 2]]]},
 //               "Hinge":        {"rotation": [[0, [0, 0, 0]], [0.8, [0, -90, 0]]]},
 //               "Body/LeftLeg": {"rotation": [[0, [25, 0, 0]], [0.4, [-25, 0, 0]], [0.8, [25, 0, 0]]],
@@ -90,6 +90,10 @@
 //           the first key and after the last the end key holds. A path that names no object is
 //           logged once and its track skipped.
 // length    s (> 0); default: the time of the last key (1 when that is 0).
+// relative  false (default): the keys are the local pose. true: they are offsets from the pose
+//           each object had when this animator first moved it (a position key adds to its
+//           local position, a rotation key turns it further in its own frame, a scale key
+//           multiplies its scale), so one clip serves objects placed anywhere.
 // events    as a state's events, at clip time.
 // A clip file holds one clip object; it is read once and shared by every animator naming it.
 // A trigger stays set until a transition uses it up or ResetTrigger clears it.
@@ -160,6 +164,7 @@ struct AnimClip {
   float length = 1;                // s [Limit: > 0]
   std::vector<AnimTrack> tracks;
   std::vector<ClipEvent> events;   // sorted by time
+  bool relative = false;           // keys are offsets from each object's resting pose
 
   /// Sampled values of a curve at `time` (s), holding the end keys outside them.
   static Vec3 SampleVec(const std::vector<AnimKey>& keys, float time);
@@ -280,6 +285,13 @@ class Animator : public Component {
     const AnimTrack* track = nullptr;
     Vec3 fromPosition, fromScale;  // the pose a blend starts from
     Quat fromRotation;
+    Vec3 restPosition, restScale{1, 1, 1};  // the resting pose a relative clip starts from
+    Quat restRotation;
+  };
+  struct Rest {
+    Ref<Transform> transform;
+    Vec3 position, scale;
+    Quat rotation;
   };
 
   // Run-time state; mutable so the getters can set the animator up on first use.
@@ -295,6 +307,7 @@ class Animator : public Component {
   std::shared_ptr<const AnimClip> boundClip_;
   uint64_t boundEntered_ = ~uint64_t(0);       // entered_ when bound_ was made
   bool settled_ = false;                        // a held end pose has been written
+  std::vector<Rest> rest_;                      // where each object a relative clip moves rests
   float pendingBlend_ = 0;                      // s: the blend of the transition just taken
   float blend_ = 0;                             // s: the blend of the current state's entry
   bool rebindOnEnable_ = false;

@@ -626,20 +626,20 @@ def figure_clips(b):
 def house_clips():
     c = {}
     # A door leaf on its hinge: swings away from the side it is opened from, eases at the end.
-    c["DoorOpen"] = {"length": 0.9, "tracks": {"": {"rotation": keys(
+    c["DoorOpen"] = {"length": 0.9, "relative": True, "tracks": {"": {"rotation": keys(
         [(0, (0, 0, 0)), (0.2, (0, -22, 0)), (0.45, (0, -62, 0)), (0.7, (0, -85, 0)), (0.9, (0, -90, 0))])}}}
-    c["DoorClose"] = {"length": 0.8, "tracks": {"": {"rotation": keys(
+    c["DoorClose"] = {"length": 0.8, "relative": True, "tracks": {"": {"rotation": keys(
         [(0, (0, -90, 0)), (0.3, (0, -60, 0)), (0.6, (0, -8, 0)), (0.68, (0, 0, 0)), (0.74, (0, -2, 0)), (0.8, (0, 0, 0))])}}}
     # The attack camera's fall: the view drops to the floor, rolls and comes to rest looking up.
-    c["AttackCamRest"] = {"length": 0.1, "tracks": {"CamTarget": {"position": keys([(0, (0, 0, 0))]), "rotation": keys([(0, (0, 0, 0))])}}}
-    c["DeathFall"] = {"length": 1.2, "tracks": {"CamTarget": {
+    c["AttackCamRest"] = {"length": 0.1, "relative": True, "tracks": {"": {"position": keys([(0, (0, 0, 0))]), "rotation": keys([(0, (0, 0, 0))])}}}
+    c["DeathFall"] = {"length": 1.2, "relative": True, "tracks": {"": {
         "position": keys([(0, (0, 0, 0)), (0.25, (0, -0.25, 0.05)), (0.7, (0.1, -1.1, 0.2)), (0.85, (0.15, -1.38, 0.25)),
                           (0.95, (0.16, -1.3, 0.26)), (1.2, (0.17, -1.4, 0.27))]),
         "rotation": keys([(0, (0, 0, 0)), (0.25, (10, 0, 8)), (0.7, (-20, 10, 45)), (0.85, (-35, 15, 80)), (0.95, (-30, 15, 74)),
                           (1.2, (-38, 18, 84))])}}}
     # The boat drives off: a lurch, then away down the water, rocking.
     boat = [(0, (0, 0, 0)), (0.5, (0, 0, 0.3)), (1.5, (0, 0, 2.5)), (3.0, (0, 0, 9)), (5.0, (0, 0, 24)), (7.0, (0, 0, 45))]
-    c["BoatDriveOff"] = {"length": 7.0, "tracks": {"Body": {
+    c["BoatDriveOff"] = {"length": 7.0, "relative": True, "tracks": {"Body": {
         "position": keys(boat),
         "rotation": keys([(t, (-4 * min(1.0, t) + 1.5 * math.sin(t * 3), 0, 2 * math.sin(t * 2.2))) for t in [i * 0.25 for i in range(29)]])}}}
     # The helicopter lifts off: the rotor spins up, it rises, noses down and flies away.
@@ -650,14 +650,14 @@ def house_clips():
         angle -= speed * 0.05
         t += 0.05
     # Keep each step under 180 degrees so the short way round is the spinning way.
-    c["HelicopterLiftOff"] = {"length": 8.0, "tracks": {
+    c["HelicopterLiftOff"] = {"length": 8.0, "relative": True, "tracks": {
         "Body": {"position": keys([(0, (0, 0, 0)), (1.5, (0, 0, 0)), (2.5, (0, 0.8, 0)), (4.0, (0, 3.5, 1)), (6.0, (0, 9, 9)), (8.0, (0, 16, 26))]),
                  "rotation": keys([(0, (0, 0, 0)), (2.5, (0, 0, 0)), (3.0, (-2, 0, 2)), (4.0, (10, 0, -1)), (6.0, (14, 5, 0)), (8.0, (12, 8, 0))])},
         "Body/Rotor": {"rotation": keys([(tt, (0, a, 0)) for tt, (_, a, _) in rotor])}}}
     # A picture frame torn from its nail: tips off the wall face down; hangs straight again.
-    c["FrameFall"] = {"length": 0.7, "tracks": {"Picture": {"rotation": keys(
+    c["FrameFall"] = {"length": 0.7, "relative": True, "tracks": {"Picture": {"rotation": keys(
         [(0, (0, 0, 0)), (0.1, (0, 0, 12)), (0.3, (30, 0, 20)), (0.55, (80, 0, 25)), (0.7, (88, 0, 24))])}}}
-    c["FrameHang"] = {"length": 0.1, "tracks": {"Picture": {"rotation": keys([(0, (0, 0, 0))])}}}
+    c["FrameHang"] = {"length": 0.1, "relative": True, "tracks": {"Picture": {"rotation": keys([(0, (0, 0, 0))])}}}
     return c
 
 
@@ -769,14 +769,16 @@ def door():
 
 
 def rigs():
+    # The pose the attack camera moves to during an attack (the enemy's AtackCamTarget): place it
+    # as a child of the enemy, at its victim's eye height, looking at the enemy. "DeathFall"
+    # drops it to the floor from there; 3 s later it is back, ready for the next capture.
     attack_cam = {
         "name": "AttackCamRig",
         "components": [{"type": "Animator", "controller": {
             "parameters": [{"name": "DeathFall", "type": "trigger"}],
             "states": [{"name": "Ready", "clip": "clips/AttackCamRest.json"}, {"name": "DeathFall", "clip": "clips/DeathFall.json"}],
             "transitions": [{"from": "any", "to": "DeathFall", "conditions": [{"param": "DeathFall"}]},
-                            {"from": "DeathFall", "to": "Ready", "exitTime": 3.0}]}}],
-        "children": [{"name": "CamTarget"}]}
+                            {"from": "DeathFall", "to": "Ready", "exitTime": 3.0}]}}]}
     leave = lambda clip: {"parameters": [{"name": "Leave", "type": "trigger"}],
                           "states": [{"name": "Parked"}, {"name": "Leaving", "clip": clip}],
                           "transitions": [{"from": "Parked", "to": "Leaving", "conditions": [{"param": "Leave"}]}]}

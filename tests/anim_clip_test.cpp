@@ -212,6 +212,39 @@ TEST(ClipBlend, ABlendFadesTheNewClipInFromThePoseItFound) {
   EXPECT_NEAR(Angle(arm->localRotation(), Quat::Identity()), 90.0f, 0.01f);
 }
 
+TEST(RelativeClips, ARelativeClipMovesAnObjectFromWhereItWasPlaced) {
+  Sim sim;
+  ASSERT_TRUE(sim.Load(R"({"objects": [{"name": "Rig", "position": [5, 1, 0], "rotation": [0, 90, 0], "components": [{"type": "Animator",
+    "clips": {"Drop": {"relative": true, "tracks": {"": {"position": [[0, [0, 0, 0]], [1, [0, -1, 2]]],
+                                                       "rotation": [[0, [0, 0, 0]], [1, [0, 0, 90]]]}}},
+              "Rest": {"relative": true, "tracks": {"": {"position": [[0, [0, 0, 0]]], "rotation": [[0, [0, 0, 0]]]}}}},
+    "controller": {"parameters": [{"name": "Fall", "type": "trigger"}, {"name": "Up", "type": "trigger"}],
+      "states": [{"name": "Rest"}, {"name": "Drop"}],
+      "transitions": [{"from": "any", "to": "Drop", "conditions": [{"param": "Fall"}]},
+                      {"from": "any", "to": "Rest", "conditions": [{"param": "Up"}]}]}}]}]})"))
+      << sim.lastError();
+  SceneObject* rig = Obj("Rig");
+  Transform* t = rig->transform();
+  auto* anim = rig->Get<Animator>();
+  sim.RunFor(0.5f);
+  EXPECT_EQ(t->localPosition(), (Vec3{5, 1, 0})) << "resting where the scene placed it";
+  anim->SetTrigger("Fall");
+  sim.Frame();
+  sim.RunFor(0.5f - 1.0f / 60);
+  Vec3 p = t->localPosition();
+  EXPECT_NEAR(p.x, 5.0f, 1e-4f);
+  EXPECT_NEAR(p.y, 0.5f, 1e-4f);
+  EXPECT_NEAR(p.z, 1.0f, 1e-4f);
+  // The roll turns it further in its own frame: its forward (+X after the placement's turn) stays.
+  EXPECT_NEAR(t->forward().x, 1.0f, 1e-3f);
+  EXPECT_NEAR(Angle(t->localRotation(), Quat::FromEuler({0, 90, 0})), 45.0f, 0.1f);
+  // Back to rest: the placement, not the origin.
+  anim->SetTrigger("Up");
+  sim.Frame();
+  EXPECT_EQ(t->localPosition(), (Vec3{5, 1, 0}));
+  EXPECT_NEAR(Angle(t->localRotation(), Quat::FromEuler({0, 90, 0})), 0.0f, 0.01f);
+}
+
 // ---- clip files ----
 
 class ClipFileTest : public ::testing::Test {

@@ -214,34 +214,37 @@ TEST_F(AnimSceneTest, TheRigsMoveOnTheirTriggers) {
     float turned;      // degrees it has turned at least
   };
   const Case cases[] = {
-      {"AttackCamRig", "DeathFall", "CamTarget", 1.3f, {0.17f, -1.4f, 0.27f}, 0.01f, 60},
+      {"AttackCamRig", "DeathFall", "", 1.3f, {0.17f, -1.4f, 0.27f}, 0.01f, 60},
       {"Boat", "Leave", "Body", 7.2f, {0, 0, 45}, 0.5f, 0},
       {"Helicopter", "Leave", "Body", 8.2f, {0, 16, 26}, 0.5f, 5},
       {"PictureFrame", "Fall", "Picture", 0.8f, {0, 0, 0}, 0.01f, 80},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rig);
-    SceneObject* rig = LoadAndCopy("", c.rig, {0, 0, 0});
+    // Placed away from the origin: the clips move each rig from where it stands.
+    const Vec3 at{3, 2, -1};
+    SceneObject* rig = LoadAndCopy("", c.rig, at);
     ASSERT_NE(rig, nullptr);
-    Transform* t = rig->transform()->Find(c.path);
+    Transform* t = *c.path ? rig->transform()->Find(c.path) : rig->transform();
     ASSERT_NE(t, nullptr);
+    const Vec3 rest = t->localPosition();
     sim.RunFor(1);
-    EXPECT_EQ(t->localPosition(), (Vec3{0, 0, 0})) << "at rest until triggered";
+    EXPECT_EQ(t->localPosition(), rest) << "at rest until triggered";
     EXPECT_LT(Angle(t->localRotation(), Quat::Identity()), 0.01f);
     rig->Get<Animator>()->SetTrigger(c.trigger);
     sim.RunFor(c.after);
-    Vec3 p = t->localPosition();
+    Vec3 p = t->localPosition() - rest;
     EXPECT_NEAR(p.x, c.moved.x, c.within);
     EXPECT_NEAR(p.y, c.moved.y, c.within);
     EXPECT_NEAR(p.z, c.moved.z, c.within);
     EXPECT_GE(Angle(t->localRotation(), Quat::Identity()), c.turned);
   }
   // The attack camera's rig stands up again once the screen is dark, ready for the next capture.
-  SceneObject* rig = LoadAndCopy("", "AttackCamRig", {0, 0, 0});
+  SceneObject* rig = LoadAndCopy("", "AttackCamRig", {1, 1.6f, 0.8f});
   rig->Get<Animator>()->SetTrigger("DeathFall");
   sim.RunFor(4);
   EXPECT_EQ(rig->Get<Animator>()->currentStateName(), "Ready");
-  EXPECT_EQ(rig->transform()->Find("CamTarget")->localPosition(), (Vec3{0, 0, 0}));
+  EXPECT_EQ(rig->transform()->localPosition(), (Vec3{1, 1.6f, 0.8f}));
 }
 
 TEST_F(AnimSceneTest, FiguresTestWalksBothFiguresAndOpensItsDoorWithoutAnError) {

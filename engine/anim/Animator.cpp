@@ -229,7 +229,11 @@ class ControllerReader {
   bool Clip(const SceneValue& v, const std::string& at, AnimClip& out) {
     std::string pre = at.empty() ? "" : at + ": ";
     if (!v.isObject()) return Fail(pre + "expected a clip object with \"tracks\"");
-    if (!OnlyKeys(v, at, {"length", "tracks", "events"})) return false;
+    if (!OnlyKeys(v, at, {"length", "tracks", "events", "relative"})) return false;
+    if (v.has("relative")) {
+      if (!v["relative"].isBool()) return Fail(pre + "relative: expected true or false");
+      out.relative = v["relative"].asBool();
+    }
     out.tracks.clear();
     out.events.clear();
     float last = 0;
@@ -852,7 +856,21 @@ void Animator::Pose() {
                "clip '" + clip->name + "' of state '" + s.name + "': no object at path '" + t.path + "'; its track is skipped");
           continue;
         }
-        bound_.push_back({Ref<Transform>(target), &t, target->localPosition(), target->localScale(), target->localRotation()});
+        Bound b{Ref<Transform>(target), &t, target->localPosition(), target->localScale(), target->localRotation()};
+        if (clip->relative) {
+          // The pose it rests in: where it stood when this animator first moved it.
+          const Rest* found = nullptr;
+          for (const Rest& r : rest_)
+            if (r.transform.get() == target) found = &r;
+          if (!found) {
+            rest_.push_back({Ref<Transform>(target), target->localPosition(), target->localScale(), target->localRotation()});
+            found = &rest_.back();
+          }
+          b.restPosition = found->position;
+          b.restScale = found->scale;
+          b.restRotation = found->rotation;
+        }
+        bound_.push_back(b);
       }
     }
   }
@@ -866,18 +884,22 @@ void Animator::Pose() {
     Transform* tr = b.transform.get();
     if (!tr) continue;
     const AnimTrack& k = *b.track;
+    const bool rel = clip->relative;
     if (!k.position.empty()) {
       Vec3 p = AnimClip::SampleVec(k.position, at);
+      if (rel) p = b.restPosition + p;
       if (w < 1) p = Lerp(b.fromPosition, p, w);
       if (!(p == tr->localPosition())) tr->SetLocalPosition(p);
     }
     if (!k.rotation.empty()) {
       Quat q = AnimClip::SampleRot(k.rotation, at);
+      if (rel) q = b.restRotation * q;
       if (w < 1) q = Slerp(b.fromRotation, q, w);
       if (!(q == tr->localRotation())) tr->SetLocalRotation(q);
     }
     if (!k.scale.empty()) {
       Vec3 sc = AnimClip::SampleVec(k.scale, at);
+      if (rel) sc = {b.restScale.x * sc.x, b.restScale.y * sc.y, b.restScale.z * sc.z};
       if (w < 1) sc = Lerp(b.fromScale, sc, w);
       if (!(sc == tr->localScale())) tr->SetLocalScale(sc);
     }
