@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/audio/AudioLog.h"
 #include "platform/Animator.h"
 #include "platform/Character.h"
 #include "platform/Clock.h"
@@ -150,6 +151,7 @@ TEST_F(AnimSceneTest, TheEnemyGraphWalksSearchesAttacksLandsTheBlowAndFalls) {
     anim->SetFloat("Speed", 1);
     sim.Frame();
     ASSERT_EQ(anim->currentStateName(), "Walk");
+    AudioLog::Clear();
     Quat a = leg->localRotation();
     float swing = 0;
     for (int i = 0; i < 72; ++i) {  // a stride of either build
@@ -157,6 +159,13 @@ TEST_F(AnimSceneTest, TheEnemyGraphWalksSearchesAttacksLandsTheBlowAndFalls) {
       swing = std::max(swing, Angle(a, leg->localRotation()));
     }
     EXPECT_GT(swing, 20.0f) << "the legs stride";
+    const std::string who = std::string(name).substr(0, std::string(name).size() - 6);  // "Zorva"
+    auto steps = AudioLog::Of(enemy->path());
+    ASSERT_GE(steps.size(), 2u) << "a step as each foot lands";
+    for (const AudioLog::Entry& e : steps) {
+      EXPECT_EQ(e.clip, who + "Step");
+      EXPECT_TRUE(e.oneShot);
+    }
     anim->SetBool("IsWandering", true);
     anim->SetFloat("Speed", 0);
     sim.Frame();
@@ -169,6 +178,7 @@ TEST_F(AnimSceneTest, TheEnemyGraphWalksSearchesAttacksLandsTheBlowAndFalls) {
     anim->SetTrigger("Attack");
     sim.Frame();
     ASSERT_EQ(anim->currentStateName(), "Attack");
+    AudioLog::Clear();
     double entered = Clock::GameTime();
     float blow = -1;
     for (const ClipEvent& e : anim->controller.states[size_t(anim->currentState())].motion->events)
@@ -179,6 +189,9 @@ TEST_F(AnimSceneTest, TheEnemyGraphWalksSearchesAttacksLandsTheBlowAndFalls) {
     sim.RunFor(0.1f);
     ASSERT_EQ(Hits().size(), 1u);
     EXPECT_NEAR(Hits()[0] - entered, blow, 1.0 / 60 + 1e-4);
+    auto roar = AudioLog::Of(enemy->path());
+    ASSERT_EQ(roar.size(), 1u) << "a roar as it rears up";
+    EXPECT_EQ(roar[0].clip, who + "Chase");
     sim.RunFor(4);
     EXPECT_EQ(Hits().size(), 1u);
     EXPECT_EQ(anim->currentStateName(), "Idle");
