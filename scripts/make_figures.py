@@ -757,9 +757,10 @@ def door():
                 "states": [{"name": "Closed"}, {"name": "Open", "clip": "clips/DoorOpen.json"},
                            {"name": "Closing", "clip": "clips/DoorClose.json"}],
                 "defaultState": "Closed",
+                # Turned back mid-swing, the leaf eases into the other clip instead of jumping.
                 "transitions": [{"from": "Closed", "to": "Open", "conditions": [{"param": "IsOpen", "equals": True}]},
-                                {"from": "Closing", "to": "Open", "conditions": [{"param": "IsOpen", "equals": True}]},
-                                {"from": "Open", "to": "Closing", "conditions": [{"param": "IsOpen", "equals": False}]}]}},
+                                {"from": "Closing", "to": "Open", "conditions": [{"param": "IsOpen", "equals": True}], "blend": 0.25},
+                                {"from": "Open", "to": "Closing", "conditions": [{"param": "IsOpen", "equals": False}], "blend": 0.25}]}},
             {"type": "BoxCollider", "size": size, "center": centre},
             {"type": "MeshRenderer", "primitive": "Box", "size": size, "center": centre, "material": "Materials/Wood.json"},
             {"type": "NavObstacle", "size": [1.0, 2.1, 0.5], "center": centre},

@@ -132,6 +132,25 @@ TEST_F(AnimSceneTest, AClosedDoorBlocksTheWalkerAndItsSwungLeafLetsItPass) {
   EXPECT_GT(player->position().z, 2 + 0.03f + 0.35f - 0.02f) << "stopped by the closed leaf";
 }
 
+TEST_F(AnimSceneTest, ADoorTurnedBackMidSwingEasesIntoClosingWithoutAJump) {
+  SceneObject* door = LoadAndCopy("", "Door", {0, 0, 0});
+  ASSERT_NE(door, nullptr);
+  Transform* leaf = door->transform()->Find("Leaf");
+  auto* anim = leaf->sceneObject()->Get<Animator>();
+  anim->SetBool("IsOpen", true);
+  sim.RunFor(0.3f);
+  anim->SetBool("IsOpen", false);
+  Quat last = leaf->localRotation();
+  float worst = 0;
+  for (int i = 0; i < 90; ++i) {
+    sim.Frame();
+    worst = std::max(worst, Angle(last, leaf->localRotation()));
+    last = leaf->localRotation();
+  }
+  EXPECT_LT(worst, 8.0f) << "degrees in one frame";
+  EXPECT_LT(Angle(leaf->localRotation(), Quat::Identity()), 0.01f) << "shut";
+}
+
 TEST_F(AnimSceneTest, TheEnemyGraphWalksSearchesAttacksLandsTheBlowAndFalls) {
   for (const char* name : {"ZorvaFigure", "KettorFigure"}) {
     SCOPED_TRACE(name);
