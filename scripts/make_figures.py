@@ -16,6 +16,7 @@ Writes
   scenes/parts/Rigs.json                                  AttackCamRig, Boat, Helicopter, PictureFrame
   scenes/FiguresTest.json                                 both figures walking and a door opening
   scenes/FiguresPoses.json                                Zorva striking, Kettor stunned
+  scenes/FiguresCapture.json                              the attack camera falling under Zorva
 
 A figure faces +Z with its feet at its origin:
   <root>                Animator, audio
@@ -901,6 +902,23 @@ def figures_poses(zorva, kettor, clips):
                 {"type": "Camera", "fieldOfView": 60}]}]}
 
 
+def figures_capture(zorva, rigs_list, clips):
+    """The victim's last view: the attack camera's rig, falling, under Zorva rearing up."""
+    poses = figures_poses(zorva, zorva, clips)
+    z = [o for o in poses["objects"] if o["name"] == "ZorvaFigure"][0]
+    z["position"], z["rotation"] = [0.2, 0, 1.9], [0, 190, 0]
+    z["components"][0]["speed"] = 0.8
+    rig = copy.deepcopy([r for r in rigs_list if r["name"] == "AttackCamRig"][0])
+    rig["position"], rig["rotation"] = [0, 1.55, 0], [-8, 0, 0]
+    rig["components"][0]["controller"]["defaultState"] = "DeathFall"
+    rig["children"] = [{"name": "AttackCamera", "components": [{"type": "Camera", "fieldOfView": 65}]}]
+    lights = [o for o in poses["objects"] if o["name"] in ("Floor", "Wall", "Glow")]
+    lights.append({"name": "Candle", "position": [0.6, 0.5, 0.4], "components": [
+        {"type": "Light", "lightType": "Point", "color": [1.0, 0.7, 0.4], "intensity": 3.0, "range": 5}]})
+    return {"settings": dict(poses["settings"], description="The attack camera falling under Zorva."),
+            "objects": lights + [z, rig]}
+
+
 def main():
     write_meshes("Zorva", zorva_meshes())
     write_meshes("Kettor", kettor_meshes())
@@ -917,6 +935,7 @@ def main():
     write_json("parts/Rigs.json", {"templates": rigs()})
     write_json("FiguresTest.json", figures_test(zorva, kettor, d))
     write_json("FiguresPoses.json", figures_poses(zorva, kettor, clips))
+    write_json("FiguresCapture.json", figures_capture(zorva, rigs(), clips))
 
 
 if __name__ == "__main__":

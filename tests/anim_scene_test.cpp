@@ -303,4 +303,15 @@ TEST_F(AnimSceneTest, FiguresPosesHoldsTheStrikeAndTheFallWithoutAnError) {
   EXPECT_EQ(sim.log().Count("", true), 0) << "no error lines";
 }
 
+TEST_F(AnimSceneTest, FiguresCaptureDropsTheAttackCameraToTheFloor) {
+  ASSERT_TRUE(sim.OpenScene("FiguresCapture")) << sim.lastError();
+  Transform* cam = Obj("AttackCamera")->transform();
+  float start = cam->position().y;
+  sim.RunFor(1.5f);
+  EXPECT_GT(start, 1.4f);
+  EXPECT_LT(cam->position().y, 0.3f) << "on the floor";
+  EXPECT_GT(cam->position().y, 0.0f) << "not through it";
+  EXPECT_EQ(sim.log().Count("", true), 0) << "no error lines";
+}
+
 }  // namespace
