@@ -95,6 +95,8 @@ struct Quat {
 
 /// Angle in degrees between two rotations.
 float Angle(Quat a, Quat b);
+/// Spherical interpolation from `a` (t = 0) to `b` (t = 1) the short way round; unit result.
+Quat Slerp(Quat a, Quat b, float t);
 
 struct Color {
   float r = 1, g = 1, b = 1, a = 1;

@@ -3,9 +3,11 @@
 //
 // A Collider on an object puts a shape into the physics world at the object's pose (and scale).
 // It belongs to the RigidBody on its own object or the nearest ancestor, if any; otherwise it is
-// static (moved only when its object is moved). Switching a collider or its object off takes the
-// shape out of the world without counting as leaving a trigger volume; switching it back on puts
-// it back where the object now is. Destroying it does not count as leaving either.
+// static (moved only when its object is moved: it is where its object is for the next ray cast,
+// character move and physics step, so a door leaf swung by its animator blocks where it is drawn).
+// Switching a collider or its object off takes the shape out of the world without counting as
+// leaving a trigger volume; switching it back on puts it back where the object now is.
+// Destroying it does not count as leaving either.
 //
 // Contact callbacks (OnVolumeEnter/Exit, OnContact) go to every component of the objects
 // of both colliders (and of their bodies' objects, when different), after each physics step.

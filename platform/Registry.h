@@ -75,6 +75,8 @@ class LoadContext {
   virtual std::shared_ptr<void> LoadAsset(std::type_index type, const std::string& path) = 0;
   /// Reads a hook: a JSON array of calls.
   virtual void ReadHook(const SceneValue& v, SceneHook& hook) = 0;
+  /// The folder holding scenes/ and assets/ of the scene being read.
+  virtual std::string rootPath() const { return App::RootPath(); }
 };
 
 /// Maps objects of a copied subtree to their copies (for Spawn).

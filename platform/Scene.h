@@ -144,11 +144,17 @@ class Transform final : public Component {
 
   /// Grows whenever this transform or any ancestor moves, turns, scales or is re-parented.
   uint64_t worldVersion() const;
+  /// Grows whenever any transform moves, turns, scales or is re-parented.
+  static uint64_t changesSoFar() { return changes_; }
 
  private:
   friend class detail::WorldImpl;
   friend class SceneObject;
-  void Touch() { ++version_; }
+  void Touch() {
+    ++version_;
+    ++changes_;
+  }
+  static inline uint64_t changes_ = 0;
   Vec3 localPosition_{};
   Quat localRotation_{};
   Vec3 localScale_{1, 1, 1};

@@ -204,9 +204,9 @@ void PhysicsScene::CharacterDestroyed(CharacterMover* m) {
   m->SetHandle(0);
 }
 
-void PhysicsScene::SyncFromTransforms() {
-  // Static colliders follow their objects when moved; kinematic bodies are driven by theirs;
-  // a dynamic body moved by code is teleported.
+void PhysicsScene::SyncStaticColliders() {
+  if (Transform::changesSoFar() == staticSynced_) return;
+  staticSynced_ = Transform::changesSoFar();
   for (auto it = staticColliders_.begin(); it != staticColliders_.end();) {
     auto* c = static_cast<Collider*>(it->second.component.get());
     if (!c) {
@@ -220,6 +220,12 @@ void PhysicsScene::SyncFromTransforms() {
     }
     ++it;
   }
+}
+
+void PhysicsScene::SyncFromTransforms() {
+  // Static colliders follow their objects when moved; kinematic bodies are driven by theirs;
+  // a dynamic body moved by code is teleported.
+  SyncStaticColliders();
   for (auto it = bodies_.begin(); it != bodies_.end();) {
     auto* rb = static_cast<RigidBody*>(it->second.component.get());
     if (!rb) {
@@ -432,6 +438,7 @@ void CharacterMover::OnFrame() {
   if (!w.IsValid(id)) return;
   Vec3 here = transform()->position();
   if (here != lastPosition_) w.SetCharacterPosition(id, here);  // moved by code (respawn, ladder)
+  g_scene->SyncStaticColliders();  // a door swung since the last step blocks where it now is
   float dt = Clock::FrameTime();
   if (dt <= 0) return;
   Vec2 axes = Controls::MoveAxes();
@@ -472,6 +479,7 @@ RayHit ToHit(const phys::RayHit& h) {
 
 bool CastRay(Vec3 origin, Vec3 direction, RayHit& hit, float maxDistance, int32_t layerMask) {
   if (!g_scene) return false;
+  g_scene->SyncStaticColliders();
   auto h = g_scene->world().CastRay(origin, direction, maxDistance, uint32_t(layerMask));
   if (!h) return false;
   hit = ToHit(*h);
@@ -481,6 +489,7 @@ bool CastRay(Vec3 origin, Vec3 direction, RayHit& hit, float maxDistance, int32_
 std::vector<RayHit> CastRayAll(Vec3 origin, Vec3 direction, float maxDistance, int32_t layerMask) {
   std::vector<RayHit> out;
   if (!g_scene) return out;
+  g_scene->SyncStaticColliders();
   for (auto& h : g_scene->world().CastRayAll(origin, direction, maxDistance, uint32_t(layerMask)))
     if (h.colliderUser) out.push_back(ToHit(h));
   return out;
