@@ -25,6 +25,15 @@
 #include "Scripts/UIManager.h"
 // ---- end play flow, fader, settings, ads, relays (includes) ----
 
+// ---- coins, main menu, shops, play settings (includes) ----
+#include "Scripts/Coin.h"
+#include "Scripts/CoinManager.h"
+#include "Scripts/CoinScore.h"
+#include "Scripts/GameSettings.h"
+#include "Scripts/GetCoinPanel.h"
+#include "Scripts/RewardVideoOffer.h"
+// ---- end coins, main menu, shops, play settings (includes) ----
+
 namespace dh {
 
 void RegisterGameClasses() {
@@ -53,6 +62,15 @@ void RegisterGameClasses() {
   Registry::Register<AnimatorEventCaller>("AnimatorEventCaller");
   Registry::Register<MenuManager>("MenuManager");
   // ---- end play flow, fader, settings, ads, relays ----
+
+  // ---- coins, main menu, shops, play settings ----
+  Registry::Register<Coin, Interactable>("Coin");
+  Registry::Register<GetCoinPanel>("GetCoinPanel");
+  Registry::Register<CoinManager>("CoinManager");
+  Registry::Register<CoinScore>("CoinScore");
+  Registry::Register<RewardVideoOffer>("RewardVideoOffer");
+  Registry::Register<GameSettings>("GameSettings");
+  // ---- end coins, main menu, shops, play settings ----
 }
 
 }  // namespace dh
