@@ -31,7 +31,9 @@
 #include "Scripts/CoinScore.h"
 #include "Scripts/GameSettings.h"
 #include "Scripts/GetCoinPanel.h"
+#include "Scripts/ModsManager.h"
 #include "Scripts/RewardVideoOffer.h"
+#include "Scripts/SkinManager.h"
 // ---- end coins, main menu, shops, play settings (includes) ----
 
 namespace dh {
@@ -70,6 +72,8 @@ void RegisterGameClasses() {
   Registry::Register<CoinScore>("CoinScore");
   Registry::Register<RewardVideoOffer>("RewardVideoOffer");
   Registry::Register<GameSettings>("GameSettings");
+  Registry::Register<SkinManager>("SkinManager");
+  Registry::Register<ModsManager>("ModsManager");
   // ---- end coins, main menu, shops, play settings ----
 }
 
