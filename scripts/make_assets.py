@@ -327,11 +327,11 @@ def mods():
 
 def coin_bag_mesh():
     """A sack of coins: a round body narrowing to a tied neck and a loose top, made by turning a
-    profile around Y (OBJ's right-handed frame, +Y up), 0.3 m tall."""
-    profile = [(0.0, 0.0), (0.08, 0.005), (0.12, 0.03), (0.14, 0.07), (0.14, 0.12), (0.12, 0.17), (0.08, 0.21),
-               (0.04, 0.235), (0.035, 0.245), (0.05, 0.26), (0.07, 0.285), (0.05, 0.30), (0.0, 0.30)]
+    profile around Y (OBJ's right-handed frame, +Y up), 0.39 m tall."""
+    profile = [(0.0, 0.0), (0.10, 0.006), (0.15, 0.04), (0.17, 0.09), (0.17, 0.16), (0.145, 0.22), (0.095, 0.27),
+               (0.045, 0.30), (0.04, 0.315), (0.065, 0.335), (0.09, 0.37), (0.06, 0.39), (0.0, 0.385)]
     seg = 16
-    lines = ["# A coin bag: a turned profile, 0.3 m tall", "o CoinBag"]
+    lines = ["# A coin bag: a turned profile, 0.39 m tall", "o CoinBag"]
     for r, y in profile:
         for k in range(seg + 1):
             a = 2 * math.pi * k / seg

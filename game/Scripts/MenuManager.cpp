@@ -47,6 +47,8 @@ void MenuManager::OnFirstFrame() {
   if (Toggle* t = DarkModeToggle.get()) t->SetIsOnQuietly(Variables::IsDarkMode);
   if (Toggle* t = MusicToggle.get()) t->SetIsOnQuietly(Variables::IsMusicOn);
   Atmosphere::SetFog(Variables::IsDarkMode);
+  Log::Info("menu: balance " + std::to_string(Variables::Money) + ", level " + std::to_string(Variables::difficulty) +
+            ", dark mode " + (Variables::IsDarkMode ? "on" : "off") + ", music " + (Variables::IsMusicOn ? "on" : "off"));
 }
 
 // ---- polling ----

@@ -151,6 +151,8 @@ void SkinManager::InitializeSkins() {
   kettorIndex = KettorSelectedIndex = LoadSelection(Pk::kKettorSelectedIndex, kettorTextures.size());
   isZorva = true;
   index = zorvaIndex;
+  Log::Info("SkinManager: selected skins: Zorva " + std::to_string(ZorvaSelectedIndex) + ", Kettor " +
+            std::to_string(KettorSelectedIndex));
 
   if (!zorvaTextures.empty()) {
     SetTexture(ZorvaTemp1, zorvaTextures[static_cast<size_t>(ZorvaSelectedIndex)]);
