@@ -211,13 +211,17 @@ TEST_F(CoinTest, ClosingBeforeClaimingKeepsTheBagAndReopeningReevaluatesTheVideo
   EXPECT_NE(Description().find("no ad available"), std::string::npos);
 }
 
-TEST_F(CoinTest, ABagPaysOnceEvenWhenALateVideoCallbackArrives) {
+TEST_F(CoinTest, ABagPaysOnceEvenWhenALateVideoCallbackOrAStaleAimArrives) {
   Load(1);
-  ActiveBag(false)->Interact();
+  Coin* bag = ActiveBag(false);
+  bag->Interact();
   manager->claim();
   manager->CompleteMethod(true);
   manager->claim();
   EXPECT_EQ(Variables::Money, 50);
+  bag->Interact();  // the player's aim still rested on it
+  EXPECT_FALSE(Shown("ClaimBtn") || Shown("DoubleClaimBtn")) << "the countdown panel stays as it is";
+  EXPECT_TRUE(manager->invokeClosing);
 }
 
 TEST_F(CoinTest, TheBalanceStopsAtTheLargest32BitValue) {

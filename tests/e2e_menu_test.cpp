@@ -43,6 +43,8 @@ TEST(EndToEndMenu, ChoicesMadeInTheMenuAreThereAtTheNextStart) {
   EXPECT_NE(first.out.find("menu: balance 100, level 1, dark mode off, music on"), std::string::npos) << first.out;
   EXPECT_NE(first.out.find("scene 'GameScene' loaded"), std::string::npos) << "the play button starts the game";
   EXPECT_LT(first.out.find("scene 'GameScene' loaded"), first.out.find("script: in the game"));
+  EXPECT_NE(first.out.find("play settings: level 2, dark mode on, music off"), std::string::npos)
+      << "the play-through starts with the menu's choices";
   EXPECT_EQ(first.out.find("nothing to click on"), std::string::npos) << first.out;
 
   // What the store holds now (read as the game reads it).

@@ -18,6 +18,8 @@ void Coin::CanInteract() {
 }
 
 void Coin::Interact() {
+  // A bag that has paid is out of the world; a stale aim at it opens nothing.
+  if (paid_) return;
   if (CoinManager* manager = Manager.get()) {
     manager->ShowCoinGettingUI(this);
   } else {

@@ -82,6 +82,7 @@ void CoinManager::ChooseSpecialBag() {
 // ---- the panel ----
 
 void CoinManager::ShowCoinGettingUI(Coin* coin) {
+  if (coin && coin->paid()) return;  // its reward is taken; the panel (and its countdown) stay as they are
   currentcoin = coin;
   GetCoinPanel* panel = CoinPanelGetter.get();
   if (!panel || !coin) return;

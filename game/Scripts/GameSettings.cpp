@@ -24,6 +24,8 @@ void GameSettings::Describe(ClassBuilder<GameSettings>& c) {
 void GameSettings::OnCreate() { Atmosphere::SetFog(Variables::IsDarkMode); }
 
 void GameSettings::OnFirstFrame() {
+  Log::Info("play settings: level " + std::to_string(Variables::difficulty) + ", dark mode " +
+            (Variables::IsDarkMode ? "on" : "off") + ", music " + (Variables::IsMusicOn ? "on" : "off"));
   if (Toggle* t = MusicToggle.get()) t->SetIsOnQuietly(Variables::IsMusicOn);
   GameManager* gm = GameManager::Instance();
   if (!gm) {
