@@ -62,6 +62,8 @@ TEST(EndToEndMenu, ChoicesMadeInTheMenuAreThereAtTheNextStart) {
   ProgramRun second = Headless("menu_reopen.txt", data.path(), 5);
   ASSERT_EQ(second.code, 0) << second.out;
   EXPECT_NE(second.out.find("menu: balance 350, level 2, dark mode on, music off"), std::string::npos) << second.out;
+  EXPECT_NE(second.out.find("SkinManager: the stored skins are worn: Zorva 0, Kettor 1"), std::string::npos)
+      << "Kettor wears the bought skin from the start";
   EXPECT_NE(second.out.find("SkinManager: selected skins: Zorva 0, Kettor 1"), std::string::npos) << second.out;
 }
 

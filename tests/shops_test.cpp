@@ -73,13 +73,18 @@ const std::string kSkinShop = R"({"objects": [
     "KettorRender1": {"ref": "KettorModel/Body"}, "KettorRender2": {"ref": "KettorModel/Head"}}],
    "children": [)" + Buttons() + R"(]}]})";
 
-const std::string kModShop = R"({"objects": [
-  {"name": "Shop", "active": false, "components": [{"type": "ModsManager",
-    "NextBtn": {"ref": "Shop/Next"}, "PreviousBtn": {"ref": "Shop/Previous"}, "SelectBtn": {"ref": "Shop/Select"},
-    "BuyBtn": {"ref": "Shop/Buy"}, "QuitBtn": {"ref": "Shop/Quit"},
-    "SelectUI": {"ref": "Shop/SelectLabel"}, "PriceUI": {"ref": "Shop/PriceLabel"},
+/// The mods shop on an object named `name` (its buttons below it), as a list of root objects.
+std::string ModShopObjects(const std::string& name) {
+  auto ref = [&](const char* child) { return R"({"ref": ")" + name + "/" + child + R"("})"; };
+  return R"({"name": ")" + name + R"(", "active": false, "components": [{"type": "ModsManager",
+    "NextBtn": )" + ref("Next") + R"(, "PreviousBtn": )" + ref("Previous") + R"(, "SelectBtn": )" + ref("Select") + R"(,
+    "BuyBtn": )" + ref("Buy") + R"(, "QuitBtn": )" + ref("Quit") + R"(,
+    "SelectUI": )" + ref("SelectLabel") + R"(, "PriceUI": )" + ref("PriceLabel") + R"(,
     "ModObjectsMaterials": [{"color": [1, 1, 1]}, {"color": [1, 1, 1]}]}],
-   "children": [)" + Buttons() + R"(]}]})";
+   "children": [)" + Buttons() + "]}";
+}
+
+const std::string kModShop = R"({"objects": [)" + ModShopObjects("Shop") + "]}";
 
 class ShopTest : public ::testing::Test {
  protected:
@@ -362,6 +367,34 @@ TEST_F(ShopTest, AnEmptyModFolderLeavesTheShopUsable) {
   EXPECT_FALSE(Active("Shop/Next") || Active("Shop/Previous") || Active("Shop/Buy"));
   Press("Quit");
   EXPECT_FALSE(SelectInteractable());
+}
+
+TEST_F(ShopTest, TheMenuPutsTheStoredSelectionsOnTheLiveMaterialsBeforeAnyShopOpens) {
+  Skins("ZorvaSkin", {"a_0", "b_0", "c_0"});
+  Skins("KettorSkin", {"a_0", "b_0"});
+  ModFile("a", "0");
+  ModFile("b", "300");
+  ModFile("c", "0");
+  std::string scene = kSkinShop;
+  scene.insert(scene.find('[') + 1, R"({"name": "Menu", "components": [{"type": "MenuManager"}]}, )" + ModShopObjects("Mods") + ", ");
+  sim = std::make_unique<Sim>(60, root.path());
+  DataFolder::Set(data.path());
+  SaveFile::Save("zorvaSelectedIndex", 2);
+  SaveFile::Save("kettorSelectedIndex", 1);
+  SaveFile::Save("ModSelectedIndex", 2);
+  ASSERT_TRUE(sim->Load(scene)) << sim->lastError();
+  sim->Frame();
+  SkinManager* skins = Obj("Shop")->Get<SkinManager>();
+  ModsManager* shopOfMods = Obj("Mods")->Get<ModsManager>();
+  ASSERT_FALSE(Active("Shop") || Active("Mods"));
+  EXPECT_EQ(skins->ZorvaLayer1->mainTexture, skins->zorvaTextures[2]);
+  EXPECT_EQ(skins->ZorvaLayer2->mainTexture, skins->zorvaTextures[2]);
+  EXPECT_EQ(skins->KettorLayer1->mainTexture, skins->kettorTextures[1]);
+  EXPECT_EQ(shopOfMods->ModObjectsMaterials[0]->mainTexture, shopOfMods->Mods[2]->TexturesMods[0].texture);
+  EXPECT_FALSE(SaveFile::Exists("Zorva") || SaveFile::Exists("Mods")) << "nothing is stored before a shop opens";
+  Open();
+  EXPECT_EQ(skins->ZorvaPrices.size(), 3u) << "the catalogue is read once";
+  EXPECT_EQ(Label("SelectLabel"), "Selected");
 }
 
 }  // namespace

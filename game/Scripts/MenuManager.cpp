@@ -3,6 +3,8 @@
 #include <string>
 
 #include "Scripts/AdsController.h"
+#include "Scripts/ModsManager.h"
+#include "Scripts/SkinManager.h"
 #include "Scripts/PersistedKeys.h"
 #include "Scripts/Variables.h"
 #include "platform/Log.h"
@@ -47,6 +49,9 @@ void MenuManager::OnFirstFrame() {
   if (Toggle* t = DarkModeToggle.get()) t->SetIsOnQuietly(Variables::IsDarkMode);
   if (Toggle* t = MusicToggle.get()) t->SetIsOnQuietly(Variables::IsMusicOn);
   Atmosphere::SetFog(Variables::IsDarkMode);
+  // The looks chosen in the shops, worn from the start (the shops themselves open later, if ever).
+  for (SkinManager* shop : FindAll<SkinManager>(true)) shop->WearStoredSkins();
+  for (ModsManager* shop : FindAll<ModsManager>(true)) shop->WearStoredMod();
   Log::Info("menu: balance " + std::to_string(Variables::Money) + ", level " + std::to_string(Variables::difficulty) +
             ", dark mode " + (Variables::IsDarkMode ? "on" : "off") + ", music " + (Variables::IsMusicOn ? "on" : "off"));
 }

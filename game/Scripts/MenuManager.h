@@ -3,7 +3,8 @@
 // Variables when the menu starts, mirrors them into the difficulty dropdown and the dark-mode and
 // music toggles, polls those widgets every frame and stores each change, describes the chosen
 // difficulty (level 2 forces dark mode on and locks its toggle; leaving it gives the player's
-// own choice back), and starts the game or quits.
+// own choice back), and starts the game or quits. When it starts it also has the shops of the
+// scene put the stored skin and mod selections on their live materials.
 #include "platform/Audio.h"
 #include "platform/Registry.h"
 #include "platform/Script.h"

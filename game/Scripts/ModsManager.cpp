@@ -29,6 +29,7 @@ void ModsManager::Describe(ClassBuilder<ModsManager>& c) {
       .Field("ModObjectsMaterials", &ModsManager::ModObjectsMaterials)
       .Method("InitializeMods", &ModsManager::InitializeMods)
       .Method("AffecteMaterials", &ModsManager::AffecteMaterials)
+      .Method("WearStoredMod", &ModsManager::WearStoredMod)
       .Method("OnNextPressed", &ModsManager::OnNextPressed)
       .Method("OnPreviousPressed", &ModsManager::OnPreviousPressed)
       .Method("OnBuyPressed", &ModsManager::OnBuyPressed)
@@ -48,6 +49,12 @@ void ModsManager::OnCreate() {
   bind(SelectBtn, &ModsManager::OnSelectPressed);
   bind(QuitBtn, &ModsManager::OnModSelectionQuit);
 
+  LoadCatalogue();
+}
+
+void ModsManager::LoadCatalogue() {
+  if (catalogueLoaded_) return;
+  catalogueLoaded_ = true;
   Mods.clear();
   ModPrices.clear();
   for (const std::string& path : ResourceFolder::Files("Mods")) {
@@ -58,6 +65,22 @@ void ModsManager::OnCreate() {
   for (const auto& mod : Mods) ModPrices.push_back(mod->Price);
 }
 
+int32_t ModsManager::StoredSelection() const {
+  int32_t i = SaveFile::LoadInt(Pk::kModSelectedIndex, 0);
+  if (i < 0 || i >= count()) {
+    if (i != 0)
+      Log::Info("ModsManager: the stored \"ModSelectedIndex\" " + std::to_string(i) +
+                " is not a mod of the shop; the first mod is shown");
+    return 0;
+  }
+  return i;
+}
+
+void ModsManager::WearStoredMod() {
+  LoadCatalogue();
+  AffecteMaterials(StoredSelection());
+}
+
 void ModsManager::OnActivated() {
   InitializeMods();
   Log::Info("initializing");
@@ -66,13 +89,7 @@ void ModsManager::OnActivated() {
 // ---- opening ----
 
 void ModsManager::InitializeMods() {
-  ModSelectedIndex = SaveFile::LoadInt(Pk::kModSelectedIndex, 0);
-  if (ModSelectedIndex < 0 || ModSelectedIndex >= count()) {
-    if (ModSelectedIndex != 0)
-      Log::Info("ModsManager: the stored \"ModSelectedIndex\" " + std::to_string(ModSelectedIndex) +
-                " is not a mod of the shop; the first mod is shown");
-    ModSelectedIndex = 0;
-  }
+  ModSelectedIndex = StoredSelection();
   index = ModSelectedIndex;
   CheckUnlocks();
 }

@@ -35,6 +35,8 @@ class ModsManager : public Script {
   void InitializeMods();
   /// Puts mod `mod_index` on the live materials.
   void AffecteMaterials(int32_t mod_index);
+  /// Puts the stored selection on the live materials (the menu does it when it starts).
+  void WearStoredMod();
 
   void OnNextPressed();
   void OnPreviousPressed();
@@ -50,6 +52,9 @@ class ModsManager : public Script {
  private:
   void CheckUnlocks();
   void PrepareCharacter();
+  void LoadCatalogue();
+  int32_t StoredSelection() const;
+  bool catalogueLoaded_ = false;
   int32_t count() const { return static_cast<int32_t>(Mods.size()); }
   bool warnedShortMod_ = false;
 };

@@ -97,6 +97,7 @@ void SkinManager::Describe(ClassBuilder<SkinManager>& c) {
       .Field("KettorRender2", &SkinManager::KettorRender2)
       .Method("InitializeSkins", &SkinManager::InitializeSkins)
       .Method("ApplySkins", &SkinManager::ApplySkins)
+      .Method("WearStoredSkins", &SkinManager::WearStoredSkins)
       .Method("OnNextPressed", &SkinManager::OnNextPressed)
       .Method("OnPreviousPressed", &SkinManager::OnPreviousPressed)
       .Method("OnBuyPressed", &SkinManager::OnBuyPressed)
@@ -126,12 +127,33 @@ void SkinManager::OnCreate() {
   bind(SkinsZorvaBtn, &SkinManager::SwitchToZorva);
   bind(SkinsKettorBtn, &SkinManager::SwitchToKettor);
 
+  LoadCatalogue();
+}
+
+void SkinManager::LoadCatalogue() {
+  if (catalogueLoaded_) return;
+  catalogueLoaded_ = true;
   zorvaTextures = LoadFolder("ZorvaSkin");
   kettorTextures = LoadFolder("KettorSkin");
   ZorvaPrices.clear();
   KettorPrices.clear();
   for (const auto& t : zorvaTextures) ZorvaPrices.push_back(PriceOf(t->name));
   for (const auto& t : kettorTextures) KettorPrices.push_back(PriceOf(t->name));
+}
+
+void SkinManager::WearStoredSkins() {
+  LoadCatalogue();
+  int32_t z = LoadSelection(Pk::kZorvaSelectedIndex, zorvaTextures.size());
+  int32_t k = LoadSelection(Pk::kKettorSelectedIndex, kettorTextures.size());
+  if (!zorvaTextures.empty()) {
+    SetTexture(ZorvaLayer1, zorvaTextures[static_cast<size_t>(z)]);
+    SetTexture(ZorvaLayer2, zorvaTextures[static_cast<size_t>(z)]);
+  }
+  if (!kettorTextures.empty()) {
+    SetTexture(KettorLayer1, kettorTextures[static_cast<size_t>(k)]);
+    SetTexture(KettorLayer2, kettorTextures[static_cast<size_t>(k)]);
+  }
+  Log::Info("SkinManager: the stored skins are worn: Zorva " + std::to_string(z) + ", Kettor " + std::to_string(k));
 }
 
 void SkinManager::OnActivated() {

@@ -50,6 +50,9 @@ class SkinManager : public Script {
   void InitializeSkins();
   /// The close control: the live materials back on the models, and the shop hidden.
   void ApplySkins();
+  /// Puts the stored selections on the live materials (the menu does it when it starts, so the
+  /// chosen skins are worn from the start of every run, before the shop is ever opened).
+  void WearStoredSkins();
 
   void OnNextPressed();
   void OnPreviousPressed();
@@ -69,7 +72,9 @@ class SkinManager : public Script {
  private:
   void CheckUnlocks();
   void PrepareCharacter();
+  void LoadCatalogue();
   int32_t count() const;
+  bool catalogueLoaded_ = false;
 };
 
 }  // namespace dh
