@@ -397,4 +397,18 @@ TEST_F(ShopTest, TheMenuPutsTheStoredSelectionsOnTheLiveMaterialsBeforeAnyShopOp
   EXPECT_EQ(Label("SelectLabel"), "Selected");
 }
 
+TEST_F(ShopTest, AModFileThatCannotBeReadIsLeftOutWithALineNamingIt) {
+  ModFile("a", "0");
+  ModFile("c", "0");
+  std::ofstream(fs::path(root.path()) / "assets" / "Resources" / "Mods" / "b.json") << R"({"Price": 300, "TexturesMods": [)";
+  std::ofstream(fs::path(root.path()) / "assets" / "Resources" / "Mods" / "d.json") << "[1, 2]";
+  Start(kModShop);
+  Open();
+  ModsManager* shop = Obj("Shop")->Get<ModsManager>();
+  EXPECT_EQ(shop->Mods.size(), 2u);
+  EXPECT_EQ(sim->log().Count("b.json is not valid JSON", true), 1);
+  EXPECT_EQ(sim->log().Count("d.json: the file must hold a JSON object", true), 1);
+  EXPECT_EQ(SaveFile::LoadBoolList("Mods"), (std::vector<bool>{true, true}));
+}
+
 }  // namespace
