@@ -28,6 +28,16 @@
 // ---- connectivity (includes) ----
 #include "NetworkCheck.h"
 // ---- end connectivity (includes) ----
+// ---- coins, main menu, shops, play settings (includes) ----
+#include "Scripts/Coin.h"
+#include "Scripts/CoinManager.h"
+#include "Scripts/CoinScore.h"
+#include "Scripts/GameSettings.h"
+#include "Scripts/GetCoinPanel.h"
+#include "Scripts/ModsManager.h"
+#include "Scripts/RewardVideoOffer.h"
+#include "Scripts/SkinManager.h"
+// ---- end coins, main menu, shops, play settings (includes) ----
 
 namespace dh {
 
@@ -61,6 +71,16 @@ void RegisterGameClasses() {
   // ---- connectivity ----
   Registry::Register<NetworkCheck>("NetworkCheck");
   // ---- end connectivity ----
+  // ---- coins, main menu, shops, play settings ----
+  Registry::Register<Coin, Interactable>("Coin");
+  Registry::Register<GetCoinPanel>("GetCoinPanel");
+  Registry::Register<CoinManager>("CoinManager");
+  Registry::Register<CoinScore>("CoinScore");
+  Registry::Register<RewardVideoOffer>("RewardVideoOffer");
+  Registry::Register<GameSettings>("GameSettings");
+  Registry::Register<SkinManager>("SkinManager");
+  Registry::Register<ModsManager>("ModsManager");
+  // ---- end coins, main menu, shops, play settings ----
 }
 
 }  // namespace dh

@@ -22,10 +22,11 @@ void Set(const std::string& dir);
 
 namespace Preferences {
 int32_t GetInt(const std::string& key, int32_t defaultValue = 0);
-void SetInt(const std::string& key, int32_t value);
+/// True when the value is stored (false, after an error line, when the store refused it).
+bool SetInt(const std::string& key, int32_t value);
 /// A stored value that is not a finite number reads as absent.
 float GetFloat(const std::string& key, float defaultValue = 0.0f);
-void SetFloat(const std::string& key, float value);
+bool SetFloat(const std::string& key, float value);
 bool Has(const std::string& key);
 void Remove(const std::string& key);
 }  // namespace Preferences
@@ -35,8 +36,9 @@ bool Exists(const std::string& key);
 int32_t LoadInt(const std::string& key, int32_t defaultValue = 0);
 /// An absent key or a value of another type gives the empty list.
 std::vector<bool> LoadBoolList(const std::string& key);
-void Save(const std::string& key, int32_t value);
-void Save(const std::string& key, const std::vector<bool>& value);
+/// True when the value is stored (false, after an error line, when the store refused it).
+bool Save(const std::string& key, int32_t value);
+bool Save(const std::string& key, const std::vector<bool>& value);
 }  // namespace SaveFile
 
 namespace Stores {

@@ -496,7 +496,7 @@ TEST(PlayFlowScenes, TheMenuStartsTheGameSceneAgainWithFreshManagers) {
   Sim sim(kFps);
   ASSERT_TRUE(sim.OpenScene("MainMenu")) << sim.lastError();
   sim.Frame();
-  ASSERT_TRUE(UI::Click(Obj("Canvas/PlayBtn")));
+  ASSERT_TRUE(UI::Click(Obj("Canvas/Column/PlayBtn")));
   sim.Frame();
   ASSERT_EQ(Scenes::Current(), "GameScene") << "the play button loads the game at once";
   UIManager* first = UIManager::Instance();
@@ -506,7 +506,7 @@ TEST(PlayFlowScenes, TheMenuStartsTheGameSceneAgainWithFreshManagers) {
   sim.Frame();
   ASSERT_EQ(Scenes::Current(), "MainMenu");
   EXPECT_EQ(UIManager::Instance(), nullptr) << "the old registration went with its scene";
-  ASSERT_TRUE(UI::Click(Obj("Canvas/PlayBtn")));
+  ASSERT_TRUE(UI::Click(Obj("Canvas/Column/PlayBtn")));
   sim.Frame();
   ASSERT_EQ(Scenes::Current(), "GameScene");
   ASSERT_NE(UIManager::Instance(), nullptr);
