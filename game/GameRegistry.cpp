@@ -25,6 +25,18 @@
 #include "Scripts/UIManager.h"
 // ---- end play flow, fader, settings, ads, relays (includes) ----
 
+// ---- enemies, weapons, world interactables, escape routes (includes) ----
+#include "Scripts/Door.h"
+#include "Scripts/EnemyAI.h"
+#include "Scripts/EngineTrigger.h"
+#include "Scripts/ExitManager.h"
+#include "Scripts/Ladder.h"
+#include "Scripts/MultiLock.h"
+#include "Scripts/OctopusDeath.h"
+#include "Scripts/PictureFrame.h"
+#include "Scripts/Teleport.h"
+// ---- end enemies, weapons, world interactables, escape routes (includes) ----
+
 namespace dh {
 
 void RegisterGameClasses() {
@@ -53,6 +65,18 @@ void RegisterGameClasses() {
   Registry::Register<AnimatorEventCaller>("AnimatorEventCaller");
   Registry::Register<MenuManager>("MenuManager");
   // ---- end play flow, fader, settings, ads, relays ----
+
+  // ---- enemies, weapons, world interactables, escape routes ----
+  Registry::Register<EnemyAI>("EnemyAI");
+  Registry::Register<Door, Interactable>("Door");
+  Registry::Register<MultiLock, Interactable>("MultiLock");
+  Registry::Register<ExitManager>("ExitManager");
+  Registry::Register<EngineTrigger>("EngineTrigger");
+  Registry::Register<OctopusDeath>("OctopusDeath");
+  Registry::Register<PictureFrame>("PictureFrame");
+  Registry::Register<Ladder>("Ladder");
+  Registry::Register<Teleport>("Teleport");
+  // ---- end enemies, weapons, world interactables, escape routes ----
 }
 
 }  // namespace dh
