@@ -11,6 +11,7 @@
 #include "engine/core/Engine.h"
 #include "engine/setup/EngineSetup.h"
 #include "engine/setup/InputScript.h"
+#include "platform/Clock.h"
 #include "platform/Log.h"
 #include "platform/Stores.h"
 
@@ -84,7 +85,9 @@ int main(int argc, char** argv) {
   }
   if (!engine.OpenScene(scene)) return 2;  // the loader has logged what was wrong
   engine.RunFor(seconds, fps);
-  dh::Log::Info("headless run ended after " + std::to_string(seconds) + " s of game time");
+  // A script's quit ends the run early: say when it really ended.
+  dh::Log::Info("headless run ended after " + std::to_string(dh::Clock::RealTime()) + " s (" +
+                std::to_string(dh::Clock::GameTime()) + " s of game time)");
   engine.Shutdown();
   engine.RemoveSystem(&inputs);
   return 0;

@@ -26,7 +26,7 @@ void EngineTrigger::SimulateExitTrigger() {
 
 void EngineTrigger::ExitClear() {
   CanEscape = true;
-  Log::Info("engine at '" + sceneObject()->path() + "' is ready to start");
+  Log::Info("engine at '" + sceneObject()->path() + "' is armed: its route is clear");
 }
 
 void EngineTrigger::OnVolumeEnter(Collider& other) {

@@ -1,0 +1,166 @@
+// End to end on the real WorldTest scene: a scripted capture (a thrown wrench calls Kettor, who
+// comes through the east door, sees the player and attacks) and a scripted boat escape, played
+// in process and as the headless program.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "Scripts/Door.h"
+#include "Scripts/EnemyAI.h"
+#include "Scripts/EngineTrigger.h"
+#include "Scripts/ExitManager.h"
+#include "Scripts/GameManager.h"
+#include "Scripts/Lock.h"
+#include "Scripts/UIManager.h"
+#include "engine/setup/InputScript.h"
+#include "platform/Animator.h"
+#include "platform/Clock.h"
+#include "support/Sim.h"
+
+using namespace dh;
+using dh::test::Sim;
+
+namespace {
+
+SceneObject* Obj(std::string_view path) {
+  for (SceneObject* g : detail::AllLiveObjects(true))
+    if (g->path() == path) return g;
+  return nullptr;
+}
+
+/// Runs frames until `seconds` of real (simulated) time pass, noting when each watch first holds.
+std::map<std::string, double> Watch(Sim& sim, double seconds, const std::map<std::string, std::function<bool()>>& watches) {
+  std::map<std::string, double> first;
+  double end = Clock::RealTime() + seconds;
+  while (Clock::RealTime() < end) {
+    sim.Frame();
+    for (auto& [name, holds] : watches)
+      if (!first.count(name) && holds()) first[name] = Clock::RealTime();
+  }
+  return first;
+}
+
+TEST(EndToEndWorld, ANoiseCallsKettorThroughTheDoorAndHisAttackEndsTheDayWithBothEnemiesBackAtTheirSpawns) {
+  Sim sim;
+  ASSERT_TRUE(sim.OpenScene("WorldTest")) << sim.lastError();
+  InputScript script;
+  ASSERT_TRUE(script.Load(Sim::RepoRoot() + "/tests/scripts/world_capture.txt"));
+  sim.engine().AddSystem(&script);
+  EnemyAI* kettor = Obj("Enemies/KettorSpawn/Kettor")->Get<EnemyAI>();
+  EnemyAI* zorva = Obj("Enemies/ZorvaSpawn/Zorva")->Get<EnemyAI>();
+  Door* eastDoor = Obj("Doors/EastDoor")->Get<Door>();
+  UIManager* ui = UIManager::Instance();
+  ASSERT_TRUE(kettor && zorva && eastDoor && ui);
+  Animator* kettorAnim = kettor->Get<Animator>();
+
+  auto at = Watch(sim, 24, {
+      {"heard", [&] { return kettor->currentstate == EnemyAI::State::Patrol && Clock::RealTime() < 10; }},
+      {"door open", [&] { return eastDoor->IsOpen(); }},
+      {"chase", [&] { return kettor->currentstate == EnemyAI::State::Chase; }},
+      {"attack", [&] { return kettor->currentstate == EnemyAI::State::Attack; }},
+      {"attack camera", [&] { return Obj("AttackCamera")->activeOwn(); }},
+      {"controls hidden", [&] { return kettor->currentstate == EnemyAI::State::Attack && !Obj("Canvas/TouchControls")->activeOwn(); }},
+      {"zorva's sight paused", [&] { return zorva->isinAttack; }},
+      {"blow", [&] { return kettorAnim->IsInState("Attack"); }},
+      {"blood", [&] { return Obj("Canvas/BloodFx")->activeOwn(); }},
+      {"day 2", [&] { return ui->DayCounter == 2; }},
+  });
+  for (const char* step : {"heard", "door open", "chase", "attack", "attack camera", "controls hidden", "zorva's sight paused", "blow", "blood", "day 2"})
+    ASSERT_TRUE(at.count(step)) << step << " never happened";
+  EXPECT_LT(at["heard"], at["door open"]);
+  EXPECT_LT(at["door open"], at["chase"]);
+  EXPECT_LT(at["chase"], at["attack"]);
+  EXPECT_NEAR(at["attack camera"], at["attack"], 0.02) << "the attack camera takes the view as the attack starts";
+  EXPECT_NEAR(at["blow"] - at["attack"], 0.5, 0.05) << "the attack clip starts 0.5 s later";
+  EXPECT_NEAR(at["blood"] - at["blow"], 0.6, 0.05) << "the clip's event at 0.6 s is the blow";
+  EXPECT_NEAR(at["day 2"] - at["blood"], 2.1, 0.05) << "fade 0.1 s after the blow, the day decided 2 s later";
+  EXPECT_EQ(sim.log().Count("capture: the player is caught on day 1"), 1);
+  for (EnemyAI* e : {kettor, zorva}) {
+    Vec3 spawn = e->transform()->parent()->position();
+    Vec3 here = e->transform()->position();
+    EXPECT_LT((Vec3{here.x, 0, here.z} - Vec3{spawn.x, 0, spawn.z}).Length(), 0.7f) << e->name() << " starts day 2 at its spawn";
+    EXPECT_EQ(e->currentstate, EnemyAI::State::Idle) << e->name();
+  }
+  sim.engine().RemoveSystem(&script);
+}
+
+TEST(EndToEndWorld, TheBoatEscapeTakesTheWheelClearsTheRouteStartsTheEngineAndWins) {
+  Sim sim;
+  ASSERT_TRUE(sim.OpenScene("WorldTest")) << sim.lastError();
+  InputScript script;
+  ASSERT_TRUE(script.Load(Sim::RepoRoot() + "/tests/scripts/world_escape.txt"));
+  sim.engine().AddSystem(&script);
+  Lock* column = Obj("BoatRoute/SteeringColumn")->Get<Lock>();
+  ExitManager* route = Obj("BoatRoute")->Get<ExitManager>();
+  EngineTrigger* engine = Obj("Boat/Engine")->Get<EngineTrigger>();
+  ASSERT_TRUE(column && route && engine);
+  sim.RunFor(0.1f);
+  ASSERT_EQ(route->Locks.size(), 1u) << "the route gathers the lock below it";
+
+  auto at = Watch(sim, 11.5, {
+      {"wheel", [&] { auto* i = GameManager::Instance()->GetCurrentItem(); return i && i->itemtype == Item::ItemType::BoatSteeringWheel; }},
+      {"unlocked", [&] { return column->IsUnLocked; }},
+      {"route clear", [&] { return route->IsPlayerAbleToEscape && engine->CanEscape; }},
+      {"key", [&] { auto* i = GameManager::Instance()->GetCurrentItem(); return i && i->itemtype == Item::ItemType::BoatKey; }},
+      {"aboard", [&] { return Obj("Boat/BoatCam")->activeOwn() && engine->isthistrigger; }},
+      {"win", [&] { return Obj("Canvas/GameWinPanel")->activeOwn(); }},
+  });
+  const char* order[] = {"wheel", "unlocked", "route clear", "key", "aboard", "win"};
+  for (const char* step : order) ASSERT_TRUE(at.count(step)) << step << " never happened";
+  for (size_t i = 1; i < std::size(order); ++i) EXPECT_LE(at[order[i - 1]], at[order[i]]) << order[i];
+  EXPECT_NEAR(at["unlocked"], at["route clear"], 0.02) << "the route is re-checked as the lock opens";
+  sim.RunFor(2.5f);
+  EXPECT_EQ(Scenes::Current(), "MainMenu") << "the main menu follows the win";
+  sim.engine().RemoveSystem(&script);
+}
+
+struct ProgramRun {
+  const char* script;
+  std::vector<const char*> lines;  // in the order they must appear
+};
+
+class WorldProgram : public ::testing::TestWithParam<ProgramRun> {};
+
+TEST_P(WorldProgram, TheHeadlessProgramPlaysTheScriptExitsZeroAndLogsTheStory) {
+  test::TempDir data;
+  std::string cmd = "'" + Sim::BinaryDir() + "/dreadhouse' --headless --scene WorldTest --script '" + Sim::RepoRoot() +
+                    "/tests/scripts/" + GetParam().script + "' --seconds 40 --data-dir '" + data.path() + "' 2>&1";
+  FILE* p = popen(cmd.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::string out;
+  std::array<char, 4096> buf{};
+  size_t n;
+  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
+  int status = pclose(p);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << out;
+  size_t from = 0;
+  for (const char* line : GetParam().lines) {
+    size_t at = out.find(line, from);
+    ASSERT_NE(at, std::string::npos) << "missing, or out of order: " << line << "\n" << out;
+    from = at;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, WorldProgram,
+                         ::testing::Values(
+                             ProgramRun{"world_capture.txt",
+                                        {"picked up 'Wrench'", "dropped 'Wrench'", "Kettor is hearing vois at positin",
+                                         "enemy 'Kettor': Idle -> Patrol (heard a noise", "door 'Doors/EastDoor' opened",
+                                         "enemy 'Kettor': Patrol -> Chase (saw the player", "enemy 'Kettor': Chase -> Attack",
+                                         "enemy 'Kettor' captured the player", "capture: the player is caught on day 1",
+                                         "day 2 begins", "back at its spawn point", "script: done"}},
+                             ProgramRun{"world_escape.txt",
+                                        {"picked up 'BoatSteeringWheel'", "unlocked 'BoatRoute/SteeringColumn'",
+                                         "used up 'BoatSteeringWheel'", "escape route 'BoatRoute' is clear",
+                                         "engine at 'Boat/Engine' is armed", "picked up 'BoatKey'", "boarded the vehicle",
+                                         "engine started at 'Boat/Engine'", "win: the player escaped on day 1",
+                                         "scene 'MainMenu' loaded", "script: done"}}),
+                         [](const auto& info) { return std::string(info.param.script).substr(6, info.param.script[6] == 'c' ? 7 : 6); });
+
+}  // namespace
