@@ -2,6 +2,7 @@
 
 #include "platform/Log.h"
 #include "platform/Navigation.h"
+#include "platform/Physics.h"
 
 namespace dh {
 
@@ -54,6 +55,12 @@ void Door::OpenAndDeactivate() {
   isLocked = false;
   SetOpen(!IsOpen());
   sceneObject()->layer = Layers::kDefault;
+  // A collider takes its object's layer when switched on: switch the door's back on at once.
+  for (Collider* c : sceneObject()->GetAll<Collider>())
+    if (c->enabled()) {
+      c->set_enabled(false);
+      c->set_enabled(true);
+    }
   UpdateObstacle();
   set_enabled(false);
 }
