@@ -237,7 +237,7 @@ objects.append({"name": "Boat", "position": [-12, 0, 0], "children": [
 objects.append({"name": "PictureFrame", "layer": 9, "position": [14.85, 1.6, 4], "components": [
     {"type": "RigidBody", "mass": 2},
     {"type": "BoxCollider", "size": [0.06, 0.6, 0.8]},
-    {"type": "BoxCollider", "isVolume": True, "size": [1.2, 0.7, 0.9]},
+    {"type": "BoxCollider", "isVolume": True, "size": [1.2, 0.64, 0.84]},
     {"type": "MeshRenderer", "primitive": "Box", "size": [0.06, 0.6, 0.8], "material": {"color": [0.5, 0.35, 0.2]}},
     {"type": "AudioSource", "clip": "Audio/GroundHit.wav", "playOnActivate": False, "spatial": True},
     {"type": "PictureFrame", "WaitTime": 10}]})
