@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -16,6 +17,7 @@
 #include "Scripts/ExitManager.h"
 #include "Scripts/GameManager.h"
 #include "Scripts/Lock.h"
+#include "Scripts/Player.h"
 #include "Scripts/UIManager.h"
 #include "engine/setup/InputScript.h"
 #include "platform/Animator.h"
@@ -117,6 +119,31 @@ TEST(EndToEndWorld, TheBoatEscapeTakesTheWheelClearsTheRouteStartsTheEngineAndWi
   sim.RunFor(2.5f);
   EXPECT_EQ(Scenes::Current(), "MainMenu") << "the main menu follows the win";
   sim.engine().RemoveSystem(&script);
+}
+
+TEST(EndToEndWorld, ZorvaAndKettorMeetingInTheEastDoorwayTakeTurnsAndBothGoOn) {
+  Sim sim;
+  ASSERT_TRUE(sim.OpenScene("WorldTest")) << sim.lastError();
+  sim.RunFor(0.5f);
+  EnemyAI* kettor = Obj("Enemies/KettorSpawn/Kettor")->Get<EnemyAI>();
+  EnemyAI* zorva = Obj("Enemies/ZorvaSpawn/Zorva")->Get<EnemyAI>();
+  // The player far off in the hall's corner, out of sight; Kettor waits in the hall, Zorva in
+  // the room, both in line with the 1.2 m doorway.
+  GameManager::Instance()->player->transform()->SetPosition({-14, 1.4f, -14});
+  kettor->transform()->SetPosition({5, 0, 8});
+  zorva->transform()->SetPosition({5, 0, 16});
+  sim.Frame();
+  const Vec3 hall{5, 0, 7}, room{5, 0, 17};
+  kettor->AIHearingSound(room);
+  zorva->AIHearingSound(hall);
+  auto flat = [](Vec3 a, Vec3 b) { return std::hypot(a.x - b.x, a.z - b.z); };
+  float t = 0;
+  for (; t < 25; t += 1.0f / 60) {
+    sim.Frame();
+    if (flat(kettor->transform()->position(), room) < 0.7f && flat(zorva->transform()->position(), hall) < 0.7f) break;
+  }
+  EXPECT_LT(t, 25.0f) << "Kettor at " << kettor->transform()->position().z << ", Zorva at " << zorva->transform()->position().z;
+  EXPECT_TRUE(Obj("Doors/EastDoor")->Get<Door>()->IsOpen());
 }
 
 struct ProgramRun {

@@ -469,6 +469,30 @@ TEST(NavAgent, TwoAgentsCrossingARoomSteerRoundEachOtherAndBothArrive) {
   EXPECT_GT(closest, 1.0f);
 }
 
+// Head-on in the 1.2 m corridor, too narrow for two agents of radius 0.4 side by side: they
+// take turns and both go on, whichever way round.
+TEST(NavAgent, TwoAgentsMeetingHeadOnInACorridorTooNarrowForBothTakeTurnsAndBothArrive) {
+  NavWorld world;
+  ASSERT_TRUE(Bake(world));
+  const Vec3 inA{4.5f, 0.0f, 3.0f}, inB{11.5f, 0.4f, 3.0f};
+  const AgentId a = world.AddAgent(inA);
+  const AgentId b = world.AddAgent(inB);
+  ASSERT_TRUE(world.SetDestination(a, inB));
+  ASSERT_TRUE(world.SetDestination(b, inA));
+  bool aDone = false, bDone = false;
+  float closest = kInfinity;
+  const float t = RunUntil(world, 60.0f, [&] {
+    closest = std::min(closest, Horizontal(world.Position(a), world.Position(b)));
+    aDone = aDone || Horizontal(world.Position(a), inB) < 0.3f;
+    bDone = bDone || Horizontal(world.Position(b), inA) < 0.3f;
+    return aDone && bDone;
+  });
+  EXPECT_TRUE(aDone) << "a stuck at " << world.Position(a).x << ", " << world.Position(a).z;
+  EXPECT_TRUE(bDone) << "b stuck at " << world.Position(b).x << ", " << world.Position(b).z;
+  EXPECT_LT(t, 20.0f);
+  EXPECT_GT(closest, 0.6f) << "one gives way to the other rather than walking through it";
+}
+
 TEST(NavAgent, WarpMovesAtOnceDropsThePathAndRefusesOffMeshPoints) {
   NavWorld world;
   ASSERT_TRUE(Bake(world));
