@@ -269,7 +269,7 @@ void EnemyAI::OnFixedStep() {
     if (!Cast(H, Direction(D), MaxSightDistance, hit)) {
       PlayerInSight = false;
     } else if (!hit.sceneObject->Get<Player>()) {
-      LostSight();
+      LostSight("'" + hit.sceneObject->name + "' is in the way");
     } else {
       float A = AngleBetween(D, ZorvasHead->forward());
       float d2 = (T - transform()->position()).SqrLength();
@@ -282,7 +282,7 @@ void EnemyAI::OnFixedStep() {
         state = State::Chase;
         currentstate = State::Chase;
       } else {
-        LostSight();
+        LostSight("the player is out of view");
       }
     }
   }
@@ -295,9 +295,9 @@ void EnemyAI::OnFixedStep() {
       }
 }
 
-void EnemyAI::LostSight() {
+void EnemyAI::LostSight(const std::string& why) {
   if (!PlayerInSight) return;
-  SetState(State::ChaseAfterLostSight, losttime, lostChasingtime, lastRecordedPosition, "lost sight of the player");
+  SetState(State::ChaseAfterLostSight, losttime, lostChasingtime, lastRecordedPosition, "lost sight of the player: " + why);
   PlayerInSight = false;
 }
 

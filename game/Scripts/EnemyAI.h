@@ -80,7 +80,7 @@ class EnemyAI : public Script {
   bool SetDestination(Vec3 destination);
   bool HasArrived() const;
   void StartAttack();
-  void LostSight();
+  void LostSight(const std::string& why);
   void LogState(State from, State to, const std::string& why) const;
   void SetAgentSpeed(float s);
   /// The nearest hit of the ray that is not part of this enemy.
