@@ -12,6 +12,7 @@
 #include <string>
 
 #include "Scripts/Door.h"
+#include "Scripts/FadeScreen.h"
 #include "Scripts/EnemyAI.h"
 #include "Scripts/EngineTrigger.h"
 #include "Scripts/ExitManager.h"
@@ -70,9 +71,11 @@ TEST(EndToEndWorld, ANoiseCallsKettorThroughTheDoorAndHisAttackEndsTheDayWithBot
       {"zorva's sight paused", [&] { return zorva->isinAttack; }},
       {"blow", [&] { return kettorAnim->IsInState("Attack"); }},
       {"blood", [&] { return Obj("Canvas/BloodFx")->activeOwn(); }},
+      {"fade out", [&] { auto* f = Obj("Canvas/FadeScreen")->Get<FadeScreen>(); return f->fade && f->EndValue == 1; }},
       {"day 2", [&] { return ui->DayCounter == 2; }},
   });
-  for (const char* step : {"heard", "door open", "chase", "attack", "attack camera", "controls hidden", "zorva's sight paused", "blow", "blood", "day 2"})
+  for (const char* step : {"heard", "door open", "chase", "attack", "attack camera", "controls hidden", "zorva's sight paused", "blow", "blood",
+                           "fade out", "day 2"})
     ASSERT_TRUE(at.count(step)) << step << " never happened";
   EXPECT_LT(at["heard"], at["door open"]);
   EXPECT_LT(at["door open"], at["chase"]);
@@ -80,7 +83,8 @@ TEST(EndToEndWorld, ANoiseCallsKettorThroughTheDoorAndHisAttackEndsTheDayWithBot
   EXPECT_NEAR(at["attack camera"], at["attack"], 0.02) << "the attack camera takes the view as the attack starts";
   EXPECT_NEAR(at["blow"] - at["attack"], 0.5, 0.05) << "the attack clip starts 0.5 s later";
   EXPECT_NEAR(at["blood"] - at["blow"], 0.6, 0.05) << "the clip's event at 0.6 s is the blow";
-  EXPECT_NEAR(at["day 2"] - at["blood"], 2.1, 0.05) << "fade 0.1 s after the blow, the day decided 2 s later";
+  EXPECT_NEAR(at["fade out"] - at["blood"], 0.1, 0.03) << "the fade starts 0.1 s after the blow";
+  EXPECT_NEAR(at["day 2"] - at["fade out"], 2.0, 0.03) << "the day is decided 2 s after the fade starts";
   EXPECT_EQ(sim.log().Count("capture: the player is caught on day 1"), 1);
   for (EnemyAI* e : {kettor, zorva}) {
     Vec3 spawn = e->transform()->parent()->position();

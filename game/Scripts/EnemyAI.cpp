@@ -86,6 +86,8 @@ void EnemyAI::OnFirstFrame() {
   }
   navMeshAgent = Get<NavAgent>();
   animator = Get<Animator>();
+  if (!navMeshAgent) Log::Error("EnemyAI on '" + sceneObject()->path() + "' has no NavAgent: it cannot move");
+  if (!ZorvasHead) Log::Error("EnemyAI on '" + sceneObject()->path() + "' has no ZorvasHead: it neither sees nor opens doors");
   if (!WayPointParent || WayPointParent->numChildren() == 0) {
     Log::Error("No wayPoints Found");
   } else {
