@@ -150,6 +150,23 @@ TEST(EndToEndWorld, ZorvaAndKettorMeetingInTheEastDoorwayTakeTurnsAndBothGoOn) {
   EXPECT_TRUE(Obj("Doors/EastDoor")->Get<Door>()->IsOpen());
 }
 
+TEST(EndToEndWorld, WadingIntoThePondTheOctopusSeizesThePlayerOnceAndTheNextDayStartsOnDryLand) {
+  Sim sim;
+  ASSERT_TRUE(sim.OpenScene("WorldTest")) << sim.lastError();
+  sim.RunFor(4);
+  Player* player = GameManager::Instance()->player.get();
+  player->transform()->SetPosition({-9, 1.4f, -10});
+  sim.RunFor(0.5f);
+  EXPECT_FALSE(player->sceneObject()->activeOwn()) << "the cut-scene plays";
+  EXPECT_TRUE(Obj("Octopus/OctopusCam")->activeOwn());
+  sim.RunFor(6);
+  EXPECT_EQ(sim.log().Count("seized the player"), 1);
+  EXPECT_EQ(UIManager::Instance()->DayCounter, 2);
+  EXPECT_TRUE(player->sceneObject()->activeOwn());
+  EXPECT_FALSE(Obj("Octopus/OctopusCam")->activeOwn());
+  EXPECT_LT(std::hypot(player->transform()->position().x - 2, player->transform()->position().z), 0.5f) << "back at the spawn";
+}
+
 struct ProgramRun {
   const char* script;
   std::vector<const char*> lines;  // in the order they must appear

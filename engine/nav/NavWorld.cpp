@@ -414,8 +414,11 @@ struct NavWorld::Impl {
       if (!a.used) continue;
       const dtCrowdAgent* ca = CrowdAgent(a);
       if (a.rightOfWay > 0) a.rightOfWay = std::max(0.0f, a.rightOfWay - h);
+      // Steer left the top speed it wants in the crowd's params: near the path end (braking, or
+      // waiting at a shut door) it is low, and standing there is no standoff.
       const bool wantsToWalk = ca && !a.stopped && ca->targetState == DT_CROWDAGENT_TARGET_VALID &&
-                               a.params.speed > 0 && ca->ncorners > 0;
+                               a.params.speed > 0 && ca->ncorners > 0 &&
+                               ca->params.maxSpeed > 0.5f * a.params.speed;
       const float speed = ca ? std::sqrt(dtVlenSqr(ca->vel)) : 0.0f;
       if (!wantsToWalk || speed > 0.15f * a.params.speed || ca->nneis == 0) {
         a.blockedFor = 0;
