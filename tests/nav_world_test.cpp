@@ -493,6 +493,22 @@ TEST(NavAgent, TwoAgentsMeetingHeadOnInACorridorTooNarrowForBothTakeTurnsAndBoth
   EXPECT_GT(closest, 0.6f) << "one gives way to the other rather than walking through it";
 }
 
+TEST(NavAgent, TwoAgentsMeetingOnTheStairsOneGoingUpOneDownBothArrive) {
+  NavWorld world;
+  const Soup s = TwoStoreys();
+  ASSERT_TRUE(world.Bake(s.vertices, s.indices));
+  const Vec3 down{6, 0, 2}, up{6, 3, 2};
+  const AgentId a = world.AddAgent(down);
+  const AgentId b = world.AddAgent(up);
+  ASSERT_TRUE(world.SetDestination(a, up));
+  ASSERT_TRUE(world.SetDestination(b, down));
+  const float t = RunUntil(world, 60.0f, [&] {
+    return Horizontal(world.Position(a), up) < 0.3f && std::abs(world.Position(a).y - 3) < 0.2f &&
+           Horizontal(world.Position(b), down) < 0.3f && std::abs(world.Position(b).y) < 0.2f;
+  });
+  EXPECT_LT(t, 25.0f) << "a at " << world.Position(a).y << ", b at " << world.Position(b).y;
+}
+
 TEST(NavAgent, WarpMovesAtOnceDropsThePathAndRefusesOffMeshPoints) {
   NavWorld world;
   ASSERT_TRUE(Bake(world));
