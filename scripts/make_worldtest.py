@@ -146,6 +146,8 @@ walls = [
     box("RoomWallWest", [-10.3, 1.5, 12], [9.4, 3, 0.2]),
     box("RoomWallMiddle", [0, 1.5, 12], [8.8, 3, 0.2]),
     box("RoomWallEast", [10.3, 1.5, 12], [9.4, 3, 0.2]),
+    box("LintelWest", [-5, 2.6, 12], [1.2, 0.8, 0.2], nav=False),
+    box("LintelEast", [5, 2.6, 12], [1.2, 0.8, 0.2], nav=False),
     box("Loft", [-12.5, 2.4, 8], [5, 0.2, 4], material="Materials/Boards.json", tag="Ground"),
 ]
 objects.append({"name": "House", "children": walls})
