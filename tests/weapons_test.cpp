@@ -8,6 +8,7 @@
 #include "Scripts/EnemyAI.h"
 #include "Scripts/GameManager.h"
 #include "Scripts/Item.h"
+#include "Scripts/Player.h"
 #include "platform/Physics.h"
 #include "platform/UI.h"
 #include "support/EnemyFixture.h"
@@ -155,6 +156,34 @@ TEST(Weapons, ADartStunsTheEnemyRidesOnItsHeadAndDropsAtTheSpawnPointWhenItGetsU
   sim.RunFor(1.5f);
   EXPECT_LT(Flat(dart->position(), {2, 0, 3}), 0.8f) << "at the spawn point, not where the enemy was struck";
   EXPECT_LT(dart->position().y, 0.3f) << "on the floor";
+}
+
+TEST(Weapons, ADartOnAStunnedEnemyCanBeTakenBackAndThenNothingDropsWhenItGetsUp) {
+  Sim sim;
+  CoreScene s = EnemyScene({EnemyJson("Zorva", {0, 0, 1.8f}, R"(, "MaxSightDistance": 0.5, "MaxOutTime": 3)")}, {"Zorva"},
+                           Weapons() + ",\n" + BulletJson("D1", "StunGun", {1, 0.1f, -1}));
+  ASSERT_TRUE(s.Load(sim)) << sim.lastError();
+  EnemyAI* e = Enemy("Zorva");
+  Hold(sim, "Gun");
+  Bullet* d1 = Ammo("D1");
+  d1->Interact();
+  Face({0, 1.1f, 1.8f});
+  sim.Frame();
+  Fire(sim);
+  sim.RunFor(0.3f);
+  ASSERT_EQ(e->currentstate, EnemyAI::State::Chocked);
+  ASSERT_TRUE(d1->transform()->IsBelow(e->transform()));
+  Face(d1->transform()->position());
+  sim.RunFor(0.1f);
+  ASSERT_EQ(ThePlayer()->CurrentInteractableInsight.get(), d1) << "the stuck dart is still a pick-up";
+  sim.PressKey(Keys::E);
+  sim.Frame();
+  EXPECT_EQ(Weapon("Gun")->Amo, 1);
+  EXPECT_FALSE(d1->transform()->IsBelow(e->transform())) << "it left the enemy";
+  sim.RunFor(3);
+  EXPECT_EQ(e->currentstate, EnemyAI::State::Idle);
+  EXPECT_FALSE(sim.log().Contains("a dart drops"));
+  EXPECT_FALSE(d1->sceneObject()->activeOwn()) << "still loaded";
 }
 
 TEST(Weapons, AShellStunsTheEnemyAsLongAsADartAndVanishes) {
