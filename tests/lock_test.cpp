@@ -131,7 +131,12 @@ TEST(MultiLock, OneItemFillsEverySlotOfItsTypeAndTheLastPartCompletesTheLockOnce
   MultiLock* box = Obj("Box")->Get<MultiLock>();
   ASSERT_EQ(box->Unlocks.size(), 3u);
   int fired = 0;
-  box->OnAllUnlocked.Subscribe([&] { ++fired; });
+  box->OnAllUnlocked.Subscribe([&] {
+    ++fired;
+    EXPECT_TRUE(Shown("Box/P2")) << "the last part shows before the hook";
+    EXPECT_EQ(Hub()->GetCurrentItem(), nullptr) << "the part is used up before the hook";
+    EXPECT_FALSE(box->Get<Collider>()->enabled()) << "the collider goes off before the hook";
+  });
   box->Interact();
   EXPECT_EQ(Message(), "Something is missing here!") << "empty hand";
   Hold(sim, "Key");
