@@ -113,9 +113,10 @@ void EnemyAI::SetAgentSpeed(float s) {
 
 // ---- states ----
 
-void EnemyAI::LogState(State from, State to, const std::string& why) const {
-  Log::Info("enemy '" + sceneObject()->name + "': " + StateName(from) + " -> " + StateName(to) +
+void EnemyAI::LogState(State to, const std::string& why) {
+  Log::Info("enemy '" + sceneObject()->name + "': " + StateName(logged_) + " -> " + StateName(to) +
             (why.empty() ? "" : " (" + why + ")"));
+  logged_ = to;
 }
 
 float EnemyAI::getcurrentstatetimer(State s) const {
@@ -136,7 +137,7 @@ void EnemyAI::SetState(State newstate, float& timer, float maxtime, Vec3 destina
     timer = getcurrentstatetimer(newstate);
   } else {
     timer = maxtime;
-    LogState(currentstate, newstate, why);
+    LogState(newstate, why);
     state = newstate;
     currentstate = newstate;
     SetDestination(destination);
@@ -279,7 +280,7 @@ void EnemyAI::OnFixedStep() {
         if (currentstate != State::Attack) StartAttack();
       } else if (A < FieldOfView * 0.5f || d2 < WithinDistance * WithinDistance) {
         if (currentstate != State::Chase)
-          LogState(currentstate, State::Chase,
+          LogState(State::Chase,
                    "saw the player " + Number(std::sqrt(d2)) + " m away at " + Number(A) + " degrees");
         state = State::Chase;
         currentstate = State::Chase;
@@ -311,7 +312,7 @@ void EnemyAI::StartAttack() {
     AttackCamera->transform()->SetPose(target->position(), target->rotation());
     AttackCamera->SetActivated(true);
   }
-  LogState(currentstate, State::Attack, "reached the player");
+  LogState(State::Attack, "reached the player");
   state = State::Attack;
   currentstate = State::Attack;
   PlayerUnderAttack();
@@ -356,9 +357,7 @@ void EnemyAI::AIHearingSound(Vec3 destination) {
   if (!(d2 < HearinhDistance * HearinhDistance)) return;
   Log::Info(sceneObject()->name + " is hearing vois at positin  " + Coords(destination));
   idletime = maxIdleTime;
-  State before = currentstate;
-  currentstate = State::Idle;
-  if (before != State::Idle) LogState(before, State::Idle, "");
+  currentstate = State::Idle;  // so the patrol below applies in full, also to a patrolling enemy
   SetState(State::Patrol, waypointpause, WaypointPauseDuration, destination, "heard a noise at " + Coords(destination));
 }
 

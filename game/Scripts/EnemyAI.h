@@ -81,10 +81,12 @@ class EnemyAI : public Script {
   bool HasArrived() const;
   void StartAttack();
   void LostSight(const std::string& why);
-  void LogState(State from, State to, const std::string& why) const;
+  /// One log line per change of state, from the state last logged.
+  void LogState(State to, const std::string& why);
   void SetAgentSpeed(float s);
   /// The nearest hit of the ray that is not part of this enemy.
   bool Cast(Vec3 origin, Vec3 direction, float length, struct RayHit& hit) const;
+  State logged_ = State::Attack;
 };
 
 }  // namespace dh
