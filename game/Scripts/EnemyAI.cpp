@@ -114,9 +114,11 @@ void EnemyAI::SetAgentSpeed(float s) {
 // ---- states ----
 
 void EnemyAI::LogState(State to, const std::string& why) {
-  Log::Info("enemy '" + sceneObject()->name + "': " + StateName(logged_) + " -> " + StateName(to) +
-            (why.empty() ? "" : " (" + why + ")"));
+  // The machine starts in Attack only so that the first set-up applies in full: say "starts".
+  std::string from = loggedAny_ ? std::string(StateName(logged_)) + " -> " : std::string("starts in ");
+  Log::Info("enemy '" + sceneObject()->name + "': " + from + StateName(to) + (why.empty() ? "" : " (" + why + ")"));
   logged_ = to;
+  loggedAny_ = true;
 }
 
 float EnemyAI::getcurrentstatetimer(State s) const {

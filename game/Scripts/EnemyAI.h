@@ -87,6 +87,7 @@ class EnemyAI : public Script {
   /// The nearest hit of the ray that is not part of this enemy.
   bool Cast(Vec3 origin, Vec3 direction, float length, struct RayHit& hit) const;
   State logged_ = State::Attack;
+  bool loggedAny_ = false;
 };
 
 }  // namespace dh
