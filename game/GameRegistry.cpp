@@ -38,6 +38,17 @@
 #include "Scripts/RewardVideoOffer.h"
 #include "Scripts/SkinManager.h"
 // ---- end coins, main menu, shops, play settings (includes) ----
+// ---- enemies, weapons, world interactables, escape routes (includes) ----
+#include "Scripts/Door.h"
+#include "Scripts/EnemyAI.h"
+#include "Scripts/EngineTrigger.h"
+#include "Scripts/ExitManager.h"
+#include "Scripts/Ladder.h"
+#include "Scripts/MultiLock.h"
+#include "Scripts/OctopusDeath.h"
+#include "Scripts/PictureFrame.h"
+#include "Scripts/Teleport.h"
+// ---- end enemies, weapons, world interactables, escape routes (includes) ----
 
 namespace dh {
 
@@ -81,6 +92,17 @@ void RegisterGameClasses() {
   Registry::Register<SkinManager>("SkinManager");
   Registry::Register<ModsManager>("ModsManager");
   // ---- end coins, main menu, shops, play settings ----
+  // ---- enemies, weapons, world interactables, escape routes ----
+  Registry::Register<EnemyAI>("EnemyAI");
+  Registry::Register<Door, Interactable>("Door");
+  Registry::Register<MultiLock, Interactable>("MultiLock");
+  Registry::Register<ExitManager>("ExitManager");
+  Registry::Register<EngineTrigger>("EngineTrigger");
+  Registry::Register<OctopusDeath>("OctopusDeath");
+  Registry::Register<PictureFrame>("PictureFrame");
+  Registry::Register<Ladder>("Ladder");
+  Registry::Register<Teleport>("Teleport");
+  // ---- end enemies, weapons, world interactables, escape routes ----
 }
 
 }  // namespace dh

@@ -251,6 +251,8 @@ struct NavWorld::Impl {
     Vec3 position;           // last known, to put the agent back after a re-bake
     mutable bool distanceValid = false;
     mutable float distance = 0;
+    float blockedFor = 0;  // s the agent has wanted to walk but stood, with another agent close
+    float rightOfWay = 0;  // s left in which it walks on as if alone (see Notes: standoffs)
   };
 
   CrowdSettings crowdSettings;
@@ -363,7 +365,10 @@ struct NavWorld::Impl {
     constexpr unsigned char kAvoidFlags = DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION;
     const AgentParams& p = a.params;
     ca.params.updateFlags = CrowdParams(p).updateFlags;
-    const bool mayAvoid = p.avoidOthers && ca.nneis > 0;
+    // With the right of way the agent sees no neighbours: it neither steers round nor is pushed
+    // by the others, while they still give way to it.
+    ca.params.collisionQueryRange = a.rightOfWay > 0 ? 0.0f : CrowdParams(p).collisionQueryRange;
+    const bool mayAvoid = p.avoidOthers && ca.nneis > 0 && a.rightOfWay <= 0;
     if (a.stopped || ca.targetState == DT_CROWDAGENT_TARGET_NONE ||
         ca.targetState == DT_CROWDAGENT_TARGET_FAILED) {
       ca.params.maxSpeed = 0.0f;
@@ -392,6 +397,46 @@ struct NavWorld::Impl {
     const float left = length - p.stopDistance;
     ca.params.maxSpeed = left > 0.0f ? std::min(p.speed, std::sqrt(2.0f * p.acceleration * left))
                                      : 0.0f;
+  }
+
+  // Two agents that meet where there is no room to pass (a doorway, a narrow corridor, a stair)
+  // stop in front of each other: the crowd's avoidance finds no safe velocity for either. Once
+  // an agent that wants to walk has stood for kStandoffTime with another agent close, the one
+  // of the two with the lower slot gets the right of way for kRightOfWayTime: it walks on as
+  // if alone, and the other, still avoiding and pushed by the crowd's collision pass, backs
+  // off and steps aside. In a dead end the two overlap for a moment and pass.
+  static constexpr float kStandoffTime = 0.6f;
+  static constexpr float kRightOfWayTime = 4.0f;
+
+  void ResolveStandoffs(float h) {
+    for (size_t i = 0; i < agents.size(); ++i) {
+      Agent& a = agents[i];
+      if (!a.used) continue;
+      const dtCrowdAgent* ca = CrowdAgent(a);
+      if (a.rightOfWay > 0) a.rightOfWay = std::max(0.0f, a.rightOfWay - h);
+      // Steer left the top speed it wants in the crowd's params: near the path end (braking, or
+      // waiting at a shut door) it is low, and standing there is no standoff.
+      const bool wantsToWalk = ca && !a.stopped && ca->targetState == DT_CROWDAGENT_TARGET_VALID &&
+                               a.params.speed > 0 && ca->ncorners > 0 &&
+                               ca->params.maxSpeed > 0.5f * a.params.speed;
+      const float speed = ca ? std::sqrt(dtVlenSqr(ca->vel)) : 0.0f;
+      if (!wantsToWalk || speed > 0.15f * a.params.speed || ca->nneis == 0) {
+        a.blockedFor = 0;
+        continue;
+      }
+      a.blockedFor += h;
+      if (a.blockedFor < kStandoffTime) continue;
+      // The nearest neighbour is the other side of the standoff.
+      const dtCrowdAgent* other = crowd->getAgent(ca->neis[0].idx);
+      Agent* b = nullptr;
+      for (Agent& cand : agents)
+        if (cand.used && cand.crowd == ca->neis[0].idx) b = &cand;
+      if (!other || !b) continue;
+      if (a.rightOfWay > 0 || b->rightOfWay > 0) continue;  // already being resolved
+      Agent& first = (&a - agents.data()) < (b - agents.data()) ? a : *b;
+      first.rightOfWay = kRightOfWayTime;
+      a.blockedFor = b->blockedFor = 0;
+    }
   }
 
   bool PutInCrowd(Agent& a, Vec3 position) {
@@ -999,6 +1044,7 @@ void NavWorld::Step(float dt) {
       w.Steer(a, *w.CrowdAgent(a));
     }
     w.crowd->update(h, nullptr);
+    w.ResolveStandoffs(h);
     for (Impl::Agent& a : w.agents) {
       if (!a.used) continue;
       dtCrowdAgent* ca = w.CrowdAgent(a);

@@ -60,12 +60,15 @@ struct CoreScene {
   std::string hand = HandModel("Key") + ", " + HandModel("Wheel") + ", " + HandModel("Gun", true) + ", " +
                      HandModel("Dart", true);
   std::string playerFields;  // more Player fields
+  std::string floorFields;   // more fields of the floor's collider (",\"navigationStatic\": true")
+  std::string managerFields; // more GameManager fields (",\"enemies\": [...]")
+  bool uiManager = false;    // add a bare UIManager (the play flow without its widgets)
   int itemIndex = 0;
 
   std::string Json() const {
     return std::string(R"({"objects": [
   {"name": "Floor", "tag": "Ground", "layer": 9, "position": [0, -0.5, 0],
-   "components": [{"type": "BoxCollider", "size": [40, 1, 40]}]},
+   "components": [{"type": "BoxCollider", "size": [40, 1, 40])" + floorFields + R"(}]},
   {"name": "Canvas", "children": [
     {"name": "HUD", "children": [
       {"name": "InteractionImage", "active": false, "components": [{"type": "Image"}]},
@@ -97,7 +100,9 @@ struct CoreScene {
     "LadderBtn": {"ref": "Canvas/TouchControls/LadderBtn"},
     "HelicopterIcon": {"ref": "Canvas/HUD/HelicopterIcon"},
     "TouchControlsPanel": {"ref": "Canvas/TouchControls"},
-    "AmbientMusicAS": {"ref": "Music"}}]})" +
+    "AmbientMusicAS": {"ref": "Music"})" + managerFields + R"(}]})" +
+           (uiManager ? R"(,
+  {"name": "UIManager", "components": [{"type": "UIManager"}]})" : "") +
            (extra.empty() ? "" : ",\n" + extra) + "]}";
   }
 
