@@ -31,8 +31,6 @@ const char* kScene = R"({"objects": [
 
 class GameSettingsTest : public ::testing::Test {
  protected:
-  void TearDown() override { GameSettings::SpeedUpEnemy = saved; }
-
   /// Loads the scene with two enemies on the hub's list and runs the first frame.
   void Load(int difficulty, bool dark = false, bool music = true) {
     Variables::difficulty = difficulty;
@@ -49,20 +47,16 @@ class GameSettingsTest : public ::testing::Test {
   }
 
   Sim sim;
-  std::function<void(EnemyAI&, float)> saved = GameSettings::SpeedUpEnemy;
-  std::vector<std::pair<std::string, float>> spedUp;
 };
 
 TEST_F(GameSettingsTest, EachLevelDoesToTheEnemiesWhatItSays) {
   struct Case {
     int level;
     bool active;
-    bool faster;
+    float walk, run;  // the enemies' speeds after the first frame (2 and 4 before)
   };
-  for (Case c : {Case{0, false, false}, Case{1, true, false}, Case{2, true, true}}) {
+  for (Case c : {Case{0, false, 2, 4}, Case{1, true, 2, 4}, Case{2, true, 3, 6}}) {
     SCOPED_TRACE("level " + std::to_string(c.level));
-    spedUp.clear();
-    GameSettings::SpeedUpEnemy = [this](EnemyAI& e, float f) { spedUp.emplace_back(e.sceneObject()->name, f); };
     Load(c.level);
     for (const char* name : {"Zorva", "Kettor"}) {
       SceneObject* o = nullptr;
@@ -70,12 +64,10 @@ TEST_F(GameSettingsTest, EachLevelDoesToTheEnemiesWhatItSays) {
         if (g->name == name) o = g;
       ASSERT_NE(o, nullptr);
       EXPECT_EQ(o->activeOwn(), c.active) << name;
+      EnemyAI* enemy = o->Get<EnemyAI>();
+      EXPECT_FLOAT_EQ(enemy->WalkSpeed, c.walk) << name;
+      EXPECT_FLOAT_EQ(enemy->RunSpeed, c.run) << name;
     }
-    if (c.faster)
-      EXPECT_EQ(spedUp, (std::vector<std::pair<std::string, float>>{{"Zorva", 1.5f}, {"Kettor", 1.5f}}))
-          << "every enemy in list order, by the speed factor";
-    else
-      EXPECT_TRUE(spedUp.empty());
   }
 }
 

@@ -9,12 +9,6 @@
 
 namespace dh {
 
-std::function<void(EnemyAI&, float)> GameSettings::SpeedUpEnemy = [](EnemyAI& enemy, float factor) {
-  // Seam: becomes enemy.SetSpeed(factor) once the enemies have their speeds.
-  Log::Error("GameSettings: enemy '" + enemy.sceneObject()->path() + "' cannot be made faster by " +
-             std::to_string(factor) + " (the enemy has no SetSpeed yet)");
-};
-
 void GameSettings::Describe(ClassBuilder<GameSettings>& c) {
   c.Field("speedFactor", &GameSettings::speedFactor)
       .Field("MusicToggle", &GameSettings::MusicToggle)
@@ -37,7 +31,7 @@ void GameSettings::OnFirstFrame() {
     EnemyAI* enemy = ref.get();
     if (!enemy) continue;
     if (Variables::difficulty == 2) {
-      if (SpeedUpEnemy) SpeedUpEnemy(*enemy, speedFactor);
+      enemy->SetSpeed(speedFactor);
     } else if (Variables::difficulty == 0) {
       enemy->sceneObject()->SetActivated(false);
     }

@@ -2,7 +2,6 @@
 // Applies the player's settings when a play-through starts: dark mode (the global fog), the
 // music, and the difficulty (level 0 empties the house of enemies, level 2 makes them faster by
 // speedFactor); the game scene's music toggle switches the music during play.
-#include <functional>
 
 #include "platform/Registry.h"
 #include "platform/Script.h"
@@ -18,8 +17,6 @@ class GameSettings : public Script {
   Ref<Toggle> MusicToggle;
 
   /// How one enemy is made faster: multiplies its walking and running speeds by the factor.
-  /// The enemies' own SetSpeed is wired here; until then the default logs that it cannot.
-  static std::function<void(EnemyAI& enemy, float factor)> SpeedUpEnemy;
 
   void OnMusicToggleClicked(bool value);
 

@@ -7,16 +7,11 @@
 #include "platform/Log.h"
 #include "platform/Stores.h"
 #include "platform/Text.h"
+#include "_Scripts/Utilities/Show.h"
 
 namespace dh {
 
 namespace Pk = PersistedKeys;
-
-namespace {
-void Show(const Ref<Button>& b, bool on) {
-  if (Button* button = b.get()) button->sceneObject()->SetActivated(on);
-}
-}  // namespace
 
 void ModsManager::Describe(ClassBuilder<ModsManager>& c) {
   c.Field("NextBtn", &ModsManager::NextBtn)

@@ -8,16 +8,13 @@
 #include "platform/Log.h"
 #include "platform/Stores.h"
 #include "platform/Text.h"
+#include "_Scripts/Utilities/Show.h"
 
 namespace dh {
 
 namespace Pk = PersistedKeys;
 
 namespace {
-
-void Show(const Ref<Button>& b, bool on) {
-  if (Button* button = b.get()) button->sceneObject()->SetActivated(on);
-}
 
 bool IsPicture(const std::string& path) {
   auto dot = path.find_last_of('.');
