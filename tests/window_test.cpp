@@ -728,7 +728,15 @@ TEST_F(WindowTest, OpaqueSurfacesAreDrawnInGroupsAndEachKeepsItsOwnLook) {
   Rgb now = g.at(pixelOf("Green2")), other = g.at(pixelOf("Green1"));
   EXPECT_TRUE(now.b > 60 && now.b > 3 * now.g) << "Green2 is " << now.r << "," << now.g << "," << now.b;
   EXPECT_TRUE(other.g > 60 && other.g > 3 * other.b) << "Green1 is " << other.r << "," << other.g << "," << other.b;
+
+  // So does a lamp turned down: the box it lights dims to nearly the unlit one's shade.
+  int litBefore = g.at(pixelOf("LitRed")).r;
+  FindObject("Lamp")->Get<Light>()->intensity = 0.05f;
+  Frame h = Grab();
+  EXPECT_LT(h.at(pixelOf("LitRed")).r, litBefore - 30);
+  EXPECT_LE(h.at(pixelOf("LitRed")).r, h.at(pixelOf("Red1")).r + 10);
 }
+
 
 }  // namespace
 }  // namespace dh

@@ -14,7 +14,9 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "engine/render/RenderClasses.h"
@@ -225,16 +227,33 @@ unsigned Compile(GLenum kind, const char* source, std::string& log) {
   return s;
 }
 
+// What a program's uniform holds: `Take` keeps a new value and says whether it differs.
+template <size_t N>
+struct Held {
+  std::array<float, N> v;
+  Held() { v.fill(std::numeric_limits<float>::quiet_NaN()); }
+  bool Take(const float* value, size_t n = N) {
+    if (std::equal(value, value + n, v.begin())) return false;
+    std::copy_n(value, n, v.begin());
+    return true;
+  }
+};
+
 }  // namespace
 
 // One program (for one number of directional and of other lights) and where its uniforms are.
 struct GlRenderer::Program {
   unsigned id = 0;
-  long frame = -1;  // the frame whose shared values it holds
-  // The lights and material values it holds (valid in that frame only).
-  uint32_t lampMask = 0;
-  bool haveMaterial = false;
-  float color4[4], emission3[3], uv4[4];
+  long frame = -1;  // the last frame it drew in
+  uint32_t lampMask = 0;  // the lamps of that frame it holds
+  // The values its uniforms hold, so that only changed ones are sent (NaN: not sent yet).
+  Held<16> viewProjection_;
+  Held<3> cameraPosition_, ambient_, fogColor_, emission_;
+  Held<1> fog_, fogDensity_, texture_;
+  Held<kMaxDirectional * 3> sunDirection_, sunColor_;
+  Held<kMaxLights * 4> lightPosition_, lightColor_, lightSpot_;
+  Held<kMaxLights * 2> lightCone_;
+  Held<4> color_, uvTransform_;
   int model, normalMatrix, viewProjection, uvTransform, texture, color, emission, ambient, cameraPosition, fog,
       fogColor, fogDensity, sunDirection, sunColor, lightPosition, lightColor, lightSpot, lightCone;
 };
@@ -459,6 +478,12 @@ struct GlRenderer::Bound {
   bool clockwise = true;
 };
 
+// Sends an array uniform and counts it.
+void GlRenderer::Send(void (*upload)(GLint, GLsizei, const GLfloat*), int location, int count, const float* values) {
+  upload(location, count, values);
+  ++stats_.uniformUploads;
+}
+
 void GlRenderer::RenderScene(int width, int height) {
   ++frame_;
   stats_ = {};
@@ -618,7 +643,11 @@ void GlRenderer::Draw(const Frame& f, const Surface& s, Bound& bound) {
     bound.program = &u;
     glUseProgram(u.id);
     ++stats_.programBinds;
-    if (u.frame != frame_) UploadShared(f, u);
+    if (u.frame != frame_) {
+      u.frame = frame_;
+      u.lampMask = 0;  // masks name this frame's lamps
+      UploadShared(f, u);
+    }
   }
   if (s.lights > 0 && s.lampMask != u.lampMask) {
     u.lampMask = s.lampMask;
@@ -633,33 +662,19 @@ void GlRenderer::Draw(const Frame& f, const Surface& s, Bound& bound) {
       std::copy_n(l.cone, 2, cone + n * 2);
       ++n;
     }
-    glUniform4fv(u.lightPosition, n, pos);
-    glUniform4fv(u.lightColor, n, col);
-    glUniform4fv(u.lightSpot, n, spot);
-    glUniform2fv(u.lightCone, n, cone);
-    stats_.uniformUploads += 4;
+    if (u.lightPosition_.Take(pos, size_t(n) * 4)) Send(glUniform4fv, u.lightPosition, n, pos);
+    if (u.lightColor_.Take(col, size_t(n) * 4)) Send(glUniform4fv, u.lightColor, n, col);
+    if (u.lightSpot_.Take(spot, size_t(n) * 4)) Send(glUniform4fv, u.lightSpot, n, spot);
+    if (u.lightCone_.Take(cone, size_t(n) * 2)) Send(glUniform2fv, u.lightCone, n, cone);
   }
   // Material values are compared, not materials: two materials alike share their uploads.
   const Material& m = *s.material;
   const float color[4] = {m.color.r, m.color.g, m.color.b, m.transparent ? m.color.a : 1.0f};
   const float emission[3] = {m.emission.r, m.emission.g, m.emission.b};
   const float uv[4] = {m.mainTextureScale.x, m.mainTextureScale.y, m.mainTextureOffset.x, m.mainTextureOffset.y};
-  if (!u.haveMaterial || !std::equal(color, color + 4, u.color4)) {
-    std::copy_n(color, 4, u.color4);
-    glUniform4fv(u.color, 1, color);
-    ++stats_.uniformUploads;
-  }
-  if (!u.haveMaterial || !std::equal(emission, emission + 3, u.emission3)) {
-    std::copy_n(emission, 3, u.emission3);
-    glUniform3fv(u.emission, 1, emission);
-    ++stats_.uniformUploads;
-  }
-  if (!u.haveMaterial || !std::equal(uv, uv + 4, u.uv4)) {
-    std::copy_n(uv, 4, u.uv4);
-    glUniform4fv(u.uvTransform, 1, uv);
-    ++stats_.uniformUploads;
-  }
-  u.haveMaterial = true;
+  if (u.color_.Take(color)) Send(glUniform4fv, u.color, 1, color);
+  if (u.emission_.Take(emission)) Send(glUniform3fv, u.emission, 1, emission);
+  if (u.uvTransform_.Take(uv)) Send(glUniform4fv, u.uvTransform, 1, uv);
   if (s.texture != bound.texture) {
     bound.texture = s.texture;
     glBindTexture(GL_TEXTURE_2D, s.texture);
@@ -681,25 +696,33 @@ void GlRenderer::Draw(const Frame& f, const Surface& s, Bound& bound) {
   ++stats_.drawn;
 }
 
-// What every surface a program draws this frame shares; it forgets the lights and material
-// values of the last frame.
+// What every surface a program draws this frame shares, where it changed since the program
+// last drew.
 void GlRenderer::UploadShared(const Frame& f, Program& u) {
-  u.frame = frame_;
-  u.lampMask = 0;
-  u.haveMaterial = false;
-  glUniformMatrix4fv(u.viewProjection, 1, GL_FALSE, f.viewProjection.m);
-  glUniform3f(u.cameraPosition, f.eye.x, f.eye.y, f.eye.z);
-  glUniform3f(u.ambient, f.ambient.r, f.ambient.g, f.ambient.b);
-  glUniform1i(u.fog, f.fog ? 1 : 0);
-  glUniform3f(u.fogColor, f.fogColor.r, f.fogColor.g, f.fogColor.b);
-  glUniform1f(u.fogDensity, f.fogDensity);
-  glUniform1i(u.texture, 0);
-  stats_.uniformUploads += 7;
-  if (!f.suns.empty()) {
-    glUniform3fv(u.sunDirection, GLsizei(f.suns.size()), f.sunDirection);
-    glUniform3fv(u.sunColor, GLsizei(f.suns.size()), f.sunColor);
-    stats_.uniformUploads += 2;
+  const float eye[3] = {f.eye.x, f.eye.y, f.eye.z};
+  const float ambient[3] = {f.ambient.r, f.ambient.g, f.ambient.b};
+  const float fogColor[3] = {f.fogColor.r, f.fogColor.g, f.fogColor.b};
+  const float fog = f.fog ? 1.0f : 0.0f, unit = 0;
+  if (u.viewProjection_.Take(f.viewProjection.m)) {
+    glUniformMatrix4fv(u.viewProjection, 1, GL_FALSE, f.viewProjection.m);
+    ++stats_.uniformUploads;
   }
+  if (u.cameraPosition_.Take(eye)) Send(glUniform3fv, u.cameraPosition, 1, eye);
+  if (u.ambient_.Take(ambient)) Send(glUniform3fv, u.ambient, 1, ambient);
+  if (u.fog_.Take(&fog)) {
+    glUniform1i(u.fog, f.fog ? 1 : 0);
+    ++stats_.uniformUploads;
+  }
+  if (u.fogColor_.Take(fogColor)) Send(glUniform3fv, u.fogColor, 1, fogColor);
+  if (u.fogDensity_.Take(&f.fogDensity)) Send(glUniform1fv, u.fogDensity, 1, &f.fogDensity);
+  if (u.texture_.Take(&unit)) {
+    glUniform1i(u.texture, 0);
+    ++stats_.uniformUploads;
+  }
+  const auto suns = GLsizei(f.suns.size());
+  if (suns > 0 && u.sunDirection_.Take(f.sunDirection, size_t(suns) * 3))
+    Send(glUniform3fv, u.sunDirection, suns, f.sunDirection);
+  if (suns > 0 && u.sunColor_.Take(f.sunColor, size_t(suns) * 3)) Send(glUniform3fv, u.sunColor, suns, f.sunColor);
 }
 
 }  // namespace dh::render

@@ -84,6 +84,7 @@ class GlRenderer {
   void GatherSurfaces(Frame& f);
   void Draw(const Frame& f, const Surface& s, Bound& bound);
   void UploadShared(const Frame& f, Program& p);
+  void Send(void (*upload)(int, int, const float*), int location, int count, const float* values);
   std::unique_ptr<Frame> work_;  // the frame being drawn; its lists keep their room
   std::unordered_map<int, std::unique_ptr<Program>> programs_;
   unsigned white_ = 0;
