@@ -4,7 +4,7 @@
 //   matrices        view, projection, model and normal matrices
 //   shaders         lit, textured, fogged programs, one for each count of lights
 //   resources       meshes and textures on the GPU, uploaded on first use
-//   frame           camera, lights, culling, opaque then transparent surfaces
+//   frame           camera, lights, culling, opaque surfaces in groups, then transparent ones
 //
 // The world is left-handed (+X right, +Y up, +Z forward); the view matrix mirrors Z into
 // OpenGL's right-handed eye space, so the game's clockwise front faces stay clockwise on

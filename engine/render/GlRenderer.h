@@ -44,8 +44,9 @@ class GlRenderer {
 
   /// Builds the shaders; false (after a log line) when the context cannot run them.
   bool Init();
-  /// Draws the scene into the bound frame buffer of `width` x `height` pixels. Without a
-  /// camera it clears to black.
+  /// Draws the scene into the bound frame buffer of `width` x `height` pixels: opaque surfaces
+  /// grouped by program, texture, material and mesh, then transparent ones far to near. Without
+  /// a camera it clears to black.
   void RenderScene(int width, int height);
   /// The OpenGL texture of `texture`, uploaded on first use and again after each change.
   unsigned TextureId(const std::shared_ptr<Texture>& texture);
