@@ -455,6 +455,7 @@ struct GlRenderer::Surface {
   uint32_t lampMask;   // which of the frame's lamps those are (bit i: lamps[i])
   Placement place;
   float depth;         // along the view direction
+  float groupDepth;    // the nearest depth among the surfaces of its program and texture
 };
 
 struct GlRenderer::Frame {
@@ -468,6 +469,7 @@ struct GlRenderer::Frame {
   float sunDirection[kMaxDirectional * 3], sunColor[kMaxDirectional * 3];
   std::vector<Surface> opaque, blended;
   std::unordered_map<const Material*, int> materialOrder;
+  std::unordered_map<uint64_t, float> groupDepth;  // by program and texture
 };
 
 // The OpenGL state as the last draw left it, so that a draw changes only what differs.
@@ -620,11 +622,20 @@ void GlRenderer::GatherSurfaces(Frame& f) {
     int order = f.materialOrder.emplace(mat, int(f.materialOrder.size())).first->second;
     const GpuMesh& gpu = MeshFor(mesh);
     Surface s{mat, program, TextureId(mat->mainTexture), gpu.vao, gpu.count, order, lights, mask, pl,
-              Dot(pl.center - f.eye, f.forward)};
+              Dot(pl.center - f.eye, f.forward), 0};
     (mat->transparent ? f.blended : f.opaque).push_back(s);
   }
+  // Nearer groups first, so that what they hide fails the depth test before any shading.
+  auto key = [](const Surface& x) { return (uint64_t(uint32_t(x.lights)) << 32) | x.texture; };
+  f.groupDepth.clear();
+  for (const Surface& x : f.opaque) {
+    auto [it, fresh] = f.groupDepth.emplace(key(x), x.depth);
+    if (!fresh) it->second = std::min(it->second, x.depth);
+  }
+  for (Surface& x : f.opaque) x.groupDepth = f.groupDepth[key(x)];
   std::sort(f.opaque.begin(), f.opaque.end(), [](const Surface& a, const Surface& b) {
     if (a.lights != b.lights) return a.lights < b.lights;
+    if (a.groupDepth != b.groupDepth) return a.groupDepth < b.groupDepth;
     if (a.texture != b.texture) return a.texture < b.texture;
     if (a.materialOrder != b.materialOrder) return a.materialOrder < b.materialOrder;
     if (a.vao != b.vao) return a.vao < b.vao;
