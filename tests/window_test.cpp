@@ -817,5 +817,67 @@ TEST_F(CoreTestWindow, TheCoinPanelShowsOverTheFrozenGameAndCountsDownAfterTheCl
   EXPECT_EQ(Clock::Scale(), 1.0f);
 }
 
+// Boxes of two alternating colours at interleaved depths, one of them lit by a lamp that reaches
+// it alone, and a blue pane before the middle one: each box keeps its own colour and light while
+// the frame binds the one mesh and the one (white) texture once and switches program only
+// between surfaces with and without the lamp.
+TEST_F(WindowTest, OpaqueSurfacesAreDrawnInGroupsAndEachKeepsItsOwnLook) {
+  Open();
+  ASSERT_TRUE(sim.Load(R"({"settings": {"ambientLight": [0.2, 0.2, 0.2]}, "objects": [
+    {"name": "Eye", "components": [{"type": "Camera"}]},
+    {"name": "Sun", "components": [{"type": "Light", "lightType": "Directional", "intensity": 0.6}]},
+    {"name": "Lamp", "position": [3.5, 0, 4.5], "components": [
+       {"type": "Light", "lightType": "Point", "range": 2, "intensity": 3}]},
+    {"name": "Red1", "position": [-3, 0, 6], "components": [{"type": "MeshRenderer", "material": {"color": [0.9, 0.1, 0.1]}}]},
+    {"name": "Green1", "position": [-1.5, 0, 7], "components": [{"type": "MeshRenderer", "material": {"color": [0.1, 0.9, 0.1]}}]},
+    {"name": "Red2", "position": [0, 0, 8], "components": [{"type": "MeshRenderer", "material": {"color": [0.9, 0.1, 0.1]}}]},
+    {"name": "Green2", "position": [1.5, 0, 9], "components": [{"type": "MeshRenderer", "material": {"color": [0.1, 0.9, 0.1]}}]},
+    {"name": "LitRed", "position": [3.5, 0, 6], "components": [{"type": "MeshRenderer", "material": {"color": [0.9, 0.1, 0.1]}}]},
+    {"name": "Pane", "position": [0, 0, 5], "components": [{"type": "MeshRenderer", "size": [0.4, 0.4, 0.05],
+       "material": {"color": [0.1, 0.1, 0.9, 0.5], "transparent": true}}]}]})"))
+      << sim.lastError();
+  auto pixelOf = [&](const char* name) {
+    Vec3 p = FindObject(name)->transform()->position();
+    Vec2 px;
+    EXPECT_TRUE(window.renderer().WorldToPixel({p.x, p.y + 0.4f, p.z - 0.5f}, px)) << name;  // above the pane
+    return px;
+  };
+  Frame f = Grab();
+  const auto& stats = window.renderer().stats();
+  EXPECT_EQ(stats.drawn, 6);
+  EXPECT_EQ(stats.meshBinds, 1);
+  EXPECT_EQ(stats.textureBinds, 1);
+  EXPECT_EQ(stats.programBinds, 3) << "unlit boxes, the lamp's box, then the pane";
+  for (const char* red : {"Red1", "Red2", "LitRed"}) {
+    Rgb c = f.at(pixelOf(red));
+    EXPECT_TRUE(c.r > 60 && c.r > 3 * c.g && c.r > 3 * c.b) << red << " is " << c.r << "," << c.g << "," << c.b;
+  }
+  for (const char* green : {"Green1", "Green2"}) {
+    Rgb c = f.at(pixelOf(green));
+    EXPECT_TRUE(c.g > 60 && c.g > 3 * c.r && c.g > 3 * c.b) << green << " is " << c.r << "," << c.g << "," << c.b;
+  }
+  EXPECT_GT(f.at(pixelOf("LitRed")).r, f.at(pixelOf("Red1")).r + 30) << "the lamp lights its box";
+  Vec2 pane;
+  ASSERT_TRUE(window.renderer().WorldToPixel({0, 0, 4.97f}, pane));
+  Rgb behind = f.at(pane);
+  EXPECT_TRUE(behind.b > 40 && behind.r > 30 && behind.g < behind.r) << "the pane blends over the red box: "
+                                                                        << behind.r << "," << behind.g << "," << behind.b;
+
+  // A material changed between frames shows its new colour; the other boxes keep theirs.
+  FindObject("Green2")->Get<MeshRenderer>()->material->color = {0.1f, 0.1f, 0.9f, 1};
+  Frame g = Grab();
+  Rgb now = g.at(pixelOf("Green2")), other = g.at(pixelOf("Green1"));
+  EXPECT_TRUE(now.b > 60 && now.b > 3 * now.g) << "Green2 is " << now.r << "," << now.g << "," << now.b;
+  EXPECT_TRUE(other.g > 60 && other.g > 3 * other.b) << "Green1 is " << other.r << "," << other.g << "," << other.b;
+
+  // So does a lamp turned down: the box it lights dims to nearly the unlit one's shade.
+  int litBefore = g.at(pixelOf("LitRed")).r;
+  FindObject("Lamp")->Get<Light>()->intensity = 0.05f;
+  Frame h = Grab();
+  EXPECT_LT(h.at(pixelOf("LitRed")).r, litBefore - 30);
+  EXPECT_LE(h.at(pixelOf("LitRed")).r, h.at(pixelOf("Red1")).r + 10);
+}
+
+
 }  // namespace
 }  // namespace dh
