@@ -37,7 +37,6 @@ class Collider : public Component {
  protected:
   Collider() = default;
 
-
  public:
   bool isVolume = false;  // reports overlaps, never blocks
   Vec3 center;             // m, shape offset in the object's frame
@@ -55,14 +54,8 @@ class Collider : public Component {
 
   /// Re-reads the shape fields (call after changing size, radius, ... in code).
   void RefreshShape();
-  /// Engine side: the collider's handle in the physics world (opaque).
-  uint64_t handle() const { return handle_; }
-  void SetHandle(uint64_t h) { handle_ = h; }
 
   static void Describe(ClassBuilder<Collider>& c);
-
- protected:
-  uint64_t handle_ = 0;
 };
 
 class BoxCollider final : public Collider {
@@ -111,14 +104,10 @@ class RigidBody final : public Component {
   void OnDeactivated() override;
   void OnDestroyed() override;
 
-  uint64_t handle() const { return handle_; }
-  void SetHandle(uint64_t h) { handle_ = h; }
   static void Describe(ClassBuilder<RigidBody>& c);
 
  private:
-  friend class PhysicsScene;
   bool kinematic_ = false;
-  uint64_t handle_ = 0;
 };
 
 struct RayHit {
