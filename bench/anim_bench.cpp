@@ -15,6 +15,7 @@
 
 #include "GameRegistry.h"
 #include "engine/core/Engine.h"
+#include "engine/core/World.h"
 #include "engine/setup/EngineSetup.h"
 #include "platform/Animator.h"
 #include "platform/Registry.h"

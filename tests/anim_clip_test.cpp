@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/Animator.h"
+#include "engine/core/TestAccess.h"
 #include "platform/Clock.h"
 #include "platform/Script.h"
 #include "support/Sim.h"
@@ -31,7 +32,7 @@ class BlowLog : public Script {
 };
 
 SceneObject* Obj(const std::string& name) {
-  for (SceneObject* g : detail::AllLiveObjects(true))
+  for (SceneObject* g : TestAccess::LiveObjects(true))
     if (g->name == name) return g;
   return nullptr;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/audio/AudioLog.h"
+#include "engine/core/TestAccess.h"
 #include "platform/Animator.h"
 #include "platform/Character.h"
 #include "platform/Clock.h"
@@ -42,7 +43,7 @@ class HitRecorder : public Script {
 };
 
 SceneObject* Obj(const std::string& name) {
-  for (SceneObject* g : detail::AllLiveObjects(true))
+  for (SceneObject* g : TestAccess::LiveObjects(true))
     if (g->name == name && !g->isTemplate()) return g;
   return nullptr;
 }

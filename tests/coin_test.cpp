@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Scripts/Coin.h"
+#include "engine/core/TestAccess.h"
 #include "Scripts/CoinManager.h"
 #include "Scripts/GetCoinPanel.h"
 #include "Scripts/RewardVideoOffer.h"
@@ -27,7 +28,7 @@ using dh::test::Sim;
 namespace {
 
 SceneObject* Obj(std::string_view path) {
-  for (SceneObject* g : detail::AllLiveObjects(true))
+  for (SceneObject* g : TestAccess::LiveObjects(true))
     if (g->path() == path) return g;
   return nullptr;
 }

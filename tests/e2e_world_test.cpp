@@ -12,6 +12,7 @@
 #include <string>
 
 #include "Scripts/Door.h"
+#include "engine/core/TestAccess.h"
 #include "Scripts/FadeScreen.h"
 #include "Scripts/EnemyAI.h"
 #include "Scripts/EngineTrigger.h"
@@ -31,7 +32,7 @@ using dh::test::Sim;
 namespace {
 
 SceneObject* Obj(std::string_view path) {
-  for (SceneObject* g : detail::AllLiveObjects(true))
+  for (SceneObject* g : TestAccess::LiveObjects(true))
     if (g->path() == path) return g;
   return nullptr;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Scripts/EnemyAI.h"
+#include "engine/core/TestAccess.h"
 #include "Scripts/GameManager.h"
 #include "Scripts/GameSettings.h"
 #include "Scripts/Variables.h"
@@ -60,7 +61,7 @@ TEST_F(GameSettingsTest, EachLevelDoesToTheEnemiesWhatItSays) {
     Load(c.level);
     for (const char* name : {"Zorva", "Kettor"}) {
       SceneObject* o = nullptr;
-      for (SceneObject* g : detail::AllLiveObjects(true))
+      for (SceneObject* g : TestAccess::LiveObjects(true))
         if (g->name == name) o = g;
       ASSERT_NE(o, nullptr);
       EXPECT_EQ(o->activeOwn(), c.active) << name;

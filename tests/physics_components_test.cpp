@@ -1,6 +1,7 @@
 // Colliders, bodies, rays, contacts and the first-person mover as components in a scene.
 #include <gtest/gtest.h>
 
+#include "engine/core/TestAccess.h"
 #include "platform/Character.h"
 #include "platform/TouchControls.h"
 #include "platform/Script.h"
@@ -27,7 +28,7 @@ class PhysicsComponentsTest : public ::testing::Test {
   static void SetUpTestSuite() { Registry::Register<ContactLog>("ContactLog"); }
   Sim sim;
   SceneObject* Obj(const char* n) {
-    for (SceneObject* g : detail::AllLiveObjects(true))
+    for (SceneObject* g : TestAccess::LiveObjects(true))
       if (g->name == n) return g;
     return nullptr;
   }

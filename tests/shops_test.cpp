@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Scripts/ModsManager.h"
+#include "engine/core/TestAccess.h"
 #include "Scripts/SkinManager.h"
 #include "Scripts/Variables.h"
 #include "platform/Render.h"
@@ -27,7 +28,7 @@ namespace fs = std::filesystem;
 namespace {
 
 SceneObject* Obj(std::string_view path) {
-  for (SceneObject* g : detail::AllLiveObjects(true))
+  for (SceneObject* g : TestAccess::LiveObjects(true))
     if (g->path() == path) return g;
   return nullptr;
 }

@@ -18,6 +18,7 @@
 #include "Scripts/UIManager.h"
 #include "Scripts/Variables.h"
 #include "engine/audio/AudioLog.h"
+#include "engine/core/TestAccess.h"
 #include "platform/Ads.h"
 #include "platform/Audio.h"
 #include "platform/Character.h"
@@ -49,7 +50,7 @@ const char* kHouse = R"({"include": ["parts/CoreUI.json"], "objects": [
 ]})";
 
 SceneObject* Obj(std::string_view path) {
-  for (SceneObject* g : detail::AllLiveObjects(true))
+  for (SceneObject* g : TestAccess::LiveObjects(true))
     if (g->path() == path) return g;
   return nullptr;
 }

@@ -15,6 +15,7 @@
 #include "Scripts/GameManager.h"
 #include "Scripts/Item.h"
 #include "Scripts/Player.h"
+#include "engine/core/TestAccess.h"
 #include "platform/Audio.h"
 #include "platform/Character.h"
 #include "support/Sim.h"
@@ -123,7 +124,7 @@ struct CoreScene {
 };
 
 inline SceneObject* Obj(const std::string& path) {
-  for (SceneObject* g : detail::AllLiveObjects(true))
+  for (SceneObject* g : TestAccess::LiveObjects(true))
     if (g->path() == path) return g;
   return nullptr;
 }

@@ -33,7 +33,6 @@ class Collider : public Component {
  protected:
   Collider() = default;
 
-
  public:
   bool isVolume = false;  // reports overlaps, never blocks
   Vec3 center;             // m, shape offset in the object's frame
@@ -51,14 +50,8 @@ class Collider : public Component {
 
   /// Re-reads the shape fields (call after changing size, radius, ... in code).
   void RefreshShape();
-  /// Engine side: the collider's handle in the physics world (opaque).
-  uint64_t handle() const { return handle_; }
-  void SetHandle(uint64_t h) { handle_ = h; }
 
   static void Describe(ClassBuilder<Collider>& c);
-
- protected:
-  uint64_t handle_ = 0;
 };
 
 class BoxCollider final : public Collider {
@@ -107,14 +100,10 @@ class RigidBody final : public Component {
   void OnDeactivated() override;
   void OnDestroyed() override;
 
-  uint64_t handle() const { return handle_; }
-  void SetHandle(uint64_t h) { handle_ = h; }
   static void Describe(ClassBuilder<RigidBody>& c);
 
  private:
-  friend class PhysicsScene;
   bool kinematic_ = false;
-  uint64_t handle_ = 0;
 };
 
 struct RayHit {

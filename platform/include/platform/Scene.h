@@ -17,6 +17,7 @@
 //   OnDeactivated  when it stops being active and enabled (also before OnDestroyed)
 //   OnDestroyed    at the end of the frame of Destroy(), or when its scene unloads
 //   OnQuit         when the application quits, on every component that has been created
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -36,8 +37,7 @@ class Collider;
 struct ContactInfo;
 
 namespace detail {
-struct ComponentSlots;  // engine bookkeeping of a component (dispatch lists, routines)
-class WorldImpl;
+struct EngineAccess;  // the engine's one way in to the private state below (engine code only)
 }  // namespace detail
 
 // ---------------------------------------------------------------------------------------------
@@ -80,24 +80,20 @@ class Component : public Object {
   virtual void OnVolumeExit(Collider& /*other*/) {}
   virtual void OnContact(const ContactInfo& /*collision*/) {}
 
-  // Engine bookkeeping; not for game code.
-  detail::ComponentSlots& slots() { return *slots_; }
-  bool awoken() const { return awoken_; }
-
  protected:
   Component();
 
  private:
   friend class SceneObject;
-  friend class detail::WorldImpl;
+  friend struct detail::EngineAccess;
   SceneObject* sceneObject_ = nullptr;
   const ClassInfo* classInfo_ = nullptr;
-  std::unique_ptr<detail::ComponentSlots> slots_;
   bool enabled_ = true;
-  bool awoken_ = false;
-  bool started_ = false;
-  bool enabledCalled_ = false;  // OnActivated ran and OnDeactivated has not yet
   bool destroying_ = false;
+  // Room for the engine's detail::ComponentState, made and ended by the engine. It lives in the
+  // component itself because the frame walks read it for every component.
+  static constexpr std::size_t kEngineStateSize = 40;
+  alignas(8) mutable unsigned char engineState_[kEngineStateSize];
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -148,8 +144,8 @@ class Transform final : public Component {
   static uint64_t changesSoFar() { return changes_; }
 
  private:
-  friend class detail::WorldImpl;
   friend class SceneObject;
+  friend struct detail::EngineAccess;
   void Touch() {
     ++version_;
     ++changes_;
@@ -204,10 +200,9 @@ class SceneObject final : public Object {
   std::string path() const;
 
  private:
-  friend class detail::WorldImpl;
   friend class Component;
   friend class Transform;
-  friend void KeepAcrossSceneLoads(SceneObject* object);
+  friend struct detail::EngineAccess;
   Component* Attach(std::unique_ptr<Component> c, const ClassInfo* cls);
   template <class T, class F> bool WalkDepthFirst(bool includeInactive, F&& f) const;
 
@@ -272,8 +267,10 @@ std::vector<std::string> Files(std::string_view folder);
 // ---------------------------------------------------------------------------------------------
 
 namespace detail {
-std::vector<SceneObject*> AllLiveObjects(bool includeInactive);
-}
+/// FindAll's walk: calls visit(object, context) for every live object of the scene (active ones
+/// only unless includeInactive), roots in order, each parent before its children.
+void ForEachLiveObject(bool includeInactive, void (*visit)(SceneObject*, void*), void* context);
+}  // namespace detail
 /// Registered class of a C++ type (null when it was never registered).
 const ClassInfo* ClassInfoOf(const std::type_info& type);
 
@@ -334,8 +331,10 @@ template <class T> std::vector<T*> SceneObject::FindAllBelow(bool includeInactiv
 
 template <class T> std::vector<T*> FindAll(bool includeInactive) {
   std::vector<T*> out;
-  for (SceneObject* go : detail::AllLiveObjects(includeInactive))
-    for (T* c : go->GetAll<T>()) out.push_back(c);
+  detail::ForEachLiveObject(includeInactive, [](SceneObject* go, void* found) {
+    auto& list = *static_cast<std::vector<T*>*>(found);
+    for (T* c : go->GetAll<T>()) list.push_back(c);
+  }, &out);
   return out;
 }
 

@@ -39,11 +39,7 @@ class NavAgent final : public Component {
   void OnDestroyed() override;
   static void Describe(ClassBuilder<NavAgent>& c);
 
-  int agentIndex() const { return agent_; }
-
  private:
-  friend class NavigationSystem;
-  int agent_ = -1;
   Vec3 destination_{};
 };
 
@@ -56,11 +52,6 @@ class NavObstacle final : public Component {
   void OnDeactivated() override;
   void OnDestroyed() override;
   static void Describe(ClassBuilder<NavObstacle>& c);
-  int doorIndex() const { return door_; }
-
- private:
-  friend class NavigationSystem;
-  int door_ = -1;
 };
 
 }  // namespace dh
