@@ -63,7 +63,7 @@ struct EngineAccess {
   static void MarkKeptAcrossLoads(SceneObject& go) { go.keepAcrossLoads_ = true; }
 
   // ---- transforms ----
-  static void SetParent(Transform& t, Transform* parent) { t.parent_ = parent; }
+  static void LinkParent(Transform& t, Transform* parent) { t.parent_ = parent; }
   static std::vector<Transform*>& Children(Transform& t) { return t.children_; }
   static void Touch(Transform& t) { t.Touch(); }
 };

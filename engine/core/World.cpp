@@ -368,7 +368,7 @@ std::unique_ptr<SceneObject> WorldImpl::Release(SceneObject* go) {
 void WorldImpl::Link(SceneObject* root, Transform* parent) {
   ForEachInSubtree(root, [](SceneObject* g) { EngineAccess::SetInWorld(*g, true); });
   if (parent) {
-    EngineAccess::SetParent(*root->transform(), parent);
+    EngineAccess::LinkParent(*root->transform(), parent);
     EngineAccess::Children(*parent).push_back(root->transform());
     EngineAccess::Touch(*root->transform());
   } else {
@@ -382,7 +382,7 @@ void WorldImpl::AttachToWorld(SceneObject* root, Transform* parent) {
 }
 
 void WorldImpl::LinkChild(SceneObject* parent, SceneObject* child) {
-  EngineAccess::SetParent(*child->transform(), parent->transform());
+  EngineAccess::LinkParent(*child->transform(), parent->transform());
   EngineAccess::Children(*parent->transform()).push_back(child->transform());
 }
 
@@ -532,7 +532,7 @@ void WorldImpl::DestroyNow(SceneObject* go) {
   if (Transform* p = go->transform()->parent()) {
     auto& sib = EngineAccess::Children(*p);
     sib.erase(std::remove(sib.begin(), sib.end(), go->transform()), sib.end());
-    EngineAccess::SetParent(*go->transform(), nullptr);
+    EngineAccess::LinkParent(*go->transform(), nullptr);
   } else {
     roots.erase(std::remove(roots.begin(), roots.end(), go), roots.end());
     templates.erase(std::remove(templates.begin(), templates.end(), go), templates.end());
