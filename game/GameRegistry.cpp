@@ -28,6 +28,27 @@
 // ---- connectivity (includes) ----
 #include "NetworkCheck.h"
 // ---- end connectivity (includes) ----
+// ---- coins, main menu, shops, play settings (includes) ----
+#include "Scripts/Coin.h"
+#include "Scripts/CoinManager.h"
+#include "Scripts/CoinScore.h"
+#include "Scripts/GameSettings.h"
+#include "Scripts/GetCoinPanel.h"
+#include "Scripts/ModsManager.h"
+#include "Scripts/RewardVideoOffer.h"
+#include "Scripts/SkinManager.h"
+// ---- end coins, main menu, shops, play settings (includes) ----
+// ---- enemies, weapons, world interactables, escape routes (includes) ----
+#include "Scripts/Door.h"
+#include "Scripts/EnemyAI.h"
+#include "Scripts/EngineTrigger.h"
+#include "Scripts/ExitManager.h"
+#include "Scripts/Ladder.h"
+#include "Scripts/MultiLock.h"
+#include "Scripts/OctopusDeath.h"
+#include "Scripts/PictureFrame.h"
+#include "Scripts/Teleport.h"
+// ---- end enemies, weapons, world interactables, escape routes (includes) ----
 
 // ---- remote configuration and more games (includes) ----
 #include "MyConfigRemote/MyRemoteConfiguration.h"
@@ -69,6 +90,27 @@ void RegisterGameClasses() {
   // ---- connectivity ----
   Registry::Register<NetworkCheck>("NetworkCheck");
   // ---- end connectivity ----
+  // ---- coins, main menu, shops, play settings ----
+  Registry::Register<Coin, Interactable>("Coin");
+  Registry::Register<GetCoinPanel>("GetCoinPanel");
+  Registry::Register<CoinManager>("CoinManager");
+  Registry::Register<CoinScore>("CoinScore");
+  Registry::Register<RewardVideoOffer>("RewardVideoOffer");
+  Registry::Register<GameSettings>("GameSettings");
+  Registry::Register<SkinManager>("SkinManager");
+  Registry::Register<ModsManager>("ModsManager");
+  // ---- end coins, main menu, shops, play settings ----
+  // ---- enemies, weapons, world interactables, escape routes ----
+  Registry::Register<EnemyAI>("EnemyAI");
+  Registry::Register<Door, Interactable>("Door");
+  Registry::Register<MultiLock, Interactable>("MultiLock");
+  Registry::Register<ExitManager>("ExitManager");
+  Registry::Register<EngineTrigger>("EngineTrigger");
+  Registry::Register<OctopusDeath>("OctopusDeath");
+  Registry::Register<PictureFrame>("PictureFrame");
+  Registry::Register<Ladder>("Ladder");
+  Registry::Register<Teleport>("Teleport");
+  // ---- end enemies, weapons, world interactables, escape routes ----
 
   // ---- remote configuration and more games ----
   Registry::Register<GamePrefab>("GamePrefab");

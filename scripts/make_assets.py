@@ -82,8 +82,8 @@ def sounds():
 
 # ---- textures -----------------------------------------------------------------------------
 
-def write_png(name, w, h, pixel):
-    path = os.path.join(ROOT, "Textures", name)
+def write_png(name, w, h, pixel, folder="Textures"):
+    path = os.path.join(ROOT, folder, name)
     os.makedirs(os.path.dirname(path), exist_ok=True)
     rows = b"".join(b"\x00" + b"".join(bytes(pixel(x, y)) for x in range(w)) for y in range(h))
 
@@ -193,7 +193,183 @@ def meshes():
         f.write("\n".join(lines + faces) + "\n")
 
 
+# ---- coins, skins and mods ------------------------------------------------------------------
+
+def coin_pictures():
+    def coin(x, y):  # a gold coin with a rim and a stamped mark
+        d = math.hypot(x - 31.5, y - 31.5) / 31.5
+        a = clamp(255 * max(0.0, min(1.0, (1 - d) * 14)))
+        rim = 0.78 < d < 0.9
+        mark = abs(x - 31.5) < 4 and 16 < y < 48 or abs(y - 31.5) < 4 and 22 < x < 42
+        v = 0.72 if rim else (0.82 if mark else 1.0 - 0.25 * d)
+        return (clamp(250 * v), clamp(196 * v), clamp(60 * v), a)
+
+    write_png("Coin.png", 64, 64, coin, "UI")
+
+    def bag(x, y):  # a tied sack seen from the front, a coin sign on it
+        cx, cy = x - 31.5, y - 38
+        body = (cx / 26) ** 2 + (cy / 22) ** 2 < 1
+        neck = abs(cx) < 7 - (16 - y) * 0.1 and 8 < y < 18
+        tuft = (abs(cx) < 12 and 2 < y < 9 and abs(cx) > (y - 2) * 0.8)
+        if not (body or neck or tuft):
+            return (0, 0, 0, 0)
+        if neck and 13 < y < 17:
+            return (120, 40, 30, 255)  # the cord
+        sign = abs(cx) < 8 and abs(cy - 2) < 9 and (abs(cx) < 2 or abs(abs(cy - 2) - 6) < 2)
+        if sign:
+            return (245, 200, 70, 255)
+        n = ((x * 7 + y * 13) % 5) * 4
+        return (clamp(150 + n - cy), clamp(112 + n - cy), clamp(70 + n * 0.5 - cy * 0.6), 255)
+
+    write_png("CoinBag.png", 64, 64, bag, "UI")
+
+    def burlap(x, y):  # woven sacking: crossing threads
+        warp = (x % 4) < 2
+        weft = (y % 4) < 2
+        v = 150 + (20 if warp != weft else -12) + ((x * 31 + y * 17) % 7) * 3
+        return (clamp(v), clamp(v * 0.78), clamp(v * 0.5), 255)
+
+    write_png("Burlap.png", 32, 32, burlap)
+
+
+def skin(name, folder, base, accent, pattern, size=128):
+    def pixel(x, y):
+        t = pattern(x, y)
+        return tuple(clamp(base[i] * (1 - t) + accent[i] * t) for i in range(3)) + (255,)
+
+    write_png(name, size, size, pixel, os.path.join("Resources", folder))
+
+
+def skins():
+    rnd = random.Random(11)
+    spots = [(rnd.uniform(0, 128), rnd.uniform(0, 128), rnd.uniform(5, 14)) for _ in range(28)]
+
+    def scales(x, y):  # overlapping scales
+        r, c = y // 12, (x + (y // 12) * 6) // 12
+        cx, cy = c * 12 - (y // 12) * 6 + 6, r * 12 + 12
+        d = math.hypot(x - cx, y - cy) / 12
+        return 0.85 if 0.8 < d < 1.0 else 0.25 * d
+
+    def stripes(x, y):  # tiger stripes
+        return 1.0 if math.sin(x * 0.18 + 4 * math.sin(y * 0.05)) > 0.55 else 0.1
+
+    def blotches(x, y):  # leopard spots with rings
+        best = min(math.hypot(x - sx, y - sy) / r for sx, sy, r in spots)
+        return 1.0 if best < 0.6 else (0.6 if best < 1.0 else 0.05)
+
+    def veins(x, y):  # cracked, veined skin
+        v = abs(math.sin(x * 0.11 + math.sin(y * 0.07) * 3) * math.cos(y * 0.09 + math.sin(x * 0.05) * 2))
+        return 1.0 if v < 0.08 else 0.15
+
+    def checks(x, y):  # stitched patchwork
+        seam = x % 32 in (0, 1) or y % 32 in (0, 1)
+        patch = ((x // 32) + (y // 32)) % 2
+        return 1.0 if seam else 0.35 * patch
+
+    def waves(x, y):  # rippling bands
+        return 0.5 + 0.5 * math.sin(y * 0.2 + 3 * math.sin(x * 0.08))
+
+    # Zorva: the listing order is the shop order; the first number in a name is its price.
+    skin("Ashen_0.png", "ZorvaSkin", (118, 112, 104), (60, 52, 48), scales)
+    skin("Bloodmoon_1500.png", "ZorvaSkin", (120, 20, 18), (30, 6, 6), stripes)
+    skin("Classic.png", "ZorvaSkin", (84, 96, 60), (30, 40, 20), blotches)
+    skin("Decay_2500.png", "ZorvaSkin", (90, 110, 88), (200, 220, 120), veins)
+    # Kettor
+    skin("Bruise_0.png", "KettorSkin", (70, 60, 96), (24, 18, 40), veins)
+    skin("Cinder_750.png", "KettorSkin", (60, 40, 30), (240, 120, 30), checks)
+    skin("Frost.png", "KettorSkin", (170, 200, 220), (60, 90, 140), waves)
+    skin("Venom_3000.png", "KettorSkin", (40, 120, 50), (10, 30, 10), blotches)
+
+
+def mods():
+    """Mods re-texture the house's wall, floor and stone materials (in that order)."""
+    def tex(name, pixel):
+        write_png(name, 64, 64, pixel, os.path.join("Textures", "Mods"))
+        return "Textures/Mods/" + name
+
+    haunted_wall = tex("HauntedWall.png", lambda x, y: (
+        (clamp(60 + 30 * math.sin(y * 0.3)), 50, clamp(70 + 30 * math.sin(y * 0.3)), 255) if (x // 8) % 2 else
+        (30, 26, 40, 255)))
+    haunted_floor = tex("HauntedFloor.png", lambda x, y: (
+        (20, 18, 24, 255) if y % 16 in (0, 15) else (clamp(58 + (x * 5 % 9)), clamp(50 + (x * 3 % 7)), 66, 255)))
+    blood_wall = tex("BloodWall.png", lambda x, y: (
+        (clamp(140 - (y % 23) * 3), 20, 18, 255) if (x * 7 + y // 3) % 11 < 3 else (170, 150, 140, 255)))
+    blood_floor = tex("BloodFloor.png", lambda x, y: (
+        (110, 16, 14, 255) if math.hypot(x % 32 - 16, y % 32 - 16) < 7 else (96, 70, 52, 255)))
+    frozen_wall = tex("FrozenWall.png", lambda x, y: (
+        (clamp(200 + 40 * math.sin((x + y) * 0.4)), 225, 245, 255) if (x + y) % 9 else (120, 160, 200, 255)))
+    frozen_stone = tex("FrozenStone.png", lambda x, y: (
+        (150, 180, 210, 255) if x % 16 == 0 or y % 16 == 0 else (clamp(200 + (x * y) % 30), 220, 240, 255)))
+
+    def write_mod(name, price, entries):
+        path = os.path.join(ROOT, "Resources", "Mods", name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        doc = {"Price": price, "TexturesMods": [{"texture": t, "color": list(c), "textureScale": list(s)} for t, c, s in entries]}
+        import json
+        with open(path, "w") as f:
+            json.dump(doc, f, indent=1)
+            f.write("\n")
+
+    # The first mod is the house as built (the material files' own looks).
+    write_mod("A_Original.json", 0, [("Textures/Wallpaper.png", (0.9, 0.88, 0.85, 1), (8, 1)),
+                                     ("Textures/Boards.png", (1, 1, 1, 1), (24, 24)),
+                                     ("Textures/Stone.png", (0.85, 0.85, 0.9, 1), (2, 2))])
+    write_mod("B_Haunted.json", 300, [(haunted_wall, (0.85, 0.8, 1, 1), (6, 1)),
+                                      (haunted_floor, (0.9, 0.9, 1, 1), (18, 18)),
+                                      ("Textures/Stone.png", (0.55, 0.5, 0.7, 1), (2, 2))])
+    write_mod("C_Bloodbath.json", 800, [(blood_wall, (1, 0.9, 0.9, 1), (8, 1)),
+                                        (blood_floor, (1, 1, 1, 1), (12, 12)),
+                                        ("Textures/Stone.png", (0.9, 0.6, 0.6, 1), (2, 2))])
+    write_mod("D_Frozen.json", 0, [(frozen_wall, (1, 1, 1, 1), (8, 1)),
+                                   ("Textures/Boards.png", (0.7, 0.85, 1, 1), (24, 24)),
+                                   (frozen_stone, (1, 1, 1, 1), (2, 2))])
+
+
+def coin_bag_mesh():
+    """A sack of coins: a round body narrowing to a tied neck and a loose top, made by turning a
+    profile around Y (OBJ's right-handed frame, +Y up), 0.39 m tall."""
+    profile = [(0.0, 0.0), (0.10, 0.006), (0.15, 0.04), (0.17, 0.09), (0.17, 0.16), (0.145, 0.22), (0.095, 0.27),
+               (0.045, 0.30), (0.04, 0.315), (0.065, 0.335), (0.09, 0.37), (0.06, 0.39), (0.0, 0.385)]
+    seg = 16
+    lines = ["# A coin bag: a turned profile, 0.39 m tall", "o CoinBag"]
+    for r, y in profile:
+        for k in range(seg + 1):
+            a = 2 * math.pi * k / seg
+            lines.append("v %.4f %.4f %.4f" % (r * math.cos(a), y, r * math.sin(a)))
+    for j, (r, y) in enumerate(profile):
+        for k in range(seg + 1):
+            lines.append("vt %.4f %.4f" % (k / seg, j / (len(profile) - 1)))
+    # Normals from the profile's slope.
+    for j in range(len(profile)):
+        r0, y0 = profile[max(0, j - 1)]
+        r1, y1 = profile[min(len(profile) - 1, j + 1)]
+        dr, dy = r1 - r0, y1 - y0
+        nr, ny = dy, -dr
+        ln = math.hypot(nr, ny) or 1
+        nr, ny = nr / ln, ny / ln
+        for k in range(seg + 1):
+            a = 2 * math.pi * k / seg
+            lines.append("vn %.4f %.4f %.4f" % (nr * math.cos(a), ny, nr * math.sin(a)))
+    faces = []
+    for j in range(len(profile) - 1):
+        for k in range(seg):
+            a = j * (seg + 1) + k + 1
+            b = a + 1
+            c = a + seg + 1
+            d = c + 1
+            # counter-clockwise seen from outside
+            faces.append("f %d/%d/%d %d/%d/%d %d/%d/%d" % (a, a, a, c, c, c, d, d, d))
+            faces.append("f %d/%d/%d %d/%d/%d %d/%d/%d" % (a, a, a, d, d, d, b, b, b))
+    path = os.path.join(ROOT, "Meshes", "CoinBag.obj")
+    with open(path, "w") as f:
+        f.write("\n".join(lines + faces) + "\n")
+
+
 if __name__ == "__main__":
     sounds()
     textures()
     meshes()
+    coin_pictures()
+    skins()
+    mods()
+    coin_bag_mesh()

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/TestAccess.h"
 #include "platform/Animator.h"
 #include "platform/Script.h"
 #include "platform/Clock.h"
@@ -69,7 +70,7 @@ class AnimatorTest : public ::testing::Test {
     ASSERT_TRUE(sim.Load(std::string(R"({"objects": [{"name": "Zorva", "components": [
       {"type": "Relay"}, {"type": "Animator", "controller": )") + kGraph + "}]}]}"))
         << sim.lastError();
-    for (SceneObject* g : detail::AllLiveObjects(true))
+    for (SceneObject* g : TestAccess::LiveObjects(true))
       if (g->name == "Zorva") anim = g->Get<Animator>();
     ASSERT_NE(anim, nullptr);
   }
@@ -208,7 +209,7 @@ TEST_F(AnimatorTest, AHookSetsATriggerAndPlayJumpsToAState) {
       {"target": "Zorva", "component": "Animator", "method": "SetTrigger", "arg": "Attack"}]}]}]})"))
       << sim.lastError();
   Animator* a = nullptr;
-  for (SceneObject* g : detail::AllLiveObjects(true)) {
+  for (SceneObject* g : TestAccess::LiveObjects(true)) {
     if (g->name == "Zorva") a = g->Get<Animator>();
     if (g->name == "Bell") UI::Click(g);
   }

@@ -11,6 +11,7 @@
 
 #include "engine/audio/AudioLog.h"
 #include "engine/core/Engine.h"
+#include "engine/core/TestAccess.h"
 #include "engine/setup/EngineSetup.h"
 #include "platform/Audio.h"
 #include "platform/Log.h"
@@ -126,7 +127,7 @@ class AudioTest : public ::testing::Test {
   }
   void RunFor(float s) { engine->RunFor(s, 50); }  // 0.02 s frames
   static AudioSource* Source(std::string_view name) {
-    for (SceneObject* g : detail::AllLiveObjects(true))
+    for (SceneObject* g : TestAccess::LiveObjects(true))
       if (g->name == name) return g->Get<AudioSource>();
     return nullptr;
   }
@@ -286,7 +287,7 @@ TEST_F(AudioTest, AHookPlaysAnAudioSource) {
       {"target": "Bell", "component": "AudioSource", "method": "Play"},
       {"target": "Bell", "component": "AudioSource", "method": "PlayOnce"}]}]})"));
   RunFor(0.1f);
-  for (SceneObject* g : detail::AllLiveObjects(false))
+  for (SceneObject* g : TestAccess::LiveObjects(false))
     if (g->name == "Ring") g->Get<Button>()->Click();
   auto plays = AudioLog::Of("Bell");
   ASSERT_EQ(plays.size(), 2u);

@@ -9,6 +9,7 @@
 #include "Scripts/GameManager.h"
 #include "Scripts/Item.h"
 #include "Scripts/Player.h"
+#include "engine/core/TestAccess.h"
 #include "engine/setup/InputScript.h"
 #include "platform/Clock.h"
 #include "support/Sim.h"
@@ -62,7 +63,7 @@ TEST(EndToEndCore, EscapePausesTheGameAndEscapeAgainResumesIt) {
   ASSERT_TRUE(sim.OpenScene("CoreTest")) << sim.lastError();
   sim.RunFor(8);  // past the title card
   SceneObject* panel = nullptr;
-  for (SceneObject* g : detail::AllLiveObjects(true))
+  for (SceneObject* g : TestAccess::LiveObjects(true))
     if (g->path() == "Canvas/PausePanel") panel = g;
   ASSERT_NE(panel, nullptr);
   sim.PressKey(Keys::Escape);

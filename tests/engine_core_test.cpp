@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/TestAccess.h"
 #include "engine/core/World.h"
 #include "platform/Script.h"
 #include "platform/Registry.h"
@@ -530,8 +531,8 @@ TEST_F(CoreTest, ComponentsWithoutUpdateAreDroppedFromTheFrameLists) {
   auto* r = Find<Recorder>("C");
   EXPECT_EQ(r->updates, 3);
   auto* c = Find<Clockwork>("C");
-  EXPECT_LT(c->slots().updateIdx, 0) << "Clockwork has no OnFrame and left the list";
-  EXPECT_GE(r->slots().updateIdx, 0);
+  EXPECT_FALSE(TestAccess::InFrameList(c)) << "Clockwork has no OnFrame and left the list";
+  EXPECT_TRUE(TestAccess::InFrameList(r));
 }
 
 }  // namespace

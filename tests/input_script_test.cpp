@@ -6,6 +6,7 @@
 #include "platform/TouchControls.h"
 #include "platform/Script.h"
 #include "platform/Clock.h"
+#include "platform/UI.h"
 #include "support/Sim.h"
 
 using namespace dh;
@@ -108,6 +109,21 @@ TEST_F(InputTest, ClickingSomethingThatIsNotThereIsLogged) {
   sim.Frames(2);
   sim.engine().RemoveSystem(&script);
   EXPECT_EQ(sim.log().Count("nothing to click on 'Nowhere'", true), 1);
+}
+
+TEST_F(InputTest, AScriptChoosesAnOptionOfADropdownAndSaysWhenItCannot) {
+  ASSERT_TRUE(sim.Load(R"({"objects": [{"name": "Level", "components": [
+    {"type": "Dropdown", "options": ["Easy", "Normal", "Hard"], "value": 1}]}]})")) << sim.lastError();
+  InputScript script;
+  ASSERT_TRUE(script.Parse("at 0 choose Level 2\nat 0.1 choose Level 3\nat 0.2 choose Nowhere 0", "t.txt"));
+  EXPECT_FALSE(InputScript().Parse("at 0 choose Level", "t.txt"));
+  EXPECT_FALSE(InputScript().Parse("at 0 choose Level -1", "t.txt"));
+  sim.engine().AddSystem(&script);
+  sim.RunFor(0.5f);
+  sim.engine().RemoveSystem(&script);
+  EXPECT_EQ(FindObject("Level")->Get<Dropdown>()->value(), 2);
+  EXPECT_EQ(sim.log().Count("cannot take option 3", true), 1);
+  EXPECT_EQ(sim.log().Count("no dropdown named 'Nowhere'", true), 1);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "RemoteConfig/MoreGames/Scripts/JsonHelper.h"
 #include "RemoteConfig/MoreGames/Scripts/MoreGamesManager.h"
 #include "Scripts/AdsController.h"
+#include "engine/core/TestAccess.h"
 #include "engine/services/HttpClient.h"
 #include "engine/services/RemoteConfigService.h"
 #include "engine/services/UrlOpener.h"
@@ -100,7 +101,7 @@ class MoreGamesTest : public ::testing::Test {
     ASSERT_NE(entries, nullptr);
   }
   static SceneObject* Find(const std::string& name) {
-    for (SceneObject* g : detail::AllLiveObjects(true))
+    for (SceneObject* g : TestAccess::LiveObjects(true))
       if (g->name == name) return g;
     return nullptr;
   }

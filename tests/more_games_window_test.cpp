@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Scripts/AdsController.h"
+#include "engine/core/TestAccess.h"
 #include "engine/services/HttpClient.h"
 #include "engine/services/RemoteConfigService.h"
 #include "engine/services/UrlOpener.h"
@@ -97,7 +98,7 @@ class MoreGamesWindowTest : public ::testing::Test {
     return px;
   }
   static SceneObject* Find(const std::string& name) {
-    for (SceneObject* g : detail::AllLiveObjects(true))
+    for (SceneObject* g : TestAccess::LiveObjects(true))
       if (g->name == name) return g;
     return nullptr;
   }

@@ -469,6 +469,46 @@ TEST(NavAgent, TwoAgentsCrossingARoomSteerRoundEachOtherAndBothArrive) {
   EXPECT_GT(closest, 1.0f);
 }
 
+// Head-on in the 1.2 m corridor, too narrow for two agents of radius 0.4 side by side: they
+// take turns and both go on, whichever way round.
+TEST(NavAgent, TwoAgentsMeetingHeadOnInACorridorTooNarrowForBothTakeTurnsAndBothArrive) {
+  NavWorld world;
+  ASSERT_TRUE(Bake(world));
+  const Vec3 inA{4.5f, 0.0f, 3.0f}, inB{11.5f, 0.4f, 3.0f};
+  const AgentId a = world.AddAgent(inA);
+  const AgentId b = world.AddAgent(inB);
+  ASSERT_TRUE(world.SetDestination(a, inB));
+  ASSERT_TRUE(world.SetDestination(b, inA));
+  bool aDone = false, bDone = false;
+  float closest = kInfinity;
+  const float t = RunUntil(world, 60.0f, [&] {
+    closest = std::min(closest, Horizontal(world.Position(a), world.Position(b)));
+    aDone = aDone || Horizontal(world.Position(a), inB) < 0.3f;
+    bDone = bDone || Horizontal(world.Position(b), inA) < 0.3f;
+    return aDone && bDone;
+  });
+  EXPECT_TRUE(aDone) << "a stuck at " << world.Position(a).x << ", " << world.Position(a).z;
+  EXPECT_TRUE(bDone) << "b stuck at " << world.Position(b).x << ", " << world.Position(b).z;
+  EXPECT_LT(t, 20.0f);
+  EXPECT_GT(closest, 0.6f) << "one gives way to the other rather than walking through it";
+}
+
+TEST(NavAgent, TwoAgentsMeetingOnTheStairsOneGoingUpOneDownBothArrive) {
+  NavWorld world;
+  const Soup s = TwoStoreys();
+  ASSERT_TRUE(world.Bake(s.vertices, s.indices));
+  const Vec3 down{6, 0, 2}, up{6, 3, 2};
+  const AgentId a = world.AddAgent(down);
+  const AgentId b = world.AddAgent(up);
+  ASSERT_TRUE(world.SetDestination(a, up));
+  ASSERT_TRUE(world.SetDestination(b, down));
+  const float t = RunUntil(world, 60.0f, [&] {
+    return Horizontal(world.Position(a), up) < 0.3f && std::abs(world.Position(a).y - 3) < 0.2f &&
+           Horizontal(world.Position(b), down) < 0.3f && std::abs(world.Position(b).y) < 0.2f;
+  });
+  EXPECT_LT(t, 25.0f) << "a at " << world.Position(a).y << ", b at " << world.Position(b).y;
+}
+
 TEST(NavAgent, WarpMovesAtOnceDropsThePathAndRefusesOffMeshPoints) {
   NavWorld world;
   ASSERT_TRUE(Bake(world));

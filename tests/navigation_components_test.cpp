@@ -106,4 +106,16 @@ TEST_F(NavigationComponentsTest, ThePatrolWalksBetweenItsWaypoints) {
   EXPECT_EQ(sim.log().Count("patrol: Walker reached InRoomB"), 1);
 }
 
+TEST_F(NavigationComponentsTest, ASecondWalkerPatrollingTheOtherWayThroughTheCorridorAndTheFirstBothKeepArriving) {
+  auto* patrol = walker->Get<WaypointPatrol>();
+  patrol->set_enabled(true);
+  SceneObject* second = Spawn(walker, {8, 0, -3}, Quat::Identity());
+  second->name = "Walker2";
+  auto* back = second->Get<WaypointPatrol>();
+  back->waypoints = {patrol->waypoints[1], patrol->waypoints[0]};  // from room B to room A and back
+  sim.RunFor(60);
+  EXPECT_GE(patrol->arrivals(), 4);
+  EXPECT_GE(back->arrivals(), 4);
+}
+
 }  // namespace

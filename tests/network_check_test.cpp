@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "NetworkCheck.h"
+#include "engine/core/TestAccess.h"
 #include "engine/services/InternetProbe.h"
 #include "platform/Clock.h"
 #include "platform/Probe.h"
@@ -35,7 +36,7 @@ class NetworkCheckTest : public ::testing::Test {
     ASSERT_NE(check, nullptr);
   }
   static SceneObject* FindObjectAnywhere(const std::string& name) {
-    for (SceneObject* g : detail::AllLiveObjects(true))
+    for (SceneObject* g : TestAccess::LiveObjects(true))
       if (g->name == name) return g;
     return nullptr;
   }

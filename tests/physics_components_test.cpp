@@ -1,6 +1,7 @@
 // Colliders, bodies, rays, contacts and the first-person mover as components in a scene.
 #include <gtest/gtest.h>
 
+#include "engine/core/TestAccess.h"
 #include "platform/Character.h"
 #include "platform/TouchControls.h"
 #include "platform/Script.h"
@@ -27,7 +28,7 @@ class PhysicsComponentsTest : public ::testing::Test {
   static void SetUpTestSuite() { Registry::Register<ContactLog>("ContactLog"); }
   Sim sim;
   SceneObject* Obj(const char* n) {
-    for (SceneObject* g : detail::AllLiveObjects(true))
+    for (SceneObject* g : TestAccess::LiveObjects(true))
       if (g->name == n) return g;
     return nullptr;
   }
@@ -223,6 +224,28 @@ TEST_F(PhysicsComponentsTest, LookInputIsScaledByTheGameSensitivity) {
   Controls::AddLook({0, 1000});
   sim.Frame();
   EXPECT_FLOAT_EQ(cam->vertical(), 80.0f) << "the vertical angle is limited";
+}
+
+TEST_F(PhysicsComponentsTest, AStaticColliderMovedBetweenStepsIsWhereItsObjectIsForRaysAndTheMover) {
+  ASSERT_TRUE(sim.Load(std::string(R"({"objects": [)") + kFloor + "," + kWalker + R"(,
+    {"name": "Pivot", "position": [0, 0, 5], "children": [
+      {"name": "Panel", "position": [0, 1, 0], "components": [{"type": "BoxCollider", "size": [3, 2, 0.2]}]}]}]})"));
+  sim.RunFor(0.2f);
+  RayHit hit;
+  ASSERT_TRUE(CastRay({0, 1.8f, -1}, {0, 0, 1}, hit, 10));
+  EXPECT_NEAR(hit.distance, 6 - 0.1f, 1e-3f);
+  // Moved by its parent with no physics step since: the very next ray sees it there.
+  Obj("Pivot")->transform()->SetPosition({0, 0, 2});
+  ASSERT_TRUE(CastRay({0, 1.8f, -1}, {0, 0, 1}, hit, 10));
+  EXPECT_NEAR(hit.distance, 3 - 0.1f, 1e-3f);
+  Obj("Pivot")->transform()->SetLocalRotation(Quat::FromAxisAngle(90, Vec3::Up()));
+  EXPECT_FALSE(CastRay({0.5f, 1.8f, -1}, {0, 0, 1}, hit, 10)) << "turned edge-on, out of the ray's way";
+  // The walker, stepping in frames without a fixed step, meets it where it now stands.
+  Obj("Pivot")->transform()->SetLocalRotation(Quat::Identity());
+  Controls::SetJoystick({0, 1});
+  for (int i = 0; i < 90; ++i) sim.engine().Frame(0.01f);  // 0.9 s, half the frames without a step
+  Controls::SetJoystick({0, 0});
+  EXPECT_LT(Obj("Player")->transform()->position().z, 2 - 0.1f - 0.4f + 0.02f);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/core/TestAccess.h"
 #include "platform/Scene.h"
 #include "support/Sim.h"
 
@@ -37,7 +38,7 @@ TEST_F(SceneIncludeTest, IncludedObjectsComeFirstAndReferencesCrossFiles) {
     {"name": "Main", "components": [{"type": "TouchButton", "key": 101}]}]})");
   ASSERT_TRUE(Load("Main")) << engine->lastLoadError();
   std::vector<std::string> names;
-  for (SceneObject* g : detail::AllLiveObjects(false))
+  for (SceneObject* g : TestAccess::LiveObjects(false))
     if (!g->transform()->parent()) names.push_back(g->name);
   EXPECT_EQ(names, (std::vector<std::string>{"Deep", "Hud", "Main"}));
 }

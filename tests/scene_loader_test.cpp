@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/TestAccess.h"
 #include "platform/Script.h"
 #include "platform/Registry.h"
 #include "support/Sim.h"
@@ -198,7 +199,7 @@ TEST_F(SceneLoaderTest, AValidSceneGetsItsHierarchyTagsLayersAndWorldPoses) {
   ASSERT_NE(sleeper, nullptr);
   EXPECT_FALSE(sleeper->sceneObject()->activeOwn());
   EXPECT_FALSE(sleeper->enabled());
-  EXPECT_FALSE(sleeper->awoken());
+  EXPECT_FALSE(TestAccess::HasWoken(sleeper));
   EXPECT_EQ(g_awakes, 2) << "lamp and guard only: the template and the sleeper stay asleep";
 }
 
@@ -244,7 +245,7 @@ TEST_F(SceneLoaderTest, InstantiateCopiesATemplateRemappingOnlyReferencesInsideI
   Probe* tmplTrail = tmpl->transform()->Find("Trail")->sceneObject()->Get<Probe>();
   EXPECT_EQ(FindTagged("Projectile"), nullptr) << "a template is not part of the live scene";
   sim.Frames(3);
-  EXPECT_FALSE(tmplRoot->awoken());
+  EXPECT_FALSE(TestAccess::HasWoken(tmplRoot));
   EXPECT_EQ(tmplRoot->updates, 0);
 
   int awakesBefore = g_awakes;
@@ -288,7 +289,7 @@ TEST_F(SceneLoaderTest, InstantiateCopiesATemplateRemappingOnlyReferencesInsideI
   sim.Frames(2);
   EXPECT_GT(root->updates, 0);
   EXPECT_EQ(tmplRoot->updates, 0);
-  EXPECT_FALSE(tmplRoot->awoken()) << "the template never wakes, however often it is copied";
+  EXPECT_FALSE(TestAccess::HasWoken(tmplRoot)) << "the template never wakes, however often it is copied";
 
   // A second copy is independent of the first.
   SceneObject* second = Spawn(tmpl);

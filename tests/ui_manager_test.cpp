@@ -18,6 +18,7 @@
 #include "Scripts/UIManager.h"
 #include "Scripts/Variables.h"
 #include "engine/audio/AudioLog.h"
+#include "engine/core/TestAccess.h"
 #include "platform/Ads.h"
 #include "platform/Audio.h"
 #include "platform/Character.h"
@@ -49,7 +50,7 @@ const char* kHouse = R"({"include": ["parts/CoreUI.json"], "objects": [
 ]})";
 
 SceneObject* Obj(std::string_view path) {
-  for (SceneObject* g : detail::AllLiveObjects(true))
+  for (SceneObject* g : TestAccess::LiveObjects(true))
     if (g->path() == path) return g;
   return nullptr;
 }
@@ -496,7 +497,7 @@ TEST(PlayFlowScenes, TheMenuStartsTheGameSceneAgainWithFreshManagers) {
   Sim sim(kFps);
   ASSERT_TRUE(sim.OpenScene("MainMenu")) << sim.lastError();
   sim.Frame();
-  ASSERT_TRUE(UI::Click(Obj("Canvas/PlayBtn")));
+  ASSERT_TRUE(UI::Click(Obj("Canvas/Column/PlayBtn")));
   sim.Frame();
   ASSERT_EQ(Scenes::Current(), "GameScene") << "the play button loads the game at once";
   UIManager* first = UIManager::Instance();
@@ -506,7 +507,7 @@ TEST(PlayFlowScenes, TheMenuStartsTheGameSceneAgainWithFreshManagers) {
   sim.Frame();
   ASSERT_EQ(Scenes::Current(), "MainMenu");
   EXPECT_EQ(UIManager::Instance(), nullptr) << "the old registration went with its scene";
-  ASSERT_TRUE(UI::Click(Obj("Canvas/PlayBtn")));
+  ASSERT_TRUE(UI::Click(Obj("Canvas/Column/PlayBtn")));
   sim.Frame();
   ASSERT_EQ(Scenes::Current(), "GameScene");
   ASSERT_NE(UIManager::Instance(), nullptr);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/TestAccess.h"
 #include "platform/TouchControls.h"
 #include "platform/Script.h"
 #include "platform/UI.h"
@@ -34,7 +35,7 @@ class UiTest : public ::testing::Test {
   void SetUp() override { Trail().clear(); }
   Sim sim;
   static SceneObject* Obj(std::string_view path) {
-    for (SceneObject* g : detail::AllLiveObjects(true))
+    for (SceneObject* g : TestAccess::LiveObjects(true))
       if (g->path() == path) return g;
     return nullptr;
   }

@@ -15,13 +15,19 @@
 #include "engine/render/GlRenderer.h"
 #include "engine/window/Window.h"
 #include "engine/ui/screen/WidgetScreen.h"
+#include "Scripts/Coin.h"
+#include "Scripts/CoinManager.h"
 #include "Scripts/UIManager.h"
+#include "Scripts/Variables.h"
 #include "platform/Ads.h"
+#include "platform/Probe.h"
 #include "platform/Character.h"
 #include "platform/TouchControls.h"
 #include "platform/Render.h"
 #include "platform/Clock.h"
+#include "platform/Stores.h"
 #include "platform/UI.h"
+#include "support/LocalHttpServer.h"
 #include "support/Sim.h"
 #include "support/Xvfb.h"
 
@@ -673,6 +679,205 @@ TEST(WindowProgram, WithoutADisplayItSaysSoInOneLineAndSuggestsHeadless) {
   EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << r.output;
   EXPECT_NE(r.output.find("--headless"), std::string::npos) << r.output;
 }
+
+
+// ---- the main menu, its shops and the coin panel ----
+
+class MainMenuWindow : public CoreTestWindow {
+ protected:
+  test::LocalHttpServer online_;  // the connection is up: no connectivity panel over the menu
+  void LoadMenu() {
+    Internet::ConfigureProbe({online_.url(), 1});
+    Preferences::Remove("Money");  // a first launch
+    Ads::Settings ads = Ads::GetSettings();
+    ads.interstitialAvailable = false;
+    Ads::Configure(ads);
+    ASSERT_TRUE(sim.OpenScene("MainMenu")) << sim.lastError();
+  }
+  Vec2 PixelOf(const char* object) {
+    Vec2 p;
+    EXPECT_TRUE(window.renderer().WorldToPixel(FindObject("Stage")->transform()->Find(object)->position(), p)) << object;
+    return p;
+  }
+  // The mean colour of a 9x9 patch around `p`.
+  static Rgb Patch(const Frame& f, Vec2 p) {
+    Rgb sum;
+    for (int dy = -4; dy <= 4; ++dy)
+      for (int dx = -4; dx <= 4; ++dx) {
+        Rgb c = f.at(int(p.x) + dx, int(p.y) + dy);
+        sum.r += c.r, sum.g += c.g, sum.b += c.b;
+      }
+    return {sum.r / 81, sum.g / 81, sum.b / 81};
+  }
+};
+
+TEST_F(MainMenuWindow, TheFrontScreenShowsTheTitleTheSettingsAndTheBalance) {
+  Open();
+  LoadMenu();
+  Run(1);
+  Frame menu = Grab();
+  Keep(menu, "MainMenu");
+  Rect title;
+  ASSERT_TRUE(window.widgets().PixelRectOf(Widget("Column/Title"), title));
+  auto red = [](Rgb c) { return c.r > 150 && c.g < 60 && c.b < 60; };
+  EXPECT_GT(menu.Count(int(title.x), int(title.y), int(title.x + title.width), int(title.y + title.height), red), 500);
+  EXPECT_EQ(Widget("Coins/CoinCounter/Value")->Get<Text>()->text, "100");
+  EXPECT_EQ(Widget("Column/DifficultyDropdown/Caption")->Get<Text>()->text, "Normal");
+  EXPECT_TRUE(Widget("Coins/WatchVideoPanel")->activeInTree()) << "a video is available: the offer shows";
+  Vec2 zorva = PixelOf("Zorva/Body"), kettor = PixelOf("Kettor/Body");
+  EXPECT_GT(zorva.x, 460) << "the figures stand beside the menu column";
+  EXPECT_GT(kettor.x, zorva.x);
+}
+
+TEST_F(MainMenuWindow, TheSkinShopPreviewsTheShownSkinOnTheFigure) {
+  Open();
+  LoadMenu();
+  Run(0.5f);
+  Frame first = Grab();  // the view is placed once a frame is drawn
+  Vec2 body = PixelOf("Zorva/Body");
+  Rgb before = Patch(first, body);
+  ASSERT_TRUE(UI::Click(Widget("Column/SkinsBtn")));
+  Run(0.2f);
+  ASSERT_TRUE(Widget("SkinShop")->activeInTree());
+  ASSERT_TRUE(UI::Click(Widget("SkinShop/Controls/SkinNextBtn")));  // Bloodmoon, 1,500 coins
+  Run(0.2f);
+  Frame shop = Grab();
+  Keep(shop, "MainMenu-skin-shop");
+  Rgb after = Patch(shop, body);
+  EXPECT_GT(after.r, after.g * 2) << "the red skin is on Zorva: " << after.r << "," << after.g << "," << after.b;
+  EXPECT_LT(before.r, before.g * 2) << "the grey skin before";
+  EXPECT_TRUE(Widget("SkinShop/Controls/SkinBuyBtn")->activeInTree());
+  EXPECT_EQ(Widget("SkinShop/Controls/SkinBuyBtn/PriceLabel")->Get<Text>()->text, "1,500");
+  ASSERT_TRUE(UI::Click(Widget("SkinShop/Controls/SkinDoneBtn")));
+  Run(0.2f);
+  EXPECT_FALSE(Widget("SkinShop")->activeInTree());
+  Rgb closed = Patch(Grab(), body);
+  EXPECT_LT(closed.r, closed.g * 2) << "closing puts the live (selected) skin back on";
+}
+
+TEST_F(MainMenuWindow, TheModsShopRetexturesTheRoomAtOnceAndDoneRestoresIt) {
+  Open();
+  LoadMenu();
+  Run(0.5f);
+  Vec2 floor{745, 470};  // the boards between the figures
+  Rgb before = Patch(Grab(), floor);
+  EXPECT_GT(before.r, before.b + 15) << "brown boards: " << before.r << "," << before.g << "," << before.b;
+  ASSERT_TRUE(UI::Click(Widget("Column/ModsBtn")));
+  Run(0.2f);
+  ASSERT_TRUE(UI::Click(Widget("ModsShop/Controls/ModsNextBtn")));  // the haunted house, 300 coins
+  Run(0.2f);
+  Frame shop = Grab();
+  Keep(shop, "MainMenu-mods-shop");
+  Rgb haunted = Patch(shop, floor);
+  EXPECT_GE(haunted.b, haunted.r) << "the haunted floor at once: " << haunted.r << "," << haunted.g << "," << haunted.b;
+  EXPECT_EQ(Widget("ModsShop/Controls/ModsBuyBtn/PriceLabel")->Get<Text>()->text, "300");
+  ASSERT_TRUE(UI::Click(Widget("ModsShop/Controls/ModsDoneBtn")));
+  Run(0.2f);
+  EXPECT_FALSE(Widget("ModsShop")->activeInTree());
+  Rgb restored = Patch(Grab(), floor);
+  EXPECT_LT(std::abs(restored.r - before.r) + std::abs(restored.g - before.g) + std::abs(restored.b - before.b), 12);
+}
+
+TEST_F(CoreTestWindow, TheCoinPanelShowsOverTheFrozenGameAndCountsDownAfterTheClaim) {
+  Open();
+  Variables::difficulty = 1;
+  Ads::Settings ads = Ads::GetSettings();
+  ads.interstitialAvailable = false;
+  Ads::Configure(ads);
+  ASSERT_TRUE(sim.OpenScene("CoreTest")) << sim.lastError();
+  Run(5);
+  Coin* bag = nullptr;
+  for (auto& ref : FindAll<CoinManager>().at(0)->coins)
+    if (ref && ref->sceneObject()->activeInTree() && ref->sceneObject()->name.back() == 'A') bag = ref.get();
+  ASSERT_NE(bag, nullptr) << "every layout has a bag by the spawn point";
+  bag->RequireAd = false;
+  FindAll<CameraController>().at(0)->SetLookAngles(46.8f, -59);
+  Run(0.3f);
+  Frame looking = Grab();
+  Keep(looking, "CoreTest-looking-at-a-coin-bag");
+  EXPECT_EQ(FindObject("Canvas")->transform()->Find("HUD/DescriptionText")->sceneObject()->Get<Text>()->text, "A bag of Coins");
+  sim.PressKey(Keys::E);
+  Run(0.3f);
+  SceneObject* panel = FindObject("CoinCanvas")->transform()->Find("CoinPanel")->sceneObject();
+  ASSERT_TRUE(panel->activeInTree());
+  EXPECT_EQ(Clock::Scale(), 0.0f);
+  Frame open = Grab();
+  Keep(open, "CoreTest-coin-panel");
+  Rect r;
+  ASSERT_TRUE(window.widgets().PixelRectOf(panel->transform()->Find("Description")->sceneObject(), r));
+  auto bright = [](Rgb c) { return c.r > 200 && c.g > 180; };
+  EXPECT_GT(open.Count(int(r.x), int(r.y), int(r.x + r.width), int(r.y + r.height), bright), 200) << "the offer is written";
+  ASSERT_TRUE(UI::Click(panel->transform()->Find("ClaimBtn")->sceneObject()));
+  Run(1.2f);
+  Keep(Grab(), "CoreTest-coin-countdown");
+  EXPECT_EQ(panel->transform()->Find("Description")->sceneObject()->Get<Text>()->text,
+            "Reward Claimed \n \n CLosing in 2 seconds\n");
+  Run(2.2f);
+  EXPECT_FALSE(panel->activeInTree());
+  EXPECT_EQ(Clock::Scale(), 1.0f);
+}
+
+// Boxes of two alternating colours at interleaved depths, one of them lit by a lamp that reaches
+// it alone, and a blue pane before the middle one: each box keeps its own colour and light while
+// the frame binds the one mesh and the one (white) texture once and switches program only
+// between surfaces with and without the lamp.
+TEST_F(WindowTest, OpaqueSurfacesAreDrawnInGroupsAndEachKeepsItsOwnLook) {
+  Open();
+  ASSERT_TRUE(sim.Load(R"({"settings": {"ambientLight": [0.2, 0.2, 0.2]}, "objects": [
+    {"name": "Eye", "components": [{"type": "Camera"}]},
+    {"name": "Sun", "components": [{"type": "Light", "lightType": "Directional", "intensity": 0.6}]},
+    {"name": "Lamp", "position": [3.5, 0, 4.5], "components": [
+       {"type": "Light", "lightType": "Point", "range": 2, "intensity": 3}]},
+    {"name": "Red1", "position": [-3, 0, 6], "components": [{"type": "MeshRenderer", "material": {"color": [0.9, 0.1, 0.1]}}]},
+    {"name": "Green1", "position": [-1.5, 0, 7], "components": [{"type": "MeshRenderer", "material": {"color": [0.1, 0.9, 0.1]}}]},
+    {"name": "Red2", "position": [0, 0, 8], "components": [{"type": "MeshRenderer", "material": {"color": [0.9, 0.1, 0.1]}}]},
+    {"name": "Green2", "position": [1.5, 0, 9], "components": [{"type": "MeshRenderer", "material": {"color": [0.1, 0.9, 0.1]}}]},
+    {"name": "LitRed", "position": [3.5, 0, 6], "components": [{"type": "MeshRenderer", "material": {"color": [0.9, 0.1, 0.1]}}]},
+    {"name": "Pane", "position": [0, 0, 5], "components": [{"type": "MeshRenderer", "size": [0.4, 0.4, 0.05],
+       "material": {"color": [0.1, 0.1, 0.9, 0.5], "transparent": true}}]}]})"))
+      << sim.lastError();
+  auto pixelOf = [&](const char* name) {
+    Vec3 p = FindObject(name)->transform()->position();
+    Vec2 px;
+    EXPECT_TRUE(window.renderer().WorldToPixel({p.x, p.y + 0.4f, p.z - 0.5f}, px)) << name;  // above the pane
+    return px;
+  };
+  Frame f = Grab();
+  const auto& stats = window.renderer().stats();
+  EXPECT_EQ(stats.drawn, 6);
+  EXPECT_EQ(stats.meshBinds, 1);
+  EXPECT_EQ(stats.textureBinds, 1);
+  EXPECT_EQ(stats.programBinds, 3) << "unlit boxes, the lamp's box, then the pane";
+  for (const char* red : {"Red1", "Red2", "LitRed"}) {
+    Rgb c = f.at(pixelOf(red));
+    EXPECT_TRUE(c.r > 60 && c.r > 3 * c.g && c.r > 3 * c.b) << red << " is " << c.r << "," << c.g << "," << c.b;
+  }
+  for (const char* green : {"Green1", "Green2"}) {
+    Rgb c = f.at(pixelOf(green));
+    EXPECT_TRUE(c.g > 60 && c.g > 3 * c.r && c.g > 3 * c.b) << green << " is " << c.r << "," << c.g << "," << c.b;
+  }
+  EXPECT_GT(f.at(pixelOf("LitRed")).r, f.at(pixelOf("Red1")).r + 30) << "the lamp lights its box";
+  Vec2 pane;
+  ASSERT_TRUE(window.renderer().WorldToPixel({0, 0, 4.97f}, pane));
+  Rgb behind = f.at(pane);
+  EXPECT_TRUE(behind.b > 40 && behind.r > 30 && behind.g < behind.r) << "the pane blends over the red box: "
+                                                                        << behind.r << "," << behind.g << "," << behind.b;
+
+  // A material changed between frames shows its new colour; the other boxes keep theirs.
+  FindObject("Green2")->Get<MeshRenderer>()->material->color = {0.1f, 0.1f, 0.9f, 1};
+  Frame g = Grab();
+  Rgb now = g.at(pixelOf("Green2")), other = g.at(pixelOf("Green1"));
+  EXPECT_TRUE(now.b > 60 && now.b > 3 * now.g) << "Green2 is " << now.r << "," << now.g << "," << now.b;
+  EXPECT_TRUE(other.g > 60 && other.g > 3 * other.b) << "Green1 is " << other.r << "," << other.g << "," << other.b;
+
+  // So does a lamp turned down: the box it lights dims to nearly the unlit one's shade.
+  int litBefore = g.at(pixelOf("LitRed")).r;
+  FindObject("Lamp")->Get<Light>()->intensity = 0.05f;
+  Frame h = Grab();
+  EXPECT_LT(h.at(pixelOf("LitRed")).r, litBefore - 30);
+  EXPECT_LE(h.at(pixelOf("LitRed")).r, h.at(pixelOf("Red1")).r + 10);
+}
+
 
 }  // namespace
 }  // namespace dh

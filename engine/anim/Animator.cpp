@@ -1,13 +1,20 @@
 // [SECTION] index
 //   Reading the controller from scene data (every fault refuses the scene, with its place)
+//   Clips: reading them inline or from clip files, sampling their curves
 //   Parameters
 //   States, transitions and the clock
 //   Animation events
+//   Posing: writing the current clip to the transforms
 //   Registration
 #include "platform/Animator.h"
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "engine/anim/AnimClasses.h"
@@ -153,10 +160,14 @@ class ControllerReader {
       if (s.has("clip")) {
         if (!s["clip"].isString()) return Fail(at + ": clip: expected a string");
         st.clip = s["clip"].asString();
+        if (IsClipFile(st.clip) && !(st.motion = LoadClipFile(st.clip, at + ": clip"))) return false;
       }
       if (s.has("length")) {
         if (!Number(s["length"], at + ": length", st.length)) return false;
         if (!(st.length > 0)) return Fail(at + ": length must be above 0 seconds");
+        st.lengthGiven = true;
+      } else if (st.motion) {
+        st.length = st.motion->length;
       }
       if (s.has("speed")) {
         if (!Number(s["speed"], at + ": speed", st.speed)) return false;
@@ -166,13 +177,16 @@ class ControllerReader {
         if (!s["loop"].isBool()) return Fail(at + ": loop: expected true or false");
         st.loop = s["loop"].asBool();
       }
-      if (s.has("events") && !Events(s["events"], at, st)) return false;
+      // Without a length or a clip file the state's length is only known once the animator
+      // finds its clip, so its events are bounded then.
+      float bound = st.lengthGiven || st.motion ? st.length : -1;
+      if (s.has("events") && !Events(s["events"], at, bound, st.events)) return false;
       out_.states.push_back(std::move(st));
     }
     return true;
   }
 
-  bool Events(const SceneValue& list, const std::string& stateAt, AnimState& st) {
+  bool Events(const SceneValue& list, const std::string& stateAt, float maxTime, std::vector<ClipEvent>& events) {
     if (!list.isArray()) return Fail(stateAt + ": events: expected an array");
     for (size_t i = 0; i < list.size(); ++i) {
       SceneValue e = list.at(i);
@@ -182,8 +196,9 @@ class ControllerReader {
       ClipEvent ev;
       if (!e.has("time")) return Fail(at + ": \"time\" is missing");
       if (!Number(e["time"], at + ": time", ev.time)) return false;
-      if (ev.time < 0 || ev.time > st.length)
-        return Fail(at + ": time must lie within the clip (0 to " + Seconds(st.length) + " s)");
+      if (ev.time < 0) return Fail(at + ": time may not be negative");
+      if (maxTime >= 0 && ev.time > maxTime)
+        return Fail(at + ": time must lie within the clip (0 to " + Seconds(maxTime) + " s)");
       if (!e["method"].isString() || e["method"].asString().empty()) return Fail(at + ": \"method\" must be a method name");
       ev.method = e["method"].asString();
       if (e.has("arg")) {
@@ -202,12 +217,111 @@ class ControllerReader {
           return Fail(at + ": arg must be an integer, a number, a string or a boolean");
         }
       }
-      st.events.push_back(std::move(ev));
+      events.push_back(std::move(ev));
     }
-    std::stable_sort(st.events.begin(), st.events.end(),
+    std::stable_sort(events.begin(), events.end(),
                      [](const ClipEvent& a, const ClipEvent& b) { return a.time < b.time; });
     return true;
   }
+
+ public:
+  // ---- clips ----
+  bool Clip(const SceneValue& v, const std::string& at, AnimClip& out) {
+    std::string pre = at.empty() ? "" : at + ": ";
+    if (!v.isObject()) return Fail(pre + "expected a clip object with \"tracks\"");
+    if (!OnlyKeys(v, at, {"length", "tracks", "events", "relative"})) return false;
+    if (v.has("relative")) {
+      if (!v["relative"].isBool()) return Fail(pre + "relative: expected true or false");
+      out.relative = v["relative"].asBool();
+    }
+    out.tracks.clear();
+    out.events.clear();
+    float last = 0;
+    if (v.has("tracks")) {
+      SceneValue tracks = v["tracks"];
+      if (!tracks.isObject()) return Fail(pre + "tracks: expected an object of tracks by path");
+      for (const std::string& path : tracks.keys()) {
+        std::string tat = pre + "tracks '" + path + "'";
+        SceneValue t = tracks[path];
+        if (!t.isObject()) return Fail(tat + ": expected an object with \"position\", \"rotation\" or \"scale\"");
+        if (!OnlyKeys(t, tat, {"position", "rotation", "scale"})) return false;
+        if (t.keys().empty()) return Fail(tat + ": a track needs \"position\", \"rotation\" or \"scale\"");
+        AnimTrack track;
+        track.path = path;
+        if (t.has("position") && !Keys(t["position"], tat + ": position", false, track.position, last)) return false;
+        if (t.has("rotation") && !Keys(t["rotation"], tat + ": rotation", true, track.rotation, last)) return false;
+        if (t.has("scale") && !Keys(t["scale"], tat + ": scale", false, track.scale, last)) return false;
+        out.tracks.push_back(std::move(track));
+      }
+    }
+    out.length = last > 0 ? last : 1;
+    if (v.has("length")) {
+      if (!Number(v["length"], pre + "length", out.length)) return false;
+      if (!(out.length > 0)) return Fail(pre + "length must be above 0 seconds");
+      if (last > out.length) return Fail(pre + "length: a key lies at " + Seconds(last) + " s, past the clip's end");
+    }
+    if (v.has("events") && !Events(v["events"], at.empty() ? "clip" : at, out.length, out.events)) return false;
+    return true;
+  }
+
+ private:
+  bool Keys(const SceneValue& list, const std::string& at, bool rotation, std::vector<AnimKey>& out, float& last) {
+    const char* form = "expected a list of [time, [x, y, z]] keys";
+    if (!list.isArray() || list.size() == 0) return Fail(at + ": " + form);
+    float prev = 0;
+    for (size_t i = 0; i < list.size(); ++i) {
+      SceneValue k = list.at(i);
+      std::string kat = at + "[" + std::to_string(i) + "]";
+      if (!k.isArray() || k.size() != 2 || !k.at(0).isNumber() || !k.at(1).isArray() || k.at(1).size() != 3)
+        return Fail(kat + ": expected [time, [x, y, z]]");
+      AnimKey key;
+      if (!Number(k.at(0), kat + ": time", key.time)) return false;
+      if (key.time < 0) return Fail(kat + ": time may not be negative");
+      if (i > 0 && key.time < prev) return Fail(kat + ": keys must be in time order (" + Seconds(key.time) + " s after " + Seconds(prev) + " s)");
+      prev = key.time;
+      Vec3 xyz;
+      for (size_t c = 0; c < 3; ++c) {
+        float f = 0;
+        if (!Number(k.at(1).at(c), kat + ": value", f)) return false;
+        (c == 0 ? xyz.x : c == 1 ? xyz.y : xyz.z) = f;
+      }
+      if (rotation) {
+        key.rot = Quat::FromEuler(xyz).Normalized();
+        if (!out.empty()) {
+          // The short way round from the previous key, and its arc, once and for all.
+          Quat a = out.back().rot;
+          float d = a.x * key.rot.x + a.y * key.rot.y + a.z * key.rot.z + a.w * key.rot.w;
+          if (d < 0) {
+            key.rot = {-key.rot.x, -key.rot.y, -key.rot.z, -key.rot.w};
+            d = -d;
+          }
+          if (d < 0.9995f) {
+            key.arc = std::acos(std::min(d, 1.0f));
+            key.invSinArc = 1.0f / std::sin(key.arc);
+          }
+        }
+      } else {
+        key.vec = xyz;
+      }
+      out.push_back(key);
+    }
+    last = std::max(last, prev);
+    return true;
+  }
+
+  static bool IsClipFile(const std::string& name) {
+    return name.size() > 5 && name.compare(name.size() - 5, 5, ".json") == 0;
+  }
+
+  // A clip file under scenes/, read once and shared; a fault names the file and the field.
+  std::shared_ptr<const AnimClip> LoadClipFile(const std::string& rel, const std::string& at) {
+    return LoadClip(c_.rootPath(), rel, [&](const std::string& m) { Fail(at + ": " + m); });
+  }
+
+ public:
+  static std::shared_ptr<const AnimClip> LoadClip(const std::string& root, const std::string& rel,
+                                                  const std::function<void(const std::string&)>& fail);
+ private:
 
   // An integer literal ("2"), as opposed to a number with a fraction or exponent ("2.0").
   static bool IsWholeLiteral(const SceneValue& a) {
@@ -221,7 +335,7 @@ class ControllerReader {
       SceneValue t = list.at(i);
       std::string at = "transitions[" + std::to_string(i) + "]";
       if (!t.isObject()) return Fail(at + ": expected an object with \"from\" and \"to\"");
-      if (!OnlyKeys(t, at, {"from", "to", "conditions", "exitTime", "canReenter"})) return false;
+      if (!OnlyKeys(t, at, {"from", "to", "conditions", "exitTime", "canReenter", "blend"})) return false;
       AnimTransition tr;
       if (!t["from"].isString()) return Fail(at + ": \"from\" must be a state name or \"any\"");
       std::string from = t["from"].asString();
@@ -238,6 +352,10 @@ class ControllerReader {
         if (!Number(t["exitTime"], at + ": exitTime", tr.exitTime)) return false;
         if (tr.exitTime < 0) return Fail(at + ": exitTime may not be negative");
         tr.waitsForExit = true;
+      }
+      if (t.has("blend")) {
+        if (!Number(t["blend"], at + ": blend", tr.blend)) return false;
+        if (tr.blend < 0) return Fail(at + ": blend may not be negative");
       }
       if (t.has("canReenter")) {
         if (!t["canReenter"].isBool()) return Fail(at + ": canReenter: expected true or false");
@@ -306,8 +424,142 @@ class ControllerReader {
 
 }  // namespace
 
+namespace {
+
+// A load context for reading a clip outside a scene: the first fault is kept as the error.
+class ClipErrors final : public LoadContext {
+ public:
+  explicit ClipErrors(std::string root) : root_(std::move(root)) {}
+  void Fail(const std::string& m) override {
+    if (error.empty()) error = m;
+  }
+  void ResolveObject(const std::string&, std::function<void(SceneObject*)>) override { Fail("no references in a clip"); }
+  void ResolveTemplate(const std::string&, std::function<void(SceneObject*)>) override { Fail("no templates in a clip"); }
+  std::shared_ptr<void> LoadAsset(std::type_index, const std::string&) override {
+    Fail("no assets in a clip");
+    return nullptr;
+  }
+  void ReadHook(const SceneValue&, SceneHook&) override { Fail("no hooks in a clip"); }
+  std::string rootPath() const override { return root_; }
+  std::string error;
+
+ private:
+  std::string root_;
+};
+
+std::map<std::string, std::weak_ptr<const AnimClip>>& ClipFiles() {
+  static std::map<std::string, std::weak_ptr<const AnimClip>> files;
+  return files;
+}
+
+}  // namespace
+
+std::shared_ptr<const AnimClip> ControllerReader::LoadClip(const std::string& root, const std::string& rel,
+                                                           const std::function<void(const std::string&)>& fail) {
+  namespace fs = std::filesystem;
+  if (fs::path(rel).is_absolute() || rel.find("..") != std::string::npos) {
+    fail("clip file '" + rel + "' must be a path inside scenes/");
+    return nullptr;
+  }
+  std::string label = "scenes/" + rel;
+  std::string full = (fs::path(root) / "scenes" / rel).string();
+  if (auto hit = ClipFiles()[full].lock()) return hit;
+  std::ifstream in(full, std::ios::binary);
+  if (!in) {
+    fail(label + ": cannot open the clip file");
+    return nullptr;
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  nlohmann::ordered_json doc;
+  try {
+    doc = nlohmann::ordered_json::parse(text.str());
+  } catch (const nlohmann::ordered_json::parse_error& e) {
+    fail(label + ": not valid JSON: " + e.what());
+    return nullptr;
+  }
+  auto clip = std::make_shared<AnimClip>();
+  std::string error;
+  if (!ReadAnimClip(SceneValue(&doc), *clip, error)) {
+    fail(label + ": " + error);
+    return nullptr;
+  }
+  clip->name = rel;
+  ClipFiles()[full] = clip;
+  return clip;
+}
+
+bool ReadAnimClip(const SceneValue& v, AnimClip& out, std::string& error) {
+  ClipErrors errors(App::RootPath());
+  AnimGraph unused;
+  bool ok = ControllerReader(unused, errors).Clip(v, "", out) && errors.error.empty();
+  error = errors.error;
+  return ok;
+}
+
 bool FieldTraits<AnimGraph>::Read(const SceneValue& v, AnimGraph& out, LoadContext& c) {
   return ControllerReader(out, c).Read(v);
+}
+
+bool FieldTraits<AnimClipSet>::Read(const SceneValue& v, AnimClipSet& out, LoadContext& c) {
+  if (!v.isObject()) return false;
+  out.clips.clear();
+  AnimGraph unused;
+  ControllerReader reader(unused, c);
+  for (const std::string& name : v.keys()) {
+    if (name.empty()) {
+      c.Fail("a clip needs a non-empty name");
+      return false;
+    }
+    auto clip = std::make_shared<AnimClip>();
+    if (!reader.Clip(v[name], "'" + name + "'", *clip)) return false;
+    clip->name = name;
+    out.clips.push_back(std::move(clip));
+  }
+  return true;
+}
+
+const std::shared_ptr<const AnimClip>* AnimClipSet::Find(std::string_view name) const {
+  for (const auto& c : clips)
+    if (c->name == name) return &c;
+  return nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] Sampling clips
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+// The pair of keys around `time`: the index of the later one (1..size-1) and the fraction.
+size_t Segment(const std::vector<AnimKey>& keys, float time, float& fraction) {
+  auto it = std::upper_bound(keys.begin(), keys.end(), time, [](float t, const AnimKey& k) { return t < k.time; });
+  size_t i = size_t(it - keys.begin());  // first key after `time`, 1..size-1 here
+  float t0 = keys[i - 1].time, t1 = keys[i].time;
+  fraction = t1 > t0 ? (time - t0) / (t1 - t0) : 1.0f;
+  return i;
+}
+}  // namespace
+
+Vec3 AnimClip::SampleVec(const std::vector<AnimKey>& keys, float time) {
+  if (keys.empty()) return {};
+  if (time <= keys.front().time) return keys.front().vec;
+  if (time >= keys.back().time) return keys.back().vec;
+  float f = 0;
+  size_t i = Segment(keys, time, f);
+  return Lerp(keys[i - 1].vec, keys[i].vec, f);
+}
+
+Quat AnimClip::SampleRot(const std::vector<AnimKey>& keys, float time) {
+  if (keys.empty()) return Quat::Identity();
+  if (time <= keys.front().time) return keys.front().rot;
+  if (time >= keys.back().time) return keys.back().rot;
+  float f = 0;
+  size_t i = Segment(keys, time, f);
+  const AnimKey& b = keys[i];
+  if (b.arc <= 0) return Slerp(keys[i - 1].rot, b.rot, f);
+  const Quat& a = keys[i - 1].rot;
+  float wa = std::sin((1 - f) * b.arc) * b.invSinArc, wb = std::sin(f * b.arc) * b.invSinArc;
+  return Quat{a.x * wa + b.rot.x * wb, a.y * wa + b.rot.y * wb, a.z * wa + b.rot.z * wb, a.w * wa + b.rot.w * wb};
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -327,6 +579,25 @@ void Animator::EnsureReady() const {
   }
   state_ = controller.states.empty() ? -1 : std::clamp(controller.defaultState, 0, int32_t(controller.states.size()) - 1);
   time_ = 0;
+  resolved_ = false;
+}
+
+void Animator::ResolveClips() {
+  EnsureReady();
+  if (resolved_) return;
+  resolved_ = true;
+  events_.assign(controller.states.size(), {});
+  for (size_t i = 0; i < controller.states.size(); ++i) {
+    AnimState& st = controller.states[i];
+    if (!st.motion)
+      if (const auto* c = clips.Find(st.clip)) st.motion = *c;
+    if (st.motion && !st.lengthGiven) st.length = st.motion->length;
+    std::vector<ClipEvent>& ev = events_[i];
+    ev = st.events;
+    if (st.motion) ev.insert(ev.end(), st.motion->events.begin(), st.motion->events.end());
+    std::stable_sort(ev.begin(), ev.end(), [](const ClipEvent& a, const ClipEvent& b) { return a.time < b.time; });
+  }
+  boundEntered_ = ~uint64_t(0);
 }
 
 void Animator::Warn(std::string_view name, const std::string& message) const {
@@ -421,6 +692,7 @@ void Animator::Enter(int32_t state) {
   state_ = state;
   time_ = 0;
   ++entered_;
+  pendingBlend_ = 0;
 }
 
 void Animator::Play(const std::string& name) {
@@ -476,6 +748,7 @@ bool Animator::TryTransitions() {
         if (controller.parameters[size_t(c.parameter)].type == AnimParamType::Trigger)
           values_[size_t(c.parameter)].b = false;  // used up
       Enter(t.to);
+      pendingBlend_ = t.blend;
       return true;
     }
   }
@@ -484,9 +757,10 @@ bool Animator::TryTransitions() {
 
 void Animator::Advance(double dt) {
   const AnimState& s = controller.states[size_t(state_)];
+  const std::vector<ClipEvent>& events = events_[size_t(state_)];
   double from = time_, to = time_ + dt;
   uint64_t entered = entered_;
-  if (!s.events.empty()) {
+  if (!events.empty()) {
     double len = s.length;
     // Passes of the clip that [from, to) touches; a state that does not loop has one.
     double firstPass = s.loop ? std::floor(from / len) : 0;
@@ -494,7 +768,7 @@ void Animator::Advance(double dt) {
     constexpr double kMaxPasses = 1000;  // a very short loop in a long frame
     if (lastPass - firstPass > kMaxPasses) firstPass = lastPass - kMaxPasses;
     for (double pass = firstPass; pass <= lastPass; ++pass) {
-      for (const ClipEvent& e : s.events) {
+      for (const ClipEvent& e : events) {
         double at = pass * len + e.time;
         if (at < from || at >= to) continue;
         Fire(s, e);
@@ -506,15 +780,16 @@ void Animator::Advance(double dt) {
 }
 
 void Animator::OnFrame() {
-  EnsureReady();
+  ResolveClips();
   if (state_ < 0) return;
   double dt = double(Clock::FrameTime()) * std::max(0.0f, speed);
-  if (dt <= 0) return;  // time stands still: no transitions, no events
+  if (dt <= 0) return;  // time stands still: no transitions, no events, no motion
   TryTransitions();
   Advance(dt * controller.states[size_t(state_)].speed);
+  if (ready_ && resolved_ && state_ >= 0 && sceneObject()->activeInTree()) Pose();
 }
 
-void Animator::OnCreate() { EnsureReady(); }
+void Animator::OnCreate() { ResolveClips(); }
 
 void Animator::OnActivated() {
   if (rebindOnEnable_) Restart();
@@ -558,11 +833,88 @@ void Animator::Fire(const AnimState& s, const ClipEvent& e) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// [SECTION] Posing
+// ---------------------------------------------------------------------------------------------
+
+void Animator::Pose() {
+  const AnimState& s = controller.states[size_t(state_)];
+  const std::shared_ptr<const AnimClip>& clip = s.motion;
+  if (boundEntered_ != entered_ || boundClip_ != clip) {
+    // A new state (or the same one entered again): find the transforms its clip moves.
+    boundEntered_ = entered_;
+    boundClip_ = clip;
+    settled_ = false;
+    blend_ = pendingBlend_;
+    pendingBlend_ = 0;
+    bound_.clear();
+    if (clip) {
+      Transform* self = transform();
+      for (const AnimTrack& t : clip->tracks) {
+        Transform* target = t.path.empty() ? self : self->Find(t.path);
+        if (!target) {
+          Warn("clip " + clip->name + " " + t.path,
+               "clip '" + clip->name + "' of state '" + s.name + "': no object at path '" + t.path + "'; its track is skipped");
+          continue;
+        }
+        Bound b{Ref<Transform>(target), &t, target->localPosition(), target->localScale(), target->localRotation()};
+        if (clip->relative) {
+          // The pose it rests in: where it stood when this animator first moved it.
+          const Rest* found = nullptr;
+          for (const Rest& r : rest_)
+            if (r.transform.get() == target) found = &r;
+          if (!found) {
+            rest_.push_back({Ref<Transform>(target), target->localPosition(), target->localScale(), target->localRotation()});
+            found = &rest_.back();
+          }
+          b.restPosition = found->position;
+          b.restScale = found->scale;
+          b.restRotation = found->rotation;
+        }
+        bound_.push_back(b);
+      }
+    }
+  }
+  if (!clip || settled_) return;
+  double t = time_;
+  if (s.loop) t = std::fmod(t, double(s.length));
+  float at = float(std::min(t, double(clip->length)));
+  // A blend fades the clip in from the pose found on entry, over the first blend_ seconds.
+  float w = blend_ > 0 ? float(std::min(1.0, time_ / double(blend_))) : 1.0f;
+  for (const Bound& b : bound_) {
+    Transform* tr = b.transform.get();
+    if (!tr) continue;
+    const AnimTrack& k = *b.track;
+    const bool rel = clip->relative;
+    if (!k.position.empty()) {
+      Vec3 p = AnimClip::SampleVec(k.position, at);
+      if (rel) p = b.restPosition + p;
+      if (w < 1) p = Lerp(b.fromPosition, p, w);
+      if (!(p == tr->localPosition())) tr->SetLocalPosition(p);
+    }
+    if (!k.rotation.empty()) {
+      Quat q = AnimClip::SampleRot(k.rotation, at);
+      if (rel) q = b.restRotation * q;
+      if (w < 1) q = Slerp(b.fromRotation, q, w);
+      if (!(q == tr->localRotation())) tr->SetLocalRotation(q);
+    }
+    if (!k.scale.empty()) {
+      Vec3 sc = AnimClip::SampleVec(k.scale, at);
+      if (rel) sc = {b.restScale.x * sc.x, b.restScale.y * sc.y, b.restScale.z * sc.z};
+      if (w < 1) sc = Lerp(b.fromScale, sc, w);
+      if (!(sc == tr->localScale())) tr->SetLocalScale(sc);
+    }
+  }
+  // Past the end of a clip that does not loop the pose holds: written once, then left alone.
+  if (!s.loop && t >= double(clip->length) && w >= 1) settled_ = true;
+}
+
+// ---------------------------------------------------------------------------------------------
 // [SECTION] Registration
 // ---------------------------------------------------------------------------------------------
 
 void Animator::Describe(ClassBuilder<Animator>& c) {
   c.Field("controller", &Animator::controller)
+      .Field("clips", &Animator::clips)
       .Field("speed", &Animator::speed)
       .Field("keepStateWhenOff", &Animator::keepStateWhenOff)
       .Method("SetTrigger", &Animator::SetTrigger)

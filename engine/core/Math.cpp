@@ -62,4 +62,20 @@ float Angle(Quat a, Quat b) {
   return 2.0f * std::acos(std::min(d, 1.0f)) * kRadToDeg;
 }
 
+Quat Slerp(Quat a, Quat b, float t) {
+  float d = a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
+  if (d < 0) {  // q and -q are the same turn: take the shorter arc
+    b = {-b.x, -b.y, -b.z, -b.w};
+    d = -d;
+  }
+  float wa = 1 - t, wb = t;
+  if (d < 0.9995f) {
+    float theta = std::acos(std::min(d, 1.0f));
+    float s = std::sin(theta);
+    wa = std::sin((1 - t) * theta) / s;
+    wb = std::sin(t * theta) / s;
+  }
+  return Quat{a.x * wa + b.x * wb, a.y * wa + b.y * wb, a.z * wa + b.z * wb, a.w * wa + b.w * wb}.Normalized();
+}
+
 }  // namespace dh

@@ -132,6 +132,7 @@ class Loader final : public LoadContext {
     return LoadAssetShared(type, path, root_, [this](const std::string& m) { Fail(m); });
   }
   void ReadHook(const SceneValue& v, SceneHook& hook) override;
+  std::string rootPath() const override { return root_; }
 
   static std::shared_ptr<Asset> LoadAssetShared(std::type_index type, const std::string& path, const std::string& root,
                                                 const std::function<void(const std::string&)>& fail) {

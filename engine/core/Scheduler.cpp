@@ -9,6 +9,15 @@
 namespace dh {
 namespace detail {
 
+namespace {
+ScheduledWork& WorkOf(Component* c) {
+  auto& work = EngineAccess::State(*c).scheduled;
+  if (!work) work = std::make_unique<ScheduledWork>();
+  return *work;
+}
+ScheduledWork* WorkIfAny(const Component* c) { return EngineAccess::State(*c).scheduled.get(); }
+}  // namespace
+
 // ---- scheduled methods ----
 
 void Scheduler::Schedule(Component* owner, const MethodInfo* m, double due, double period) {
@@ -28,12 +37,14 @@ void Scheduler::Schedule(Component* owner, const MethodInfo* m, double due, doub
   e.live = true;
   ++e.gen;
   ++invokeCount_;
-  owner->slots().invokes.push_back(slot);
+  WorkOf(owner).invokes.push_back(slot);
   invokeHeap_.push({due, seq_++, uint64_t(slot) | (uint64_t(e.gen) << 32)});
 }
 
 void Scheduler::Cancel(Component* owner, std::string_view name) {
-  auto& mine = owner->slots().invokes;
+  ScheduledWork* work = WorkIfAny(owner);
+  if (!work) return;
+  auto& mine = work->invokes;
   for (auto it = mine.begin(); it != mine.end();) {
     InvokeEntry& e = invokes_[*it];
     if (e.live && (name.empty() || e.method->name == name)) {
@@ -49,7 +60,9 @@ void Scheduler::Cancel(Component* owner, std::string_view name) {
 }
 
 bool Scheduler::IsScheduled(const Component* owner, std::string_view name) const {
-  for (uint32_t slot : const_cast<Component*>(owner)->slots().invokes) {
+  ScheduledWork* work = WorkIfAny(owner);
+  if (!work) return false;
+  for (uint32_t slot : work->invokes) {
     const InvokeEntry& e = invokes_[slot];
     if (e.live && (name.empty() || e.method->name == name)) return true;
   }
@@ -64,7 +77,7 @@ uint64_t Scheduler::Register(Component* owner, RoutineHandle h) {
   RoutineState& s = routines_[id];
   s.h = h;
   s.owner = owner;
-  owner->slots().routines.push_back(id);
+  WorkOf(owner).routines.push_back(id);
   return id;
 }
 
@@ -133,10 +146,11 @@ void Scheduler::Destroy(uint64_t id) {
   auto it = routines_.find(id);
   if (it == routines_.end()) return;
   RoutineHandle h = it->second.h;
-  if (Component* owner = it->second.owner.get()) {
-    auto& mine = owner->slots().routines;
-    mine.erase(std::remove(mine.begin(), mine.end(), id), mine.end());
-  }
+  if (Component* owner = it->second.owner.get())
+    if (ScheduledWork* work = WorkIfAny(owner)) {
+      auto& mine = work->routines;
+      mine.erase(std::remove(mine.begin(), mine.end(), id), mine.end());
+    }
   routines_.erase(it);
   h.destroy();  // locals of the sequence die here
 }
@@ -149,7 +163,9 @@ void Scheduler::Stop(uint64_t id) {
 }
 
 void Scheduler::StopAll(Component* owner) {
-  auto ids = owner->slots().routines;
+  ScheduledWork* work = WorkIfAny(owner);
+  if (!work || work->routines.empty()) return;
+  auto ids = work->routines;  // copy: stopping edits the list
   for (uint64_t id : ids) Stop(id);
 }
 
@@ -184,8 +200,10 @@ void Scheduler::RunDue(double game, double real) {
       e.owner.reset();
       --invokeCount_;
       freeInvokes_.push_back(slot);
-      auto& mine = owner->slots().invokes;
-      mine.erase(std::remove(mine.begin(), mine.end(), slot), mine.end());
+      if (ScheduledWork* work = WorkIfAny(owner)) {
+        auto& mine = work->invokes;
+        mine.erase(std::remove(mine.begin(), mine.end(), slot), mine.end());
+      }
     }
     m->call(owner, Arg{});
   }

@@ -80,6 +80,19 @@ std::vector<SceneObject*> AllLiveObjects(bool includeInactive) {
     });
   return out;
 }
+
+namespace {
+// The visit only reads the object (FindAll's type tests), so the children need no copy.
+void VisitSubtree(SceneObject* go, bool includeInactive, void (*visit)(SceneObject*, void*), void* context) {
+  if (includeInactive || go->activeInTree()) visit(go, context);
+  for (Transform* c : go->transform()->children()) VisitSubtree(c->sceneObject(), includeInactive, visit, context);
+}
+}  // namespace
+
+void ForEachLiveObject(bool includeInactive, void (*visit)(SceneObject*, void*), void* context) {
+  if (!g_world) return;
+  for (SceneObject* r : g_world->roots) VisitSubtree(r, includeInactive, visit, context);
+}
 }  // namespace detail
 
 using detail::World;
@@ -89,12 +102,12 @@ using detail::WorldOrNull;
 // [SECTION] objects
 // =============================================================================================
 
-Component::Component() : slots_(std::make_unique<detail::ComponentSlots>()) {}
-Component::~Component() = default;
+Component::Component() { detail::EngineAccess::MakeState(*this); }
+Component::~Component() { detail::EngineAccess::EndState(*this); }
 
-void Component::OnFrame() { slots_->wantsUpdate = false; }
-void Component::OnFixedStep() { slots_->wantsFixed = false; }
-void Component::OnLateFrame() { slots_->wantsLate = false; }
+void Component::OnFrame() { detail::EngineAccess::State(*this).wantsUpdate = false; }
+void Component::OnFixedStep() { detail::EngineAccess::State(*this).wantsFixed = false; }
+void Component::OnLateFrame() { detail::EngineAccess::State(*this).wantsLate = false; }
 
 bool Component::isRunning() const {
   return enabled_ && sceneObject_ && sceneObject_->activeInTree() && !destroying_;
@@ -103,7 +116,7 @@ bool Component::isRunning() const {
 void Component::set_enabled(bool on) {
   if (enabled_ == on) return;
   enabled_ = on;
-  if (!sceneObject_ || !sceneObject_->activeInTree() || !awoken_ || !WorldOrNull()) return;
+  if (!sceneObject_ || !sceneObject_->activeInTree() || !detail::EngineAccess::State(*this).awoken || !WorldOrNull()) return;
   if (on) World().EnableComponent(this);
   else World().DisableComponent(this);
 }
@@ -112,7 +125,7 @@ SceneObject::SceneObject(std::string n) : name(std::move(n)) {
   auto t = std::make_unique<Transform>();
   t->sceneObject_ = this;
   t->classInfo_ = ClassInfoOf(typeid(Transform));
-  t->awoken_ = true;
+  detail::EngineAccess::State(*t).awoken = true;
   transform_ = t.get();
   components_.push_back(std::move(t));
 }
@@ -276,16 +289,19 @@ uint64_t Transform::worldVersion() const {
 // [SECTION] dispatch
 // =============================================================================================
 namespace detail {
+namespace {
+ComponentState& State(const Component* c) { return EngineAccess::State(*c); }
+}  // namespace
 
 void DispatchList::Add(Component* c) {
-  int& i = c->slots().*idx_;
+  int& i = State(c).*idx_;
   if (i >= 0) return;
   i = static_cast<int>(items_.size());
   items_.push_back(c);
 }
 
 void DispatchList::Remove(Component* c) {
-  int& i = c->slots().*idx_;
+  int& i = State(c).*idx_;
   if (i < 0) return;
   items_[static_cast<size_t>(i)] = nullptr;
   ++holes_;
@@ -301,7 +317,7 @@ void DispatchList::Compact() {
   for (size_t in = 0; in < items_.size(); ++in) {
     Component* c = items_[in];
     if (!c) continue;
-    c->slots().*idx_ = static_cast<int>(out);
+    State(c).*idx_ = static_cast<int>(out);
     items_[out++] = c;
   }
   items_.resize(out);
@@ -324,6 +340,11 @@ void DispatchList::Run(F&& call) {
 // [SECTION] lifecycle
 // =============================================================================================
 
+// The three frame walks start on a cache line of their own, so their loops sit the same way in
+// every build: where unrelated code before them happened to put them otherwise moved the frame
+// cost by some 10% (bench/core_bench).
+#define HOT_LOOP __attribute__((aligned(64)))
+
 WorldImpl::WorldImpl() = default;
 WorldImpl::~WorldImpl() {
   scheduler.Clear();
@@ -345,11 +366,11 @@ std::unique_ptr<SceneObject> WorldImpl::Release(SceneObject* go) {
 }
 
 void WorldImpl::Link(SceneObject* root, Transform* parent) {
-  ForEachInSubtree(root, [](SceneObject* g) { g->inWorld_ = true; });
+  ForEachInSubtree(root, [](SceneObject* g) { EngineAccess::SetInWorld(*g, true); });
   if (parent) {
-    root->transform_->parent_ = parent;
-    parent->children_.push_back(root->transform_);
-    root->transform_->Touch();
+    EngineAccess::LinkParent(*root->transform(), parent);
+    EngineAccess::Children(*parent).push_back(root->transform());
+    EngineAccess::Touch(*root->transform());
   } else {
     roots.push_back(root);
   }
@@ -361,30 +382,29 @@ void WorldImpl::AttachToWorld(SceneObject* root, Transform* parent) {
 }
 
 void WorldImpl::LinkChild(SceneObject* parent, SceneObject* child) {
-  child->transform_->parent_ = parent->transform_;
-  parent->transform_->children_.push_back(child->transform_);
+  EngineAccess::LinkParent(*child->transform(), parent->transform());
+  EngineAccess::Children(*parent->transform()).push_back(child->transform());
 }
 
 Component* WorldImpl::AttachRaw(SceneObject* go, std::unique_ptr<Component> c, const ClassInfo* cls) {
-  c->sceneObject_ = go;
-  c->classInfo_ = cls;
+  EngineAccess::SetOwner(*c, go, cls);
   Component* raw = c.get();
-  go->components_.push_back(std::move(c));
+  EngineAccess::Components(*go).push_back(std::move(c));
   return raw;
 }
 
 void WorldImpl::RefreshActive(SceneObject* go) {
   Transform* p = go->transform()->parent();
   bool parentActive = p ? p->sceneObject()->activeInTree() : true;
-  bool now = go->inWorld_ && !go->isTemplate_ && parentActive && go->activeOwn_;
-  if (now == go->activeInTree_) return;
+  bool now = EngineAccess::InWorld(*go) && !go->isTemplate() && parentActive && go->activeOwn();
+  if (now == go->activeInTree()) return;
 
   // Flags first, for the whole subtree, so lifecycle code sees a consistent hierarchy.
   std::vector<SceneObject*> changed;
   std::function<void(SceneObject*, bool)> mark = [&](SceneObject* g, bool parentOn) {
-    bool on = parentOn && g->activeOwn_ && g->inWorld_ && !g->isTemplate_;
-    if (on == g->activeInTree_) return;
-    g->activeInTree_ = on;
+    bool on = parentOn && g->activeOwn() && EngineAccess::InWorld(*g) && !g->isTemplate();
+    if (on == g->activeInTree()) return;
+    EngineAccess::SetActiveInTree(*g, on);
     changed.push_back(g);
     for (Transform* c : g->transform()->children()) mark(c->sceneObject(), on);
   };
@@ -394,46 +414,46 @@ void WorldImpl::RefreshActive(SceneObject* go) {
     if (!g->alive()) continue;
     if (now) {
       // Components added during an OnCreate are woken by Attach; walk by index.
-      for (size_t i = 0; i < g->components_.size(); ++i) {
-        if (!g->activeInTree_) break;  // switched off again by an earlier OnCreate
-        WakeComponent(g->components_[i].get());
+      for (size_t i = 0; i < EngineAccess::Components(*g).size(); ++i) {
+        if (!g->activeInTree()) break;  // switched off again by an earlier OnCreate
+        WakeComponent(EngineAccess::Components(*g)[i].get());
       }
     } else {
-      for (size_t i = 0; i < g->components_.size(); ++i) {
-        Component* c = g->components_[i].get();
-        if (c->enabledCalled_) DisableComponent(c);
+      for (size_t i = 0; i < EngineAccess::Components(*g).size(); ++i) {
+        Component* c = EngineAccess::Components(*g)[i].get();
+        if (State(c).enabledCalled) DisableComponent(c);
       }
-      for (auto& c : g->components_) scheduler.StopAll(c.get());
+      for (auto& c : EngineAccess::Components(*g)) scheduler.StopAll(c.get());
     }
   }
 }
 
 void WorldImpl::WakeComponent(Component* c) {
-  if (c->destroying_) return;
-  if (!c->awoken_) {
-    c->awoken_ = true;
+  if (EngineAccess::Destroying(*c)) return;
+  if (!State(c).awoken) {
+    State(c).awoken = true;
     c->OnCreate();
   }
-  if (c->enabled_ && c->sceneObject_->activeInTree_ && !c->enabledCalled_) EnableComponent(c);
+  if (c->enabled() && c->sceneObject()->activeInTree() && !State(c).enabledCalled) EnableComponent(c);
 }
 
 void WorldImpl::EnableComponent(Component* c) {
-  if (c->enabledCalled_ || c->destroying_) return;
-  c->enabledCalled_ = true;
+  if (State(c).enabledCalled || EngineAccess::Destroying(*c)) return;
+  State(c).enabledCalled = true;
   c->OnActivated();
-  if (!c->enabledCalled_) return;  // disabled again inside OnActivated
-  if (c->started_) {
-    if (c->slots().wantsUpdate) updates.Add(c);
-    if (c->slots().wantsFixed) fixeds.Add(c);
-    if (c->slots().wantsLate) lates.Add(c);
+  if (!State(c).enabledCalled) return;  // disabled again inside OnActivated
+  if (State(c).started) {
+    if (State(c).wantsUpdate) updates.Add(c);
+    if (State(c).wantsFixed) fixeds.Add(c);
+    if (State(c).wantsLate) lates.Add(c);
   } else {
     startQueue.emplace_back(c);
   }
 }
 
 void WorldImpl::DisableComponent(Component* c) {
-  if (!c->enabledCalled_) return;
-  c->enabledCalled_ = false;
+  if (!State(c).enabledCalled) return;
+  State(c).enabledCalled = false;
   updates.Remove(c);
   fixeds.Remove(c);
   lates.Remove(c);
@@ -446,41 +466,41 @@ void WorldImpl::ProcessStarts() {
     startQueue.clear();
     for (auto& ref : batch) {
       Component* c = ref.get();
-      if (!c || c->started_ || !c->enabledCalled_ || !c->isRunning()) continue;
-      c->started_ = true;
+      if (!c || State(c).started || !State(c).enabledCalled || !c->isRunning()) continue;
+      State(c).started = true;
       c->OnFirstFrame();
-      if (!c->enabledCalled_) continue;
-      if (c->slots().wantsUpdate) updates.Add(c);
-      if (c->slots().wantsFixed) fixeds.Add(c);
-      if (c->slots().wantsLate) lates.Add(c);
+      if (!State(c).enabledCalled) continue;
+      if (State(c).wantsUpdate) updates.Add(c);
+      if (State(c).wantsFixed) fixeds.Add(c);
+      if (State(c).wantsLate) lates.Add(c);
     }
   }
 }
 
-void WorldImpl::RunFixed() {
+HOT_LOOP void WorldImpl::RunFixed() {
   fixeds.Run([this](Component* c) {
     c->OnFixedStep();
-    if (!c->slots().wantsFixed) fixeds.Remove(c);
+    if (!State(c).wantsFixed) fixeds.Remove(c);
   });
 }
 
-void WorldImpl::RunUpdate() {
+HOT_LOOP void WorldImpl::RunUpdate() {
   updates.Run([this](Component* c) {
     c->OnFrame();
-    if (!c->slots().wantsUpdate) updates.Remove(c);
+    if (!State(c).wantsUpdate) updates.Remove(c);
   });
 }
 
-void WorldImpl::RunLate() {
+HOT_LOOP void WorldImpl::RunLate() {
   lates.Run([this](Component* c) {
     c->OnLateFrame();
-    if (!c->slots().wantsLate) lates.Remove(c);
+    if (!State(c).wantsLate) lates.Remove(c);
   });
 }
 
 void WorldImpl::QueueDestroy(SceneObject* go) {
-  if (!go || go->pendingDestroy_) return;
-  go->pendingDestroy_ = true;
+  if (!go || go->pendingDestroy()) return;
+  EngineAccess::MarkPendingDestroy(*go);
   destroyObjects.emplace_back(go);
 }
 
@@ -498,28 +518,28 @@ void WorldImpl::DestroyNow(SceneObject* go) {
   std::vector<SceneObject*> all;
   ForEachInSubtree(go, [&](SceneObject* g) { all.push_back(g); });
   for (SceneObject* g : all)
-    for (auto& c : g->components_) {
-      if (c->enabledCalled_) DisableComponent(c.get());
-      c->destroying_ = true;
+    for (auto& c : EngineAccess::Components(*g)) {
+      if (State(c.get()).enabledCalled) DisableComponent(c.get());
+      EngineAccess::MarkDestroying(*c);
     }
   for (SceneObject* g : all)
-    for (auto& c : g->components_) {
+    for (auto& c : EngineAccess::Components(*g)) {
       scheduler.StopAll(c.get());
       scheduler.Cancel(c.get(), {});
-      if (c->awoken_ && !dynamic_cast<Transform*>(c.get())) c->OnDestroyed();
+      if (State(c.get()).awoken && !dynamic_cast<Transform*>(c.get())) c->OnDestroyed();
     }
   // Detach the subtree root.
-  if (Transform* p = go->transform_->parent_) {
-    auto& sib = p->children_;
-    sib.erase(std::remove(sib.begin(), sib.end(), go->transform_), sib.end());
-    go->transform_->parent_ = nullptr;
+  if (Transform* p = go->transform()->parent()) {
+    auto& sib = EngineAccess::Children(*p);
+    sib.erase(std::remove(sib.begin(), sib.end(), go->transform()), sib.end());
+    EngineAccess::LinkParent(*go->transform(), nullptr);
   } else {
     roots.erase(std::remove(roots.begin(), roots.end(), go), roots.end());
     templates.erase(std::remove(templates.begin(), templates.end(), go), templates.end());
   }
   // Free children before parents.
   for (auto it = all.rbegin(); it != all.rend(); ++it) {
-    (*it)->transform_->children_.clear();
+    EngineAccess::Children(*(*it)->transform()).clear();
     Release(*it).reset();
   }
 }
@@ -531,14 +551,14 @@ void WorldImpl::ProcessDestroyQueue() {
     destroyComponents.clear();
     for (auto& ref : comps) {
       Component* c = ref.get();
-      if (!c || c->destroying_) continue;
-      SceneObject* go = c->sceneObject_;
-      if (c->enabledCalled_) DisableComponent(c);
-      c->destroying_ = true;
+      if (!c || EngineAccess::Destroying(*c)) continue;
+      SceneObject* go = c->sceneObject();
+      if (State(c).enabledCalled) DisableComponent(c);
+      EngineAccess::MarkDestroying(*c);
       scheduler.StopAll(c);
       scheduler.Cancel(c, {});
-      if (c->awoken_) c->OnDestroyed();
-      auto& list = go->components_;
+      if (State(c).awoken) c->OnDestroyed();
+      auto& list = EngineAccess::Components(*go);
       for (auto it = list.begin(); it != list.end(); ++it)
         if (it->get() == c) {
           list.erase(it);
@@ -555,9 +575,9 @@ void WorldImpl::ProcessDestroyQueue() {
 void WorldImpl::QuitAll() {
   quitting = true;
   for (SceneObject* go : detail::AllLiveObjects(true))
-    for (size_t i = 0; i < go->components_.size(); ++i) {
-      Component* c = go->components_[i].get();
-      if (c->awoken_ && !c->destroying_) c->OnQuit();
+    for (size_t i = 0; i < EngineAccess::Components(*go).size(); ++i) {
+      Component* c = EngineAccess::Components(*go)[i].get();
+      if (State(c).awoken && !EngineAccess::Destroying(*c)) c->OnQuit();
     }
   ProcessDestroyQueue();
 }
@@ -565,7 +585,7 @@ void WorldImpl::QuitAll() {
 void WorldImpl::DestroyScene(bool keepPersistent) {
   auto rootsCopy = roots;
   for (SceneObject* r : rootsCopy)
-    if (r->alive() && !(keepPersistent && r->keepAcrossLoads_)) DestroyNow(r);
+    if (r->alive() && !(keepPersistent && r->persistent())) DestroyNow(r);
   auto tmpl = templates;
   for (SceneObject* t : tmpl)
     if (t->alive()) DestroyNow(t);
@@ -607,7 +627,7 @@ void KeepAcrossSceneLoads(SceneObject* object) {
     Log::Error("KeepAcrossSceneLoads only works on root objects: '" + object->path() + "'");
     return;
   }
-  object->keepAcrossLoads_ = true;
+  detail::EngineAccess::MarkKeptAcrossLoads(*object);
 }
 
 SceneObject* FindObject(std::string_view name) {

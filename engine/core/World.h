@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/core/EngineAccess.h"
 #include "platform/Events.h"
 #include "platform/Registry.h"
 #include "platform/Routine.h"
@@ -16,18 +17,11 @@
 
 namespace dh::detail {
 
-struct ComponentSlots {
-  int updateIdx = -1, fixedIdx = -1, lateIdx = -1;  // places in the dispatch lists
-  bool wantsUpdate = true, wantsFixed = true, wantsLate = true;
-  std::vector<uint32_t> invokes;   // scheduler slots of pending scheduled methods
-  std::vector<uint64_t> routines;  // ids of running sequences
-};
-
 /// A list of components called every frame; removal leaves a hole that is compacted later,
 /// so the list can change while it is walked.
 class DispatchList {
  public:
-  explicit DispatchList(int ComponentSlots::*idx) : idx_(idx) {}
+  explicit DispatchList(int ComponentState::*idx) : idx_(idx) {}
   void Add(Component* c);
   void Remove(Component* c);
   template <class F> void Run(F&& call);
@@ -35,7 +29,7 @@ class DispatchList {
 
  private:
   void Compact();
-  int ComponentSlots::*idx_;
+  int ComponentState::*idx_;
   std::vector<Component*> items_;
   size_t holes_ = 0;
   int walking_ = 0;
@@ -123,10 +117,10 @@ class WorldImpl {
   // Raw construction for the loader and Spawn (no lifecycle calls).
   static void LinkChild(SceneObject* parent, SceneObject* child);
   static Component* AttachRaw(SceneObject* go, std::unique_ptr<Component> c, const ClassInfo* cls);
-  static void SetActiveOwnRaw(SceneObject* go, bool on) { go->activeOwn_ = on; }
-  static void SetEnabledRaw(Component* c, bool on) { c->enabled_ = on; }
-  static void MarkTemplate(SceneObject* go) { go->isTemplate_ = true; }
-  static bool IsPersistent(const SceneObject* go) { return go->keepAcrossLoads_; }
+  static void SetActiveOwnRaw(SceneObject* go, bool on) { EngineAccess::SetActiveOwn(*go, on); }
+  static void SetEnabledRaw(Component* c, bool on) { EngineAccess::SetEnabledFlag(*c, on); }
+  static void MarkTemplate(SceneObject* go) { EngineAccess::MarkTemplate(*go); }
+  static bool IsPersistent(const SceneObject* go) { return go->persistent(); }
   std::unique_ptr<SceneObject> Release(SceneObject* go);
 
   // lifecycle
@@ -150,9 +144,9 @@ class WorldImpl {
   std::unordered_map<SceneObject*, std::unique_ptr<SceneObject>> owned;  // every object, live or template
 
   Scheduler scheduler;
-  DispatchList updates{&ComponentSlots::updateIdx};
-  DispatchList fixeds{&ComponentSlots::fixedIdx};
-  DispatchList lates{&ComponentSlots::lateIdx};
+  DispatchList updates{&ComponentState::updateIdx};
+  DispatchList fixeds{&ComponentState::fixedIdx};
+  DispatchList lates{&ComponentState::lateIdx};
   std::vector<Ref<Component>> startQueue;
   std::vector<Ref<SceneObject>> destroyObjects;
   std::vector<Ref<Component>> destroyComponents;
@@ -179,5 +173,7 @@ void SetWorld(WorldImpl* w);
 
 /// Depth-first walk of a subtree, parents before children.
 void ForEachInSubtree(SceneObject* go, const std::function<void(SceneObject*)>& f);
+/// Every live object of the scene in that order (active ones only unless includeInactive).
+std::vector<SceneObject*> AllLiveObjects(bool includeInactive);
 
 }  // namespace dh::detail

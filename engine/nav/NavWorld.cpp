@@ -223,6 +223,9 @@ float OutsideDoor(const DoorVolume& d, float cell, Vec3 p) {
   return std::sqrt(ox * ox + oy * oy + oz * oz);
 }
 
+struct TileGrid;   // see Baking
+struct BakeInput;
+
 }  // namespace
 
 //-----------------------------------------------------------------------------------------------
@@ -251,6 +254,8 @@ struct NavWorld::Impl {
     Vec3 position;           // last known, to put the agent back after a re-bake
     mutable bool distanceValid = false;
     mutable float distance = 0;
+    float blockedFor = 0;  // s the agent has wanted to walk but stood, with another agent close
+    float rightOfWay = 0;  // s left in which it walks on as if alone (see Notes: standoffs)
   };
 
   CrowdSettings crowdSettings;
@@ -363,7 +368,10 @@ struct NavWorld::Impl {
     constexpr unsigned char kAvoidFlags = DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION;
     const AgentParams& p = a.params;
     ca.params.updateFlags = CrowdParams(p).updateFlags;
-    const bool mayAvoid = p.avoidOthers && ca.nneis > 0;
+    // With the right of way the agent sees no neighbours: it neither steers round nor is pushed
+    // by the others, while they still give way to it.
+    ca.params.collisionQueryRange = a.rightOfWay > 0 ? 0.0f : CrowdParams(p).collisionQueryRange;
+    const bool mayAvoid = p.avoidOthers && ca.nneis > 0 && a.rightOfWay <= 0;
     if (a.stopped || ca.targetState == DT_CROWDAGENT_TARGET_NONE ||
         ca.targetState == DT_CROWDAGENT_TARGET_FAILED) {
       ca.params.maxSpeed = 0.0f;
@@ -393,6 +401,51 @@ struct NavWorld::Impl {
     ca.params.maxSpeed = left > 0.0f ? std::min(p.speed, std::sqrt(2.0f * p.acceleration * left))
                                      : 0.0f;
   }
+
+  // Two agents that meet where there is no room to pass (a doorway, a narrow corridor, a stair)
+  // stop in front of each other: the crowd's avoidance finds no safe velocity for either. Once
+  // an agent that wants to walk has stood for kStandoffTime with another agent close, the one
+  // of the two with the lower slot gets the right of way for kRightOfWayTime: it walks on as
+  // if alone, and the other, still avoiding and pushed by the crowd's collision pass, backs
+  // off and steps aside. In a dead end the two overlap for a moment and pass.
+  static constexpr float kStandoffTime = 0.6f;
+  static constexpr float kRightOfWayTime = 4.0f;
+
+  void ResolveStandoffs(float h) {
+    for (size_t i = 0; i < agents.size(); ++i) {
+      Agent& a = agents[i];
+      if (!a.used) continue;
+      const dtCrowdAgent* ca = CrowdAgent(a);
+      if (a.rightOfWay > 0) a.rightOfWay = std::max(0.0f, a.rightOfWay - h);
+      // Steer left the top speed it wants in the crowd's params: near the path end (braking, or
+      // waiting at a shut door) it is low, and standing there is no standoff.
+      const bool wantsToWalk = ca && !a.stopped && ca->targetState == DT_CROWDAGENT_TARGET_VALID &&
+                               a.params.speed > 0 && ca->ncorners > 0 &&
+                               ca->params.maxSpeed > 0.5f * a.params.speed;
+      const float speed = ca ? std::sqrt(dtVlenSqr(ca->vel)) : 0.0f;
+      if (!wantsToWalk || speed > 0.15f * a.params.speed || ca->nneis == 0) {
+        a.blockedFor = 0;
+        continue;
+      }
+      a.blockedFor += h;
+      if (a.blockedFor < kStandoffTime) continue;
+      // The nearest neighbour is the other side of the standoff.
+      const dtCrowdAgent* other = crowd->getAgent(ca->neis[0].idx);
+      Agent* b = nullptr;
+      for (Agent& cand : agents)
+        if (cand.used && cand.crowd == ca->neis[0].idx) b = &cand;
+      if (!other || !b) continue;
+      if (a.rightOfWay > 0 || b->rightOfWay > 0) continue;  // already being resolved
+      Agent& first = (&a - agents.data()) < (b - agents.data()) ? a : *b;
+      first.rightOfWay = kRightOfWayTime;
+      a.blockedFor = b->blockedFor = 0;
+    }
+  }
+  // The phases of a bake that work on the world.
+  bool BuildTile(BuildContext& ctx, const TileGrid& g, const BakeInput& in, const BakeSettings& s, int tx, int tz,
+                 dtNavMesh& into, int& polyCount);
+  void AssignDoorPolygons(float cellSize);
+  void ReseatAgents();
 
   bool PutInCrowd(Agent& a, Vec3 position) {
     dtPolyRef ref = 0;
@@ -425,11 +478,29 @@ NavWorld::NavWorld(const CrowdSettings& crowd) : impl_(std::make_unique<Impl>())
 
 NavWorld::~NavWorld() = default;
 
-bool NavWorld::Bake(std::span<const Vec3> vertices, std::span<const int32_t> indices,
-                    const BakeSettings& s) {
-  Impl& w = *impl_;
+namespace {
 
-  // ---- Check the input.
+// The grid the bake works on: the Recast configuration shared by every tile, the bounds and
+// the tiles.
+struct TileGrid {
+  rcConfig base;
+  float bmin[3], bmax[3];
+  int tilesX = 0, tilesZ = 0;
+  float tileWorld = 0;  // m, side of a tile
+  float border = 0;     // m, the margin each tile reads beyond its own square
+  int maxPolysPerTile = 0;
+};
+
+// The triangles of a bake, whether each is walkable, and which tiles each overlaps.
+struct BakeInput {
+  std::span<const Vec3> vertices;
+  std::span<const int32_t> indices;
+  std::vector<unsigned char> areas;              // per triangle
+  std::vector<std::vector<int32_t>> tileTris;    // per tile, the triangles it reads
+};
+
+// Refuses (with a log line) geometry and settings the bake cannot use.
+bool CheckBakeInput(std::span<const Vec3> vertices, std::span<const int32_t> indices, const BakeSettings& s) {
   if (vertices.empty() || indices.empty()) {
     LogBakeError("no triangles given (" + std::to_string(vertices.size()) + " vertices, " +
                  std::to_string(indices.size()) + " indices)");
@@ -468,9 +539,12 @@ bool NavWorld::Bake(std::span<const Vec3> vertices, std::span<const int32_t> ind
     LogBakeError("bake settings out of range (radius, height, climb >= 0, slope 0..90, cell and tile sizes > 0)");
     return false;
   }
+  return true;
+}
 
-  // ---- Recast configuration, in cells, shared by every tile.
-  rcConfig base;
+// The Recast configuration, in cells, shared by every tile, and the tile grid over the bounds.
+bool PlanTiles(std::span<const Vec3> vertices, const BakeSettings& s, TileGrid& g) {
+  rcConfig& base = g.base;
   std::memset(&base, 0, sizeof base);
   base.cs = s.cellSize;
   base.ch = s.cellHeight;
@@ -489,14 +563,10 @@ bool NavWorld::Bake(std::span<const Vec3> vertices, std::span<const int32_t> ind
   base.borderSize = base.walkableRadius + 3;
   base.width = base.height = base.tileSize + 2 * base.borderSize;
 
-  const float* verts = F(vertices[0]);
-  const int nverts = static_cast<int>(vertices.size());
-  const int ntris = static_cast<int>(indices.size() / 3);
-  float bmin[3], bmax[3];
-  rcCalcBounds(verts, nverts, bmin, bmax);
-  bmax[1] += s.agentHeight;  // headroom above the highest surface
+  rcCalcBounds(F(vertices[0]), static_cast<int>(vertices.size()), g.bmin, g.bmax);
+  g.bmax[1] += s.agentHeight;  // headroom above the highest surface
   int gridW = 0, gridH = 0;
-  rcCalcGridSize(bmin, bmax, base.cs, &gridW, &gridH);
+  rcCalcGridSize(g.bmin, g.bmax, base.cs, &gridW, &gridH);
   if (gridW > kMaxGridCells || gridH > kMaxGridCells) {
     LogBakeError("the geometry spans " + std::to_string(gridW) + " x " + std::to_string(gridH) +
                  " cells; at most " + std::to_string(kMaxGridCells) + " per side (raise cellSize)");
@@ -506,199 +576,68 @@ bool NavWorld::Bake(std::span<const Vec3> vertices, std::span<const int32_t> ind
     LogBakeError("the geometry has no horizontal extent");
     return false;
   }
-  const int tilesX = (gridW + base.tileSize - 1) / base.tileSize;
-  const int tilesZ = (gridH + base.tileSize - 1) / base.tileSize;
-  const float tileWorld = base.tileSize * base.cs;
+  g.tilesX = (gridW + base.tileSize - 1) / base.tileSize;
+  g.tilesZ = (gridH + base.tileSize - 1) / base.tileSize;
+  g.tileWorld = base.tileSize * base.cs;
+  g.border = base.borderSize * base.cs;
+  return true;
+}
 
-  // ---- Walkable = gentle enough slope, whichever way the triangle winds. Bucket the triangles
-  // by the tiles (with their borders) they overlap.
-  std::vector<unsigned char> areas(ntris, RC_NULL_AREA);
-  std::vector<std::vector<int32_t>> tileTris(static_cast<size_t>(tilesX) * tilesZ);
+// Walkable = gentle enough slope, whichever way the triangle winds. Buckets the triangles by
+// the tiles (with their borders) they overlap.
+void BucketTriangles(const BakeSettings& s, const TileGrid& g, BakeInput& in) {
+  const int ntris = static_cast<int>(in.indices.size() / 3);
+  in.areas.assign(ntris, RC_NULL_AREA);
+  in.tileTris.assign(static_cast<size_t>(g.tilesX) * g.tilesZ, {});
   const float walkableCos = std::cos(s.maxSlope * kDegToRad);
-  const float border = base.borderSize * base.cs;
   for (int t = 0; t < ntris; ++t) {
-    const Vec3 a = vertices[indices[3 * t]], b = vertices[indices[3 * t + 1]],
-               c = vertices[indices[3 * t + 2]];
+    const Vec3 a = in.vertices[in.indices[3 * t]], b = in.vertices[in.indices[3 * t + 1]],
+               c = in.vertices[in.indices[3 * t + 2]];
     const Vec3 n = Cross(b - a, c - a);
     const float len = n.Length();
-    if (len > 1e-12f && std::abs(n.y) / len > walkableCos) areas[t] = kAreaGround;
-    const float x0 = std::min({a.x, b.x, c.x}) - border - bmin[0];
-    const float x1 = std::max({a.x, b.x, c.x}) + border - bmin[0];
-    const float z0 = std::min({a.z, b.z, c.z}) - border - bmin[2];
-    const float z1 = std::max({a.z, b.z, c.z}) + border - bmin[2];
-    const int tx0 = std::max(0, static_cast<int>(std::floor(x0 / tileWorld)));
-    const int tx1 = std::min(tilesX - 1, static_cast<int>(std::floor(x1 / tileWorld)));
-    const int tz0 = std::max(0, static_cast<int>(std::floor(z0 / tileWorld)));
-    const int tz1 = std::min(tilesZ - 1, static_cast<int>(std::floor(z1 / tileWorld)));
+    if (len > 1e-12f && std::abs(n.y) / len > walkableCos) in.areas[t] = kAreaGround;
+    const float x0 = std::min({a.x, b.x, c.x}) - g.border - g.bmin[0];
+    const float x1 = std::max({a.x, b.x, c.x}) + g.border - g.bmin[0];
+    const float z0 = std::min({a.z, b.z, c.z}) - g.border - g.bmin[2];
+    const float z1 = std::max({a.z, b.z, c.z}) + g.border - g.bmin[2];
+    const int tx0 = std::max(0, static_cast<int>(std::floor(x0 / g.tileWorld)));
+    const int tx1 = std::min(g.tilesX - 1, static_cast<int>(std::floor(x1 / g.tileWorld)));
+    const int tz0 = std::max(0, static_cast<int>(std::floor(z0 / g.tileWorld)));
+    const int tz1 = std::min(g.tilesZ - 1, static_cast<int>(std::floor(z1 / g.tileWorld)));
     for (int tz = tz0; tz <= tz1; ++tz)
-      for (int tx = tx0; tx <= tx1; ++tx) tileTris[static_cast<size_t>(tz) * tilesX + tx].push_back(t);
+      for (int tx = tx0; tx <= tx1; ++tx) in.tileTris[static_cast<size_t>(tz) * g.tilesX + tx].push_back(t);
   }
+}
 
-  // ---- The Detour mesh: one tile slot per grid square.
-  const int tileBits = static_cast<int>(dtIlog2(dtNextPow2(static_cast<unsigned>(tilesX * tilesZ))));
+// The Detour mesh: one tile slot per grid square.
+NavMeshPtr CreateTiledMesh(TileGrid& g) {
+  const int tileBits = static_cast<int>(dtIlog2(dtNextPow2(static_cast<unsigned>(g.tilesX * g.tilesZ))));
   if (tileBits > 14) {
-    LogBakeError("too many tiles (" + std::to_string(tilesX * tilesZ) + "; raise tileSize)");
-    return false;
+    LogBakeError("too many tiles (" + std::to_string(g.tilesX * g.tilesZ) + "; raise tileSize)");
+    return nullptr;
   }
-  const int maxPolysPerTile = 1 << (22 - tileBits);
+  g.maxPolysPerTile = 1 << (22 - tileBits);
   dtNavMeshParams meshParams;
   std::memset(&meshParams, 0, sizeof meshParams);
-  rcVcopy(meshParams.orig, bmin);
-  meshParams.tileWidth = meshParams.tileHeight = tileWorld;
-  meshParams.maxTiles = tilesX * tilesZ;
-  meshParams.maxPolys = maxPolysPerTile;
+  rcVcopy(meshParams.orig, g.bmin);
+  meshParams.tileWidth = meshParams.tileHeight = g.tileWorld;
+  meshParams.maxTiles = g.tilesX * g.tilesZ;
+  meshParams.maxPolys = g.maxPolysPerTile;
   NavMeshPtr mesh(dtAllocNavMesh());
   if (!mesh || dtStatusFailed(mesh->init(&meshParams))) {
-    LogBakeError("Detour could not set up a " + std::to_string(tilesX) + " x " +
-                 std::to_string(tilesZ) + " tile mesh");
-    return false;
+    LogBakeError("Detour could not set up a " + std::to_string(g.tilesX) + " x " +
+                 std::to_string(g.tilesZ) + " tile mesh");
+    return nullptr;
   }
+  return mesh;
+}
 
-  BuildContext ctx;
-  int polyCount = 0;
-  std::vector<int32_t> tris;
-  std::vector<unsigned char> triAreas;
-  for (int tz = 0; tz < tilesZ; ++tz) {
-    for (int tx = 0; tx < tilesX; ++tx) {
-      const std::vector<int32_t>& list = tileTris[static_cast<size_t>(tz) * tilesX + tx];
-      if (list.empty()) continue;
-      const std::string where = "tile (" + std::to_string(tx) + ", " + std::to_string(tz) + "): ";
-      rcConfig cfg = base;
-      cfg.bmin[0] = bmin[0] + tx * tileWorld - border;
-      cfg.bmin[1] = bmin[1];
-      cfg.bmin[2] = bmin[2] + tz * tileWorld - border;
-      cfg.bmax[0] = bmin[0] + (tx + 1) * tileWorld + border;
-      cfg.bmax[1] = bmax[1];
-      cfg.bmax[2] = bmin[2] + (tz + 1) * tileWorld + border;
-
-      // Voxelise the tile's triangles.
-      std::unique_ptr<rcHeightfield, HeightfieldDel> solid(rcAllocHeightfield());
-      if (!solid || !rcCreateHeightfield(&ctx, *solid, cfg.width, cfg.height, cfg.bmin, cfg.bmax,
-                                         cfg.cs, cfg.ch)) {
-        LogBakeError(where + "out of memory for the height field");
-        return false;
-      }
-      tris.clear();
-      triAreas.clear();
-      for (int32_t t : list) {
-        tris.insert(tris.end(), {indices[3 * t], indices[3 * t + 1], indices[3 * t + 2]});
-        triAreas.push_back(areas[t]);
-      }
-      if (!rcRasterizeTriangles(&ctx, verts, nverts, tris.data(), triAreas.data(),
-                                static_cast<int>(list.size()), *solid, cfg.walkableClimb)) {
-        LogBakeError(where + "could not rasterise the triangles");
-        return false;
-      }
-      rcFilterLowHangingWalkableObstacles(&ctx, cfg.walkableClimb, *solid);
-      rcFilterLedgeSpans(&ctx, cfg.walkableHeight, cfg.walkableClimb, *solid);
-      rcFilterWalkableLowHeightSpans(&ctx, cfg.walkableHeight, *solid);
-
-      // Open spaces, shrunk by the agent radius; door boxes become door area.
-      std::unique_ptr<rcCompactHeightfield, CompactDel> chf(rcAllocCompactHeightfield());
-      if (!chf ||
-          !rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *solid, *chf)) {
-        LogBakeError(where + "could not build the compact height field");
-        return false;
-      }
-      solid.reset();
-      if (chf->spanCount == 0) continue;
-      if (!rcErodeWalkableArea(&ctx, cfg.walkableRadius, *chf)) {
-        LogBakeError(where + "could not shrink the walkable area by the agent radius");
-        return false;
-      }
-      for (const Impl::Door& d : w.doors) {
-        const DoorFootprint f = Footprint(d.volume, cfg.cs, s.maxClimb);
-        rcMarkConvexPolyArea(&ctx, f.corners, 4, f.hmin, f.hmax, kAreaDoor, *chf);
-      }
-
-      // Regions, contours, polygons, detail heights.
-      if (!rcBuildDistanceField(&ctx, *chf) ||
-          !rcBuildRegions(&ctx, *chf, cfg.borderSize, cfg.minRegionArea, cfg.mergeRegionArea)) {
-        LogBakeError(where + "could not partition the walkable area into regions");
-        return false;
-      }
-      std::unique_ptr<rcContourSet, ContourDel> cset(rcAllocContourSet());
-      if (!cset || !rcBuildContours(&ctx, *chf, cfg.maxSimplificationError, cfg.maxEdgeLen, *cset)) {
-        LogBakeError(where + "could not trace the region contours");
-        return false;
-      }
-      if (cset->nconts == 0) continue;
-      std::unique_ptr<rcPolyMesh, PolyMeshDel> pmesh(rcAllocPolyMesh());
-      if (!pmesh || !rcBuildPolyMesh(&ctx, *cset, cfg.maxVertsPerPoly, *pmesh)) {
-        LogBakeError(where + "could not build the polygon mesh");
-        return false;
-      }
-      if (pmesh->npolys == 0) continue;
-      if (pmesh->nverts >= 0xffff || pmesh->npolys > maxPolysPerTile) {
-        LogBakeError(where + "too many polygons for one tile (" + std::to_string(pmesh->npolys) +
-                     "; lower tileSize)");
-        return false;
-      }
-      std::unique_ptr<rcPolyMeshDetail, DetailDel> dmesh(rcAllocPolyMeshDetail());
-      if (!dmesh || !rcBuildPolyMeshDetail(&ctx, *pmesh, *chf, cfg.detailSampleDist,
-                                           cfg.detailSampleMaxError, *dmesh)) {
-        LogBakeError(where + "could not build the detail mesh");
-        return false;
-      }
-      for (int i = 0; i < pmesh->npolys; ++i)
-        pmesh->flags[i] = pmesh->areas[i] == kAreaDoor ? (kFlagWalk | kFlagDoor) : kFlagWalk;
-
-      // Pack the tile for Detour.
-      dtNavMeshCreateParams params;
-      std::memset(&params, 0, sizeof params);
-      params.verts = pmesh->verts;
-      params.vertCount = pmesh->nverts;
-      params.polys = pmesh->polys;
-      params.polyAreas = pmesh->areas;
-      params.polyFlags = pmesh->flags;
-      params.polyCount = pmesh->npolys;
-      params.nvp = pmesh->nvp;
-      params.detailMeshes = dmesh->meshes;
-      params.detailVerts = dmesh->verts;
-      params.detailVertsCount = dmesh->nverts;
-      params.detailTris = dmesh->tris;
-      params.detailTriCount = dmesh->ntris;
-      params.walkableHeight = s.agentHeight;
-      params.walkableRadius = s.agentRadius;
-      params.walkableClimb = s.maxClimb;
-      params.tileX = tx;
-      params.tileY = tz;
-      params.tileLayer = 0;
-      rcVcopy(params.bmin, pmesh->bmin);
-      rcVcopy(params.bmax, pmesh->bmax);
-      params.cs = cfg.cs;
-      params.ch = cfg.ch;
-      params.buildBvTree = true;
-      // Voxel tops lie up to one cell height above the real floor; lower the tile by half a
-      // cell so agents stand on the floor give or take cellHeight / 2.
-      params.bmin[1] -= 0.5f * cfg.ch;
-      params.bmax[1] -= 0.5f * cfg.ch;
-      for (int i = 0; i < dmesh->nverts; ++i) dmesh->verts[3 * i + 1] -= 0.5f * cfg.ch;
-      unsigned char* data = nullptr;
-      int dataSize = 0;
-      if (!dtCreateNavMeshData(&params, &data, &dataSize)) {
-        LogBakeError(where + "Detour could not pack the polygons");
-        return false;
-      }
-      if (dtStatusFailed(mesh->addTile(data, dataSize, DT_TILE_FREE_DATA, 0, nullptr))) {
-        dtFree(data);
-        LogBakeError(where + "Detour could not take the tile");
-        return false;
-      }
-      polyCount += pmesh->npolys;
-    }
-  }
-  if (polyCount == 0) {
-    LogBakeError("no walkable surface in " + std::to_string(ntris) +
-                 " triangles (floors too steep, too small for the agent radius, or too low)");
-    return false;
-  }
-
-  // ---- Query object and crowd.
-  QueryPtr query(dtAllocNavMeshQuery());
-  CrowdPtr crowd(dtAllocCrowd());
-  if (!query || dtStatusFailed(query->init(mesh.get(), kQueryNodes)) || !crowd ||
-      !crowd->init(w.crowdSettings.maxAgents, w.crowdSettings.maxAgentRadius, mesh.get())) {
+// Path queries and the crowd on a new mesh.
+bool CreateQueryAndCrowd(dtNavMesh& mesh, const CrowdSettings& settings, QueryPtr& query, CrowdPtr& crowd) {
+  query.reset(dtAllocNavMeshQuery());
+  crowd.reset(dtAllocCrowd());
+  if (!query || dtStatusFailed(query->init(&mesh, kQueryNodes)) || !crowd ||
+      !crowd->init(settings.maxAgents, settings.maxAgentRadius, &mesh)) {
     LogBakeError("could not set up path queries and the crowd");
     return false;
   }
@@ -710,18 +649,187 @@ bool NavWorld::Bake(std::span<const Vec3> vertices, std::span<const int32_t> ind
   avoid.adaptiveRings = 2;
   avoid.adaptiveDepth = 2;
   crowd->setObstacleAvoidanceParams(0, &avoid);
+  return true;
+}
 
-  // ---- Commit: swap in the new mesh, hand door polygons to their doors, re-seat the agents.
+}  // namespace
+
+bool NavWorld::Bake(std::span<const Vec3> vertices, std::span<const int32_t> indices,
+                    const BakeSettings& s) {
+  Impl& w = *impl_;
+  if (!CheckBakeInput(vertices, indices, s)) return false;
+  TileGrid grid;
+  if (!PlanTiles(vertices, s, grid)) return false;
+  BakeInput in{vertices, indices, {}, {}};
+  BucketTriangles(s, grid, in);
+  NavMeshPtr mesh = CreateTiledMesh(grid);
+  if (!mesh) return false;
+
+  BuildContext ctx;
+  int polyCount = 0;
+  for (int tz = 0; tz < grid.tilesZ; ++tz)
+    for (int tx = 0; tx < grid.tilesX; ++tx)
+      if (!w.BuildTile(ctx, grid, in, s, tx, tz, *mesh, polyCount)) return false;
+  if (polyCount == 0) {
+    LogBakeError("no walkable surface in " + std::to_string(indices.size() / 3) +
+                 " triangles (floors too steep, too small for the agent radius, or too low)");
+    return false;
+  }
+
+  QueryPtr query;
+  CrowdPtr crowd;
+  if (!CreateQueryAndCrowd(*mesh, w.crowdSettings, query, crowd)) return false;
+
+  // Commit: swap in the new mesh, hand door polygons to their doors, re-seat the agents.
   w.crowd.reset();  // the old crowd refers to the old mesh
   w.query = std::move(query);
   w.mesh = std::move(mesh);
   w.crowd = std::move(crowd);
   w.settings = s;
   w.polyCount = polyCount;
+  w.AssignDoorPolygons(grid.base.cs);
+  w.ReseatAgents();
+  return true;
+}
 
-  for (Impl::Door& d : w.doors) d.polys.clear();
-  const dtNavMesh& constMesh = *w.mesh;
-  for (int t = 0; t < constMesh.getMaxTiles() && !w.doors.empty(); ++t) {
+// Voxelises one tile's triangles and builds its polygons into `into`; a tile with nothing
+// walkable adds nothing. False (after a log line) when a step fails.
+bool NavWorld::Impl::BuildTile(BuildContext& ctx, const TileGrid& g, const BakeInput& in, const BakeSettings& s,
+                               int tx, int tz, dtNavMesh& into, int& polyCount) {
+  const std::vector<int32_t>& list = in.tileTris[static_cast<size_t>(tz) * g.tilesX + tx];
+  if (list.empty()) return true;
+  const std::string where = "tile (" + std::to_string(tx) + ", " + std::to_string(tz) + "): ";
+  rcConfig cfg = g.base;
+  cfg.bmin[0] = g.bmin[0] + tx * g.tileWorld - g.border;
+  cfg.bmin[1] = g.bmin[1];
+  cfg.bmin[2] = g.bmin[2] + tz * g.tileWorld - g.border;
+  cfg.bmax[0] = g.bmin[0] + (tx + 1) * g.tileWorld + g.border;
+  cfg.bmax[1] = g.bmax[1];
+  cfg.bmax[2] = g.bmin[2] + (tz + 1) * g.tileWorld + g.border;
+
+  // Voxelise the tile's triangles.
+  std::unique_ptr<rcHeightfield, HeightfieldDel> solid(rcAllocHeightfield());
+  if (!solid || !rcCreateHeightfield(&ctx, *solid, cfg.width, cfg.height, cfg.bmin, cfg.bmax,
+                                     cfg.cs, cfg.ch)) {
+    LogBakeError(where + "out of memory for the height field");
+    return false;
+  }
+  std::vector<int32_t> tris;
+  std::vector<unsigned char> triAreas;
+  for (int32_t t : list) {
+    tris.insert(tris.end(), {in.indices[3 * t], in.indices[3 * t + 1], in.indices[3 * t + 2]});
+    triAreas.push_back(in.areas[t]);
+  }
+  if (!rcRasterizeTriangles(&ctx, F(in.vertices[0]), static_cast<int>(in.vertices.size()), tris.data(),
+                            triAreas.data(), static_cast<int>(list.size()), *solid, cfg.walkableClimb)) {
+    LogBakeError(where + "could not rasterise the triangles");
+    return false;
+  }
+  rcFilterLowHangingWalkableObstacles(&ctx, cfg.walkableClimb, *solid);
+  rcFilterLedgeSpans(&ctx, cfg.walkableHeight, cfg.walkableClimb, *solid);
+  rcFilterWalkableLowHeightSpans(&ctx, cfg.walkableHeight, *solid);
+
+  // Open spaces, shrunk by the agent radius; door boxes become door area.
+  std::unique_ptr<rcCompactHeightfield, CompactDel> chf(rcAllocCompactHeightfield());
+  if (!chf ||
+      !rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *solid, *chf)) {
+    LogBakeError(where + "could not build the compact height field");
+    return false;
+  }
+  solid.reset();
+  if (chf->spanCount == 0) return true;
+  if (!rcErodeWalkableArea(&ctx, cfg.walkableRadius, *chf)) {
+    LogBakeError(where + "could not shrink the walkable area by the agent radius");
+    return false;
+  }
+  for (const Door& d : doors) {
+    const DoorFootprint f = Footprint(d.volume, cfg.cs, s.maxClimb);
+    rcMarkConvexPolyArea(&ctx, f.corners, 4, f.hmin, f.hmax, kAreaDoor, *chf);
+  }
+
+  // Regions, contours, polygons, detail heights.
+  if (!rcBuildDistanceField(&ctx, *chf) ||
+      !rcBuildRegions(&ctx, *chf, cfg.borderSize, cfg.minRegionArea, cfg.mergeRegionArea)) {
+    LogBakeError(where + "could not partition the walkable area into regions");
+    return false;
+  }
+  std::unique_ptr<rcContourSet, ContourDel> cset(rcAllocContourSet());
+  if (!cset || !rcBuildContours(&ctx, *chf, cfg.maxSimplificationError, cfg.maxEdgeLen, *cset)) {
+    LogBakeError(where + "could not trace the region contours");
+    return false;
+  }
+  if (cset->nconts == 0) return true;
+  std::unique_ptr<rcPolyMesh, PolyMeshDel> pmesh(rcAllocPolyMesh());
+  if (!pmesh || !rcBuildPolyMesh(&ctx, *cset, cfg.maxVertsPerPoly, *pmesh)) {
+    LogBakeError(where + "could not build the polygon mesh");
+    return false;
+  }
+  if (pmesh->npolys == 0) return true;
+  if (pmesh->nverts >= 0xffff || pmesh->npolys > g.maxPolysPerTile) {
+    LogBakeError(where + "too many polygons for one tile (" + std::to_string(pmesh->npolys) +
+                 "; lower tileSize)");
+    return false;
+  }
+  std::unique_ptr<rcPolyMeshDetail, DetailDel> dmesh(rcAllocPolyMeshDetail());
+  if (!dmesh || !rcBuildPolyMeshDetail(&ctx, *pmesh, *chf, cfg.detailSampleDist,
+                                       cfg.detailSampleMaxError, *dmesh)) {
+    LogBakeError(where + "could not build the detail mesh");
+    return false;
+  }
+  for (int i = 0; i < pmesh->npolys; ++i)
+    pmesh->flags[i] = pmesh->areas[i] == kAreaDoor ? (kFlagWalk | kFlagDoor) : kFlagWalk;
+
+  // Pack the tile for Detour.
+  dtNavMeshCreateParams params;
+  std::memset(&params, 0, sizeof params);
+  params.verts = pmesh->verts;
+  params.vertCount = pmesh->nverts;
+  params.polys = pmesh->polys;
+  params.polyAreas = pmesh->areas;
+  params.polyFlags = pmesh->flags;
+  params.polyCount = pmesh->npolys;
+  params.nvp = pmesh->nvp;
+  params.detailMeshes = dmesh->meshes;
+  params.detailVerts = dmesh->verts;
+  params.detailVertsCount = dmesh->nverts;
+  params.detailTris = dmesh->tris;
+  params.detailTriCount = dmesh->ntris;
+  params.walkableHeight = s.agentHeight;
+  params.walkableRadius = s.agentRadius;
+  params.walkableClimb = s.maxClimb;
+  params.tileX = tx;
+  params.tileY = tz;
+  params.tileLayer = 0;
+  rcVcopy(params.bmin, pmesh->bmin);
+  rcVcopy(params.bmax, pmesh->bmax);
+  params.cs = cfg.cs;
+  params.ch = cfg.ch;
+  params.buildBvTree = true;
+  // Voxel tops lie up to one cell height above the real floor; lower the tile by half a
+  // cell so agents stand on the floor give or take cellHeight / 2.
+  params.bmin[1] -= 0.5f * cfg.ch;
+  params.bmax[1] -= 0.5f * cfg.ch;
+  for (int i = 0; i < dmesh->nverts; ++i) dmesh->verts[3 * i + 1] -= 0.5f * cfg.ch;
+  unsigned char* data = nullptr;
+  int dataSize = 0;
+  if (!dtCreateNavMeshData(&params, &data, &dataSize)) {
+    LogBakeError(where + "Detour could not pack the polygons");
+    return false;
+  }
+  if (dtStatusFailed(into.addTile(data, dataSize, DT_TILE_FREE_DATA, 0, nullptr))) {
+    dtFree(data);
+    LogBakeError(where + "Detour could not take the tile");
+    return false;
+  }
+  polyCount += pmesh->npolys;
+  return true;
+}
+
+// Each door polygon of the new mesh goes to the door whose box it lies in (or nearest).
+void NavWorld::Impl::AssignDoorPolygons(float cellSize) {
+  for (Door& d : doors) d.polys.clear();
+  const dtNavMesh& constMesh = *mesh;
+  for (int t = 0; t < constMesh.getMaxTiles() && !doors.empty(); ++t) {
     const dtMeshTile* tile = constMesh.getTile(t);
     if (!tile || !tile->header) continue;
     const dtPolyRef tileBase = constMesh.getPolyRefBase(tile);
@@ -733,24 +841,28 @@ bool NavWorld::Bake(std::span<const Vec3> vertices, std::span<const int32_t> ind
       centre = centre / static_cast<float>(poly.vertCount);
       size_t best = 0;
       float bestOut = FLT_MAX;
-      for (size_t k = 0; k < w.doors.size(); ++k) {
-        const float out = OutsideDoor(w.doors[k].volume, base.cs, centre);
+      for (size_t k = 0; k < doors.size(); ++k) {
+        const float out = OutsideDoor(doors[k].volume, cellSize, centre);
         if (out < bestOut) {
           bestOut = out;
           best = k;
         }
       }
-      w.doors[best].polys.push_back(tileBase | static_cast<dtPolyRef>(i));
+      doors[best].polys.push_back(tileBase | static_cast<dtPolyRef>(i));
     }
   }
-  for (const Impl::Door& d : w.doors) w.ApplyDoorFlags(d);
+  for (const Door& d : doors) ApplyDoorFlags(d);
+}
 
-  for (size_t i = 0; i < w.agents.size(); ++i) {
-    Impl::Agent& a = w.agents[i];
+// Puts the agents back on the new mesh, with their destinations planned afresh; an agent with
+// no mesh under it any more is removed.
+void NavWorld::Impl::ReseatAgents() {
+  for (size_t i = 0; i < agents.size(); ++i) {
+    Agent& a = agents[i];
     if (!a.used) continue;
     a.crowd = -1;
     a.pending = a.deferred = false;
-    if (!w.PutInCrowd(a, a.position)) {
+    if (!PutInCrowd(a, a.position)) {
       Log::Error("navigation bake: agent at (" + std::to_string(a.position.x) + ", " +
                  std::to_string(a.position.y) + ", " + std::to_string(a.position.z) +
                  ") has no mesh under it any more and was removed");
@@ -758,9 +870,8 @@ bool NavWorld::Bake(std::span<const Vec3> vertices, std::span<const int32_t> ind
       ++a.generation;
       continue;
     }
-    if (a.hasTarget && !w.Request(a, a.requested, true)) a.hasTarget = false;
+    if (a.hasTarget && !Request(a, a.requested, true)) a.hasTarget = false;
   }
-  return true;
 }
 
 bool NavWorld::IsBaked() const { return impl_->mesh != nullptr; }
@@ -999,6 +1110,7 @@ void NavWorld::Step(float dt) {
       w.Steer(a, *w.CrowdAgent(a));
     }
     w.crowd->update(h, nullptr);
+    w.ResolveStandoffs(h);
     for (Impl::Agent& a : w.agents) {
       if (!a.used) continue;
       dtCrowdAgent* ca = w.CrowdAgent(a);

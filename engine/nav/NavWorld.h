@@ -242,6 +242,13 @@ float PathLength(std::span<const Vec3> corners);
 // agent is near and the end of their path is not: the sampling also shies away from walls, which
 // would slow agents down in corridors and leave them short of their goal.
 //
+// Standoffs. Two agents meeting where there is no room to pass (a doorway, a corridor or a
+// stair narrower than both together) would stand facing each other for ever: neither finds a
+// safe velocity. An agent that wants to walk but has stood for 0.6 s with another agent close
+// hands the one of the pair with the lower slot the right of way for 4 s: it walks on as if
+// alone, the other gives way (it still avoids, and the crowd's collision pass pushes it back
+// until it can step aside). In a dead end they overlap for a moment and pass.
+//
 // Heights. The mesh surface follows the floor within cellHeight / 2.
 //
 // Limits. The level may span at most 2048 × 2048 cells (410 m at the default cell size) and

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/EngineAccess.h"
 #include "engine/nav/NavigationSystem.h"
 #include "engine/physics/PhysicsScene.h"
 #include "platform/Log.h"
@@ -11,6 +12,10 @@ namespace dh {
 
 namespace {
 NavigationSystem* g_nav = nullptr;
+
+// An agent's place in agents_, an obstacle's door in the world; -1 when it has none.
+int SlotOf(const Component* c) { return int(detail::EngineAccess::State(*c).systemHandle) - 1; }
+void SetSlot(const Component* c, int slot) { detail::EngineAccess::State(*c).systemHandle = uint64_t(slot + 1); }
 
 // Triangles of a collider's shape in world space (spheres and capsules as their boxes).
 void AppendTriangles(const Collider* c, std::vector<Vec3>& verts, std::vector<int32_t>& idx) {
@@ -68,9 +73,9 @@ bool NavigationSystem::Bake() {
 void NavigationSystem::SceneUnloading() {
   // The old scene's agents and doors die with it; the new scene starts on a fresh world.
   for (auto& s : agents_)
-    if (auto* a = s.agent.get()) a->agent_ = -1;
+    if (auto* a = s.agent.get()) SetSlot(a, -1);
   for (auto& o : obstacles_)
-    if (auto* ob = o.get()) ob->door_ = -1;
+    if (auto* ob = o.get()) SetSlot(ob, -1);
   agents_.clear();
   obstacles_.clear();
   world_ = std::make_unique<nav::NavWorld>();
@@ -95,24 +100,26 @@ void NavigationSystem::Place(AgentSlot& s) {
 }
 
 void NavigationSystem::AgentEnabled(NavAgent* a) {
-  if (a->agent_ < 0) {
-    a->agent_ = int(agents_.size());
+  if (SlotOf(a) < 0) {
+    SetSlot(a, int(agents_.size()));
     agents_.push_back({Ref<NavAgent>(a), {}, {}, false, {}});
   }
-  AgentSlot& s = agents_[size_t(a->agent_)];
+  AgentSlot& s = agents_[size_t(SlotOf(a))];
   if (s.id.IsNull() && world_->IsBaked()) Place(s);
 }
 
 void NavigationSystem::AgentDisabled(NavAgent* a) {
-  if (a->agent_ < 0 || size_t(a->agent_) >= agents_.size()) return;
-  AgentSlot& s = agents_[size_t(a->agent_)];
+  int slot = SlotOf(a);
+  if (slot < 0 || size_t(slot) >= agents_.size()) return;
+  AgentSlot& s = agents_[size_t(slot)];
   world_->RemoveAgent(s.id);
   s.id = {};
 }
 
 bool NavigationSystem::WarpAgent(NavAgent* a, Vec3 position) {
-  if (a->agent_ < 0 || size_t(a->agent_) >= agents_.size()) return false;
-  AgentSlot& s = agents_[size_t(a->agent_)];
+  int slot = SlotOf(a);
+  if (slot < 0 || size_t(slot) >= agents_.size()) return false;
+  AgentSlot& s = agents_[size_t(slot)];
   if (!world_->Warp(s.id, position)) return false;
   s.written = world_->Position(s.id);
   if (a->drivesPosition) a->transform()->SetPosition(s.written);
@@ -120,19 +127,20 @@ bool NavigationSystem::WarpAgent(NavAgent* a, Vec3 position) {
 }
 
 nav::AgentId NavigationSystem::IdOf(const NavAgent* a) const {
-  if (a->agent_ < 0 || size_t(a->agent_) >= agents_.size()) return {};
-  return agents_[size_t(a->agent_)].id;
+  int slot = SlotOf(a);
+  if (slot < 0 || size_t(slot) >= agents_.size()) return {};
+  return agents_[size_t(slot)].id;
 }
 
 void NavigationSystem::ObstacleAwake(NavObstacle* o) {
-  if (o->door_ < 0) {
+  if (SlotOf(o) < 0) {
     Transform* t = o->transform();
     Vec3 s = t->worldScale();
     nav::DoorVolume v;
     v.center = t->PointToWorld(o->center);
     v.halfExtents = {std::abs(o->size.x * s.x) * 0.5f, std::abs(o->size.y * s.y) * 0.5f, std::abs(o->size.z * s.z) * 0.5f};
     v.yawDegrees = t->angles().y;
-    o->door_ = world_->AddDoor(v, true);
+    SetSlot(o, world_->AddDoor(v, true));
     obstacles_.emplace_back(o);
     if (world_->IsBaked()) Bake();  // an obstacle added to a live scene needs its own polygons
   }
@@ -140,11 +148,11 @@ void NavigationSystem::ObstacleAwake(NavObstacle* o) {
 
 void NavigationSystem::ObstacleEnabled(NavObstacle* o) {
   ObstacleAwake(o);
-  world_->SetDoorPassable(o->door_, false);
+  world_->SetDoorPassable(SlotOf(o), false);
 }
 
 void NavigationSystem::ObstacleDisabled(NavObstacle* o) {
-  if (o->door_ >= 0) world_->SetDoorPassable(o->door_, true);
+  if (int door = SlotOf(o); door >= 0) world_->SetDoorPassable(door, true);
 }
 
 void NavigationSystem::BeginFrame() {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/EngineAccess.h"
 #include "platform/Controls.h"
 #include "platform/Log.h"
 #include "platform/Clock.h"
@@ -22,6 +23,8 @@ PhysicsScene* g_scene = nullptr;
 
 template <class Id> uint64_t Pack(Id id) { return uint64_t(id.index) | (uint64_t(id.generation) << 32); }
 template <class Id> Id Unpack(uint64_t h) { return Id{uint32_t(h & 0xffffffffu), uint32_t(h >> 32)}; }
+// A collider's, body's or character's handle in the physics world (0: none).
+uint64_t& HandleOf(const Component* c) { return detail::EngineAccess::State(*c).systemHandle; }
 
 PhysicsScene* Scene(const char* what, const Component* c) {
   if (!g_scene) Log::Error(std::string(what) + " on '" + c->sceneObject()->path() + "': no physics scene is running");
@@ -32,10 +35,10 @@ PhysicsScene* Scene(const char* what, const Component* c) {
 phys::ColliderId PhysicsScene::ColliderOf(const Collider* c) {
   if (auto* m = dynamic_cast<const CharacterMover*>(c))
     return g_scene ? g_scene->world().CharacterCollider(CharacterOf(m)) : phys::ColliderId{};
-  return Unpack<phys::ColliderId>(c->handle());
+  return Unpack<phys::ColliderId>(HandleOf(c));
 }
-phys::BodyId PhysicsScene::BodyOf(const RigidBody* rb) { return Unpack<phys::BodyId>(rb->handle()); }
-phys::CharacterId PhysicsScene::CharacterOf(const CharacterMover* m) { return Unpack<phys::CharacterId>(m->handle()); }
+phys::BodyId PhysicsScene::BodyOf(const RigidBody* rb) { return Unpack<phys::BodyId>(HandleOf(rb)); }
+phys::CharacterId PhysicsScene::CharacterOf(const CharacterMover* m) { return Unpack<phys::CharacterId>(HandleOf(m)); }
 
 // =============================================================================================
 // [SECTION] PhysicsScene
@@ -109,7 +112,7 @@ void PhysicsScene::ColliderEnabled(Collider* c) {
       Log::Error("collider on '" + c->sceneObject()->path() + "' could not be made (bad shape)");
       return;
     }
-    c->SetHandle(Pack(id));
+    HandleOf(c) = Pack(id);
     if (!rb) staticColliders_[c] = {Ref<Component>(c), c->transform()->worldVersion()};
     return;
   }
@@ -136,7 +139,7 @@ void PhysicsScene::ColliderDestroyed(Collider* c) {
   }
   world_->DestroyCollider(ColliderOf(c));
   staticColliders_.erase(c);
-  c->SetHandle(0);
+  HandleOf(c) = 0;
 }
 
 void PhysicsScene::RefreshShape(Collider* c) {
@@ -161,7 +164,7 @@ phys::BodyId PhysicsScene::EnsureBody(RigidBody* rb) {
   d.enabled = rb->isRunning();
   d.user = rb;
   id = world_->CreateBody(d);
-  rb->SetHandle(Pack(id));
+  HandleOf(rb) = Pack(id);
   bodies_[rb] = {Ref<Component>(rb), rb->transform()->worldVersion()};
   return id;
 }
@@ -178,7 +181,7 @@ void PhysicsScene::BodyDisabled(RigidBody* rb) { world_->SetBodyEnabled(BodyOf(r
 void PhysicsScene::BodyDestroyed(RigidBody* rb) {
   world_->DestroyBody(BodyOf(rb));
   bodies_.erase(rb);
-  rb->SetHandle(0);
+  HandleOf(rb) = 0;
 }
 
 phys::CharacterId PhysicsScene::EnsureCharacter(CharacterMover* m) {
@@ -195,18 +198,18 @@ phys::CharacterId PhysicsScene::EnsureCharacter(CharacterMover* m) {
   d.collideWith = phys::kAllLayers;
   d.user = static_cast<Collider*>(m);
   id = world_->CreateCharacter(d);
-  m->SetHandle(Pack(id));
+  HandleOf(m) = Pack(id);
   return id;
 }
 
 void PhysicsScene::CharacterDestroyed(CharacterMover* m) {
   world_->DestroyCharacter(CharacterOf(m));
-  m->SetHandle(0);
+  HandleOf(m) = 0;
 }
 
-void PhysicsScene::SyncFromTransforms() {
-  // Static colliders follow their objects when moved; kinematic bodies are driven by theirs;
-  // a dynamic body moved by code is teleported.
+void PhysicsScene::SyncStaticColliders() {
+  if (Transform::changesSoFar() == staticSynced_) return;
+  staticSynced_ = Transform::changesSoFar();
   for (auto it = staticColliders_.begin(); it != staticColliders_.end();) {
     auto* c = static_cast<Collider*>(it->second.component.get());
     if (!c) {
@@ -220,6 +223,12 @@ void PhysicsScene::SyncFromTransforms() {
     }
     ++it;
   }
+}
+
+void PhysicsScene::SyncFromTransforms() {
+  // Static colliders follow their objects when moved; kinematic bodies are driven by theirs;
+  // a dynamic body moved by code is teleported.
+  SyncStaticColliders();
   for (auto it = bodies_.begin(); it != bodies_.end();) {
     auto* rb = static_cast<RigidBody*>(it->second.component.get());
     if (!rb) {
@@ -261,7 +270,7 @@ template <class F> void EachComponent(SceneObject* go, F&& f) {
   // By index: a callback may add components.
   for (size_t i = 0; i < go->components().size(); ++i) {
     Component* comp = go->components()[i].get();
-    if (comp->awoken() && comp->alive()) f(comp);
+    if (detail::EngineAccess::State(*comp).awoken && comp->alive()) f(comp);
   }
 }
 }  // namespace
@@ -432,6 +441,7 @@ void CharacterMover::OnFrame() {
   if (!w.IsValid(id)) return;
   Vec3 here = transform()->position();
   if (here != lastPosition_) w.SetCharacterPosition(id, here);  // moved by code (respawn, ladder)
+  g_scene->SyncStaticColliders();  // a door swung since the last step blocks where it now is
   float dt = Clock::FrameTime();
   if (dt <= 0) return;
   Vec2 axes = Controls::MoveAxes();
@@ -472,6 +482,7 @@ RayHit ToHit(const phys::RayHit& h) {
 
 bool CastRay(Vec3 origin, Vec3 direction, RayHit& hit, float maxDistance, int32_t layerMask) {
   if (!g_scene) return false;
+  g_scene->SyncStaticColliders();
   auto h = g_scene->world().CastRay(origin, direction, maxDistance, uint32_t(layerMask));
   if (!h) return false;
   hit = ToHit(*h);
@@ -481,6 +492,7 @@ bool CastRay(Vec3 origin, Vec3 direction, RayHit& hit, float maxDistance, int32_
 std::vector<RayHit> CastRayAll(Vec3 origin, Vec3 direction, float maxDistance, int32_t layerMask) {
   std::vector<RayHit> out;
   if (!g_scene) return out;
+  g_scene->SyncStaticColliders();
   for (auto& h : g_scene->world().CastRayAll(origin, direction, maxDistance, uint32_t(layerMask)))
     if (h.colliderUser) out.push_back(ToHit(h));
   return out;

@@ -25,6 +25,11 @@ class PhysicsScene final : public EngineSystem {
   // EngineSystem
   void FixedStep(float dt) override;
 
+  /// Places every static collider whose object moved since the last look (cheap when nothing
+  /// moved). Run before each physics step and before queries made between steps, so a collider
+  /// moved in this frame (a door swung by its animator) is where its object is.
+  void SyncStaticColliders();
+
   // Component side.
   void ColliderEnabled(Collider* c);
   void ColliderDisabled(Collider* c);
@@ -57,6 +62,7 @@ class PhysicsScene final : public EngineSystem {
   std::unique_ptr<phys::PhysicsWorld> world_;
   std::unordered_map<const Component*, Tracked> staticColliders_;
   std::unordered_map<const Component*, Tracked> bodies_;
+  uint64_t staticSynced_ = ~uint64_t(0);  // Transform::changesSoFar() at the last static sync
 };
 
 }  // namespace dh

@@ -360,6 +360,10 @@ struct PhysicsWorld::Impl {
   void SyncStaticObject(int ci);
   void RemoveOwnObject(int ci);
   void RebuildBody(int bi);
+  btCollisionShape* AssembleBodyShape(int bi);  // the phases of RebuildBody
+  void ApplyMassAndMotion(BodySlot& b, btCollisionShape& shape);
+  void PlaceBodyInWorld(int bi, const btTransform& frame);
+  void RebuildAttachedTriggers(int bi);
   void FollowBody(int bi);
   void DropPairs(int ci);
   void DropUnqualifiedPairs(int ci);
@@ -591,9 +595,18 @@ void PhysicsWorld::Impl::RebuildBody(int bi) {
     world.removeRigidBody(b.rb.get());
     b.inWorld = false;
   }
+  btCollisionShape* shape = AssembleBodyShape(bi);
+  b.rb->setCollisionShape(shape);
+  ApplyMassAndMotion(b, *shape);
+  PlaceBodyInWorld(bi, frame);
+  RebuildAttachedTriggers(bi);
+}
 
-  // One solid collider is the body's shape itself (Bullet's body transform is then the collider's
-  // frame). Several form a compound placed around their volume-weighted centre.
+// One solid collider is the body's shape itself (Bullet's body transform is then the collider's
+// frame). Several form a compound placed around their volume-weighted centre. Counts the
+// body's triggers and the layers of its solid colliders on the way.
+btCollisionShape* PhysicsWorld::Impl::AssembleBodyShape(int bi) {
+  BodySlot& b = bodies[bi];
   std::vector<int> solid;
   b.triggerCount = 0;
   for (int ci : b.colliders) {
@@ -636,12 +649,16 @@ void PhysicsWorld::Impl::RebuildBody(int bi) {
   } else {
     b.comFrame = btTransform::getIdentity();
   }
-  btRigidBody* rb = b.rb.get();
-  rb->setCollisionShape(shape);
+  return shape;
+}
 
+// Mass, inertia, gravity and continuous collision of a dynamic body; no mass and no motion for
+// a kinematic one; the damping of both.
+void PhysicsWorld::Impl::ApplyMassAndMotion(BodySlot& b, btCollisionShape& shape) {
+  btRigidBody* rb = b.rb.get();
   if (b.type == BodyType::Dynamic) {
     btVector3 inertia(0, 0, 0);
-    if (b.hasSolid) shape->calculateLocalInertia(b.mass, inertia);
+    if (b.hasSolid) shape.calculateLocalInertia(b.mass, inertia);
     else inertia.setValue(0.1f * b.mass, 0.1f * b.mass, 0.1f * b.mass);
     rb->setCollisionFlags(rb->getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT);
     rb->setMassProps(b.mass, inertia);
@@ -654,7 +671,7 @@ void PhysicsWorld::Impl::RebuildBody(int bi) {
     // than its smallest half size.
     if (b.hasSolid) {
       btVector3 mn, mx;
-      shape->getAabb(btTransform::getIdentity(), mn, mx);
+      shape.getAabb(btTransform::getIdentity(), mn, mx);
       btVector3 half = (mx - mn) * 0.5f;
       float smallest = std::max(0.005f, half.minAxis() == 0 ? half.x() : half.minAxis() == 1 ? half.y() : half.z());
       rb->setCcdMotionThreshold(smallest);
@@ -670,6 +687,12 @@ void PhysicsWorld::Impl::RebuildBody(int bi) {
     rb->setCcdMotionThreshold(0);
   }
   rb->setDamping(b.linearDamping, b.angularDamping);
+}
+
+// Puts the body at its frame pose, marks it as ours and (when enabled) into the world.
+void PhysicsWorld::Impl::PlaceBodyInWorld(int bi, const btTransform& frame) {
+  BodySlot& b = bodies[bi];
+  btRigidBody* rb = b.rb.get();
   btTransform t = frame * b.comFrame;
   rb->setWorldTransform(t);
   rb->setInterpolationWorldTransform(t);
@@ -694,8 +717,11 @@ void PhysicsWorld::Impl::RebuildBody(int bi) {
     }
     b.inWorld = true;
   }
+}
 
-  // Attached triggers: objects of their own that follow the body.
+// Attached triggers: objects of their own that follow the body.
+void PhysicsWorld::Impl::RebuildAttachedTriggers(int bi) {
+  const BodySlot& b = bodies[bi];
   for (int ci : b.colliders) {
     auto& c = colliders[ci];
     bool wantTriggerObject = c.isVolume;

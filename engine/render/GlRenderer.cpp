@@ -4,7 +4,7 @@
 //   matrices        view, projection, model and normal matrices
 //   shaders         lit, textured, fogged programs, one for each count of lights
 //   resources       meshes and textures on the GPU, uploaded on first use
-//   frame           camera, lights, culling, opaque then transparent surfaces
+//   frame           camera, lights, culling, opaque surfaces in groups, then transparent ones
 //
 // The world is left-handed (+X right, +Y up, +Z forward); the view matrix mirrors Z into
 // OpenGL's right-handed eye space, so the game's clockwise front faces stay clockwise on
@@ -14,7 +14,9 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "engine/render/RenderClasses.h"
@@ -225,12 +227,33 @@ unsigned Compile(GLenum kind, const char* source, std::string& log) {
   return s;
 }
 
+// What a program's uniform holds: `Take` keeps a new value and says whether it differs.
+template <size_t N>
+struct Held {
+  std::array<float, N> v;
+  Held() { v.fill(std::numeric_limits<float>::quiet_NaN()); }
+  bool Take(const float* value, size_t n = N) {
+    if (std::equal(value, value + n, v.begin())) return false;
+    std::copy_n(value, n, v.begin());
+    return true;
+  }
+};
+
 }  // namespace
 
 // One program (for one number of directional and of other lights) and where its uniforms are.
 struct GlRenderer::Program {
   unsigned id = 0;
-  long frame = -1;  // the frame whose shared values it holds
+  long frame = -1;  // the last frame it drew in
+  uint32_t lampMask = 0;  // the lamps of that frame it holds
+  // The values its uniforms hold, so that only changed ones are sent (NaN: not sent yet).
+  Held<16> viewProjection_;
+  Held<3> cameraPosition_, ambient_, fogColor_, emission_;
+  Held<1> fog_, fogDensity_, texture_;
+  Held<kMaxDirectional * 3> sunDirection_, sunColor_;
+  Held<kMaxLights * 4> lightPosition_, lightColor_, lightSpot_;
+  Held<kMaxLights * 2> lightCone_;
+  Held<4> color_, uvTransform_;
   int model, normalMatrix, viewProjection, uvTransform, texture, color, emission, ambient, cameraPosition, fog,
       fogColor, fogDensity, sunDirection, sunColor, lightPosition, lightColor, lightSpot, lightCone;
 };
@@ -406,26 +429,108 @@ bool GlRenderer::WorldToPixel(Vec3 world, Vec2& pixel) const {
   return true;
 }
 
+namespace {
+
+// A directional light, and a point or spot light, as the shaders take them.
+struct Sun {
+  float direction[3], color[3];
+};
+struct Lamp {
+  float position[4], color[4], spot[4], cone[2];
+  Vec3 where;   // world position
+  float reach;  // m
+};
+
+}  // namespace
+
+// One surface in view, with everything its draw needs already resolved.
+struct GlRenderer::Surface {
+  const Material* material;
+  Program* program;
+  unsigned texture;    // OpenGL ids
+  unsigned vao;
+  int count;           // indices
+  int materialOrder;   // the material's place among the frame's materials, for grouping
+  int lights;          // point and spot lights reaching it
+  uint32_t lampMask;   // which of the frame's lamps those are (bit i: lamps[i])
+  Placement place;
+  float depth;         // along the view direction
+  float groupDepth;    // the nearest depth among the surfaces of its program and texture
+};
+
+struct GlRenderer::Frame {
+  Mat4 viewProjection;
+  Vec3 eye, forward;
+  Color ambient, fogColor;
+  bool fog = false;
+  float fogDensity = 0;
+  std::vector<Sun> suns;
+  std::vector<Lamp> lamps;
+  float sunDirection[kMaxDirectional * 3], sunColor[kMaxDirectional * 3];
+  std::vector<Surface> opaque, blended;
+  std::unordered_map<const Material*, int> materialOrder;
+  std::unordered_map<uint64_t, float> groupDepth;  // by program and texture
+};
+
+// The OpenGL state as the last draw left it, so that a draw changes only what differs.
+struct GlRenderer::Bound {
+  const Program* program = nullptr;
+  unsigned texture = ~0u;
+  unsigned vao = ~0u;
+  bool clockwise = true;
+};
+
+// Sends an array uniform and counts it.
+void GlRenderer::Send(void (*upload)(GLint, GLsizei, const GLfloat*), int location, int count, const float* values) {
+  upload(location, count, values);
+  ++stats_.uniformUploads;
+}
+
 void GlRenderer::RenderScene(int width, int height) {
   ++frame_;
   stats_ = {};
+  if (!work_) work_ = std::make_unique<Frame>();
+  Frame& f = *work_;
+  if (!BeginFrame(width, height, f)) return;
+  GatherLights(f);
+  GatherSurfaces(f);
+  Bound bound;
+  for (const Surface& s : f.opaque) Draw(f, s, bound);
+  if (!f.blended.empty()) {
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    for (const Surface& s : f.blended) Draw(f, s, bound);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+  }
+  glBindVertexArray(0);
+  glFrontFace(GL_CW);
+  glUseProgram(0);
+  if (frame_ % 300 == 0) Prune();
+}
+
+// Clears to the background and sets the state every surface shares; false without a camera.
+bool GlRenderer::BeginFrame(int width, int height, Frame& f) {
   lastWidth_ = width;
   lastHeight_ = height;
   glViewport(0, 0, width, height);
   Camera* camera = Camera::Shown();
   haveCamera_ = camera != nullptr && width > 0 && height > 0;
-  bool fog = Atmosphere::fog();
-  Color fogColor = Atmosphere::fogColor();
-  Color clear = camera ? (fog ? fogColor : camera->backgroundColor) : Color{0, 0, 0, 1};
+  f.fog = Atmosphere::fog();
+  f.fogColor = Atmosphere::fogColor();
+  Color clear = camera ? (f.fog ? f.fogColor : camera->backgroundColor) : Color{0, 0, 0, 1};
   glDepthMask(GL_TRUE);
   glClearColor(clear.r, clear.g, clear.b, 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  if (!haveCamera_) return;
+  if (!haveCamera_) return false;
 
-  const Mat4 vp = ViewProjection(*camera, float(width) / float(height));
-  lastViewProj_ = vp;
-  const Frustum frustum(vp);
-  const Vec3 eye = camera->transform()->position();
+  f.viewProjection = ViewProjection(*camera, float(width) / float(height));
+  lastViewProj_ = f.viewProjection;
+  f.eye = camera->transform()->position();
+  f.forward = camera->transform()->forward();
+  f.ambient = Atmosphere::ambientLight();
+  f.fogDensity = Atmosphere::fogDensity();
 
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
@@ -433,11 +538,12 @@ void GlRenderer::RenderScene(int width, int height) {
   glCullFace(GL_BACK);
   glFrontFace(GL_CW);
   glDisable(GL_BLEND);
-  const Color amb = Atmosphere::ambientLight();
-  const float fogDensity = Atmosphere::fogDensity();
   glActiveTexture(GL_TEXTURE0);
+  return true;
+}
 
-  // Lights: directional ones first, then the point and spot lights that reach nearest the eye.
+// Lights: directional ones first, then the point and spot lights that reach nearest the eye.
+void GlRenderer::GatherLights(Frame& f) {
   struct Lit {
     const Light* light;
     float score;
@@ -447,59 +553,52 @@ void GlRenderer::RenderScene(int width, int height) {
     if (l->intensity <= 0) continue;
     float score = l->lightType == LightType::Directional
                       ? 1e9f
-                      : l->intensity * l->range / (1.0f + Distance(l->transform()->position(), eye));
+                      : l->intensity * l->range / (1.0f + Distance(l->transform()->position(), f.eye));
     lit.push_back({l, score});
   }
   std::sort(lit.begin(), lit.end(), [](const Lit& a, const Lit& b) { return a.score > b.score; });
-  struct Sun {
-    float direction[3], color[3];
-  };
-  struct Lamp {
-    float position[4], color[4], spot[4], cone[2];
-    Vec3 where;   // world position
-    float reach;  // m
-  };
-  std::vector<Sun> suns;
-  std::vector<Lamp> lamps;
+  f.suns.clear();
+  f.lamps.clear();
   for (const Lit& entry : lit) {
     const Light& l = *entry.light;
-    Vec3 pos = l.transform()->position(), f = l.transform()->forward();
+    Vec3 pos = l.transform()->position(), fwd = l.transform()->forward();
     float r = l.color.r * l.intensity, g = l.color.g * l.intensity, b = l.color.b * l.intensity;
     if (l.lightType == LightType::Directional) {
-      if (suns.size() < size_t(kMaxDirectional)) suns.push_back({{-f.x, -f.y, -f.z}, {r, g, b}});
+      if (f.suns.size() < size_t(kMaxDirectional)) f.suns.push_back({{-fwd.x, -fwd.y, -fwd.z}, {r, g, b}});
       continue;
     }
-    if (lamps.size() + suns.size() >= size_t(kMaxLights)) continue;
+    if (f.lamps.size() + f.suns.size() >= size_t(kMaxLights)) continue;
     float range = std::max(l.range, 1e-3f);
-    Lamp p{{pos.x, pos.y, pos.z, 1.0f / (range * range)}, {r, g, b, 0}, {f.x, f.y, f.z, 0}, {0, 1}, pos, range};
+    Lamp p{{pos.x, pos.y, pos.z, 1.0f / (range * range)}, {r, g, b, 0}, {fwd.x, fwd.y, fwd.z, 0}, {0, 1}, pos, range};
     if (l.lightType == LightType::Spot) {
       float cosOuter = std::cos(std::clamp(l.spotAngle, 1.0f, 179.0f) * 0.5f * kDegToRad);
       float cosInner = cosOuter + (1 - cosOuter) * 0.2f;  // soft edge over the outer fifth of the cone
       p.cone[0] = 1.0f / (cosInner - cosOuter);
       p.cone[1] = -cosOuter * p.cone[0];
     }
-    lamps.push_back(p);
+    f.lamps.push_back(p);
   }
-  stats_.lights = int(suns.size() + lamps.size());
-  float sunDir[kMaxDirectional * 3], sunCol[kMaxDirectional * 3];
-  for (size_t i = 0; i < suns.size(); ++i) {
-    std::copy_n(suns[i].direction, 3, sunDir + i * 3);
-    std::copy_n(suns[i].color, 3, sunCol + i * 3);
+  stats_.lights = int(f.suns.size() + f.lamps.size());
+  for (size_t i = 0; i < f.suns.size(); ++i) {
+    std::copy_n(f.suns[i].direction, 3, f.sunDirection + i * 3);
+    std::copy_n(f.suns[i].color, 3, f.sunColor + i * 3);
   }
+}
 
-  // What is in view, opaque surfaces grouped by material and mesh, transparent ones far to near.
-  struct Item {
-    const Material* material;
-    std::shared_ptr<const Mesh> mesh;
-    Placement place;
-    float depth;
-  };
+// What is in view, with its program, lights, texture and mesh resolved. Opaque surfaces are
+// grouped by program, texture, material and mesh, so that state changes only between groups
+// (within a group near to far, so hidden surfaces fail the depth test before any shading);
+// transparent ones go far to near.
+void GlRenderer::GatherSurfaces(Frame& f) {
   static const Material kPlain = [] {
     Material m;
     m.color = {0.8f, 0.8f, 0.8f, 1};
     return m;
   }();
-  std::vector<Item> opaque, blended;
+  const Frustum frustum(f.viewProjection);
+  f.opaque.clear();
+  f.blended.clear();
+  f.materialOrder.clear();
   for (const MeshRenderer* r : Renderers()) {
     std::shared_ptr<const Mesh> mesh = r->drawnMesh();
     if (!mesh || mesh->indices.empty()) continue;
@@ -508,92 +607,133 @@ void GlRenderer::RenderScene(int width, int height) {
       ++stats_.culled;
       continue;
     }
-    const Material* mat = r->material ? r->material.get() : &kPlain;
-    float depth = Dot(pl.center - eye, camera->transform()->forward());
-    (mat->transparent ? blended : opaque).push_back({mat, std::move(mesh), pl, depth});
-  }
-  // Near to far: hidden surfaces then fail the depth test before any shading.
-  std::sort(opaque.begin(), opaque.end(), [](const Item& a, const Item& b) { return a.depth < b.depth; });
-  std::sort(blended.begin(), blended.end(), [](const Item& a, const Item& b) { return a.depth > b.depth; });
-
-  const Material* boundMaterial = nullptr;
-  const Mesh* boundMesh = nullptr;
-  const Program* program = nullptr;
-  bool cw = true;
-  auto draw = [&](const Item& it) {
     // Only the point and spot lights that reach this surface, and the program for that many.
+    uint32_t mask = 0;
+    int lights = 0;
+    for (size_t i = 0; i < f.lamps.size(); ++i) {
+      const Lamp& l = f.lamps[i];
+      if (Distance(l.where, pl.center) > l.reach + pl.radius) continue;
+      mask |= 1u << i;
+      ++lights;
+    }
+    Program* program = ProgramFor(int(f.suns.size()), lights);
+    if (!program) continue;
+    const Material* mat = r->material ? r->material.get() : &kPlain;
+    int order = f.materialOrder.emplace(mat, int(f.materialOrder.size())).first->second;
+    const GpuMesh& gpu = MeshFor(mesh);
+    Surface s{mat, program, TextureId(mat->mainTexture), gpu.vao, gpu.count, order, lights, mask, pl,
+              Dot(pl.center - f.eye, f.forward), 0};
+    (mat->transparent ? f.blended : f.opaque).push_back(s);
+  }
+  // Nearer groups first, so that what they hide fails the depth test before any shading.
+  auto key = [](const Surface& x) { return (uint64_t(uint32_t(x.lights)) << 32) | x.texture; };
+  f.groupDepth.clear();
+  for (const Surface& x : f.opaque) {
+    auto [it, fresh] = f.groupDepth.emplace(key(x), x.depth);
+    if (!fresh) it->second = std::min(it->second, x.depth);
+  }
+  for (Surface& x : f.opaque) x.groupDepth = f.groupDepth[key(x)];
+  std::sort(f.opaque.begin(), f.opaque.end(), [](const Surface& a, const Surface& b) {
+    if (a.lights != b.lights) return a.lights < b.lights;
+    if (a.groupDepth != b.groupDepth) return a.groupDepth < b.groupDepth;
+    if (a.texture != b.texture) return a.texture < b.texture;
+    if (a.materialOrder != b.materialOrder) return a.materialOrder < b.materialOrder;
+    if (a.vao != b.vao) return a.vao < b.vao;
+    if (a.lampMask != b.lampMask) return a.lampMask < b.lampMask;
+    if (a.place.mirrored != b.place.mirrored) return b.place.mirrored;
+    return a.depth < b.depth;
+  });
+  std::sort(f.blended.begin(), f.blended.end(), [](const Surface& a, const Surface& b) { return a.depth > b.depth; });
+}
+
+// Draws one surface, changing only the program, uniforms, texture, vertex array and winding
+// that differ from what is bound.
+void GlRenderer::Draw(const Frame& f, const Surface& s, Bound& bound) {
+  Program& u = *s.program;
+  if (bound.program != &u) {
+    bound.program = &u;
+    glUseProgram(u.id);
+    ++stats_.programBinds;
+    if (u.frame != frame_) {
+      u.frame = frame_;
+      u.lampMask = 0;  // masks name this frame's lamps
+      UploadShared(f, u);
+    }
+  }
+  if (s.lights > 0 && s.lampMask != u.lampMask) {
+    u.lampMask = s.lampMask;
     float pos[kMaxLights * 4], col[kMaxLights * 4], spot[kMaxLights * 4], cone[kMaxLights * 2];
     int n = 0;
-    for (const Lamp& l : lamps) {
-      if (Distance(l.where, it.place.center) > l.reach + it.place.radius) continue;
+    for (size_t i = 0; i < f.lamps.size(); ++i) {
+      if (!(s.lampMask & (1u << i))) continue;
+      const Lamp& l = f.lamps[i];
       std::copy_n(l.position, 4, pos + n * 4);
       std::copy_n(l.color, 4, col + n * 4);
       std::copy_n(l.spot, 4, spot + n * 4);
       std::copy_n(l.cone, 2, cone + n * 2);
       ++n;
     }
-    Program* next = ProgramFor(int(suns.size()), n);
-    if (!next) return;
-    if (program != next) {
-      program = next;
-      glUseProgram(next->id);
-      boundMaterial = nullptr;  // each program keeps its own material values
-      if (next->frame != frame_) {  // what every surface of the frame shares
-        next->frame = frame_;
-        glUniformMatrix4fv(next->viewProjection, 1, GL_FALSE, vp.m);
-        glUniform3f(next->cameraPosition, eye.x, eye.y, eye.z);
-        glUniform3f(next->ambient, amb.r, amb.g, amb.b);
-        glUniform1i(next->fog, fog ? 1 : 0);
-        glUniform3f(next->fogColor, fogColor.r, fogColor.g, fogColor.b);
-        glUniform1f(next->fogDensity, fogDensity);
-        glUniform1i(next->texture, 0);
-        if (!suns.empty()) {
-          glUniform3fv(next->sunDirection, GLsizei(suns.size()), sunDir);
-          glUniform3fv(next->sunColor, GLsizei(suns.size()), sunCol);
-        }
-      }
-    }
-    const Program& u = *program;
-    if (n > 0) {
-      glUniform4fv(u.lightPosition, n, pos);
-      glUniform4fv(u.lightColor, n, col);
-      glUniform4fv(u.lightSpot, n, spot);
-      glUniform2fv(u.lightCone, n, cone);
-    }
-    if (it.material != boundMaterial) {
-      boundMaterial = it.material;
-      const Material& m = *it.material;
-      glUniform4f(u.color, m.color.r, m.color.g, m.color.b, m.transparent ? m.color.a : 1.0f);
-      glUniform3f(u.emission, m.emission.r, m.emission.g, m.emission.b);
-      glUniform4f(u.uvTransform, m.mainTextureScale.x, m.mainTextureScale.y, m.mainTextureOffset.x, m.mainTextureOffset.y);
-      glBindTexture(GL_TEXTURE_2D, TextureId(m.mainTexture));
-    }
-    if (it.mesh.get() != boundMesh) {
-      boundMesh = it.mesh.get();
-      glBindVertexArray(MeshFor(it.mesh).vao);
-    }
-    if (it.place.mirrored == cw) {  // a mirroring transform turns the winding around
-      cw = !it.place.mirrored;
-      glFrontFace(cw ? GL_CW : GL_CCW);
-    }
-    glUniformMatrix4fv(u.model, 1, GL_FALSE, it.place.model.m);
-    glUniformMatrix3fv(u.normalMatrix, 1, GL_FALSE, it.place.normal);
-    glDrawElements(GL_TRIANGLES, GLsizei(it.mesh->indices.size()), GL_UNSIGNED_INT, nullptr);
-    ++stats_.drawn;
-  };
-  for (const Item& it : opaque) draw(it);
-  if (!blended.empty()) {
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glDepthMask(GL_FALSE);
-    for (const Item& it : blended) draw(it);
-    glDepthMask(GL_TRUE);
-    glDisable(GL_BLEND);
+    if (u.lightPosition_.Take(pos, size_t(n) * 4)) Send(glUniform4fv, u.lightPosition, n, pos);
+    if (u.lightColor_.Take(col, size_t(n) * 4)) Send(glUniform4fv, u.lightColor, n, col);
+    if (u.lightSpot_.Take(spot, size_t(n) * 4)) Send(glUniform4fv, u.lightSpot, n, spot);
+    if (u.lightCone_.Take(cone, size_t(n) * 2)) Send(glUniform2fv, u.lightCone, n, cone);
   }
-  glBindVertexArray(0);
-  glFrontFace(GL_CW);
-  glUseProgram(0);
-  if (frame_ % 300 == 0) Prune();
+  // Material values are compared, not materials: two materials alike share their uploads.
+  const Material& m = *s.material;
+  const float color[4] = {m.color.r, m.color.g, m.color.b, m.transparent ? m.color.a : 1.0f};
+  const float emission[3] = {m.emission.r, m.emission.g, m.emission.b};
+  const float uv[4] = {m.mainTextureScale.x, m.mainTextureScale.y, m.mainTextureOffset.x, m.mainTextureOffset.y};
+  if (u.color_.Take(color)) Send(glUniform4fv, u.color, 1, color);
+  if (u.emission_.Take(emission)) Send(glUniform3fv, u.emission, 1, emission);
+  if (u.uvTransform_.Take(uv)) Send(glUniform4fv, u.uvTransform, 1, uv);
+  if (s.texture != bound.texture) {
+    bound.texture = s.texture;
+    glBindTexture(GL_TEXTURE_2D, s.texture);
+    ++stats_.textureBinds;
+  }
+  if (s.vao != bound.vao) {
+    bound.vao = s.vao;
+    glBindVertexArray(s.vao);
+    ++stats_.meshBinds;
+  }
+  if (s.place.mirrored == bound.clockwise) {  // a mirroring transform turns the winding around
+    bound.clockwise = !s.place.mirrored;
+    glFrontFace(bound.clockwise ? GL_CW : GL_CCW);
+  }
+  glUniformMatrix4fv(u.model, 1, GL_FALSE, s.place.model.m);
+  glUniformMatrix3fv(u.normalMatrix, 1, GL_FALSE, s.place.normal);
+  stats_.uniformUploads += 2;
+  glDrawElements(GL_TRIANGLES, GLsizei(s.count), GL_UNSIGNED_INT, nullptr);
+  ++stats_.drawn;
+}
+
+// What every surface a program draws this frame shares, where it changed since the program
+// last drew.
+void GlRenderer::UploadShared(const Frame& f, Program& u) {
+  const float eye[3] = {f.eye.x, f.eye.y, f.eye.z};
+  const float ambient[3] = {f.ambient.r, f.ambient.g, f.ambient.b};
+  const float fogColor[3] = {f.fogColor.r, f.fogColor.g, f.fogColor.b};
+  const float fog = f.fog ? 1.0f : 0.0f, unit = 0;
+  if (u.viewProjection_.Take(f.viewProjection.m)) {
+    glUniformMatrix4fv(u.viewProjection, 1, GL_FALSE, f.viewProjection.m);
+    ++stats_.uniformUploads;
+  }
+  if (u.cameraPosition_.Take(eye)) Send(glUniform3fv, u.cameraPosition, 1, eye);
+  if (u.ambient_.Take(ambient)) Send(glUniform3fv, u.ambient, 1, ambient);
+  if (u.fog_.Take(&fog)) {
+    glUniform1i(u.fog, f.fog ? 1 : 0);
+    ++stats_.uniformUploads;
+  }
+  if (u.fogColor_.Take(fogColor)) Send(glUniform3fv, u.fogColor, 1, fogColor);
+  if (u.fogDensity_.Take(&f.fogDensity)) Send(glUniform1fv, u.fogDensity, 1, &f.fogDensity);
+  if (u.texture_.Take(&unit)) {
+    glUniform1i(u.texture, 0);
+    ++stats_.uniformUploads;
+  }
+  const auto suns = GLsizei(f.suns.size());
+  if (suns > 0 && u.sunDirection_.Take(f.sunDirection, size_t(suns) * 3))
+    Send(glUniform3fv, u.sunDirection, suns, f.sunDirection);
+  if (suns > 0 && u.sunColor_.Take(f.sunColor, size_t(suns) * 3)) Send(glUniform3fv, u.sunColor, suns, f.sunColor);
 }
 
 }  // namespace dh::render

@@ -30,6 +30,11 @@ class GlRenderer {
     int drawn = 0;    // renderers drawn in the last frame
     int culled = 0;   // renderers outside the view
     int lights = 0;   // lights used
+    // State changes while drawing the frame's surfaces.
+    int programBinds = 0;    // programs switched to
+    int textureBinds = 0;    // textures bound
+    int meshBinds = 0;       // vertex arrays bound
+    int uniformUploads = 0;  // uniform values (or arrays of them) sent
   };
 
   GlRenderer();
@@ -39,8 +44,9 @@ class GlRenderer {
 
   /// Builds the shaders; false (after a log line) when the context cannot run them.
   bool Init();
-  /// Draws the scene into the bound frame buffer of `width` x `height` pixels. Without a
-  /// camera it clears to black.
+  /// Draws the scene into the bound frame buffer of `width` x `height` pixels: opaque surfaces
+  /// grouped by program, texture, material and mesh, then transparent ones far to near. Without
+  /// a camera it clears to black.
   void RenderScene(int width, int height);
   /// The OpenGL texture of `texture`, uploaded on first use and again after each change.
   unsigned TextureId(const std::shared_ptr<Texture>& texture);
@@ -69,6 +75,18 @@ class GlRenderer {
   struct Program;
   /// The program for that many lights, built on first use; null when it does not build.
   Program* ProgramFor(int directional, int lights);
+
+  // The phases of a frame.
+  struct Frame;
+  struct Surface;
+  struct Bound;
+  bool BeginFrame(int width, int height, Frame& f);
+  void GatherLights(Frame& f);
+  void GatherSurfaces(Frame& f);
+  void Draw(const Frame& f, const Surface& s, Bound& bound);
+  void UploadShared(const Frame& f, Program& p);
+  void Send(void (*upload)(int, int, const float*), int location, int count, const float* values);
+  std::unique_ptr<Frame> work_;  // the frame being drawn; its lists keep their room
   std::unordered_map<int, std::unique_ptr<Program>> programs_;
   unsigned white_ = 0;
   std::unordered_map<const Mesh*, GpuMesh> meshes_;

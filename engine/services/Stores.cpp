@@ -332,11 +332,11 @@ void Lookup(Statement id, const char* store, const std::string& key, OnRow&& onR
 
 /// Runs the INSERT/DELETE `id` for `key`; bindRest(statement) binds the kind and value.
 template <class BindRest>
-void Write(Statement id, const char* store, const std::string& key, BindRest&& bindRest) {
+bool Write(Statement id, const char* store, const std::string& key, BindRest&& bindRest) {
   sqlite3_stmt* st = Use(id);
   if (!st) {
     Log::Error(std::string("Store: no store available; ") + store + " \"" + key + "\" not written");
-    return;
+    return false;
   }
   BindKey(st, key);
   bindRest(st);
@@ -347,6 +347,7 @@ void Write(Statement id, const char* store, const std::string& key, BindRest&& b
   sqlite3_reset(st);
   sqlite3_clear_bindings(st);
   if (rc != SQLITE_DONE) AfterError(rc);
+  return rc == SQLITE_DONE;
 }
 
 void BindKind(sqlite3_stmt* st, const char* kind) { sqlite3_bind_text(st, 2, kind, -1, SQLITE_STATIC); }
@@ -454,8 +455,8 @@ int32_t Preferences::GetInt(const std::string& key, int32_t defaultValue) {
   return e.kind == Entry::Kind::Int ? e.i : defaultValue;
 }
 
-void Preferences::SetInt(const std::string& key, int32_t value) {
-  Write(kPrefPut, "preference", key, [&](sqlite3_stmt* st) {
+bool Preferences::SetInt(const std::string& key, int32_t value) {
+  return Write(kPrefPut, "preference", key, [&](sqlite3_stmt* st) {
     BindKind(st, "int");
     sqlite3_bind_int(st, 3, value);
   });
@@ -466,13 +467,13 @@ float Preferences::GetFloat(const std::string& key, float defaultValue) {
   return e.kind == Entry::Kind::Float ? e.f : defaultValue;
 }
 
-void Preferences::SetFloat(const std::string& key, float value) {
+bool Preferences::SetFloat(const std::string& key, float value) {
   if (!std::isfinite(value)) {
     Log::Error("Store: preference \"" + key + "\" not written: " + std::to_string(value) +
                " is not a finite number");
-    return;
+    return false;
   }
-  Write(kPrefPut, "preference", key, [&](sqlite3_stmt* st) {
+  return Write(kPrefPut, "preference", key, [&](sqlite3_stmt* st) {
     BindKind(st, "float");
     sqlite3_bind_double(st, 3, static_cast<double>(value));
   });
@@ -502,18 +503,18 @@ std::vector<bool> SaveFile::LoadBoolList(const std::string& key) {
   return e.kind == Entry::Kind::Bools ? std::move(e.bools) : std::vector<bool>{};
 }
 
-void SaveFile::Save(const std::string& key, int32_t value) {
-  Write(kSavePut, "save entry", key, [&](sqlite3_stmt* st) {
+bool SaveFile::Save(const std::string& key, int32_t value) {
+  return Write(kSavePut, "save entry", key, [&](sqlite3_stmt* st) {
     BindKind(st, "int");
     sqlite3_bind_int(st, 3, value);
   });
 }
 
-void SaveFile::Save(const std::string& key, const std::vector<bool>& value) {
+bool SaveFile::Save(const std::string& key, const std::vector<bool>& value) {
   std::string text(value.size(), '0');
   for (size_t i = 0; i < value.size(); ++i)
     if (value[i]) text[i] = '1';
-  Write(kSavePut, "save entry", key, [&](sqlite3_stmt* st) {
+  return Write(kSavePut, "save entry", key, [&](sqlite3_stmt* st) {
     BindKind(st, "bools");
     sqlite3_bind_text64(st, 3, text.data(), text.size(), SQLITE_STATIC, SQLITE_UTF8);
   });

@@ -9,6 +9,7 @@
 #include "platform/Log.h"
 #include "platform/Registry.h"
 #include "platform/Clock.h"
+#include "platform/UI.h"
 
 namespace dh {
 
@@ -67,6 +68,8 @@ bool InputScript::Parse(const std::string& text, const std::string& label) {
       if (!(in >> c.value.x >> c.value.y)) return fail("expected two angles");
     } else if (c.verb == "click") {
       if (!(in >> c.text)) return fail("expected an object name");
+    } else if (c.verb == "choose") {
+      if (!(in >> c.text >> c.key) || c.key < 0) return fail("expected 'choose NAME OPTION' (an option number from 0)");
     } else if (c.verb == "log") {
       std::getline(in, c.text);
       c.text.erase(0, c.text.find_first_not_of(' '));
@@ -110,6 +113,13 @@ void InputScript::Apply(const Command& c) {
         if (clicked) break;
       }
     if (!clicked) Log::Error(label_ + ":" + std::to_string(c.line) + ": nothing to click on '" + c.text + "'");
+  } else if (c.verb == "choose") {
+    SceneObject* go = FindObject(c.text);
+    Dropdown* d = go ? go->Get<Dropdown>() : nullptr;
+    if (!d) Log::Error(label_ + ":" + std::to_string(c.line) + ": no dropdown named '" + c.text + "'");
+    else if (c.key >= static_cast<int>(d->options().size()) || !d->IsInteractable())
+      Log::Error(label_ + ":" + std::to_string(c.line) + ": dropdown '" + c.text + "' cannot take option " + std::to_string(c.key));
+    else d->Choose(c.key);
   } else if (c.verb == "log") {
     Log::Info("script: " + c.text);
   } else if (c.verb == "quit") {

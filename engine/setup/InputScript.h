@@ -27,7 +27,7 @@ class InputScript final : public EngineSystem {
  public:
   struct Command {
     double at = 0;
-    std::string verb;  // key, hold, move, look, turn, click, log, quit
+    std::string verb;  // key, hold, move, look, turn, click, choose, log, quit
     int key = 0;
     Vec2 value{};
     double duration = 0;

@@ -20,6 +20,7 @@
 #include "engine/core/Engine.h"
 #include "engine/setup/EngineSetup.h"
 #include "engine/setup/InputScript.h"
+#include "platform/Clock.h"
 #include "platform/Log.h"
 #include "platform/Scene.h"
 
@@ -62,7 +63,9 @@ int WithScene(const RunOptions& run, const std::function<int(Engine&)>& play) {
 int RunHeadless(const RunOptions& run) {
   return WithScene(run, [&run](Engine& engine) {
     engine.RunFor(run.seconds, run.fps);
-    Log::Info("headless run ended after " + std::to_string(run.seconds) + " s of game time");
+    // A script's quit ends the run early: say when it really ended.
+    Log::Info("headless run ended after " + std::to_string(Clock::RealTime()) + " s (" +
+              std::to_string(Clock::GameTime()) + " s of game time)");
     return 0;
   });
 }

@@ -2,8 +2,10 @@
 
 #include <string>
 
+#include "Scripts/EnemyAI.h"
 #include "Scripts/GameManager.h"
 #include "Scripts/Item.h"
+#include "platform/Log.h"
 #include "platform/Text.h"
 
 namespace dh {
@@ -58,9 +60,37 @@ void Bullet::Interact() {
 
 void Bullet::GetBullet(Item* item) {
   if (!item) return;
+  inFlight_ = false;
   item->AddBullet(this);
   // A shotgun shell leaves the house even when the gun was full; a dart stays where it lies.
   if (WeaponType == Weapon::Shotgun) sceneObject()->SetActivated(false);
+}
+
+void Bullet::OnContact(const ContactInfo& collision) {
+  SceneObject* other = collision.sceneObject;
+  if (!other || !inFlight_) return;
+  // The enemy is the body's object when the struck collider hangs below it.
+  EnemyAI* enemy = other->Get<EnemyAI>();
+  if (!enemy && collision.rigidbody) enemy = collision.rigidbody->sceneObject()->Get<EnemyAI>();
+  if (enemy) {
+    Log::Info(std::string(WeaponName(WeaponType)) + " shot '" + sceneObject()->name + "' hit enemy '" + enemy->sceneObject()->name + "'");
+    enemy->OnEnemyHit();
+    inFlight_ = false;
+    if (WeaponType == Weapon::StunGun) {
+      if (rgbody) rgbody->SetKinematic(true);
+      Transform* head = enemy->ZorvasHead.get();
+      Transform* holder = head && head->parent() ? head->parent() : enemy->transform();
+      transform()->Reparent(holder, true);
+    } else {
+      sceneObject()->SetActivated(false);
+    }
+  }
+  if (other->HasTag("Ground") && WeaponType == Weapon::Shotgun && sceneObject()->activeOwn()) {
+    Log::Info("shotgun shell '" + sceneObject()->name + "' hit the floor and is gone");
+    sceneObject()->SetActivated(false);
+  }
+  // A dart that strikes anything else comes to rest and lies there to be picked up again.
+  if (!enemy && WeaponType == Weapon::StunGun) inFlight_ = false;
 }
 
 void Bullet::Describe(ClassBuilder<Bullet>& c) {

@@ -1,8 +1,7 @@
 #pragma once
 // An ammunition pick-up, loaded into its weapon and fired as a projectile.
-// Here: what the items and the hub rely on (the kind, the push, the body, the layout, taking it
-// into the matching weapon). What a projectile does when it strikes an enemy or a floor comes
-// with the weapons.
+// A projectile striking an enemy stuns it: a shotgun shell vanishes (as it does on a "Ground"
+// floor), a stun-gun dart sticks to the enemy's head and drops when the enemy gets up.
 #include <cstdint>
 #include <string_view>
 
@@ -27,11 +26,19 @@ class Bullet : public Interactable {
   void CanInteract() override;  // icon and "<weapon> Bullet"
   void Interact() override;     // load into the held weapon of this kind, or ask for it
   void GetBullet(Item* item);
+  /// Marks the bullet as a projectile in flight (the weapon fired it). Only a projectile
+  /// stuns an enemy or vanishes on a floor: ammunition lying in the house does neither.
+  void Launched() { inFlight_ = true; }
+  bool inFlight() const { return inFlight_; }
 
   void OnCreate() override;
   void OnFirstFrame() override;
+  void OnContact(const ContactInfo& collision) override;
 
   static void Describe(ClassBuilder<Bullet>& c);
+
+ private:
+  bool inFlight_ = false;
 };
 
 /// The scene reads a weapon by name ("StunGun") or by its number.

@@ -71,6 +71,7 @@ void GameManager::ClearTheInOutManager() {
 void GameManager::GetIn() {
   InOutManager* vehicle = CurrentInOutManager.get();
   if (!vehicle) return;
+  Log::Info("boarded the vehicle at '" + vehicle->sceneObject()->path() + "'");
   Show(vehicle->CameraControl, true);
   if (player) player->sceneObject()->SetActivated(false);
   Show(GetInBtn, false);
@@ -83,6 +84,7 @@ void GameManager::GetIn() {
 void GameManager::GetOut() {
   InOutManager* vehicle = CurrentInOutManager.get();
   if (!vehicle) return;
+  Log::Info("got out of the vehicle at '" + vehicle->sceneObject()->path() + "'");
   Show(vehicle->CameraControl, false);
   if (player) player->sceneObject()->SetActivated(true);
   Show(GetInBtn, true);
@@ -110,12 +112,14 @@ void GameManager::HoldItem(Item* item) {
   if (!item) return;
   if (item->itemtype == Item::ItemType::HelicopterManual) {
     // Never held: it opens the helicopter lock wherever the player stands.
+    Log::Info("picked up '" + item->sceneObject()->name + "' (HelicopterManual): it opens the helicopter lock");
     if (HelicopterLock) HelicopterLock->helicopterManualUnlock();
     item->sceneObject()->SetActivated(false);
     Show(HelicopterIcon, true);
     return;
   }
   if (CurrentItem) DropItem();
+  Log::Info("picked up '" + item->sceneObject()->name + "' (" + Item::TypeName(item->itemtype) + ")");
   CurrentItem = item;
   StartSequence(TakeItem(item));
 }
@@ -153,6 +157,7 @@ void GameManager::clearHand() {
 
 void GameManager::DropItem() {
   if (Item* item = CurrentItem.get()) {
+    Log::Info("dropped '" + item->sceneObject()->name + "'");
     // Without a hand model the item never left the world: it stays where it lies.
     if (SceneObject* model = GetHandItem(item)) {
       Transform* hand = model->transform();
@@ -198,6 +203,7 @@ Item* GameManager::GetCurrentItem() const { return CurrentItem.get(); }
 
 void GameManager::GetRideOfItem(Item* item) {
   if (!item || CurrentItem.get() != item) return;
+  Log::Info("used up '" + item->sceneObject()->name + "'");
   clearHand();
   CurrentItem = nullptr;
   Show(DropBtn, false);

@@ -91,7 +91,11 @@ void Item::OnVolumeEnter(Collider& other) {
 
 void Item::AddBullet(Bullet* bullet) {
   GameManager* gm = GameManager::Instance();
+  for (const Ref<Bullet>& loaded : bullets)
+    if (bullet && loaded.get() == bullet) return;  // already in this weapon: loading it twice would fire it twice
   if (bullet && Amo < MaxAmo) {
+    Log::Info("loaded '" + bullet->sceneObject()->name + "' into '" + sceneObject()->name + "' (" + std::to_string(Amo + 1) + "/" +
+              std::to_string(MaxAmo) + ")");
     bullets.push_back(bullet);
     ++Amo;
     bullet->transform()->Reparent(nullptr);
@@ -129,8 +133,10 @@ void Item::shoot(Vec3 position, Quat rotation) {
   Amo = static_cast<int32_t>(bullets.size());
   if (Amo >= 1)
     if (Bullet* b = bullets.back().get()) {
+      Log::Info("fired '" + b->sceneObject()->name + "' from '" + sceneObject()->name + "'");
       b->transform()->SetPose(position, rotation);
       b->sceneObject()->SetActivated(true);
+      b->Launched();
       if (b->rgbody) {
         b->rgbody->SetKinematic(false);
         Vec3 toAim = aim - position;

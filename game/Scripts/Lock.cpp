@@ -1,6 +1,8 @@
 #include "Scripts/Lock.h"
 
+#include "Scripts/ExitManager.h"
 #include "Scripts/GameManager.h"
+#include "platform/Log.h"
 #include "platform/Physics.h"
 #include "platform/Text.h"
 
@@ -18,7 +20,7 @@ void Lock::CanInteract() {
 
 void Lock::Interact() {
   if (IsLever) {
-    Open();
+    Open(nullptr);
     return;
   }
   GameManager* gm = GameManager::Instance();
@@ -31,21 +33,20 @@ void Lock::Interact() {
   gm->ShowDescriptiontext("I need a " + Strings::PromptText(Item::TypeName(UnlockerItem)));
 }
 
-void Lock::helicopterManualUnlock() { Open(); }
+void Lock::helicopterManualUnlock() { Open(nullptr); }
 
-void Lock::Open() {
+void Lock::unlock(Item* item) { Open(item); }
+
+void Lock::Open(Item* item) {
   IsUnLocked = true;
+  Log::Info("unlocked '" + sceneObject()->path() + "'" +
+            (item ? " with '" + item->sceneObject()->name + "'" : IsLever ? std::string(" (lever)") : std::string()));
   // Out of the interaction ray's reach for good.
   if (auto* col = Get<Collider>()) col->set_enabled(false);
-  OnUnlock.Fire();
-}
-
-void Lock::unlock(Item* item) {
-  IsUnLocked = true;
-  if (auto* col = Get<Collider>()) col->set_enabled(false);
-  if (item->UnlockOnlyOnce)
+  if (item && item->UnlockOnlyOnce)
     if (GameManager* gm = GameManager::Instance()) gm->GetRideOfItem(item);
   OnUnlock.Fire();
+  if (ExitManager* route = Exitmanager.get()) route->CanEscape();
 }
 
 void Lock::Describe(ClassBuilder<Lock>& c) {

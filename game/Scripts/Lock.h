@@ -1,11 +1,14 @@
 #pragma once
 // A puzzle gate: opens when used with the item of its kind in hand, or on any use as a lever.
-// The link to an escape route's exit manager comes with the escape routes.
+// Opening fires OnUnlock, then asks the escape route's exit manager (if the lock belongs to one)
+// to check its locks again.
 #include "Scripts/Interactable.h"
 #include "Scripts/Item.h"
 #include "platform/Events.h"
 
 namespace dh {
+
+class ExitManager;
 
 class Lock : public Interactable {
  private:
@@ -15,6 +18,7 @@ class Lock : public Interactable {
   bool IsUnLocked = false;  // true once open; never set back
   Item::ItemType UnlockerItem = Item::ItemType::BoatKey;
   SceneHook OnUnlock;
+  Ref<ExitManager> Exitmanager;  // set before the first frame by the route's exit manager
 
   void CanInteract() override;  // the icon, no text
   void Interact() override;
@@ -27,7 +31,8 @@ class Lock : public Interactable {
 
  private:
   void unlock(Item* item);
-  void Open();  // the steps every opening shares: flag, collider, hook
+  /// Every opening: flag, collider, (item), hook, route check.
+  void Open(Item* item);
 };
 
 }  // namespace dh

@@ -6,7 +6,7 @@
 namespace dh::PersistedKeys {
 
 int32_t LoadMoney() { return Preferences::GetInt(kMoney, kMoneyDefault); }
-void StoreMoney() { Preferences::SetInt(kMoney, Variables::Money); }
+bool StoreMoney() { return Preferences::SetInt(kMoney, Variables::Money); }
 
 int32_t LoadDifficulty() { return Preferences::GetInt(kDifficulty, kDifficultyDefault); }
 void StoreDifficulty(int32_t level) { Preferences::SetInt(kDifficulty, level); }

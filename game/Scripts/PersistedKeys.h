@@ -33,8 +33,8 @@ inline constexpr const char* kModSelectedIndex = "ModSelectedIndex";        // i
 // ---- the preference settings, read with their defaults and encodings above ----
 // (the save-file keys are read and written with SaveFile directly, each always with one type)
 int32_t LoadMoney();
-/// Writes the whole in-memory balance (Variables::Money) to "Money".
-void StoreMoney();
+/// Writes the whole in-memory balance (Variables::Money) to "Money"; false when the store refused it.
+bool StoreMoney();
 int32_t LoadDifficulty();
 void StoreDifficulty(int32_t level);
 bool LoadIsDarkMode();

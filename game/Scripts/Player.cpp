@@ -31,8 +31,10 @@ void Player::OnFixedStep() {
   Interactable* target = nullptr;
   if (CamPos) {
     RayHit hit;
-    if (CastRay(CamPos->position(), CamPos->forward(), hit, RayLength, layerMask) && hit.sceneObject)
+    if (CastRay(CamPos->position(), CamPos->forward(), hit, RayLength, layerMask) && hit.sceneObject) {
       target = hit.sceneObject->Get<Interactable>();  // the nearest hit only: it hides what lies behind
+      if (target) hitCollider_ = hit.collider;
+    }
   }
   GameManager* gm = GameManager::Instance();
   if (target) {
@@ -59,8 +61,7 @@ void Player::OnFrame() {
   Show(InteractBtn, CanInteract);
   if (Keys::Pressed(Keys::E) && CanInteract) {
     // While time stands still the last ray result stays: a target switched off since is not used.
-    Interactable* target = CurrentInteractableInsight.get();
-    if (target && target->isRunning()) target->Interact();
+    if (TargetStillThere()) CurrentInteractableInsight->Interact();
   }
   GameManager* gm = GameManager::Instance();
   bool crouchKey = Keys::Pressed(Keys::C);
@@ -83,6 +84,14 @@ void Player::OnFrame() {
     float t = std::clamp(LerpSpeed * Clock::FrameTime(), 0.0f, 1.0f);
     CameraControl->SetLocalPosition(Lerp(CameraControl->localPosition(), goal, t));
   }
+}
+
+bool Player::TargetStillThere() const {
+  Interactable* target = CurrentInteractableInsight.get();
+  if (!target || !target->isRunning()) return false;
+  Collider* hit = hitCollider_.get();
+  if (!hit || !hit->isRunning()) return false;
+  return (LayerBits::Of(hit->sceneObject()->layer) & layerMask) != 0;
 }
 
 void Player::Crouching() { Isinvoking = false; }

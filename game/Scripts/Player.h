@@ -48,6 +48,12 @@ class Player : public Script {
   void OnFrame() override;
 
   static void Describe(ClassBuilder<Player>& c);
+
+ private:
+  /// The target can still be acted on: its object active, the collider the ray hit still on,
+  /// its layer still in the mask (the ray does not run while time stands still).
+  bool TargetStillThere() const;
+  Ref<Collider> hitCollider_;  // the collider the ray last found the target by
 };
 
 }  // namespace dh

@@ -97,6 +97,7 @@ void UIManager::ShowBloodFX(float waittimetofade) {
     return;
   }
   capturing_ = true;
+  Log::Info("capture: the player is caught on day " + std::to_string(DayCounter));
   GameManager* manager = GameManager::Instance();
   if (manager && manager->player)
     if (Collider* body = manager->player->Get<Collider>()) body->set_enabled(false);
@@ -117,6 +118,7 @@ void UIManager::OnPlayerCaptured() {
     return;
   }
   DayCounter += 1;
+  Log::Info("day " + std::to_string(DayCounter) + " begins");
   respawn();
 }
 
@@ -129,6 +131,7 @@ void UIManager::respawn() {
 // ---- the end of a play-through ----
 
 void UIManager::OnGameOver() {
+  Log::Info("game over on day " + std::to_string(DayCounter));
   Show(gameoverpanel, true);
   if (FadeScreen* fader = fadeScreen.get()) fader->StopFading();
   Show(BloodFx, false);
@@ -138,6 +141,7 @@ void UIManager::OnGameOver() {
 
 void UIManager::OnGameWin() {
   Log::Info("Congratulations");
+  Log::Info("win: the player escaped on day " + std::to_string(DayCounter));
   Show(gamewinpanel, true);
   Schedule("GoToMainMenu", 2);
 }

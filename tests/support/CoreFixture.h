@@ -15,6 +15,7 @@
 #include "Scripts/GameManager.h"
 #include "Scripts/Item.h"
 #include "Scripts/Player.h"
+#include "engine/core/TestAccess.h"
 #include "platform/Audio.h"
 #include "platform/Character.h"
 #include "support/Sim.h"
@@ -60,12 +61,15 @@ struct CoreScene {
   std::string hand = HandModel("Key") + ", " + HandModel("Wheel") + ", " + HandModel("Gun", true) + ", " +
                      HandModel("Dart", true);
   std::string playerFields;  // more Player fields
+  std::string floorFields;   // more fields of the floor's collider (",\"navigationStatic\": true")
+  std::string managerFields; // more GameManager fields (",\"enemies\": [...]")
+  bool uiManager = false;    // add a bare UIManager (the play flow without its widgets)
   int itemIndex = 0;
 
   std::string Json() const {
     return std::string(R"({"objects": [
   {"name": "Floor", "tag": "Ground", "layer": 9, "position": [0, -0.5, 0],
-   "components": [{"type": "BoxCollider", "size": [40, 1, 40]}]},
+   "components": [{"type": "BoxCollider", "size": [40, 1, 40])" + floorFields + R"(}]},
   {"name": "Canvas", "children": [
     {"name": "HUD", "children": [
       {"name": "InteractionImage", "active": false, "components": [{"type": "Image"}]},
@@ -97,7 +101,9 @@ struct CoreScene {
     "LadderBtn": {"ref": "Canvas/TouchControls/LadderBtn"},
     "HelicopterIcon": {"ref": "Canvas/HUD/HelicopterIcon"},
     "TouchControlsPanel": {"ref": "Canvas/TouchControls"},
-    "AmbientMusicAS": {"ref": "Music"}}]})" +
+    "AmbientMusicAS": {"ref": "Music"})" + managerFields + R"(}]})" +
+           (uiManager ? R"(,
+  {"name": "UIManager", "components": [{"type": "UIManager"}]})" : "") +
            (extra.empty() ? "" : ",\n" + extra) + "]}";
   }
 
@@ -118,7 +124,7 @@ struct CoreScene {
 };
 
 inline SceneObject* Obj(const std::string& path) {
-  for (SceneObject* g : detail::AllLiveObjects(true))
+  for (SceneObject* g : TestAccess::LiveObjects(true))
     if (g->path() == path) return g;
   return nullptr;
 }

@@ -37,13 +37,15 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path_, ec);
 }
 
-Sim::Sim(float fps) : fps_(fps) {
+Sim::Sim(float fps) : Sim(fps, RepoRoot()) {}
+
+Sim::Sim(float fps, const std::string& root) : fps_(fps) {
   static TempDir* shared = nullptr;  // one data folder per test process is enough
   if (!shared) shared = new TempDir();
   dataDir_ = shared->path();
   DataFolder::Set(dataDir_);
   RegisterGameClasses();
-  engine_ = std::make_unique<Engine>(EngineConfig{RepoRoot(), true});
+  engine_ = std::make_unique<Engine>(EngineConfig{root, true});
   services_ = std::make_unique<EngineServices>(*engine_);
 }
 

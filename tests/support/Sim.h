@@ -19,6 +19,8 @@ namespace dh::test {
 class Sim {
  public:
   explicit Sim(float fps = 60);
+  /// An engine whose scenes/ and assets/ are under `root` (a fixture folder) instead of the repository.
+  Sim(float fps, const std::string& root);
   ~Sim();
 
   /// Loads a scene from JSON text; on failure the message is in lastError().

@@ -147,134 +147,193 @@ void WidgetScreen::Walk(ImDrawList* list, SceneObject* go, const Rect& parentRec
 // [SECTION] drawing
 // ---------------------------------------------------------------------------------------------
 
-void WidgetScreen::DrawNode(ImDrawList* list, const Node& node, SceneObject* go) {
+namespace {
+// The colours of the default control boxes.
+const Color kFrame{0.18f, 0.18f, 0.2f, 0.92f}, kEdge{0.55f, 0.55f, 0.6f, 1}, kLight{0.85f, 0.85f, 0.9f, 1};
+}  // namespace
+
+// How one widget is drawn this frame: where, its parts, and the state of its control.
+struct WidgetScreen::Look {
+  Rect px;  // window pixels
   Image* image = nullptr;
   Text* text = nullptr;
   PictureSwitcher* switcher = nullptr;
+  bool pressed = false;
+  float tint = 1, alpha = 1;  // a control pressed, hovered or switched off
+  bool shownPicture = false;  // a sprite was drawn
+};
+
+void WidgetScreen::DrawNode(ImDrawList* list, const Node& node, SceneObject* go) {
+  Look look = LookOf(node, go);
+  DrawPicture(list, look);
+  DrawControl(list, node, look);
+  if (look.text) DrawLabel(list, *look.text, look.px, 1);
+}
+
+// The object's picture, text and picture switcher, where it lands, and how its control looks.
+WidgetScreen::Look WidgetScreen::LookOf(const Node& node, SceneObject* go) const {
+  Look look;
   for (const auto& comp : go->components()) {
     Component* c = comp.get();
     if (!c->enabled()) continue;
-    if (!image) image = dynamic_cast<Image*>(c);
-    if (!text) text = dynamic_cast<Text*>(c);
-    if (!switcher) switcher = dynamic_cast<PictureSwitcher*>(c);
+    if (!look.image) look.image = dynamic_cast<Image*>(c);
+    if (!look.text) look.text = dynamic_cast<Text*>(c);
+    if (!look.switcher) look.switcher = dynamic_cast<PictureSwitcher*>(c);
   }
-  const Rect px = ToPixels(node.rect);
+  look.px = ToPixels(node.rect);
+  const Rect& px = look.px;
   const ImVec2 p0(px.x, px.y), p1(px.x + px.width, px.y + px.height);
   Component* control = node.control.get();
-  bool pressed = control && IsPressed(go);
+  look.pressed = control && IsPressed(go);
   bool live = control && Interactable(control);
   bool hovered = control && live && mouse_.x >= p0.x && mouse_.x <= p1.x && mouse_.y >= p0.y && mouse_.y <= p1.y;
-  float tint = 1, alpha = 1;
   if (control) {
-    if (!live) tint = 0.78f, alpha = 0.5f;
-    else if (pressed) tint = 0.78f;
-    else if (hovered) tint = 0.96f;
+    if (!live) look.tint = 0.78f, look.alpha = 0.5f;
+    else if (look.pressed) look.tint = 0.78f;
+    else if (hovered) look.tint = 0.96f;
   }
+  return look;
+}
 
-  bool shownPicture = false;
-  if (image) {
-    std::shared_ptr<Sprite> sprite = image->sprite;
-    if (switcher) {
-      if (pressed && switcher->pressed) sprite = switcher->pressed;
-      else if (switcher->neutral) sprite = switcher->neutral;
-    }
-    std::shared_ptr<Texture> tex = Sprites::TextureOf(sprite.get());
-    if (tex) {
-      list->AddImage(lookup_(tex), p0, p1, ImVec2(0, 0), ImVec2(1, 1), Col(image->color, alpha, tint));
-      shownPicture = true;
-    } else if (image->color.a > 0) {
-      list->AddRectFilled(p0, p1, Col(image->color, alpha, tint));
-      if (image->color.a * alpha >= 0.999f && p0.x <= 0 && p0.y <= 0 && p1.x >= width_ && p1.y >= height_) covers_ = true;
-    }
+// The image: its sprite (the switcher's pressed or neutral one when it has a switcher), else
+// its colour; an opaque colour over the whole window covers the scene.
+void WidgetScreen::DrawPicture(ImDrawList* list, Look& look) {
+  Image* image = look.image;
+  if (!image) return;
+  const Rect& px = look.px;
+  const ImVec2 p0(px.x, px.y), p1(px.x + px.width, px.y + px.height);
+  std::shared_ptr<Sprite> sprite = image->sprite;
+  if (PictureSwitcher* switcher = look.switcher) {
+    if (look.pressed && switcher->pressed) sprite = switcher->pressed;
+    else if (switcher->neutral) sprite = switcher->neutral;
   }
+  std::shared_ptr<Texture> tex = Sprites::TextureOf(sprite.get());
+  if (tex) {
+    list->AddImage(lookup_(tex), p0, p1, ImVec2(0, 0), ImVec2(1, 1), Col(image->color, look.alpha, look.tint));
+    look.shownPicture = true;
+  } else if (image->color.a > 0) {
+    list->AddRectFilled(p0, p1, Col(image->color, look.alpha, look.tint));
+    if (image->color.a * look.alpha >= 0.999f && p0.x <= 0 && p0.y <= 0 && p1.x >= width_ && p1.y >= height_) covers_ = true;
+  }
+}
 
-  const float s = scale_;
-  const Color frame{0.18f, 0.18f, 0.2f, 0.92f}, edge{0.55f, 0.55f, 0.6f, 1}, light{0.85f, 0.85f, 0.9f, 1};
-  auto defaultBox = [&] {
-    if (image) return;
-    list->AddRectFilled(p0, p1, Col(frame, alpha, tint), 6 * s);
-    list->AddRect(p0, p1, Col(edge, alpha, tint), 6 * s, 0, std::max(1.0f, 1.5f * s));
-  };
+// The control's own drawing over (or, without a picture, in place of) the image.
+void WidgetScreen::DrawControl(ImDrawList* list, const Node& node, const Look& look) {
+  Component* control = node.control.get();
   switch (node.kind) {
     case Kind::Button:
-      defaultBox();
+      DrawDefaultBox(list, look);
       break;
-    case Kind::Toggle: {
-      auto* t = static_cast<Toggle*>(control);
-      float side = std::min(px.height, 32 * s);
-      ImVec2 b0(p0.x, p0.y + (px.height - side) * 0.5f), b1(b0.x + side, b0.y + side);
-      list->AddRectFilled(b0, b1, Col(frame, alpha, tint), 4 * s);
-      list->AddRect(b0, b1, Col(edge, alpha, tint), 4 * s, 0, std::max(1.0f, 1.5f * s));
-      if (t->isOn()) {
-        ImVec2 pts[3] = {ImVec2(b0.x + side * 0.22f, b0.y + side * 0.52f), ImVec2(b0.x + side * 0.42f, b0.y + side * 0.74f),
-                         ImVec2(b0.x + side * 0.78f, b0.y + side * 0.28f)};
-        list->AddPolyline(pts, 3, Col(light, alpha), 0, std::max(2.0f, side * 0.12f));
-      }
+    case Kind::Toggle:
+      DrawToggle(list, *static_cast<Toggle*>(control), look);
       break;
-    }
-    case Kind::Slider: {
-      auto* sl = static_cast<Slider*>(control);
-      float r = std::max(4.0f, px.height * 0.45f);
-      float x0 = p0.x + r, x1 = p1.x - r, cy = (p0.y + p1.y) * 0.5f;
-      float hx = x0 + (x1 - x0) * sl->fraction();
-      float th = std::max(2.0f, px.height * 0.25f);
-      if (!image) list->AddRectFilled(ImVec2(x0, cy - th * 0.5f), ImVec2(x1, cy + th * 0.5f), Col(frame, alpha, tint), th * 0.5f);
-      list->AddRectFilled(ImVec2(x0, cy - th * 0.5f), ImVec2(hx, cy + th * 0.5f), Col({0.75f, 0.2f, 0.2f, 1}, alpha, tint), th * 0.5f);
-      list->AddCircleFilled(ImVec2(hx, cy), r, Col(light, alpha, tint), 24);
+    case Kind::Slider:
+      DrawSlider(list, *static_cast<Slider*>(control), look);
       break;
-    }
-    case Kind::Dropdown: {
-      auto* d = static_cast<Dropdown*>(control);
-      defaultBox();
-      if (!d->caption) {
-        Text caption;
-        caption.text = d->selectedText();
-        caption.richText = false;
-        caption.fontSize = int32_t(std::max(8.0f, node.rect.height * 0.45f));
-        caption.color = light;
-        caption.alignment = TextAlign::MiddleLeft;
-        Rect inner = px;
-        inner.x += 12 * s;
-        inner.width -= 12 * s + px.height;
-        DrawLabel(list, caption, inner, alpha);
-      }
-      float a = px.height * 0.18f, cx = p1.x - px.height * 0.5f, cy = (p0.y + p1.y) * 0.5f;
-      bool open = openDropdown_.get() == d;
-      if (open) list->AddTriangleFilled(ImVec2(cx - a, cy + a * 0.5f), ImVec2(cx + a, cy + a * 0.5f), ImVec2(cx, cy - a * 0.6f), Col(light, alpha));
-      else list->AddTriangleFilled(ImVec2(cx - a, cy - a * 0.5f), ImVec2(cx + a, cy - a * 0.5f), ImVec2(cx, cy + a * 0.6f), Col(light, alpha));
+    case Kind::Dropdown:
+      DrawDropdown(list, *static_cast<Dropdown*>(control), node, look);
       break;
-    }
-    case Kind::TouchButton: {
-      if (shownPicture) break;
-      auto* tb = static_cast<TouchButton*>(control);
-      if (!image) list->AddCircleFilled(ImVec2((p0.x + p1.x) * 0.5f, (p0.y + p1.y) * 0.5f), std::min(px.width, px.height) * 0.5f,
-                                        Col({1, 1, 1, 0.45f}, alpha, tint), 32);
-      if (tb->key > 32 && tb->key < 127) {
-        Text letter;
-        letter.text = std::string(1, char(std::toupper(tb->key)));
-        letter.richText = false;
-        letter.fontStyle = FontStyle::Bold;
-        letter.fontSize = int32_t(std::max(8.0f, std::min(node.rect.width, node.rect.height) * 0.42f));
-        letter.color = {0.08f, 0.08f, 0.1f, 0.9f};
-        letter.alignment = TextAlign::MiddleCenter;
-        DrawLabel(list, letter, px, alpha);
-      }
+    case Kind::TouchButton:
+      if (!look.shownPicture) DrawTouchButton(list, *static_cast<TouchButton*>(control), node, look);
       break;
-    }
-    case Kind::Joystick: {
-      auto* j = static_cast<Joystick*>(control);
-      ImVec2 c((p0.x + p1.x) * 0.5f, (p0.y + p1.y) * 0.5f);
-      float half = std::min(px.width, px.height) * 0.5f;
-      if (!image) list->AddCircleFilled(c, half, Col({1, 1, 1, 0.25f}, alpha), 48);
-      float reach = half * std::max(j->radius, 1e-3f);
-      Vec2 v = j->value();
-      list->AddCircleFilled(ImVec2(c.x + v.x * reach, c.y - v.y * reach), half * 0.42f, Col({1, 1, 1, 0.7f}, alpha, tint), 32);
+    case Kind::Joystick:
+      DrawJoystick(list, *static_cast<Joystick*>(control), look);
       break;
-    }
     case Kind::None:
       break;
   }
-  if (text) DrawLabel(list, *text, px, 1);
+}
+
+// A framed box, where the control has no image of its own.
+void WidgetScreen::DrawDefaultBox(ImDrawList* list, const Look& look) {
+  if (look.image) return;
+  const Rect& px = look.px;
+  const ImVec2 p0(px.x, px.y), p1(px.x + px.width, px.y + px.height);
+  const float s = scale_, alpha = look.alpha, tint = look.tint;
+  list->AddRectFilled(p0, p1, Col(kFrame, alpha, tint), 6 * s);
+  list->AddRect(p0, p1, Col(kEdge, alpha, tint), 6 * s, 0, std::max(1.0f, 1.5f * s));
+}
+
+void WidgetScreen::DrawToggle(ImDrawList* list, const Toggle& toggle, const Look& look) {
+  const Rect& px = look.px;
+  const ImVec2 p0(px.x, px.y), p1(px.x + px.width, px.y + px.height);
+  const float s = scale_, alpha = look.alpha, tint = look.tint;
+  float side = std::min(px.height, 32 * s);
+  ImVec2 b0(p0.x, p0.y + (px.height - side) * 0.5f), b1(b0.x + side, b0.y + side);
+  list->AddRectFilled(b0, b1, Col(kFrame, alpha, tint), 4 * s);
+  list->AddRect(b0, b1, Col(kEdge, alpha, tint), 4 * s, 0, std::max(1.0f, 1.5f * s));
+  if (toggle.isOn()) {
+    ImVec2 pts[3] = {ImVec2(b0.x + side * 0.22f, b0.y + side * 0.52f), ImVec2(b0.x + side * 0.42f, b0.y + side * 0.74f),
+                     ImVec2(b0.x + side * 0.78f, b0.y + side * 0.28f)};
+    list->AddPolyline(pts, 3, Col(kLight, alpha), 0, std::max(2.0f, side * 0.12f));
+  }
+}
+
+void WidgetScreen::DrawSlider(ImDrawList* list, const Slider& slider, const Look& look) {
+  const Rect& px = look.px;
+  const ImVec2 p0(px.x, px.y), p1(px.x + px.width, px.y + px.height);
+  const float alpha = look.alpha, tint = look.tint;
+  float r = std::max(4.0f, px.height * 0.45f);
+  float x0 = p0.x + r, x1 = p1.x - r, cy = (p0.y + p1.y) * 0.5f;
+  float hx = x0 + (x1 - x0) * slider.fraction();
+  float th = std::max(2.0f, px.height * 0.25f);
+  if (!look.image) list->AddRectFilled(ImVec2(x0, cy - th * 0.5f), ImVec2(x1, cy + th * 0.5f), Col(kFrame, alpha, tint), th * 0.5f);
+  list->AddRectFilled(ImVec2(x0, cy - th * 0.5f), ImVec2(hx, cy + th * 0.5f), Col({0.75f, 0.2f, 0.2f, 1}, alpha, tint), th * 0.5f);
+  list->AddCircleFilled(ImVec2(hx, cy), r, Col(kLight, alpha, tint), 24);
+}
+
+void WidgetScreen::DrawDropdown(ImDrawList* list, const Dropdown& dropdown, const Node& node, const Look& look) {
+  const Rect& px = look.px;
+  const ImVec2 p0(px.x, px.y), p1(px.x + px.width, px.y + px.height);
+  const float s = scale_, alpha = look.alpha;
+  DrawDefaultBox(list, look);
+  if (!dropdown.caption) {
+    Text caption;
+    caption.text = dropdown.selectedText();
+    caption.richText = false;
+    caption.fontSize = int32_t(std::max(8.0f, node.rect.height * 0.45f));
+    caption.color = kLight;
+    caption.alignment = TextAlign::MiddleLeft;
+    Rect inner = px;
+    inner.x += 12 * s;
+    inner.width -= 12 * s + px.height;
+    DrawLabel(list, caption, inner, alpha);
+  }
+  float a = px.height * 0.18f, cx = p1.x - px.height * 0.5f, cy = (p0.y + p1.y) * 0.5f;
+  bool open = openDropdown_.get() == &dropdown;
+  if (open) list->AddTriangleFilled(ImVec2(cx - a, cy + a * 0.5f), ImVec2(cx + a, cy + a * 0.5f), ImVec2(cx, cy - a * 0.6f), Col(kLight, alpha));
+  else list->AddTriangleFilled(ImVec2(cx - a, cy - a * 0.5f), ImVec2(cx + a, cy - a * 0.5f), ImVec2(cx, cy + a * 0.6f), Col(kLight, alpha));
+}
+
+void WidgetScreen::DrawTouchButton(ImDrawList* list, const TouchButton& button, const Node& node, const Look& look) {
+  const Rect& px = look.px;
+  const ImVec2 p0(px.x, px.y), p1(px.x + px.width, px.y + px.height);
+  const float alpha = look.alpha, tint = look.tint;
+  if (!look.image)
+    list->AddCircleFilled(ImVec2((p0.x + p1.x) * 0.5f, (p0.y + p1.y) * 0.5f), std::min(px.width, px.height) * 0.5f,
+                          Col({1, 1, 1, 0.45f}, alpha, tint), 32);
+  if (button.key > 32 && button.key < 127) {
+    Text letter;
+    letter.text = std::string(1, char(std::toupper(button.key)));
+    letter.richText = false;
+    letter.fontStyle = FontStyle::Bold;
+    letter.fontSize = int32_t(std::max(8.0f, std::min(node.rect.width, node.rect.height) * 0.42f));
+    letter.color = {0.08f, 0.08f, 0.1f, 0.9f};
+    letter.alignment = TextAlign::MiddleCenter;
+    DrawLabel(list, letter, px, alpha);
+  }
+}
+
+void WidgetScreen::DrawJoystick(ImDrawList* list, const Joystick& stick, const Look& look) {
+  const Rect& px = look.px;
+  const ImVec2 p0(px.x, px.y), p1(px.x + px.width, px.y + px.height);
+  const float alpha = look.alpha, tint = look.tint;
+  ImVec2 c((p0.x + p1.x) * 0.5f, (p0.y + p1.y) * 0.5f);
+  float half = std::min(px.width, px.height) * 0.5f;
+  if (!look.image) list->AddCircleFilled(c, half, Col({1, 1, 1, 0.25f}, alpha), 48);
+  float reach = half * std::max(stick.radius, 1e-3f);
+  Vec2 v = stick.value();
+  list->AddCircleFilled(ImVec2(c.x + v.x * reach, c.y - v.y * reach), half * 0.42f, Col({1, 1, 1, 0.7f}, alpha, tint), 32);
 }
 
 void WidgetScreen::DrawLabel(ImDrawList* list, const Text& text, const Rect& r, float alpha) {

@@ -95,6 +95,16 @@ class WidgetScreen {
 
   void Walk(ImDrawList* list, SceneObject* go, const Rect& parentRect, int parent, const Rect& canvasRect);
   void DrawNode(ImDrawList* list, const Node& node, SceneObject* go);
+  struct Look;  // the phases of DrawNode
+  Look LookOf(const Node& node, SceneObject* go) const;
+  void DrawPicture(ImDrawList* list, Look& look);
+  void DrawControl(ImDrawList* list, const Node& node, const Look& look);
+  void DrawDefaultBox(ImDrawList* list, const Look& look);
+  void DrawToggle(ImDrawList* list, const Toggle& toggle, const Look& look);
+  void DrawSlider(ImDrawList* list, const Slider& slider, const Look& look);
+  void DrawDropdown(ImDrawList* list, const Dropdown& dropdown, const Node& node, const Look& look);
+  void DrawTouchButton(ImDrawList* list, const TouchButton& button, const Node& node, const Look& look);
+  void DrawJoystick(ImDrawList* list, const Joystick& stick, const Look& look);
   void DrawLabel(ImDrawList* list, const Text& text, const Rect& r, float alpha);
   void DrawOpenList(ImDrawList* list);
   void DrawAdvert(ImDrawList* list);

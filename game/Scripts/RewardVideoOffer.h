@@ -1,0 +1,29 @@
+#pragma once
+// The main menu's offer of 500 coins for a rewarded video. Until a video is available the offer
+// stays hidden and is checked again every 10 seconds; once shown it stays for as long as the
+// menu is open.
+#include "platform/Registry.h"
+#include "platform/Script.h"
+#include "platform/UI.h"
+
+namespace dh {
+
+class RewardVideoOffer : public Script {
+ public:
+  static constexpr int kReward = 500;  // coins per completed video
+  static constexpr float kRecheckSeconds = 10;
+
+  Ref<Button> RewardVideoBtn;
+  Ref<SceneObject> WatchVideoPanel;  // the object that shows the offer
+
+  /// Shows the offer when a video is available; otherwise hides it and checks again later.
+  void checkReward();
+  void WatchRewardVideo();
+  void CompleteMethode(bool completed);
+
+  void OnFirstFrame() override;
+
+  static void Describe(ClassBuilder<RewardVideoOffer>& c);
+};
+
+}  // namespace dh

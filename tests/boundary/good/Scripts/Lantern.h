@@ -1,0 +1,10 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "platform/Script.h"
+
+class Lantern : public dh::Script {
+ public:
+  std::vector<std::string> wicks;
+};

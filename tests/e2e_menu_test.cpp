@@ -1,0 +1,70 @@
+// End to end on the real MainMenu, as two runs of the program sharing one data folder: the
+// first buys a skin, changes the settings and plays; the second start reads every choice back.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/Stores.h"
+#include "support/Sim.h"
+
+using namespace dh;
+using dh::test::Sim;
+
+namespace {
+
+struct ProgramRun {
+  int code = -1;
+  std::string out;
+};
+
+ProgramRun Headless(const std::string& script, const std::string& data, float seconds) {
+  std::string cmd = "'" + Sim::BinaryDir() + "/dreadhouse' --headless --scene MainMenu --script '" + Sim::RepoRoot() +
+                    "/tests/scripts/" + script + "' --seconds " + std::to_string(seconds) + " --data-dir '" + data +
+                    "' 2>&1";
+  ProgramRun r;
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return r;
+  std::array<char, 4096> buf{};
+  size_t n;
+  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
+  int status = pclose(p);
+  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+TEST(EndToEndMenu, ChoicesMadeInTheMenuAreThereAtTheNextStart) {
+  test::TempDir data;
+  ProgramRun first = Headless("menu_choices.txt", data.path(), 40);
+  ASSERT_EQ(first.code, 0) << first.out;
+  EXPECT_NE(first.out.find("menu: balance 100, level 1, dark mode off, music on"), std::string::npos) << first.out;
+  EXPECT_NE(first.out.find("scene 'GameScene' loaded"), std::string::npos) << "the play button starts the game";
+  EXPECT_LT(first.out.find("scene 'GameScene' loaded"), first.out.find("script: in the game"));
+  EXPECT_NE(first.out.find("play settings: level 2, dark mode on, music off"), std::string::npos)
+      << "the play-through starts with the menu's choices";
+  EXPECT_EQ(first.out.find("nothing to click on"), std::string::npos) << first.out;
+
+  // What the store holds now (read as the game reads it).
+  DataFolder::Set(data.path());
+  EXPECT_EQ(Preferences::GetInt("Money", -1), 100 + 2 * 500 - 750);
+  EXPECT_EQ(Preferences::GetInt("Difficulty", -1), 2);
+  EXPECT_EQ(Preferences::GetInt("IsDarkMode", -1), 1) << "level 2 forces dark mode on";
+  EXPECT_EQ(Preferences::GetInt("IsMusic", -1), 0);
+  EXPECT_EQ(SaveFile::LoadBoolList("Kettor"), (std::vector<bool>{true, true, false, false}));
+  EXPECT_EQ(SaveFile::LoadInt("kettorSelectedIndex", -1), 1);
+  EXPECT_EQ(SaveFile::LoadBoolList("Zorva"), (std::vector<bool>{true, false, false, false}));
+  Stores::Close();
+  DataFolder::Set("");
+
+  ProgramRun second = Headless("menu_reopen.txt", data.path(), 5);
+  ASSERT_EQ(second.code, 0) << second.out;
+  EXPECT_NE(second.out.find("menu: balance 350, level 2, dark mode on, music off"), std::string::npos) << second.out;
+  EXPECT_NE(second.out.find("SkinManager: the stored skins are worn: Zorva 0, Kettor 1"), std::string::npos)
+      << "Kettor wears the bought skin from the start";
+  EXPECT_NE(second.out.find("SkinManager: selected skins: Zorva 0, Kettor 1"), std::string::npos) << second.out;
+}
+
+}  // namespace
