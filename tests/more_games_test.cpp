@@ -359,6 +359,28 @@ TEST_F(MoreGamesTest, TheListPagesItsEntries) {
   EXPECT_EQ(onPage().front(), 0);
 }
 
+TEST_F(MoreGamesTest, TheMainMenuTakesTheListPartBesideItsOwnObjects) {
+  auto menu = Files::ReadAllBytes(Sim::RepoRoot() + "/scenes/MainMenu.json");
+  ASSERT_TRUE(menu);
+  JsonValue doc = JsonValue::Parse(std::string(menu->begin(), menu->end()));
+  ASSERT_TRUE(doc.isObject());
+  JsonValue includes = doc.member("include");
+  bool already = false;
+  for (size_t i = 0; i < includes.size(); ++i) already |= includes.at(i).asString() == "parts/MoreGames.json";
+  if (!already) includes.Push(JsonValue::Of(std::string("parts/MoreGames.json")));
+  doc.Set("include", includes);
+  ServeIcons(2);
+  ServeConfig(Keys(true, Catalogue(2)));
+  ASSERT_TRUE(sim.Load(doc.Dump(), "MainMenu.json")) << sim.lastError();
+  panel = Find("MoreGamesPanel");
+  entries = Find("Entries");
+  ASSERT_NE(panel, nullptr);
+  Pump();
+  EXPECT_EQ(EntryIndices(), (std::vector<int>{0, 1}));
+  EXPECT_TRUE(Shown());
+  EXPECT_EQ(FindAll<MoreGamesManager>().size(), 1u);
+}
+
 // ---- the review flag ----
 
 TEST_F(MoreGamesTest, IsPassedReviewLatchesPassedOnceAndNothingSetsItBack) {
