@@ -359,6 +359,22 @@ TEST_F(MoreGamesTest, TheListPagesItsEntries) {
   EXPECT_EQ(onPage().front(), 0);
 }
 
+TEST_F(MoreGamesTest, LeavingTheMenuWhileAnIconIsOnItsWayEndsTheListQuietly) {
+  for (int i = 0; i < 2; ++i) web.Serve("/icons/" + std::to_string(i) + ".png", WebRoute::Png(4, 4).Delayed(0.3));
+  ServeConfig(Keys(true, Catalogue(2)));
+  LoadMenu();
+  for (int i = 0; i < 60 && IconRequests().empty(); ++i) {
+    http::WaitForIdle(0.05);
+    sim.Frame();
+  }
+  ASSERT_EQ(IconRequests().size(), 1u);
+  ASSERT_TRUE(sim.Load(R"({"objects": [{"name": "Elsewhere"}]})"));
+  sim.log().Clear();
+  Pump(20);
+  EXPECT_EQ(IconRequests().size(), 1u) << "the second icon is not asked for";
+  EXPECT_EQ(sim.log().Count("", true), 0);
+}
+
 TEST_F(MoreGamesTest, TheMainMenuTakesTheListPartBesideItsOwnObjects) {
   auto menu = Files::ReadAllBytes(Sim::RepoRoot() + "/scenes/MainMenu.json");
   ASSERT_TRUE(menu);
