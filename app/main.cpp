@@ -8,6 +8,7 @@
 #include <iostream>
 
 #include "GameRegistry.h"
+#include "engine/services/RemoteConfigService.h"
 #include "engine/setup/Run.h"
 #include "platform/Probe.h"
 #include "platform/Stores.h"
@@ -32,6 +33,7 @@ int main(int argc, char** argv) {
   std::string dataDir;
   bool noVsync = false;
   dh::Internet::ProbeSettings probe = dh::Internet::GetProbeSettings();
+  dh::remoteconfig::Settings remote = dh::remoteconfig::GetSettings();
   app.add_flag("--headless", run.headless, "Run without a window, audio or GPU, on simulated time");
   app.add_option("--scene", run.scene, "Scene to open (scenes/NAME.json)")->capture_default_str();
   app.add_option("--seconds", run.seconds, "Headless: seconds of game time to run")->capture_default_str()->check(CLI::NonNegativeNumber);
@@ -41,6 +43,9 @@ int main(int argc, char** argv) {
   app.add_option("--probe-url", probe.url, "Address the internet probe asks (http or https)")->capture_default_str();
   app.add_option("--probe-timeout", probe.timeoutSeconds, "Seconds the internet probe waits for an answer")
       ->capture_default_str()->check(CLI::Range(0.05f, 60.0f));
+  app.add_option("--remote-config", remote.url, "Address of the remote configuration (http or https; none: every key its default)");
+  app.add_option("--remote-config-timeout", remote.timeoutSeconds, "Seconds a remote-configuration fetch may take")
+      ->capture_default_str()->check(CLI::Range(0.05f, 120.0f));
   app.add_option("--root", run.root, "Folder holding scenes/ and assets/")->capture_default_str();
   app.add_option("--frames", run.frames, "Window: stop after N frames of 1/60 s each")->check(CLI::PositiveNumber);
   app.add_option("--screenshot", run.screenshot, "Window, with --frames: write the last frame to FILE (PNG)");
@@ -61,5 +66,6 @@ int main(int argc, char** argv) {
   run.window.vsync = !noVsync;
   if (!dataDir.empty()) dh::DataFolder::Set(dataDir);
   dh::Internet::ConfigureProbe(probe);
+  dh::remoteconfig::Configure(remote);
   return dh::Run(run);
 }

@@ -50,6 +50,14 @@
 #include "Scripts/Teleport.h"
 // ---- end enemies, weapons, world interactables, escape routes (includes) ----
 
+// ---- remote configuration and more games (includes) ----
+#include "MyConfigRemote/MyRemoteConfiguration.h"
+#include "MyMoreGamesManager.h"
+#include "RemoteConfig/MoreGames/Scripts/GamePrefab.h"
+#include "RemoteConfig/MoreGames/Scripts/MoreGamesCatalogue.h"
+#include "RemoteConfig/MoreGames/Scripts/MoreGamesManager.h"
+// ---- end remote configuration and more games (includes) ----
+
 namespace dh {
 
 void RegisterGameClasses() {
@@ -103,6 +111,14 @@ void RegisterGameClasses() {
   Registry::Register<Ladder>("Ladder");
   Registry::Register<Teleport>("Teleport");
   // ---- end enemies, weapons, world interactables, escape routes ----
+
+  // ---- remote configuration and more games ----
+  Registry::Register<GamePrefab>("GamePrefab");
+  Registry::Register<MoreGamesCatalogue>("MoreGamesCatalogue");
+  Registry::Register<MoreGamesManager, MoreGamesCatalogue>("MoreGamesManager");
+  Registry::Register<MyMoreGamesManager, MoreGamesCatalogue>("MyMoreGamesManager");
+  Registry::Register<MyRemoteConfiguration>("MyRemoteConfiguration");
+  // ---- end remote configuration and more games ----
 }
 
 }  // namespace dh

@@ -1,10 +1,9 @@
 // The internet-availability probe (see platform/Probe.h).
 //
 // One service exists per process; EngineServices attaches it to the running engine. Probe()
-// checks the address on the main thread and hands the request to the worker thread, which runs
-// every request at once on one curl multi handle and sleeps in curl_multi_poll until the network
-// or a new request wakes it. Finished requests wait in a list until the engine's EndFrame, where
-// their callbacks run on the main thread.
+// checks the address on the main thread and sends one HEAD request through the engine's HTTP
+// client (engine/services/HttpClient.h), whose worker thread runs it; whether an adapter is up
+// is looked up there too. The answer comes at the end of a frame, on the main thread.
 #include "engine/services/InternetProbe.h"
 
 #include <arpa/inet.h>
@@ -14,21 +13,15 @@
 #include <sys/socket.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cctype>
-#include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
-#include <unordered_map>
 #include <utility>
-#include <vector>
 
+#include "engine/services/HttpClient.h"
 #include "platform/Log.h"
 
 namespace dh {
@@ -63,175 +56,16 @@ bool IsLoopbackHost(std::string host) {
   return false;
 }
 
-struct Request {
-  uint64_t id = 0;
-  std::string url;
-  long timeoutMs = 0;
-  bool loopback = false;
-};
-
-struct Answer {
-  uint64_t id = 0;
-  ProbeResult result = ProbeResult::Unreachable;
-  std::string detail;  // for the log: the HTTP status or curl's reason
-};
-
-class ProbeService final : public EngineSystem {
+class ProbeService final {
  public:
   Engine* engine = nullptr;
+  uint64_t generation = 0;  // grows with every attach: answers for an earlier engine are dropped
   Internet::ProbeCounters counters;
-  uint64_t nextId = 1;
-  // Main thread only.
-  std::unordered_map<uint64_t, std::function<void(ProbeResult)>> callbacks;
-  std::unordered_map<uint64_t, std::string> urls;
+};
 
-  // Shared with the worker, under `mutex`.
-  std::mutex mutex;
-  std::condition_variable answered;
-  std::vector<Request> incoming;
-  std::vector<Answer> finished;
-  bool stop = false;
-
-  CURLM* multi = nullptr;
-  std::thread worker;
-
-  void Start() {
-    static std::once_flag curlReady;
-    std::call_once(curlReady, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-    counters = {};
-    stop = false;
-    multi = curl_multi_init();
-    worker = std::thread([this] { Run(); });
-  }
-
-  void Shutdown() {
-    {
-      std::lock_guard lock(mutex);
-      stop = true;
-    }
-    if (multi) curl_multi_wakeup(multi);
-    if (worker.joinable()) worker.join();
-    if (multi) curl_multi_cleanup(multi);
-    multi = nullptr;
-    if (!callbacks.empty())
-      Log::Info("internet probe: " + std::to_string(callbacks.size()) + " probe(s) still out dropped as the engine ends");
-    callbacks.clear();
-    urls.clear();
-    incoming.clear();
-    finished.clear();
-  }
-
-  void Hand(Request request) {
-    {
-      std::lock_guard lock(mutex);
-      incoming.push_back(std::move(request));
-    }
-    curl_multi_wakeup(multi);
-  }
-
-  void Finish(Answer answer) {
-    {
-      std::lock_guard lock(mutex);
-      finished.push_back(std::move(answer));
-    }
-    answered.notify_all();
-  }
-
-  void EndFrame() override {
-    std::vector<Answer> due;
-    {
-      std::lock_guard lock(mutex);
-      due.swap(finished);
-    }
-    for (Answer& a : due) {
-      auto it = callbacks.find(a.id);
-      if (it == callbacks.end()) continue;
-      auto cb = std::move(it->second);
-      callbacks.erase(it);
-      std::string url = std::move(urls[a.id]);
-      urls.erase(a.id);
-      ++counters.answered;
-      Log::Info("internet probe of " + url + ": " + Internet::ToString(a.result) + " (" + a.detail + ")");
-      if (cb) cb(a.result);
-    }
-  }
-
-  // ---- the worker thread ----
-
-  struct Transfer {
-    uint64_t id = 0;
-    bool loopback = false;
-  };
-
-  static size_t Discard(char*, size_t size, size_t count, void*) { return size * count; }
-
-  void Begin(const Request& r, std::unordered_map<CURL*, Transfer>& transfers) {
-    CURL* easy = curl_easy_init();
-    if (!easy) {
-      Finish({r.id, ProbeResult::Unreachable, "no curl handle"});
-      return;
-    }
-    curl_easy_setopt(easy, CURLOPT_URL, r.url.c_str());
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);  // HEAD: the status is all the probe needs
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, r.timeoutMs);
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, r.timeoutMs);
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);  // each probe asks the network anew
-    curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
-    curl_easy_setopt(easy, CURLOPT_DNS_CACHE_TIMEOUT, 0L);
-    curl_easy_setopt(easy, CURLOPT_USERAGENT, "DreadHouse-probe/1");
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &ProbeService::Discard);
-    if (curl_multi_add_handle(multi, easy) != CURLM_OK) {
-      curl_easy_cleanup(easy);
-      Finish({r.id, ProbeResult::Unreachable, "the request could not be started"});
-      return;
-    }
-    transfers[easy] = {r.id, r.loopback};
-  }
-
-  void Done(CURL* easy, CURLcode code, std::unordered_map<CURL*, Transfer>& transfers) {
-    Transfer t = transfers[easy];
-    transfers.erase(easy);
-    long status = 0;
-    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
-    curl_multi_remove_handle(multi, easy);
-    curl_easy_cleanup(easy);
-
-    probe::Outcome o;
-    o.httpAnswer = code == CURLE_OK && status > 0;
-    o.httpStatus = status;
-    o.loopbackTarget = t.loopback;
-    o.adapterUp = o.httpAnswer || t.loopback || AnyAdapterUp();
-    std::string detail = o.httpAnswer ? "HTTP " + std::to_string(status) : std::string(curl_easy_strerror(code));
-    if (!o.httpAnswer && !o.adapterUp) detail += ", no network interface up";
-    Finish({t.id, probe::Classify(o), detail});
-  }
-
-  void Run() {
-    std::unordered_map<CURL*, Transfer> transfers;
-    for (;;) {
-      std::vector<Request> take;
-      {
-        std::lock_guard lock(mutex);
-        if (stop) break;
-        take.swap(incoming);
-      }
-      for (const Request& r : take) Begin(r, transfers);
-      int running = 0;
-      curl_multi_perform(multi, &running);
-      int left = 0;
-      while (CURLMsg* msg = curl_multi_info_read(multi, &left))
-        if (msg->msg == CURLMSG_DONE) Done(msg->easy_handle, msg->data.result, transfers);
-      // Sleeps until the network has something, a request comes in or the service stops.
-      curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
-    }
-    for (auto& [easy, t] : transfers) {
-      curl_multi_remove_handle(multi, easy);
-      curl_easy_cleanup(easy);
-    }
-  }
+/// What the worker found out besides the HTTP answer (looked up there, off the main thread).
+struct AdapterCheck {
+  bool adapterUp = true;
 };
 
 ProbeService& Service() {
@@ -283,26 +117,19 @@ bool CheckProbeAddress(const std::string& url, bool& loopback, std::string& why)
 
 void AttachService(Engine& engine) {
   ProbeService& s = Service();
-  if (s.engine) DetachService(*s.engine);
   s.engine = &engine;
-  s.Start();
-  engine.AddSystem(&s);
+  ++s.generation;
+  s.counters = {};
 }
 
 void DetachService(Engine& engine) {
   ProbeService& s = Service();
   if (s.engine != &engine) return;
-  engine.RemoveSystem(&s);
-  s.Shutdown();
   s.engine = nullptr;
+  ++s.generation;
 }
 
-bool WaitForAnswers(double limitSeconds) {
-  ProbeService& s = Service();
-  std::unique_lock lock(s.mutex);
-  return s.answered.wait_for(lock, std::chrono::duration<double>(limitSeconds),
-                             [&] { return s.finished.size() >= s.callbacks.size(); });
-}
+bool WaitForAnswers(double limitSeconds) { return http::WaitForIdle(limitSeconds); }
 
 }  // namespace probe
 
@@ -324,18 +151,46 @@ void Probe(std::function<void(ProbeResult)> onAnswer) {
     return;
   }
   ++s.counters.requested;
-  uint64_t id = s.nextId++;
-  const ProbeSettings& settings = Settings();
-  s.callbacks[id] = std::move(onAnswer);
-  s.urls[id] = settings.url;
+  const ProbeSettings settings = Settings();
   bool loopback = false;
   std::string why;
-  if (!probe::CheckProbeAddress(settings.url, loopback, why)) {
+  bool usable = probe::CheckProbeAddress(settings.url, loopback, why);
+  if (!usable)
     Log::Error("internet probe: the probe address '" + settings.url + "' cannot be used (" + why + "); answered as unreachable");
-    s.Finish({id, ProbeResult::Unreachable, why});
-    return;
-  }
-  s.Hand({id, settings.url, std::max(1L, std::lround(settings.timeoutSeconds * 1000.0)), loopback});
+
+  http::Request request;
+  request.url = usable ? settings.url : std::string();  // an unusable address is answered without a request
+  request.headOnly = true;                              // the status is all the probe needs
+  request.maxRedirects = 0;                             // a redirect is an answer too
+  request.freshConnection = true;                       // each probe asks the network anew
+  request.timeoutSeconds = std::max(0.001, double(settings.timeoutSeconds));
+  request.headers = {"User-Agent: DreadHouse-probe/1"};
+  auto adapter = std::make_shared<AdapterCheck>();
+  uint64_t generation = s.generation;
+  http::Send(
+      std::move(request),
+      [&s, generation, adapter, loopback, usable, url = settings.url, why, cb = std::move(onAnswer)](http::Response r) {
+        if (s.generation != generation) return;  // the engine that asked is gone
+        ProbeResult result = ProbeResult::Unreachable;
+        std::string detail = why;
+        if (usable) {
+          probe::Outcome o;
+          o.httpAnswer = r.answered && r.status > 0;
+          o.httpStatus = r.status;
+          o.loopbackTarget = loopback;
+          o.adapterUp = adapter->adapterUp;
+          result = probe::Classify(o);
+          detail = o.httpAnswer ? "HTTP " + std::to_string(r.status) : r.error;
+          if (!o.httpAnswer && !o.adapterUp) detail += ", no network interface up";
+        }
+        ++s.counters.answered;
+        Log::Info("internet probe of " + url + ": " + Internet::ToString(result) + " (" + detail + ")");
+        if (cb) cb(result);
+      },
+      [adapter, loopback, usable](http::Response& r) {
+        // Only a failure without an HTTP answer asks whether any adapter is up.
+        if (usable && !(r.answered && r.status > 0) && !loopback) adapter->adapterUp = AnyAdapterUp();
+      });
 }
 
 ProbeSettings GetProbeSettings() { return Settings(); }

@@ -1,7 +1,8 @@
 #pragma once
-// The internet-availability probe (platform/Probe.h) as an engine system: one worker thread
-// runs every probe's HTTP request with libcurl; the answers wait for the end of a frame and are
-// handed to the game there, on the main thread.
+// The internet-availability probe (platform/Probe.h) as an engine service: each probe is one
+// HEAD request of the engine's HTTP client (HttpClient.h), whose worker thread runs it with
+// libcurl; the answers wait for the end of a frame and are handed to the game there, on the
+// main thread.
 #include <string>
 
 #include "engine/core/Engine.h"
@@ -9,7 +10,7 @@
 
 namespace dh::probe {
 
-/// Puts the service into `engine`'s loop (fresh counters, its worker thread started).
+/// Puts the service into `engine`'s loop (fresh counters); the HTTP client runs its requests.
 void AttachService(Engine& engine);
 /// Takes it out again: requests still out are cancelled and their answers dropped.
 void DetachService(Engine& engine);

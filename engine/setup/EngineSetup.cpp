@@ -9,7 +9,9 @@
 #include "engine/physics/PhysicsScene.h"
 #include "engine/render/RenderClasses.h"
 #include "engine/services/AdService.h"
+#include "engine/services/HttpClient.h"
 #include "engine/services/InternetProbe.h"
+#include "engine/services/RemoteConfigService.h"
 #include "engine/ui/UiClasses.h"
 
 namespace dh {
@@ -43,11 +45,15 @@ EngineServices::EngineServices(Engine& engine)
   engine_.AddSystem(listener_.get());
   ads::AttachService(engine_);
   probe::AttachService(engine_);
+  http::AttachService(engine_);
+  remoteconfig::AttachService(engine_);
 }
 
 EngineServices::~EngineServices() {
   // The scene goes first, while the systems can still take its components out.
   engine_.Shutdown();
+  remoteconfig::DetachService(engine_);
+  http::DetachService(engine_);
   probe::DetachService(engine_);
   ads::DetachService(engine_);
   engine_.RemoveSystem(listener_.get());

@@ -4,6 +4,7 @@
 
 #include "engine/ui/UiClasses.h"
 #include "platform/Log.h"
+#include "platform/ListLayout.h"
 #include "platform/UI.h"
 
 namespace dh {
@@ -298,6 +299,7 @@ void RegisterUiClasses() {
   Registry::Register<Slider, Control>("Slider");
   Registry::Register<Dropdown, Control>("Dropdown");
   Registry::Register<KeyShortcut>("KeyShortcut");
+  Registry::Register<ListLayout>("ListLayout");
 }
 
 }  // namespace dh

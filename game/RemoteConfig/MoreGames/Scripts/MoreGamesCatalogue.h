@@ -1,0 +1,64 @@
+#pragma once
+// What the two catalogue controllers (MoreGamesManager and MyMoreGamesManager) share: once
+// before the first frame they sign in to the online services, request the remote
+// configuration, read their keys 0.3 s later, latch the review flag and, when the catalogue is
+// switched on, build the more-games list from the catalogue document: each game's icon is
+// downloaded (one at a time, in the document's order), kept as a file in the data folder and
+// shown in a copy of the entry template; the list panel shows when the last game's entry is built.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "RemoteConfig/MoreGames/Scripts/GameData.h"
+#include "platform/Registry.h"
+#include "platform/Render.h"
+#include "platform/Script.h"
+
+namespace dh {
+
+class MoreGamesCatalogue : public Script {
+ public:
+  bool isPassedReview = false;   // last value read for "isPassedReview"
+  bool isShowMoreGames = false;  // last value read for "IsShowMoreGames"; also set by LoadFormJson
+  std::vector<GameData> gamedatas;  // the parsed catalogue
+  Ref<SceneObject> GamePrefabObject;  // the template of one list entry (it carries a GamePrefab)
+  Ref<SceneObject> allMoreGames;      // the list panel, hidden until the last entry is built
+  Ref<Transform> GamePrefabParent;    // the container that receives the entries
+  static constexpr const char* ImageName = ".jpg";  // the ending of the icon files
+
+  /// Requests a fresh configuration (score 0); the keys are not read again afterwards.
+  void FetchConfigs();
+  /// Applies what was read: the review latch, then the catalogue when it is on.
+  virtual void UpdateUIStatue();
+  /// Switches the catalogue on and builds the list from `json`.
+  void LoadFormJson(const std::string& json);
+  Routine Loadjson(std::string json);
+  Routine LoadImage(std::string iconUrl, int32_t index);
+  /// Writes `texture` as PNG to the icon file of `index`, replacing any earlier one.
+  void SaveIconTexture(const std::shared_ptr<Texture>& texture, int32_t index);
+  /// The picture of the icon file of `index`; none when there is no such file.
+  std::shared_ptr<Sprite> LoadSprite(int32_t index);
+  /// Builds the entry of game `index`.
+  void initGameUI(int32_t index);
+
+  /// The icon file of game `index`: the data folder, then "/ Icon<index>.jpg" (PNG inside).
+  static std::string IconPath(int32_t index);
+
+  void OnFirstFrame() override;
+
+  static void Describe(ClassBuilder<MoreGamesCatalogue>& c);
+
+ protected:
+  /// Reads this variant's keys from the current configuration into its fields.
+  virtual void ReadKeys() = 0;
+  /// This variant's own static catalogue document.
+  virtual std::string& JsonTextOfVariant() = 0;
+  virtual const char* VariantName() const = 0;
+
+ private:
+  Routine StartUp();
+  Routine ReadKeysAfterFetch();
+};
+
+}  // namespace dh
