@@ -116,16 +116,20 @@ def enemy(name, spawn):
     o = instance(FIGURES[name + "Figure"], name)
     component(o, "AudioSource")["playOnActivate"] = False
     agent = component(o, "NavAgent")
-    agent.update({"radius": 0.4, "acceleration": 8, "turnSpeed": 360})
+    # The agent walks right up to its goal (the EnemyAI has its own arrival tolerance), so a
+    # chase closes to within AttackDistance of the player's view.
+    agent.update({"radius": 0.4, "acceleration": 8, "turnSpeed": 360, "stopDistance": 0})
     voice = next(c for c in o["children"] if c["name"] == "ChaseVoice")
     voice["components"][0]["playOnActivate"] = False
     # The attack camera's target: a rig in front of the enemy's face, looking back at it; at the
     # blow "DeathFall" drops it (and the camera following it) to the floor.
     cam = instance(RIGS["AttackCamRig"], "AtackCamTarget", position=[0, 1.6, 0.9], rotation=[10, 180, 0])
     o["children"].append(cam)
+    # AttackDistance is measured to the player's view, 1.4 m up: 2 m is an arm's length (1.4 m)
+    # across the floor, which the two bodies' colliders let the enemy reach.
     o["components"].append(
         {"type": "EnemyAI", "WalkSpeed": 2, "RunSpeed": 4, "WaypointPauseDuration": 2, "FieldOfView": 110,
-         "MaxSightDistance": 20, "WithinDistance": 2.5, "StoppingDistance": 0.5, "AttackDistance": 1.5,
+         "MaxSightDistance": 20, "WithinDistance": 2.5, "StoppingDistance": 0.5, "AttackDistance": 2.0,
          "ZorvasHead": {"ref": path + "/Body/Torso/Head"},
          "AtackCamTarget": {"ref": path + "/AtackCamTarget"},
          "ChaseVoice": {"ref": path + "/ChaseVoice"},

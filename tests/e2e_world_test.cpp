@@ -62,6 +62,7 @@ TEST(EndToEndWorld, ANoiseCallsKettorThroughTheDoorAndHisAttackEndsTheDayWithBot
   UIManager* ui = UIManager::Instance();
   ASSERT_TRUE(kettor && zorva && eastDoor && ui);
   Animator* kettorAnim = kettor->Get<Animator>();
+  std::map<EnemyAI*, std::pair<float, EnemyAI::State>> atDay2;
 
   auto at = Watch(sim, 24, {
       {"heard", [&] { return kettor->currentstate == EnemyAI::State::Patrol && Clock::RealTime() < 10; }},
@@ -78,7 +79,16 @@ TEST(EndToEndWorld, ANoiseCallsKettorThroughTheDoorAndHisAttackEndsTheDayWithBot
       {"rig falls", [&] { return kettor->AtackCamTarget->Get<Animator>()->IsInState("DeathFall"); }},
       {"view on the floor", [&] { return Obj("AttackCamera")->activeOwn() && Obj("AttackCamera")->transform()->position().y < 0.6f; }},
       {"fade out", [&] { auto* f = Obj("Canvas/FadeScreen")->Get<FadeScreen>(); return f->fade && f->EndValue == 1; }},
-      {"day 2", [&] { return ui->DayCounter == 2; }},
+      {"day 2", [&] {
+         if (ui->DayCounter != 2) return false;
+         // As day 2 begins (the first frame it holds): where each enemy is and what it does.
+         for (EnemyAI* e : {kettor, zorva}) {
+           if (atDay2.count(e)) continue;
+           Vec3 spawn = e->transform()->parent()->position(), here = e->transform()->position();
+           atDay2[e] = {(Vec3{here.x, 0, here.z} - Vec3{spawn.x, 0, spawn.z}).Length(), e->currentstate};
+         }
+         return true;
+       }},
   });
   for (const char* step : {"heard", "door open", "chase", "attack", "attack camera", "controls hidden", "zorva's sight paused", "blow", "blood",
                            "rig falls", "view on the floor", "fade out", "day 2"})
@@ -99,10 +109,8 @@ TEST(EndToEndWorld, ANoiseCallsKettorThroughTheDoorAndHisAttackEndsTheDayWithBot
   EXPECT_NEAR(at["day 2"] - at["fade out"], 2.0, 0.03) << "the day is decided 2 s after the fade starts";
   EXPECT_EQ(sim.log().Count("capture: the player is caught on day 1"), 1);
   for (EnemyAI* e : {kettor, zorva}) {
-    Vec3 spawn = e->transform()->parent()->position();
-    Vec3 here = e->transform()->position();
-    EXPECT_LT((Vec3{here.x, 0, here.z} - Vec3{spawn.x, 0, spawn.z}).Length(), 0.7f) << e->name() << " starts day 2 at its spawn";
-    EXPECT_EQ(e->currentstate, EnemyAI::State::Idle) << e->name();
+    EXPECT_LT(atDay2[e].first, 0.7f) << e->name() << " starts day 2 at its spawn";
+    EXPECT_EQ(atDay2[e].second, EnemyAI::State::Idle) << e->name();
   }
   sim.engine().RemoveSystem(&script);
 }
