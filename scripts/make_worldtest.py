@@ -108,7 +108,7 @@ def door(name, pos, locked):
     return d
 
 
-def enemy(name, spawn):
+def enemy(name, spawn, cam):
     # The figure's own components (animator, footsteps, collider, agent) and its children (the
     # jointed body, the chase voice) make up the enemy's object, so the clip events (footsteps,
     # the roar, the blow's OnPlayerHit) reach its EnemyAI.
@@ -121,10 +121,10 @@ def enemy(name, spawn):
     agent.update({"radius": 0.4, "acceleration": 8, "turnSpeed": 360, "stopDistance": 0})
     voice = next(c for c in o["children"] if c["name"] == "ChaseVoice")
     voice["components"][0]["playOnActivate"] = False
-    # The attack camera's target: a rig in front of the enemy's face, looking back at it; at the
-    # blow "DeathFall" drops it (and the camera following it) to the floor.
-    cam = instance(RIGS["AttackCamRig"], "AtackCamTarget", position=[0, 1.6, 0.9], rotation=[10, 180, 0])
-    o["children"].append(cam)
+    # The attack camera's target: a rig in front of the enemy's face, looking back at it (up at
+    # tall Zorva, down at stooping Kettor, whose head juts forward); at the blow "DeathFall"
+    # drops it (and the camera following it) to the floor.
+    o["children"].append(instance(RIGS["AttackCamRig"], "AtackCamTarget", position=cam[0], rotation=cam[1]))
     # AttackDistance is measured to the player's view, 1.4 m up: 2 m is an arm's length (1.4 m)
     # across the floor, which the two bodies' colliders let the enemy reach.
     o["components"].append(
@@ -185,8 +185,8 @@ objects.append({"name": "AttackCamera", "active": False, "components": [{"type":
 
 # ---- enemies ----
 objects.append({"name": "Enemies", "children": [
-    enemy("Zorva", [-7, 0, 19]),
-    enemy("Kettor", [6, 0, 16]),
+    enemy("Zorva", [-7, 0, 19], ([0, 1.5, 1.25], [-22, 180, 0])),
+    enemy("Kettor", [6, 0, 16], ([0, 1.45, 1.75], [12, 180, 0])),
     waypoints("Zorva", [[-10, 0, 16], [-3, 0, 22], [-11, 0, 22], [2, 0, 18]]),
     waypoints("Kettor", [[10, 0, 22], [3, 0, 21], [11, 0, 15], [-2, 0, 16]])]})
 
@@ -233,8 +233,8 @@ objects.append({"name": "BoatRoute", "components": [
     "children": [box("SteeringColumn", [-3, 1.2, -1.3], [0.3, 0.4, 0.3], material="Materials/Brass.json", nav=False, layer=8,
                      extra=[{"type": "Lock", "UnlockerItem": "BoatSteeringWheel"}])]})
 # The boat rig faces west (its local +z, along which "Leave" drives its Body): the engine's start
-# triggers "Leave", and 2.5 s into the drive the animation event calls the win. The player's
-# view in the boat is the seat's camera, which rides away with the hull.
+# triggers "Leave" and shows the boathouse camera, and 2.5 s into the drive the animation event
+# calls the win. The player's view in the boat is the seat's camera, which rides with the hull.
 boat = instance(RIGS["Boat"], "Boat", position=[-12, 0, 0], rotation=[0, -90, 0])
 leaving = next(st for st in component(boat, "Animator")["controller"]["states"] if st["name"] == "Leaving")
 leaving["events"] = [{"time": 2.5, "method": "InvokeEvent", "arg": 0}]
@@ -254,8 +254,13 @@ boat["children"] += [
     {"name": "Engine", "layer": 2, "position": [0, 1, -1.5], "components": [
         volume([1, 1, 1]),
         {"type": "EngineTrigger", "Message": "The engine will not start", "Key": "BoatKey",
-         "OnCanEscape": [{"target": "Boat", "component": "Animator", "method": "SetTrigger", "arg": "Leave"}]}]}]
+         "OnCanEscape": [{"target": "Boat", "component": "Animator", "method": "SetTrigger", "arg": "Leave"},
+                         {"target": "BoathouseCam", "method": "SetActivated", "arg": True}]}]}]
 objects.append(boat)
+# The escape's last shot: from the hall, the boat (the player seated in it) leaving through the
+# boathouse opening.
+objects.append({"name": "BoathouseCam", "active": False, "position": [-8, 2.5, 5], "rotation": [13.7, -125.5, 0],
+                "components": [{"type": "Camera", "fieldOfView": 60}]})
 
 # ---- frame, ladder, teleport, pond ----
 # The frame rig on the east wall (turned so its picture tips out into the hall): the player's
