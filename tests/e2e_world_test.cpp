@@ -20,6 +20,7 @@
 #include "Scripts/Lock.h"
 #include "Scripts/Player.h"
 #include "Scripts/UIManager.h"
+#include "engine/audio/AudioLog.h"
 #include "engine/setup/InputScript.h"
 #include "platform/Animator.h"
 #include "platform/Clock.h"
@@ -99,6 +100,17 @@ TEST(EndToEndWorld, ANoiseCallsKettorThroughTheDoorAndHisAttackEndsTheDayWithBot
   EXPECT_NEAR(at["chase voice"], at["chase"], 0.05) << "the chase voice starts with the chase";
   EXPECT_NEAR(at["quiet at the attack"], at["attack"], 0.05) << "and stops as the attack starts";
   EXPECT_FALSE(zorva->ChaseVoice->isPlaying()) << "Zorva never chased";
+  // Heard on the way: his footsteps (events of his walk clip) and the looping chase voice, which
+  // started with the chase and was stopped at the attack.
+  int steps = 0;
+  for (const AudioLog::Entry& e : AudioLog::Of("Enemies/KettorSpawn/Kettor"))
+    if (e.clip == "KettorStep" && e.oneShot && e.start > at["heard"] && e.start < at["attack"]) ++steps;
+  EXPECT_GE(steps, 4) << "a step as each foot lands while he walks and runs";
+  auto voice = AudioLog::Of("Enemies/KettorSpawn/Kettor/ChaseVoice");
+  ASSERT_FALSE(voice.empty());
+  EXPECT_EQ(voice.front().clip, "KettorChase");
+  EXPECT_TRUE(voice.front().loop);
+  EXPECT_TRUE(voice.front().stopped);
   EXPECT_NEAR(at["attack camera"], at["attack"], 0.02) << "the attack camera takes the view as the attack starts";
   EXPECT_NEAR(at["blow"] - at["attack"], 0.5, 0.05) << "the attack clip starts 0.5 s later";
   EXPECT_NEAR(at["blood"] - at["blow"], 0.7, 0.05) << "Kettor's attack clip strikes at 0.7 s";
