@@ -63,9 +63,11 @@ struct World {
     Stores::Close();
   }
   void Frame() {
-    // The player circles the hall: the chase never ends and the paths keep changing.
-    angle += 0.01f;
-    player->transform()->SetPosition({4 * std::cos(angle), 1.4f, 2 + 4 * std::sin(angle)});
+    // The player circles the hall faster than the enemies run (6 m/s against 4), so the chase
+    // never ends, the paths keep changing and the circle never runs through an enemy (whose
+    // head would then be inside the player's capsule, the sight ray missing it).
+    angle += 0.02f;
+    player->transform()->SetPosition({5 * std::cos(angle), 1.4f, 2 + 5 * std::sin(angle)});
     // A sight line blocked for a moment (the other enemy in the way) would start the homing:
     // keep both in the chase, which is what this measures.
     for (EnemyAI* e : enemies)

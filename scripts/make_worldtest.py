@@ -8,11 +8,39 @@ the octopus pond. The enemies' room (north) holds Zorva and Kettor with their wa
 west door is locked (the lever unlocks it), the east door is not.
 Every item lies in all three layouts (one copy per layout at the same spot), so scripted runs
 play the same whatever layout the game draws.
+
+The enemies are the figures of scenes/parts/Figures.json, the doors the leaf of
+parts/DoorTemplate.json, and the attack-camera targets, the boat and the picture frame the rigs of
+parts/Rigs.json (python3 scripts/make_figures.py writes those): each is copied in here and given
+its game components, so the scene plays the same clips the parts show.
 """
+import copy
 import json
 import os
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+
+
+def templates(part):
+    with open(os.path.join(ROOT, "scenes", "parts", part)) as f:
+        return {t["name"]: t for t in json.load(f)["templates"]}
+
+
+FIGURES = templates("Figures.json")
+DOORS = templates("DoorTemplate.json")
+RIGS = templates("Rigs.json")
+
+
+def instance(template, name, **fields):
+    """A copy of a part's template under a new name, with the given object fields."""
+    o = copy.deepcopy(template)
+    o["name"] = name
+    o.update(fields)
+    return o
+
+
+def component(o, kind):
+    return next(c for c in o["components"] if c["type"] == kind)
 
 
 def box(name, pos, size, material="Materials/Wall.json", nav=True, tag=None, layer=None, extra=None, children=None):
@@ -67,67 +95,46 @@ def hand(name, muzzle=False):
     return o
 
 
-ENEMY_GRAPH = {
-    "parameters": [{"name": "Speed", "type": "float"}, {"name": "IsWandering", "type": "bool"},
-                   {"name": "Start", "type": "trigger"}, {"name": "Attack", "type": "trigger"},
-                   {"name": "Chock", "type": "trigger"}],
-    "states": [{"name": "Idle", "length": 2.0, "loop": True},
-               {"name": "Walk", "length": 1.0, "loop": True},
-               {"name": "Search", "length": 2.0, "loop": True},
-               {"name": "Attack", "length": 1.2, "events": [{"time": 0.6, "method": "OnPlayerHit"}]},
-               {"name": "Stunned", "length": 1.0}],
-    "defaultState": "Idle",
-    "transitions": [
-        {"from": "any", "to": "Attack", "conditions": [{"param": "Attack"}]},
-        {"from": "any", "to": "Stunned", "conditions": [{"param": "Chock"}]},
-        {"from": "any", "to": "Idle", "conditions": [{"param": "Start"}]},
-        {"from": "Idle", "to": "Search", "conditions": [{"param": "IsWandering", "equals": True}]},
-        {"from": "Search", "to": "Idle", "conditions": [{"param": "IsWandering", "equals": False}]},
-        {"from": "Idle", "to": "Walk", "conditions": [{"param": "Speed", "greater": 0.02}]},
-        {"from": "Walk", "to": "Idle", "conditions": [{"param": "Speed", "less": 0.02}]},
-        {"from": "Attack", "to": "Idle", "exitTime": 1.0}]}
-
-CAM_GRAPH = {"parameters": [{"name": "DeathFall", "type": "trigger"}],
-             "states": [{"name": "Still", "length": 1.0, "loop": True}, {"name": "DeathFall", "length": 1.0}],
-             "transitions": [{"from": "any", "to": "DeathFall", "conditions": [{"param": "DeathFall"}]}]}
-
-DOOR_GRAPH = {"parameters": [{"name": "IsOpen", "type": "bool"}, {"name": "Activate", "type": "bool"}],
-              "states": [{"name": "Closed", "length": 1.0}, {"name": "Open", "length": 1.0}],
-              "transitions": [
-                  {"from": "Closed", "to": "Open", "conditions": [{"param": "IsOpen", "equals": True}]},
-                  {"from": "Open", "to": "Closed", "conditions": [{"param": "IsOpen", "equals": False}]}]}
-
-
 def door(name, pos, locked):
-    # The door's object is the leaf (collider and picture); the nav obstacle spans the doorway.
-    return {"name": name, "layer": 8, "position": pos, "components": [
-        {"type": "BoxCollider", "size": [1.2, 2.2, 0.1]},
-        {"type": "MeshRenderer", "primitive": "Box", "size": [1.2, 2.2, 0.1], "material": "Materials/Wood.json"},
-        {"type": "Animator", "controller": DOOR_GRAPH},
-        {"type": "NavObstacle", "size": [1.4, 2.2, 0.6]},
-        {"type": "Door", "isLocked": locked}]}
+    # The template's Door object is the doorway (its origin on the floor at the doorway's
+    # middle); its Leaf turns on the hinge and carries the Door with the animator, collider,
+    # obstacle and creak. The obstacle spans the whole doorway, so a locked door bars it.
+    d = instance(DOORS["Door"], name, position=pos)
+    leaf = d["children"][0]
+    obstacle = component(leaf, "NavObstacle")
+    obstacle["size"] = [1.4, 2.2, 0.6]
+    component(leaf, "AudioSource")["playOnActivate"] = False
+    leaf["components"].append({"type": "Door", "isLocked": locked})
+    return d
 
 
-def enemy(name, spawn, waypoints, color):
-    return {"name": name + "Spawn", "position": spawn, "children": [
-        {"name": name, "components": [
-            {"type": "NavAgent", "speed": 2, "radius": 0.4, "height": 2, "acceleration": 8, "turnSpeed": 360},
-            {"type": "CapsuleCollider", "radius": 0.4, "height": 2, "center": [0, 1, 0]},
-            {"type": "MeshRenderer", "primitive": "Capsule", "size": [0.8, 2, 0.8], "center": [0, 1, 0],
-             "material": {"color": color}},
-            {"type": "AudioSource", "playOnActivate": False},
-            {"type": "Animator", "controller": ENEMY_GRAPH},
-            {"type": "EnemyAI", "WalkSpeed": 2, "RunSpeed": 4, "WaypointPauseDuration": 2, "FieldOfView": 110,
-             "MaxSightDistance": 20, "WithinDistance": 2.5, "StoppingDistance": 0.5, "AttackDistance": 1.5,
-             "ZorvasHead": {"ref": "Enemies/%sSpawn/%s/Head" % (name, name)},
-             "AtackCamTarget": {"ref": "Enemies/%sSpawn/%s/AtackCamTarget" % (name, name)},
-             "WayPointParent": {"ref": "Enemies/%sWaypoints" % name}}],
-         "children": [
-             {"name": "Head", "position": [0, 1.7, 0.1],
-              "components": [{"type": "MeshRenderer", "primitive": "Sphere", "size": [0.35, 0.35, 0.35],
-                              "material": {"color": [0.8, 0.75, 0.7]}}]},
-             {"name": "AtackCamTarget", "position": [0, 1.6, 0.9], "rotation": [10, 180, 0],
-              "components": [{"type": "Animator", "controller": CAM_GRAPH}]}]}]}
+def enemy(name, spawn, cam):
+    # The figure's own components (animator, footsteps, collider, agent) and its children (the
+    # jointed body, the chase voice) make up the enemy's object, so the clip events (footsteps,
+    # the roar, the blow's OnPlayerHit) reach its EnemyAI.
+    path = "Enemies/%sSpawn/%s" % (name, name)
+    o = instance(FIGURES[name + "Figure"], name)
+    component(o, "AudioSource")["playOnActivate"] = False
+    agent = component(o, "NavAgent")
+    # The agent walks right up to its goal (the EnemyAI has its own arrival tolerance), so a
+    # chase closes to within AttackDistance of the player's view.
+    agent.update({"radius": 0.4, "acceleration": 8, "turnSpeed": 360, "stopDistance": 0})
+    voice = next(c for c in o["children"] if c["name"] == "ChaseVoice")
+    voice["components"][0]["playOnActivate"] = False
+    # The attack camera's target: a rig in front of the enemy's face, looking back at it (up at
+    # tall Zorva, down at stooping Kettor, whose head juts forward); at the blow "DeathFall"
+    # drops it (and the camera following it) to the floor.
+    o["children"].append(instance(RIGS["AttackCamRig"], "AtackCamTarget", position=cam[0], rotation=cam[1]))
+    # AttackDistance is measured to the player's view, 1.4 m up: 2 m is an arm's length (1.4 m)
+    # across the floor, which the two bodies' colliders let the enemy reach.
+    o["components"].append(
+        {"type": "EnemyAI", "WalkSpeed": 2, "RunSpeed": 4, "WaypointPauseDuration": 2, "FieldOfView": 110,
+         "MaxSightDistance": 20, "WithinDistance": 2.5, "StoppingDistance": 0.5, "AttackDistance": 2.0,
+         "ZorvasHead": {"ref": path + "/Body/Torso/Head"},
+         "AtackCamTarget": {"ref": path + "/AtackCamTarget"},
+         "ChaseVoice": {"ref": path + "/ChaseVoice"},
+         "WayPointParent": {"ref": "Enemies/%sWaypoints" % name}})
+    return {"name": name + "Spawn", "position": spawn, "children": [o]}
 
 
 def waypoints(name, points):
@@ -140,7 +147,13 @@ walls = [
     box("Floor", [0, -0.5, 5], [30, 1, 40], material="Materials/Floor.json", tag="Ground", layer=9),
     box("NorthWall", [0, 1.5, 25.1], [30.4, 3, 0.2]),
     box("SouthWall", [0, 1.5, -15.1], [30.4, 3, 0.2]),
-    box("WestWall", [-15.1, 1.5, 5], [0.2, 3, 40]),
+    # The west wall has the boathouse's opening at z = -2.2 to 2.2: the boat leaves through it
+    # across the lake outside; an invisible bar keeps the player in.
+    box("WestWallSouth", [-15.1, 1.5, -8.65], [0.2, 3, 12.9]),
+    box("WestWallNorth", [-15.1, 1.5, 13.6], [0.2, 3, 22.8]),
+    {"name": "BoathouseBar", "position": [-15.1, 1.5, 0], "components": [{"type": "BoxCollider", "size": [0.2, 3, 4.4]}]},
+    {"name": "Lake", "position": [-45, -0.05, 0], "components": [
+        {"type": "MeshRenderer", "primitive": "Box", "size": [60, 0.1, 60], "material": "Materials/Water.json"}]},
     box("EastWall", [15.1, 1.5, 5], [0.2, 3, 40]),
     # The wall between the hall and the enemies' room, with doorways at x = -5 and x = 5.
     box("RoomWallWest", [-10.3, 1.5, 12], [9.4, 3, 0.2]),
@@ -151,7 +164,7 @@ walls = [
     box("Loft", [-12.5, 2.4, 8], [5, 0.2, 4], material="Materials/Boards.json", tag="Ground"),
 ]
 objects.append({"name": "House", "children": walls})
-objects.append({"name": "Doors", "children": [door("WestDoor", [-5, 1.1, 12], True), door("EastDoor", [5, 1.1, 12], False)]})
+objects.append({"name": "Doors", "children": [door("WestDoor", [-5, 0, 12], True), door("EastDoor", [5, 0, 12], False)]})
 
 # ---- the player ----
 hands = [hand(n) for n in ["BoatSteeringWheel", "BoatKey", "Wrench", "Fuse", "SparkPlug", "DuctTape"]] + \
@@ -172,8 +185,8 @@ objects.append({"name": "AttackCamera", "active": False, "components": [{"type":
 
 # ---- enemies ----
 objects.append({"name": "Enemies", "children": [
-    enemy("Zorva", [-7, 0, 19], None, [0.45, 0.1, 0.1]),
-    enemy("Kettor", [6, 0, 16], None, [0.1, 0.2, 0.45]),
+    enemy("Zorva", [-7, 0, 19], ([0, 1.5, 1.25], [-22, 180, 0])),
+    enemy("Kettor", [6, 0, 16], ([0, 1.45, 1.75], [12, 180, 0])),
     waypoints("Zorva", [[-10, 0, 16], [-3, 0, 22], [-11, 0, 22], [2, 0, 18]]),
     waypoints("Kettor", [[10, 0, 22], [3, 0, 21], [11, 0, 15], [-2, 0, 16]])]})
 
@@ -203,14 +216,14 @@ objects.append({"name": "Items", "children": items})
 # ---- locks ----
 objects.append(box("Lever", [-3, 1.2, 11.6], [0.2, 0.4, 0.2], material="Materials/Iron.json", nav=False, layer=8,
                    extra=[{"type": "Lock", "IsLever": True,
-                           "OnUnlock": [{"target": "Doors/WestDoor", "component": "Door", "method": "UnlockDoor"}]}]))
+                           "OnUnlock": [{"target": "Doors/WestDoor/Leaf", "component": "Door", "method": "UnlockDoor"}]}]))
 slots = [{"name": "Slot%d" % i, "active": False, "position": [-0.2 + 0.2 * i, 0, -0.15],
           "components": [{"type": "MeshRenderer", "primitive": "Cylinder", "size": [0.1, 0.15, 0.1],
                           "material": {"color": [0.9, 0.8, 0.2]}}]} for i in range(3)]
 objects.append(box("FuseBox", [10, 1.3, 11.7], [0.8, 0.6, 0.3], material="Materials/Iron.json", nav=False, layer=8,
                    extra=[{"type": "MultiLock", "itemTypes": ["Fuse", "SparkPlug", "DuctTape"],
                            "ObjectToActivate": [{"ref": "FuseBox/Slot0"}, {"ref": "FuseBox/Slot1"}, {"ref": "FuseBox/Slot2"}],
-                           "OnAllUnlocked": [{"target": "Doors/EastDoor", "component": "Door", "method": "OpenDoor"}]}],
+                           "OnAllUnlocked": [{"target": "Doors/EastDoor/Leaf", "component": "Door", "method": "OpenDoor"}]}],
                    children=slots))
 
 # ---- the boat: its route, lock, get-in volume and engine ----
@@ -219,30 +232,48 @@ objects.append({"name": "BoatRoute", "components": [
         {"target": "Boat/Engine", "component": "EngineTrigger", "method": "ExitClear"}]}],
     "children": [box("SteeringColumn", [-3, 1.2, -1.3], [0.3, 0.4, 0.3], material="Materials/Brass.json", nav=False, layer=8,
                      extra=[{"type": "Lock", "UnlockerItem": "BoatSteeringWheel"}])]})
-objects.append({"name": "Boat", "position": [-12, 0, 0], "children": [
-    box("Hull", [0, 0.4, 0], [2, 0.8, 4], material="Materials/Wood.json", nav=False),
-    {"name": "BoatCam", "active": False, "position": [0, 2, -3], "rotation": [15, 0, 0],
-     "components": [{"type": "Camera", "fieldOfView": 60}]},
-    {"name": "GetInVolume", "layer": 2, "position": [3, 1, 0], "components": [
-        volume([2, 2, 3]),
-        {"type": "InOutManager", "CameraControl": {"ref": "Boat/BoatCam"}, "SpriteIn": "UI/Standing.png",
+# The boat rig faces west (its local +z, along which "Leave" drives its Body): the engine's start
+# triggers "Leave" and shows the boathouse camera, and 2.5 s into the drive the animation event
+# calls the win. The player's view in the boat is the seat's camera, which rides with the hull.
+boat = instance(RIGS["Boat"], "Boat", position=[-12, 0, 0], rotation=[0, -90, 0])
+leaving = next(st for st in component(boat, "Animator")["controller"]["states"] if st["name"] == "Leaving")
+leaving["events"] = [{"time": 2.5, "method": "InvokeEvent", "arg": 0}]
+boat["components"].append({"type": "AnimatorEventCaller", "AnimationEvents": [
+    [{"target": "UIManager", "component": "UIManager", "method": "OnGameWin"}]]})
+seat = next(c for c in boat["children"][0]["children"] if c["name"] == "Seat")
+seat["children"] = [{"name": "BoatCam", "active": False, "position": [0, 0.9, -0.2], "rotation": [8, 0, 0],
+                     "components": [{"type": "Camera", "fieldOfView": 60}]}]
+boat["children"] += [
+    # Beside the stern, in the hall (local -z is east).
+    {"name": "GetInVolume", "layer": 2, "position": [0, 1, -3], "components": [
+        volume([3, 2, 2]),
+        {"type": "InOutManager", "CameraControl": {"ref": "Boat/Body/Seat/BoatCam"}, "SpriteIn": "UI/Standing.png",
          "SpriteOut": "UI/Crouching.png",
          "OnGettingIn": [{"target": "Boat/Engine", "component": "EngineTrigger", "method": "SimulateEnterTrigger"}],
          "OnGettingOut": [{"target": "Boat/Engine", "component": "EngineTrigger", "method": "SimulateExitTrigger"}]}]},
     {"name": "Engine", "layer": 2, "position": [0, 1, -1.5], "components": [
         volume([1, 1, 1]),
         {"type": "EngineTrigger", "Message": "The engine will not start", "Key": "BoatKey",
-         "OnCanEscape": [{"target": "UIManager", "component": "UIManager", "method": "OnGameWin"},
-                         {"target": "Boat/Hull", "method": "SetActivated", "arg": False}]}]}]})
+         "OnCanEscape": [{"target": "Boat", "component": "Animator", "method": "SetTrigger", "arg": "Leave"},
+                         {"target": "BoathouseCam", "method": "SetActivated", "arg": True}]}]}]
+objects.append(boat)
+# The escape's last shot: from the hall, the boat (the player seated in it) leaving through the
+# boathouse opening.
+objects.append({"name": "BoathouseCam", "active": False, "position": [-8, 2.5, 5], "rotation": [13.7, -125.5, 0],
+                "components": [{"type": "Camera", "fieldOfView": 60}]})
 
 # ---- frame, ladder, teleport, pond ----
-objects.append({"name": "PictureFrame", "layer": 9, "position": [14.85, 1.6, 4], "components": [
+# The frame rig on the east wall (turned so its picture tips out into the hall): the player's
+# touch drops the whole frame (its rigid body) while "Fall" tips the picture off its hook; "Hang"
+# rights it when the frame is back.
+frame = instance(RIGS["PictureFrame"], "PictureFrame", layer=9, position=[14.92, 1.9, 4], rotation=[0, 90, 0])
+frame["components"] += [
     {"type": "RigidBody", "mass": 2},
-    {"type": "BoxCollider", "size": [0.06, 0.6, 0.8]},
-    {"type": "BoxCollider", "isVolume": True, "size": [1.2, 0.64, 0.84]},
-    {"type": "MeshRenderer", "primitive": "Box", "size": [0.06, 0.6, 0.8], "material": {"color": [0.5, 0.35, 0.2]}},
+    {"type": "BoxCollider", "size": [0.5, 0.6, 0.06], "center": [0, -0.3, 0]},
+    {"type": "BoxCollider", "isVolume": True, "size": [0.54, 0.64, 1.2], "center": [0, -0.3, 0]},
     {"type": "AudioSource", "clip": "Audio/GroundHit.wav", "playOnActivate": False, "spatial": True},
-    {"type": "PictureFrame", "WaitTime": 10}]})
+    {"type": "PictureFrame", "WaitTime": 10}]
+objects.append(frame)
 objects.append({"name": "Ladder", "layer": 2, "position": [-14, 1, 10.5], "components": [
     volume([1.6, 2, 1.6]),
     {"type": "MeshRenderer", "primitive": "Box", "size": [0.6, 2.4, 0.1], "center": [-0.6, 0.2, 0], "material": "Materials/Wood.json"},

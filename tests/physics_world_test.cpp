@@ -924,6 +924,48 @@ TEST_F(CharacterMoverTest, IsAColliderForTriggersAndRaysAndStopsWhenDisabled) {
   EXPECT_FALSE(world.CastRay({before.x, 1, before.z - 5}, {0, 0, 1}, 10, kAllLayers, TriggerQuery::Ignore));
 }
 
+TEST_F(CharacterMoverTest, ASleepingItemsVolumeKeepsTheFloorAndStillSeesTheWalkerComeAndGo) {
+  // A lying item: a small box body with a pick-up volume around it, as the game's items have.
+  AddFloor();
+  Tag itemTag{"item"}, itemVolume{"item volume"};
+  BodyId item = Body({0, 0.5f, 3}, &itemTag);
+  Attach(item, ShapeDesc::Box({0.1f, 0.1f, 0.1f}), &itemTag);
+  Attach(item, ShapeDesc::Box({0.3f, 0.3f, 0.3f}), &itemVolume, {}, true);
+  std::vector<ContactEvent> settle = Run(300);
+  ASSERT_TRUE(world.IsBodySleeping(item));
+  EXPECT_EQ(Count(settle, ContactType::TriggerEnter, &itemVolume), 1) << "the volume met the floor once";
+
+  // Asleep for a long while: the volume's pair with the floor neither ends nor starts again.
+  std::vector<ContactEvent> asleep = Run(300);
+  EXPECT_EQ(Count(asleep, ContactType::TriggerExit, &itemVolume), 0);
+  EXPECT_EQ(Count(asleep, ContactType::TriggerEnter, &itemVolume), 0);
+  EXPECT_TRUE(world.IsBodySleeping(item));
+
+  // The walker passes through the sleeping item's volume: in once, out once, item unmoved.
+  AddPlayer({0.6f, 0, 0});
+  std::vector<ContactEvent> walk;
+  for (int i = 0; i < 150; ++i) {  // 6 m north past the item
+    world.MoveCharacter(player, {0, 0, 2 * kDt}, kDt);
+    world.Step(kDt);
+    walk.insert(walk.end(), world.Contacts().begin(), world.Contacts().end());
+  }
+  auto withPlayer = [&](ContactType type) {
+    return int(std::count_if(walk.begin(), walk.end(), [&](const ContactEvent& e) {
+      return e.type == type && ((e.userA == &itemVolume && e.userB == &playerTag) || (e.userB == &itemVolume && e.userA == &playerTag));
+    }));
+  };
+  EXPECT_EQ(withPlayer(ContactType::TriggerEnter), 1);
+  EXPECT_EQ(withPlayer(ContactType::TriggerExit), 1);
+  EXPECT_EQ(Count(walk, ContactType::TriggerExit, &floorTag), 0) << "the floor pair held throughout";
+
+  // Woken and lifted clear of the floor, the volume leaves it; put back down, it meets it again.
+  world.SetBodyPose(item, {0, 2, 3}, Quat::Identity());
+  std::vector<ContactEvent> lifted = Run(2);
+  EXPECT_EQ(Count(lifted, ContactType::TriggerExit, &floorTag), 1);
+  std::vector<ContactEvent> landed = Run(120);
+  EXPECT_EQ(Count(landed, ContactType::TriggerEnter, &floorTag), 1);
+}
+
 TEST_F(CharacterMoverTest, IsPushedOutOfABodyThatMovedIntoIt) {
   AddFloor();
   AddPlayer({0, 0, 0});

@@ -369,6 +369,7 @@ struct PhysicsWorld::Impl {
   void DropUnqualifiedPairs(int ci);
   bool PairQualifies(int a, int b, bool& trigger) const;
   void UpdateContacts();
+  void MatchTriggersToBodySleep(int bi);
   float ClipRay(const btVector3& from, const btVector3& dir, float maxDistance) const;
   void CastRay(Vec3 origin, Vec3 direction, float maxDistance, uint32_t mask, TriggerQuery triggers,
                bool all, int excludeBody, std::vector<RayHit>& out) const;
@@ -751,6 +752,18 @@ void PhysicsWorld::Impl::RebuildAttachedTriggers(int bi) {
       o->forceActivationState(DISABLE_DEACTIVATION);
       c.objectInWorld = true;
     }
+  }
+}
+
+// Puts a dynamic body's attached triggers to sleep with it, and wakes them with it.
+void PhysicsWorld::Impl::MatchTriggersToBodySleep(int bi) {
+  const BodySlot& b = bodies[bi];
+  if (!b.alive || !b.inWorld || b.triggerCount == 0 || b.type != BodyType::Dynamic) return;
+  int want = b.rb->getActivationState() == ISLAND_SLEEPING ? ISLAND_SLEEPING : DISABLE_DEACTIVATION;
+  for (int ci : b.colliders) {
+    auto& c = colliders[ci];
+    if (!c.isVolume || !c.object || !c.objectInWorld) continue;
+    if (c.object->getActivationState() != want) c.object->forceActivationState(want);
   }
 }
 
@@ -1409,6 +1422,11 @@ void PhysicsWorld::Step(float dt) {
     Log::Error("physics: Step needs a positive time step, got " + std::to_string(dt));
     return;
   }
+  // A trigger riding on a body sleeps while the body sleeps: Bullet then skips its pairs with
+  // other still things (the floor an item lies on, walls, other sleepers), whose last contacts
+  // it keeps, and still tests it against anything awake (the player, a thrown item, a moving
+  // kinematic body). Without this every lying item's volume was tested against the floor each step.
+  for (size_t i = 0; i < m.bodies.size(); ++i) m.MatchTriggersToBodySleep(int(i));
   m.world.stepSimulation(dt, 0, dt);  // exactly one step of dt
   for (size_t i = 0; i < m.bodies.size(); ++i) {
     const auto& b = m.bodies[i];

@@ -347,7 +347,10 @@ class PhysicsWorld {
 //     kinematic and static colliders never collide.
 // A pair starts when the shapes touch or overlap and ends only when Bullet drops every contact
 // point of it (they separate beyond its contact margin), so resting, sliding and rolling
-// contacts do not flicker. Pairs of sleeping bodies stay as they are. Two colliders of the same
+// contacts do not flicker. Pairs of sleeping bodies stay as they are; a trigger attached to a
+// dynamic body sleeps with it, so its pairs with static and sleeping things stay as they are too
+// (not re-tested each step), while anything awake (a character, a moving body) is still tested
+// against it. Two colliders of the same
 // body never pair. Events come exits first (in pair order), then enters (in Bullet's order).
 //
 // Leaving the world. SetColliderEnabled(false), SetBodyEnabled(false) and DestroyCollider never

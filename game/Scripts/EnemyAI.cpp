@@ -229,12 +229,21 @@ void EnemyAI::OnFrame() {
       }
       break;
   }
+  UpdateChaseVoice();
   if (animator) {
     float speed = navMeshAgent ? navMeshAgent->speed : 0;
     float ratio = 0;
     if (navMeshAgent && speed > 0) ratio = navMeshAgent->velocity().SqrLength() / (speed * speed);
     animator->SetFloat("Speed", ratio);
   }
+}
+
+void EnemyAI::UpdateChaseVoice() {
+  AudioSource* voice = ChaseVoice.get();
+  if (!voice) return;
+  bool chasing = state == State::Chase || state == State::ChaseAfterLostSight;
+  if (chasing && !voice->isPlaying()) voice->Play();
+  if (!chasing && voice->isPlaying()) voice->Stop();
 }
 
 // ---- perception ----
@@ -392,6 +401,7 @@ void EnemyAI::Describe(ClassBuilder<EnemyAI>& c) {
       .Field("AtackCamTarget", &EnemyAI::AtackCamTarget)
       .Field("WayPointParent", &EnemyAI::WayPointParent)
       .Field("CamRotSpeed", &EnemyAI::CamRotSpeed)
+      .Field("ChaseVoice", &EnemyAI::ChaseVoice)
       .Method("PlayerUnderAttack", &EnemyAI::PlayerUnderAttack)
       .Method("OnPlayerHit", &EnemyAI::OnPlayerHit)
       .Method("OnEnemyHit", &EnemyAI::OnEnemyHit)

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/Animator.h"
+#include "platform/Audio.h"
 #include "platform/Math.h"
 #include "platform/Navigation.h"
 #include "platform/Script.h"
@@ -55,6 +56,7 @@ class EnemyAI : public Script {
   float CamRotSpeed = 20;
   Ref<SceneObject> AttackCamera;
   Ref<EnemyAI> otherEnemy;
+  Ref<AudioSource> ChaseVoice;       // a looping voice heard while the enemy chases (or homes in); optional
 
   void PlayerUnderAttack();
   void OnPlayerHit();
@@ -84,6 +86,8 @@ class EnemyAI : public Script {
   /// One log line per change of state, from the state last logged.
   void LogState(State to, const std::string& why);
   void SetAgentSpeed(float s);
+  /// The chase voice plays exactly while the enemy chases or homes in on the player.
+  void UpdateChaseVoice();
   /// The nearest hit of the ray that is not part of this enemy.
   bool Cast(Vec3 origin, Vec3 direction, float length, struct RayHit& hit) const;
   State logged_ = State::Attack;

@@ -4,6 +4,7 @@
 
 #include "Scripts/GameManager.h"
 #include "Scripts/Player.h"
+#include "platform/Animator.h"
 #include "platform/Log.h"
 
 namespace dh {
@@ -23,6 +24,7 @@ void PictureFrame::OnVolumeEnter(Collider& other) {
     Log::Info("picture frame '" + sceneObject()->path() + "' falls");
     if (Rb) Rb->SetKinematic(false);
     Isfalling = true;
+    if (auto* a = Get<Animator>()) a->SetTrigger("Fall");
   }
   if (other.HasTag("Ground") && Isfalling && !IsGrounded) {
     if (Rb) Rb->SetKinematic(true);
@@ -41,6 +43,7 @@ void PictureFrame::OnVolumeEnter(Collider& other) {
 void PictureFrame::ResetTransform() {
   transform()->SetPosition(StartPosition);
   IsGrounded = false;
+  if (auto* a = Get<Animator>()) a->SetTrigger("Hang");
 }
 
 void PictureFrame::Describe(ClassBuilder<PictureFrame>& c) {

@@ -1,7 +1,8 @@
 #pragma once
 // A noise trap: a picture on the wall that falls when the player brushes it, crashes on a
 // "Ground" floor (one noise for the enemies, at the landing point) and hangs again WaitTime
-// seconds of game time later, in the orientation it landed in.
+// seconds of game time later, in the orientation it landed in. An animator on the frame (the
+// frame rig) gets "Fall" as the frame drops and "Hang" as it is back.
 #include "platform/Audio.h"
 #include "platform/Physics.h"
 #include "platform/Registry.h"
