@@ -52,6 +52,7 @@ int WithScene(const RunOptions& run, const std::function<int(Engine&)>& play) {
       engine.RemoveSystem(&inputs);
     }
   } takeDown{engine, inputs};
+  if (run.startGame) run.startGame();
   if (!engine.OpenScene(run.scene)) return 2;
   return play(engine);
 }

@@ -20,6 +20,7 @@ struct RunOptions {
   std::string scene = "MainMenu";            // the scene to open (scenes/NAME.json)
   std::string script;                        // input script to replay (empty: none)
   void (*registerGameClasses)() = nullptr;   // the game's component classes (registered first)
+  void (*startGame)() = nullptr;             // the game's start-up: the engine is up, no scene open yet
   bool headless = false;
 
   // Headless
