@@ -47,7 +47,20 @@ int main(int argc, char** argv) {
   app.add_option("--height", run.window.height, "Window: height in pixels")->capture_default_str()->check(CLI::Range(64, 16384));
   app.add_flag("--fullscreen", run.window.fullscreen, "Window: start full screen (F11 switches)");
   app.add_flag("--no-vsync", noVsync, "Window: do not wait for the display between frames");
-  CLI11_PARSE(app, argc, argv);
+  app.set_version_flag("--version", std::string("dreadhouse ") + DREADHOUSE_VERSION, "Print the version and exit");
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForAllHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForVersion& e) {
+    return app.exit(e);
+  } catch (const CLI::ParseError& e) {
+    // One line, and the same exit code as every other input the game refuses.
+    std::cerr << "dreadhouse: " << e.what() << " (see --help)\n";
+    return 2;
+  }
 
   if (!run.headless && !run.screenshot.empty() && run.frames == 0) {
     std::cerr << "dreadhouse: --screenshot needs --frames N (the frame to capture)\n";

@@ -377,7 +377,7 @@ TEST_F(UIManagerTest, WithoutAnAdsControllerTheBreaksSkipTheirRequest) {
   EXPECT_EQ(Requests(), 0);
 }
 
-TEST_F(UIManagerTest, TheSensitivityIsTakenFromTheSliderOnlyOnResumeTheWayToTheMenuOrTheNextStart) {
+TEST_F(UIManagerTest, TheSensitivityIsTakenStoredAndAppliedAsTheSliderMoves) {
   Preferences::SetFloat("Sensitivity", 2.5f);
   Load();
   EXPECT_FLOAT_EQ(UIManager::Sensitivity, 2.5f);
@@ -388,10 +388,9 @@ TEST_F(UIManagerTest, TheSensitivityIsTakenFromTheSliderOnlyOnResumeTheWayToTheM
   slider->Drag(slider->fraction() + 0.2f);
   float moved = slider->value();
   EXPECT_GT(moved, 2.5f);
-  sim.Frames(3);
-  EXPECT_FLOAT_EQ(UIManager::Sensitivity, 2.5f) << "moving the slider does nothing by itself";
-  EXPECT_FLOAT_EQ(Preferences::GetFloat("Sensitivity"), 2.5f);
-  EXPECT_FLOAT_EQ(CameraController::LookSensitivity(), 2.5f);
+  EXPECT_FLOAT_EQ(UIManager::Sensitivity, moved) << "taken at once, while the game is still paused";
+  EXPECT_FLOAT_EQ(Preferences::GetFloat("Sensitivity"), moved) << "stored at once: closing the game now keeps it";
+  EXPECT_FLOAT_EQ(CameraController::LookSensitivity(), moved);
   ASSERT_TRUE(UI::Click(Obj("Canvas/PausePanel/ResumeBtn")));
   EXPECT_FLOAT_EQ(UIManager::Sensitivity, moved);
   EXPECT_FLOAT_EQ(Preferences::GetFloat("Sensitivity"), moved);

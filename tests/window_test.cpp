@@ -674,5 +674,15 @@ TEST(WindowProgram, WithoutADisplayItSaysSoInOneLineAndSuggestsHeadless) {
   EXPECT_NE(r.output.find("--headless"), std::string::npos) << r.output;
 }
 
+TEST(WindowProgram, ADisplayThatNamesNoServerIsAnErrorLikeNoDisplay) {
+  int n = 99;  // the usual test display, unless an X server is on it here
+  while (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n))) ++n;
+  std::string display = ":" + std::to_string(n);
+  ProgramRun r = RunGame("--scene NavTest --frames 3", "env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=" + display);
+  EXPECT_EQ(r.code, 2) << r.output;
+  EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << r.output;
+  EXPECT_NE(r.output.find("'" + display + "' cannot be opened"), std::string::npos) << r.output;
+}
+
 }  // namespace
 }  // namespace dh

@@ -9,6 +9,8 @@
 #include "platform/Log.h"
 #include "platform/Registry.h"
 #include "platform/Clock.h"
+#include "platform/UI.h"
+#include <cmath>
 
 namespace dh {
 
@@ -67,6 +69,8 @@ bool InputScript::Parse(const std::string& text, const std::string& label) {
       if (!(in >> c.value.x >> c.value.y)) return fail("expected two angles");
     } else if (c.verb == "click") {
       if (!(in >> c.text)) return fail("expected an object name");
+    } else if (c.verb == "set") {
+      if (!(in >> c.text >> c.value.x)) return fail("expected 'set OBJECT VALUE'");
     } else if (c.verb == "log") {
       std::getline(in, c.text);
       c.text.erase(0, c.text.find_first_not_of(' '));
@@ -80,6 +84,27 @@ bool InputScript::Parse(const std::string& text, const std::string& label) {
   std::stable_sort(commands_.begin(), commands_.end(), [](const Command& a, const Command& b) { return a.at < b.at; });
   Log::Info(label + ": " + std::to_string(commands_.size()) + " scripted inputs");
   return true;
+}
+
+// A player's change of a slider, toggle (0 off, anything else on) or dropdown (an option's
+// index), taken like one made with the pointer: only while the control is interactable.
+void InputScript::SetWidget(const Command& c) {
+  SceneObject* go = FindObject(c.text);
+  bool taken = false;
+  if (go) {
+    if (auto* slider = go->Get<Slider>(); slider && slider->IsInteractable()) {
+      float range = slider->maxValue() - slider->minValue();
+      slider->Drag(range != 0 ? (c.value.x - slider->minValue()) / range : 0);
+      taken = true;
+    } else if (auto* toggle = go->Get<Toggle>(); toggle && toggle->IsInteractable()) {
+      if (toggle->isOn() != (c.value.x != 0)) toggle->Click();
+      taken = true;
+    } else if (auto* list = go->Get<Dropdown>(); list && list->IsInteractable()) {
+      list->Choose(int32_t(std::lround(c.value.x)));
+      taken = true;
+    }
+  }
+  if (!taken) Log::Error(label_ + ":" + std::to_string(c.line) + ": no slider, toggle or dropdown to set on '" + c.text + "'");
 }
 
 void InputScript::Apply(const Command& c) {
@@ -110,6 +135,8 @@ void InputScript::Apply(const Command& c) {
         if (clicked) break;
       }
     if (!clicked) Log::Error(label_ + ":" + std::to_string(c.line) + ": nothing to click on '" + c.text + "'");
+  } else if (c.verb == "set") {
+    SetWidget(c);
   } else if (c.verb == "log") {
     Log::Info("script: " + c.text);
   } else if (c.verb == "quit") {

@@ -10,6 +10,8 @@
 //   at 4.5 turn 40 0          look motion (as a mouse would give it)
 //   at 5 click PauseButton    click the named object's button (the first component with a
 //                             registered Click or Press method)
+//   at 5.5 set Volume 0.5     move the named object's slider to a value, switch its toggle
+//                             (0 off, 1 on) or choose its dropdown's option (an index)
 //   at 6 log reached the door write a line to the log
 //   at 30 quit                end the run
 //
@@ -27,7 +29,7 @@ class InputScript final : public EngineSystem {
  public:
   struct Command {
     double at = 0;
-    std::string verb;  // key, hold, move, look, turn, click, log, quit
+    std::string verb;  // key, hold, move, look, turn, click, set, log, quit
     int key = 0;
     Vec2 value{};
     double duration = 0;
@@ -49,6 +51,7 @@ class InputScript final : public EngineSystem {
     int key;        // 0: the joystick
   };
   void Apply(const Command& c);
+  void SetWidget(const Command& c);
   std::vector<Command> commands_;
   std::vector<Release> releases_;
   size_t next_ = 0;

@@ -20,6 +20,7 @@
 #include "engine/core/Engine.h"
 #include "engine/setup/EngineSetup.h"
 #include "engine/setup/InputScript.h"
+#include "platform/Clock.h"
 #include "platform/Log.h"
 #include "platform/Scene.h"
 
@@ -59,10 +60,19 @@ int WithScene(const RunOptions& run, const std::function<int(Engine&)>& play) {
 // [SECTION] headless
 // =============================================================================================
 
+std::string Seconds(double s) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f", s);
+  return text;
+}
+
 int RunHeadless(const RunOptions& run) {
   return WithScene(run, [&run](Engine& engine) {
     engine.RunFor(run.seconds, run.fps);
-    Log::Info("headless run ended after " + std::to_string(run.seconds) + " s of game time");
+    // The game time that actually went by: less than asked when the game quit early (a
+    // script's quit) or stood still while paused.
+    Log::Info("headless run ended after " + Seconds(Clock::GameTime()) + " s of game time (" + Seconds(Clock::RealTime()) +
+              " s simulated)");
     return 0;
   });
 }
@@ -71,9 +81,9 @@ int RunHeadless(const RunOptions& run) {
 // [SECTION] window
 // =============================================================================================
 
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
-double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double Ms(SteadyClock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 // The value below which `q` of the sorted samples lie (nearest rank).
 double Percentile(const std::vector<double>& sorted, double q) {
@@ -84,7 +94,7 @@ double Percentile(const std::vector<double>& sorted, double q) {
 
 // When the phases of one frame began.
 struct FrameStamps {
-  Clock::time_point start, simulated, drawn, beforePresent;
+  SteadyClock::time_point start, simulated, drawn, beforePresent;
 };
 
 // The timing of a --bench-frames run. Timing starts after the warm-up (the drivers compile what
@@ -92,16 +102,16 @@ struct FrameStamps {
 // rather than the opening.
 class FrameTimer {
  public:
-  explicit FrameTimer(const RunOptions& run) : run_(run), opened_(Clock::now()) {
+  explicit FrameTimer(const RunOptions& run) : run_(run), opened_(SteadyClock::now()) {
     whole_.reserve(size_t(std::max(run.benchFrames, 0)));
   }
 
   // After a frame has been presented.
   void Record(int frame, const FrameStamps& t) {
     if (run_.benchFrames <= 0) return;
-    if (warmUp_ < 0 && std::chrono::duration<double>(Clock::now() - opened_).count() >= run_.benchAfter) warmUp_ = frame;
+    if (warmUp_ < 0 && std::chrono::duration<double>(SteadyClock::now() - opened_).count() >= run_.benchAfter) warmUp_ = frame;
     if (warmUp_ < 0 || frame <= warmUp_) return;
-    auto end = Clock::now();
+    auto end = SteadyClock::now();
     whole_.push_back(Ms(end - t.start));
     simulate_.push_back(Ms(t.simulated - t.start));
     draw_.push_back(Ms(t.drawn - t.simulated));
@@ -127,13 +137,13 @@ class FrameTimer {
 
  private:
   const RunOptions& run_;
-  Clock::time_point opened_;
+  SteadyClock::time_point opened_;
   int warmUp_ = -1;  // frames before timing began; -1 while warming up
   std::vector<double> whole_, simulate_, draw_, show_;  // ms: whole frames, and their three parts
 };
 
 // The game time of a frame: 1/60 s each with --frames, else the real time since the last one.
-float FrameStep(const RunOptions& run, Clock::time_point previous, Clock::time_point start) {
+float FrameStep(const RunOptions& run, SteadyClock::time_point previous, SteadyClock::time_point start) {
   return run.frames > 0 ? 1.0f / 60.0f : float(std::chrono::duration<double>(start - previous).count());
 }
 
@@ -166,24 +176,26 @@ bool Finished(const RunOptions& run, int frame, const FrameTimer& timer) {
 // The frame loop of a windowed run.
 int Play(Window& window, Engine& engine, const RunOptions& run) {
   FrameTimer timer(run);
-  auto previous = Clock::now();
+  auto previous = SteadyClock::now();
   int code = 0;
   for (int frame = 1;; ++frame) {
     FrameStamps t;
-    t.start = Clock::now();
+    t.start = SteadyClock::now();
     float dt = FrameStep(run, previous, t.start);
     previous = t.start;
     if (!Simulate(window, engine, dt)) break;
-    t.simulated = Clock::now();
+    t.simulated = SteadyClock::now();
     window.Render();
-    t.drawn = Clock::now();
+    t.drawn = SteadyClock::now();
     if (!CaptureIfDue(window, run, frame)) code = 1;
-    t.beforePresent = Clock::now();
+    t.beforePresent = SteadyClock::now();
     window.Present();
     timer.Record(frame, t);
     if (Finished(run, frame, timer)) break;
   }
   if (run.benchFrames > 0) timer.Report(window);
+  Log::Info("window run ended after " + Seconds(Clock::GameTime()) + " s of game time (" + Seconds(Clock::RealTime()) +
+            " s of real time)");
   return code;
 }
 

@@ -112,6 +112,17 @@ void Window::Impl::Key(const SDL_KeyboardEvent& e, bool down) {
   }
 }
 
+namespace {
+
+// The display the environment names, for messages: "the display ':0'".
+std::string DisplayName() {
+  for (const char* name : {"WAYLAND_DISPLAY", "DISPLAY"})
+    if (const char* v = std::getenv(name); v && *v) return std::string("the display '") + v + "'";
+  return "the display";
+}
+
+}  // namespace
+
 bool Window::DisplayAvailable(std::string& why) {
   auto set = [](const char* name) {
     const char* v = std::getenv(name);
@@ -143,11 +154,23 @@ bool Window::Open(const WindowOptions& o, std::string& error) {
   ForeignAllocations foreign;
   Impl& d = *impl_;
   if (!DisplayAvailable(error)) return false;
+  // Unless the environment picks a video driver, an X display is opened with SDL's X11 driver
+  // and nothing else: SDL would otherwise fall back to its offscreen driver when DISPLAY names
+  // no server, and an invisible game would run until killed.
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  bool driverAsked = asked && *asked;
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if (!driverAsked && !(wayland && *wayland)) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-    error = std::string("the display cannot be opened: ") + SDL_GetError();
+    error = DisplayName() + " cannot be opened (" + SDL_GetError() + ")";
     return false;
   }
   d.sdlStarted = true;
+  std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  if (!driverAsked && (driver == "offscreen" || driver == "dummy")) {
+    error = DisplayName() + " cannot be opened (no display server answers)";
+    return false;
+  }
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
@@ -24,7 +25,34 @@ StereoGain Spatialize(Vec3 listener, Quat rot, Vec3 source, float minDistance, f
   return {std::min(1.0f, std::cos(angle) * kRoot2) * fall, std::min(1.0f, std::sin(angle) * kRoot2) * fall};
 }
 
+namespace {
+
+// The ALSA library prints its own errors straight to the terminal, a dozen lines when there is
+// no sound card. SDL loads it at run time; the same shared library is asked here to hand them
+// to a handler that counts them instead, and the log says in one line how many there were.
+int g_alsaMessages = 0;
+
+extern "C" void CountAlsaMessage(const char*, int, const char*, int, const char*, ...) { ++g_alsaMessages; }
+
+void QuietAlsa() {
+  using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+  using SetHandler = int (*)(Handler);
+  void* lib = dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL);
+  if (!lib) return;  // no ALSA: nothing to keep quiet (the library stays loaded for SDL otherwise)
+  if (auto set = reinterpret_cast<SetHandler>(dlsym(lib, "snd_lib_error_set_handler"))) set(&CountAlsaMessage);
+}
+
+}  // namespace
+
 std::unique_ptr<MixerBackend> MixerBackend::Open() {
+  QuietAlsa();
+  struct ReportAlsa {
+    ~ReportAlsa() {
+      if (g_alsaMessages > 0)
+        Log::Info("sound: the ALSA library reported " + std::to_string(g_alsaMessages) + " errors while the device was looked for");
+      g_alsaMessages = 0;
+    }
+  } reportAlsa;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     Log::Info(std::string("sound: no audio device (") + SDL_GetError() + "); the game plays silently");
     return nullptr;
