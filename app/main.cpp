@@ -13,10 +13,18 @@
 
 namespace {
 
+// Where scenes/ and assets/ are: $DREADHOUSE_ROOT; beside an installed program
+// (bin/../share/dreadhouse); the current folder when it holds scenes/; else the source tree
+// this program was built from.
 std::string DefaultRoot() {
   namespace fs = std::filesystem;
   if (const char* env = std::getenv("DREADHOUSE_ROOT"); env && *env) return env;
   std::error_code ec;
+  fs::path self = fs::read_symlink("/proc/self/exe", ec);
+  if (!ec) {
+    fs::path installed = (self.parent_path() / DREADHOUSE_DATA_FROM_BIN).lexically_normal();
+    if (fs::is_directory(installed / "scenes", ec)) return installed.string();
+  }
   if (fs::is_directory("scenes", ec)) return ".";
   return DREADHOUSE_SOURCE_ROOT;
 }

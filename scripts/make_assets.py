@@ -193,7 +193,120 @@ def meshes():
         f.write("\n".join(lines + faces) + "\n")
 
 
+# ---- pictures: the program's icon and the on-screen controls --------------------------------
+# Drawn as shapes in a unit square (x right, y down, 0..1), each pixel supersampled 4x4 so the
+# edges are smooth; the layers are painted in order over a transparent background.
+
+def raster(path, size, layers, samples=4):
+    full = os.path.join(ROOT, path)
+    os.makedirs(os.path.dirname(full), exist_ok=True)
+    offsets = [(i + 0.5) / samples for i in range(samples)]
+    n = samples * samples
+    rows = []
+    for py in range(size):
+        row = bytearray(b"\x00")
+        for px in range(size):
+            acc = [0.0, 0.0, 0.0, 0.0]
+            for oy in offsets:
+                for ox in offsets:
+                    x, y = (px + ox) / size, (py + oy) / size
+                    r = g = b = a = 0.0
+                    for inside, colour in layers:
+                        if inside(x, y):
+                            c = colour(x, y) if callable(colour) else colour
+                            ca = c[3] / 255.0
+                            r, g, b = r * (1 - ca) + c[0] * ca, g * (1 - ca) + c[1] * ca, b * (1 - ca) + c[2] * ca
+                            a = a + ca * (1 - a)
+                    acc[0] += r * a
+                    acc[1] += g * a
+                    acc[2] += b * a
+                    acc[3] += a
+            a = acc[3] / n
+            if a > 0:
+                row += bytes((clamp(acc[0] / acc[3]), clamp(acc[1] / acc[3]), clamp(acc[2] / acc[3]), clamp(a * 255 + 0.5)))
+            else:
+                row += b"\x00\x00\x00\x00"
+        rows.append(bytes(row))
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+
+    png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0))
+    png += chunk(b"IDAT", zlib.compress(b"".join(rows), 9)) + chunk(b"IEND", b"")
+    with open(full, "wb") as f:
+        f.write(png)
+
+
+def disc(cx, cy, r):
+    return lambda x, y: (x - cx) ** 2 + (y - cy) ** 2 <= r * r
+
+
+def ring(cx, cy, r0, r1):
+    return lambda x, y: r0 * r0 <= (x - cx) ** 2 + (y - cy) ** 2 <= r1 * r1
+
+
+def box(x0, y0, x1, y1):
+    return lambda x, y: x0 <= x <= x1 and y0 <= y <= y1
+
+
+def rounded(x0, y0, x1, y1, r):
+    def inside(x, y):
+        if not (x0 <= x <= x1 and y0 <= y <= y1):
+            return False
+        cx, cy = min(max(x, x0 + r), x1 - r), min(max(y, y0 + r), y1 - r)
+        return (x - cx) ** 2 + (y - cy) ** 2 <= r * r
+    return inside
+
+
+def polygon(*pts):
+    def inside(x, y):
+        c = False
+        j = len(pts) - 1
+        for i in range(len(pts)):
+            (xi, yi), (xj, yj) = pts[i], pts[j]
+            if (yi > y) != (yj > y) and x < (xj - xi) * (y - yi) / (yj - yi) + xi:
+                c = not c
+            j = i
+        return c
+    return inside
+
+
+def segment(x0, y0, x1, y1, w):
+    def inside(x, y):
+        dx, dy = x1 - x0, y1 - y0
+        t = max(0.0, min(1.0, ((x - x0) * dx + (y - y0) * dy) / (dx * dx + dy * dy)))
+        return (x - x0 - t * dx) ** 2 + (y - y0 - t * dy) ** 2 <= (w / 2) ** 2
+    return inside
+
+
+def union(*shapes):
+    return lambda x, y: any(s(x, y) for s in shapes)
+
+
+def minus(a, b):
+    return lambda x, y: a(x, y) and not b(x, y)
+
+
+def app_icon():
+    """The program's icon: a dark house under a pale moon, one window lit."""
+    sky = lambda x, y: (clamp(40 - 30 * y), clamp(30 - 20 * y), clamp(70 - 40 * y), 255)
+    house = union(polygon((0.2, 0.5), (0.5, 0.26), (0.8, 0.5)), box(0.26, 0.48, 0.74, 0.86), box(0.64, 0.3, 0.7, 0.45))
+    raster("Icons/dreadhouse.png", 256, [
+        (rounded(0.04, 0.04, 0.96, 0.96, 0.16), sky),
+        (disc(0.72, 0.24, 0.13), (226, 222, 196, 255)),
+        (disc(0.77, 0.21, 0.11), lambda x, y: sky(x, y)),
+        (minus(box(0.04, 0.84, 0.96, 0.96), lambda x, y: y > 0.8 and not rounded(0.04, 0.04, 0.96, 0.96, 0.16)(x, y)),
+         (12, 10, 16, 255)),
+        (house, (10, 8, 12, 255)),
+        (box(0.34, 0.56, 0.45, 0.68), (255, 178, 60, 255)),
+        (box(0.39, 0.56, 0.40, 0.68), (10, 8, 12, 255)),
+        (box(0.34, 0.615, 0.45, 0.625), (10, 8, 12, 255)),
+        (box(0.55, 0.64, 0.66, 0.86), (40, 30, 28, 255)),
+    ])
+
+
 if __name__ == "__main__":
     sounds()
     textures()
     meshes()
+    app_icon()
