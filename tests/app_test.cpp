@@ -155,7 +155,7 @@ TEST_F(AppTest, AfterAScriptedQuitTheLastLineGivesTheGameTimeRun) {
 TEST_F(AppTest, ASensitivityChangedInThePausePanelSurvivesSigtermAtOnce) {
   dh::test::Sim sim;  // reads the store back as the next start would
   std::string script = (fs::path(root.path()) / "pause.txt").string();
-  std::ofstream(script) << "at 4 click PauseBtn\nat 4.5 set SensitivitySlider 3.5\nat 4.6 log changed\n";
+  std::ofstream(script) << "at 4 click PauseBtn\nat 4.2 click SettingsBtn\nat 4.5 set SensitivitySlider 3.5\nat 4.6 log changed\n";
   std::string out = RunUntilThenTerminate("--headless --scene CoreTest --seconds 100000 --data-dir '" + sim.dataDir() +
                                               "' --script '" + script + "'",
                                           "script: changed");

@@ -90,7 +90,7 @@ class UIManagerTest : public ::testing::Test {
     ASSERT_NE(ui, nullptr);
     fader = Obj("Canvas/FadeScreen")->Get<FadeScreen>();
     fadeImage = Obj("Canvas/FadeScreen")->Get<Image>();
-    slider = Obj("Canvas/PausePanel/SensitivitySlider")->Get<Slider>();
+    slider = Obj("SettingsPanel/Window/SensitivityRow/SensitivitySlider")->Get<Slider>();
     body = Obj("Player")->Get<Collider>();
     title = Obj("Canvas/DayCounterPanel/DayCounterText")->Get<Text>();
     ASSERT_TRUE(fader && fadeImage && slider && body && title);
@@ -384,7 +384,8 @@ TEST_F(UIManagerTest, TheSensitivityIsTakenStoredAndAppliedAsTheSliderMoves) {
   EXPECT_FLOAT_EQ(slider->value(), 2.5f);
   EXPECT_FLOAT_EQ(CameraController::LookSensitivity(), 2.5f) << "the look rate follows the game's sensitivity";
 
-  ASSERT_TRUE(UI::Click(Obj("Canvas/PauseBtn")));  // the slider is on the pause panel
+  ASSERT_TRUE(UI::Click(Obj("Canvas/PauseBtn")));
+  ASSERT_TRUE(UI::Click(Obj("Canvas/PausePanel/SettingsBtn")));  // the slider is on the settings panel
   slider->Drag(slider->fraction() + 0.2f);
   float moved = slider->value();
   EXPECT_GT(moved, 2.5f);

@@ -23,6 +23,7 @@
 #include "platform/Clock.h"
 #include "platform/UI.h"
 #include "support/Sim.h"
+#include "platform/Stores.h"
 #include "support/Xvfb.h"
 
 namespace dh {
@@ -656,6 +657,22 @@ TEST_F(WindowTest, TheProgramWritesTheScreenshotOfItsLastFrame) {
   for (size_t i = 0; i < shot.pixels().size(); i += 4)
     colours.insert(uint32_t(shot.pixels()[i]) << 16 | uint32_t(shot.pixels()[i + 1]) << 8 | shot.pixels()[i + 2]);
   EXPECT_GT(colours.size(), 200u);
+}
+
+TEST_F(WindowTest, TheStoredFullScreenSettingOpensTheWindowFullScreen) {
+  test::TempDir out;
+  std::string file = out.path() + "/full.png";
+  Preferences::SetInt("Fullscreen", 1);
+  Stores::Close();
+  ProgramRun r = RunGame("--scene NavTest --width 640 --height 360 --frames 5 --screenshot '" + file + "' --data-dir '" +
+                         sim.dataDir() + "'");
+  ASSERT_EQ(r.code, 0) << r.output;
+  std::ifstream in(file, std::ios::binary);
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+  Texture shot;
+  ASSERT_TRUE(shot.Decode(bytes)) << "not a PNG";
+  EXPECT_EQ(shot.width(), 1280) << "the whole 1280x720 screen, not the 640x360 asked for";
+  EXPECT_EQ(shot.height(), 720);
 }
 
 TEST_F(WindowTest, TheProgramTimesFramesAndPrintsPercentiles) {

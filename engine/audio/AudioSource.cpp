@@ -22,6 +22,7 @@ uint64_t AudioSource::StartVoice(const std::shared_ptr<AudioClip>& c, float volu
   d.loop = oneShot ? false : loop;
   d.oneShot = oneShot;
   d.spatial = spatial;
+  d.music = d.loop && !spatial;
   d.position = transform()->position();
   d.minDistance = minDistance;
   d.maxDistance = maxDistance;

@@ -9,6 +9,8 @@
 #include "engine/physics/PhysicsScene.h"
 #include "engine/render/RenderClasses.h"
 #include "engine/services/AdService.h"
+#include "engine/setup/PlayerSettings.h"
+#include "engine/setup/SettingsPanel.h"
 #include "engine/ui/UiClasses.h"
 
 namespace dh {
@@ -25,6 +27,7 @@ void RegisterAllEngineClasses() {
   RegisterAudioClasses();
   RegisterAnimClasses();
   RegisterRenderClasses();  // after the core: its sprite loader decodes the pictures
+  RegisterSettingsClasses();
 }
 
 EngineServices::EngineServices(Engine& engine)
@@ -32,7 +35,8 @@ EngineServices::EngineServices(Engine& engine)
       physics_(std::make_unique<PhysicsScene>()),
       navigation_(std::make_unique<NavigationSystem>()),
       render_(std::make_unique<render::RenderSystem>()),
-      listener_(std::make_unique<audio::ListenerSystem>()) {
+      listener_(std::make_unique<audio::ListenerSystem>()),
+      settings_(std::make_unique<settings::SettingsSystem>()) {
   RegisterAllEngineClasses();
   engine_.AddSystem(physics_.get());
   engine_.AddSystem(navigation_.get());
@@ -40,6 +44,7 @@ EngineServices::EngineServices(Engine& engine)
   ResetKeyShortcuts();
   engine_.AddSystem(render_.get());
   engine_.AddSystem(listener_.get());
+  engine_.AddSystem(settings_.get());
   ads::AttachService(engine_);
 }
 
@@ -47,6 +52,7 @@ EngineServices::~EngineServices() {
   // The scene goes first, while the systems can still take its components out.
   engine_.Shutdown();
   ads::DetachService(engine_);
+  engine_.RemoveSystem(settings_.get());
   engine_.RemoveSystem(listener_.get());
   engine_.RemoveSystem(render_.get());
   engine_.RemoveSystem(navigation_.get());

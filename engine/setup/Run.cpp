@@ -20,6 +20,7 @@
 #include "engine/core/Engine.h"
 #include "engine/setup/EngineSetup.h"
 #include "engine/setup/InputScript.h"
+#include "engine/setup/PlayerSettings.h"
 #include "platform/Clock.h"
 #include "platform/Log.h"
 #include "platform/Scene.h"
@@ -39,6 +40,7 @@ int WithScene(const RunOptions& run, const std::function<int(Engine&)>& play) {
   if (run.registerGameClasses) run.registerGameClasses();
   Engine engine(EngineConfig{run.root, run.headless});
   EngineServices services(engine);
+  settings::Load();  // the player's settings, in effect before the scene wakes
   InputScript inputs;
   if (!run.script.empty()) {
     if (!inputs.Load(run.script)) return 2;
@@ -203,12 +205,31 @@ int Play(Window& window, Engine& engine, const RunOptions& run) {
 int RunInWindow(const RunOptions& run) {
   Window window;
   WindowOptions options = run.window;
-  if (run.benchFrames > 0) options.vsync = false;  // time the work, not the display's refresh
+  settings::Load();
+  const settings::Values stored = settings::Current();
+  options.fullscreen = options.fullscreen || stored.fullscreen;  // --fullscreen for this run
+  options.vsync = options.vsync && stored.vsync;                 // --no-vsync for this run
+  bool timing = run.benchFrames > 0;
+  if (timing) options.vsync = false;  // time the work, not the display's refresh
   std::string error;
   if (!window.Open(options, error)) {
     std::cerr << "dreadhouse: " << error << "; run with --headless to play without a window\n";
     return 2;
   }
+  // A change of the settings reaches the window (what it was opened with counts as no change);
+  // F11 is a change of the setting.
+  struct Display {
+    bool fullscreen, vsync;
+  } last{stored.fullscreen, stored.vsync};
+  settings::SetDisplayHandler([&window, &last, timing](bool fullscreen, bool vsync) {
+    if (fullscreen != last.fullscreen) window.SetFullscreen(fullscreen);
+    if (vsync != last.vsync) window.SetVsync(vsync && !timing);
+    last = {fullscreen, vsync};
+  });
+  window.SetFullscreenHandler([](bool on) { settings::SetFullscreen(on); });
+  struct Unhook {
+    ~Unhook() { settings::SetDisplayHandler(nullptr); }
+  } unhook;
   if (std::unique_ptr<audio::MixerBackend> device = audio::MixerBackend::Open()) audio::SetBackend(std::move(device));
   int code = WithScene(run, [&](Engine& engine) { return Play(window, engine, run); });
   audio::SetBackend(nullptr);  // the scene has stopped every voice

@@ -39,6 +39,7 @@ struct Window::Impl {
   bool captured = false;
   bool closing = false;
   long frames = 0;         // presented so far
+  std::function<void(bool)> onFullscreen;  // F11
 
   void Capture(bool on) {
     if (on == captured) return;
@@ -95,6 +96,7 @@ void Window::Impl::Key(const SDL_KeyboardEvent& e, bool down) {
     if (down) {
       bool on = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
       SDL_SetWindowFullscreen(window, on ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+      if (onFullscreen) onFullscreen(!on);
     }
     return;
   }
@@ -332,6 +334,7 @@ void Window::SetVsync(bool on) {
   if (SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);  // adaptive when the driver has it
 }
 
+void Window::SetFullscreenHandler(std::function<void(bool)> handler) { impl_->onFullscreen = std::move(handler); }
 void Window::SetFullscreen(bool on) { SDL_SetWindowFullscreen(impl_->window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0); }
 bool Window::fullscreen() const { return (SDL_GetWindowFlags(impl_->window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0; }
 

@@ -17,6 +17,7 @@
 // (WidgetScreen::PanelWantsPointer), in a scene with no enabled CameraController to look with,
 // or while the window is not focused.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -64,6 +65,9 @@ class Window {
   /// Writes the frame last drawn as a PNG file; false with `error`.
   bool SaveScreenshot(const std::string& path, std::string& error) const;
 
+  /// Called when the player switches full screen with F11 (the new state); without one, F11
+  /// switches the window alone.
+  void SetFullscreenHandler(std::function<void(bool)> handler);
   void SetVsync(bool on);
   void SetFullscreen(bool on);
   bool fullscreen() const;

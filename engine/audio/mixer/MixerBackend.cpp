@@ -117,7 +117,7 @@ bool MixerBackend::Owns(VoiceId id, const Voice& v) const {
 
 void MixerBackend::Apply(Voice& v) {
   v.gain = v.spatial ? Spatialize(listener_, listenerRotation_, v.position, v.minDistance, v.maxDistance) : StereoGain{};
-  float volume = v.muted ? 0.0f : std::clamp(v.volume, 0.0f, 1.0f);
+  float volume = v.muted ? 0.0f : std::clamp(v.volume, 0.0f, 1.0f) * Mix().For(v.music);
   Mix_Volume(v.channel, int(std::lround(volume * MIX_MAX_VOLUME)));
   Mix_SetPanning(v.channel, Uint8(std::lround(v.gain.left * 255)), Uint8(std::lround(v.gain.right * 255)));
 }
@@ -142,6 +142,7 @@ VoiceId MixerBackend::Start(const VoiceDesc& d) {
   v.volume = d.volume;
   v.muted = d.muted;
   v.spatial = d.spatial;
+  v.music = d.music;
   v.position = d.position;
   v.minDistance = d.minDistance;
   v.maxDistance = d.maxDistance;
@@ -184,6 +185,11 @@ void MixerBackend::SetListener(Vec3 position, Quat rotation) {
     if (v.spatial && Owns(id, v)) Apply(v);
 }
 
+void MixerBackend::MixChanged() {
+  for (auto& [id, v] : voices_)
+    if (Owns(id, v)) Apply(v);
+}
+
 int MixerBackend::playingVoices() const {
   int n = 0;
   for (const auto& [id, v] : voices_) n += IsPlaying(id) ? 1 : 0;
@@ -193,7 +199,7 @@ int MixerBackend::playingVoices() const {
 bool MixerBackend::GainsOf(VoiceId id, float& volume, StereoGain& gain) const {
   if (!IsPlaying(id)) return false;
   const Voice& v = voices_.at(id);
-  volume = v.muted ? 0.0f : v.volume;
+  volume = v.muted ? 0.0f : std::clamp(v.volume, 0.0f, 1.0f) * Mix().For(v.music);
   gain = v.gain;
   return true;
 }
