@@ -305,8 +305,54 @@ def app_icon():
     ])
 
 
+WHITE = (242, 242, 246, 255)
+FACE = (18, 18, 24, 190)
+
+
+def button(path, glyph, size=128, face=FACE, ink=WHITE):
+    """An on-screen control: a white glyph on a dark translucent disc with a light rim."""
+    raster(path, size, [(disc(0.5, 0.5, 0.48), face), (ring(0.5, 0.5, 0.445, 0.48), (230, 230, 236, 220)), (glyph, ink)])
+
+
+def controls():
+    button("Icons/Pause.png", union(rounded(0.35, 0.3, 0.45, 0.7, 0.025), rounded(0.55, 0.3, 0.65, 0.7, 0.025)))
+    hand = union(rounded(0.37, 0.47, 0.67, 0.76, 0.09),
+                 segment(0.41, 0.3, 0.41, 0.55, 0.075), segment(0.485, 0.25, 0.485, 0.55, 0.075),
+                 segment(0.56, 0.27, 0.56, 0.55, 0.075), segment(0.63, 0.33, 0.63, 0.55, 0.07),
+                 segment(0.38, 0.64, 0.27, 0.5, 0.08))
+    button("Icons/Interact.png", hand)
+    raster("Icons/InteractHand.png", 96, [(disc(0.5, 0.5, 0.46), (10, 10, 14, 150)), (hand, WHITE)])
+    button("Icons/Drop.png", union(segment(0.5, 0.24, 0.5, 0.52, 0.1), polygon((0.33, 0.5), (0.67, 0.5), (0.5, 0.68)),
+                                   rounded(0.28, 0.73, 0.72, 0.79, 0.02)))
+    button("Icons/Shoot.png", union(ring(0.5, 0.5, 0.17, 0.22), segment(0.5, 0.2, 0.5, 0.36, 0.055), segment(0.5, 0.64, 0.5, 0.8, 0.055),
+                                    segment(0.2, 0.5, 0.36, 0.5, 0.055), segment(0.64, 0.5, 0.8, 0.5, 0.055), disc(0.5, 0.5, 0.04)))
+    door = minus(box(0.5, 0.24, 0.74, 0.76), box(0.55, 0.29, 0.69, 0.76))
+    button("Icons/GetIn.png", union(door, segment(0.22, 0.52, 0.46, 0.52, 0.08), polygon((0.44, 0.4), (0.44, 0.64), (0.6, 0.52))))
+    button("Icons/GetOut.png", union(door, segment(0.3, 0.52, 0.6, 0.52, 0.08), polygon((0.34, 0.4), (0.34, 0.64), (0.18, 0.52))))
+    button("Icons/StartEngine.png", union(ring(0.34, 0.5, 0.07, 0.15), box(0.47, 0.46, 0.8, 0.54), box(0.66, 0.54, 0.71, 0.63),
+                                          box(0.74, 0.54, 0.79, 0.66)))
+    rails = union(segment(0.37, 0.22, 0.37, 0.78, 0.06), segment(0.63, 0.22, 0.63, 0.78, 0.06))
+    button("Icons/Ladder.png", union(rails, *[segment(0.37, y, 0.63, y, 0.05) for y in (0.32, 0.45, 0.58, 0.71)]))
+    # The crouch button's two pictures: standing and crouching.
+    standing = union(disc(0.5, 0.24, 0.075), segment(0.5, 0.34, 0.5, 0.56, 0.1), segment(0.47, 0.56, 0.42, 0.79, 0.075),
+                     segment(0.53, 0.56, 0.58, 0.79, 0.075), segment(0.47, 0.37, 0.38, 0.55, 0.06), segment(0.53, 0.37, 0.62, 0.55, 0.06))
+    crouching = union(disc(0.55, 0.4, 0.075), segment(0.5, 0.49, 0.42, 0.64, 0.1), segment(0.42, 0.64, 0.6, 0.66, 0.08),
+                      segment(0.6, 0.66, 0.58, 0.79, 0.075), segment(0.5, 0.52, 0.62, 0.6, 0.06))
+    button("UI/Standing.png", standing)
+    button("UI/Crouching.png", crouching)
+    raster("Icons/Notification.png", 96, [(disc(0.5, 0.5, 0.46), (200, 40, 40, 240)),
+                                          (union(rounded(0.44, 0.2, 0.56, 0.6, 0.05), disc(0.5, 0.74, 0.065)), WHITE)])
+    heli = union(lambda x, y: ((x - 0.42) / 0.2) ** 2 + ((y - 0.52) / 0.13) ** 2 <= 1, box(0.55, 0.48, 0.84, 0.53),
+                 box(0.8, 0.4, 0.84, 0.53), box(0.15, 0.3, 0.7, 0.33), box(0.41, 0.3, 0.44, 0.4),
+                 box(0.28, 0.7, 0.58, 0.73), box(0.34, 0.62, 0.36, 0.71), box(0.48, 0.62, 0.5, 0.71))
+    button("Icons/Helicopter.png", heli)
+    # The crosshair: a small light dot with a dark rim, readable on light and dark walls.
+    raster("Icons/Dot.png", 16, [(disc(0.5, 0.5, 0.45), (0, 0, 0, 150)), (disc(0.5, 0.5, 0.28), (250, 250, 250, 235))])
+
+
 if __name__ == "__main__":
     sounds()
     textures()
     meshes()
     app_icon()
+    controls()

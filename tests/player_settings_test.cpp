@@ -37,7 +37,7 @@ float Stored(const char* key) {
   return std::isnan(f) ? float(Preferences::GetInt(key, -99)) : f;
 }
 
-std::string Row(const std::string& row, const std::string& widget) { return "SettingsPanel/Window/" + row + "/" + widget; }
+std::string Row(const std::string& row, const std::string& widget) { return "SettingsPanel/Panel/Window/" + row + "/" + widget; }
 
 class PlayerSettingsTest : public ::testing::Test {
  protected:
@@ -56,7 +56,7 @@ class PlayerSettingsTest : public ::testing::Test {
   }
   void Open() {
     ASSERT_TRUE(sim.Load(kScene, "Settings.json")) << sim.lastError();
-    Obj("SettingsPanel")->SetActivated(true);
+    Obj("SettingsPanel/Panel")->SetActivated(true);
     sim.Frame();
   }
   // A restart: the store is opened afresh, the settings are read and the scene loads again.
@@ -82,7 +82,7 @@ TEST_F(PlayerSettingsTest, TheFirstStartHasTheDefaultsInEffectAndOnThePanel) {
   EXPECT_FALSE(Obj(Row("FullscreenRow", "FullscreenToggle"))->Get<Toggle>()->isOn());
   EXPECT_TRUE(Obj(Row("VsyncRow", "VsyncToggle"))->Get<Toggle>()->isOn());
   EXPECT_EQ(Obj(Row("TouchControlsRow", "TouchControlsDropdown"))->Get<Dropdown>()->selectedText(), "Automatic");
-  EXPECT_EQ(Obj("SettingsPanel/Window/MasterVolumeRow/Value")->Get<Text>()->text, "100%");
+  EXPECT_EQ(Obj("SettingsPanel/Panel/Window/MasterVolumeRow/Value")->Get<Text>()->text, "100%");
 }
 
 TEST_F(PlayerSettingsTest, EachSettingIsStoredAtOnceAppliedAtOnceAndAgainAtTheNextStart) {
@@ -152,7 +152,7 @@ TEST_F(PlayerSettingsTest, EachSettingIsStoredAtOnceAppliedAtOnceAndAgainAtTheNe
     EXPECT_TRUE(c.applied()) << c.what << ", after the restart";
     EXPECT_TRUE(c.shown()) << c.what << ", on the panel after the restart";
   }
-  EXPECT_EQ(Obj("SettingsPanel/Window/FieldOfViewRow/Value")->Get<Text>()->text, "85\xC2\xB0");
+  EXPECT_EQ(Obj("SettingsPanel/Panel/Window/FieldOfViewRow/Value")->Get<Text>()->text, "85\xC2\xB0");
 }
 
 TEST_F(PlayerSettingsTest, StoredValuesOutOfRangeAreLimitedAndUnreadableOnesReadAsDefaults) {

@@ -90,7 +90,7 @@ class UIManagerTest : public ::testing::Test {
     ASSERT_NE(ui, nullptr);
     fader = Obj("Canvas/FadeScreen")->Get<FadeScreen>();
     fadeImage = Obj("Canvas/FadeScreen")->Get<Image>();
-    slider = Obj("SettingsPanel/Window/SensitivityRow/SensitivitySlider")->Get<Slider>();
+    slider = Obj("SettingsPanel/Panel/Window/SensitivityRow/SensitivitySlider")->Get<Slider>();
     body = Obj("Player")->Get<Collider>();
     title = Obj("Canvas/DayCounterPanel/DayCounterText")->Get<Text>();
     ASSERT_TRUE(fader && fadeImage && slider && body && title);

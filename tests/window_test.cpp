@@ -15,6 +15,7 @@
 #include "engine/render/GlRenderer.h"
 #include "engine/window/Window.h"
 #include "engine/ui/screen/WidgetScreen.h"
+#include "Scripts/Player.h"
 #include "Scripts/UIManager.h"
 #include "platform/Ads.h"
 #include "platform/Character.h"
@@ -24,6 +25,7 @@
 #include "platform/UI.h"
 #include "support/Sim.h"
 #include "platform/Stores.h"
+#include "engine/ui/TouchMode.h"
 #include "support/Xvfb.h"
 
 namespace dh {
@@ -89,6 +91,13 @@ class WindowTest : public ::testing::Test {
   }
   void SetUp() override {
     if (!g_server->running()) GTEST_SKIP() << g_server->why();
+    // These tests press the on-screen touch controls with the mouse: they show whatever the
+    // last input was (the key hints in their place have tests of their own).
+    ui::SetTouchControlsMode(ui::TouchControlsMode::Always);
+  }
+  void TearDown() override {
+    ui::SetTouchControlsMode(ui::TouchControlsMode::Auto);
+    ui::NoteInputFromTouch(false);
   }
   void Open(int width = 1280, int height = 720) {
     WindowOptions o;
@@ -569,6 +578,133 @@ TEST_F(CoreTestWindow, TheFaderCoversTheScreenDuringACaptureAndClearsAfterTheFad
   EXPECT_GT(Lit(after), lit / 2) << "the fader has cleared";
   EXPECT_LT(fader->color.a, 0.02f);
   EXPECT_FALSE(Widget("DayCounterPanel")->activeInTree());
+}
+
+// ---- a desktop player's screen: key hints in place of the touch controls, the settings ----
+
+// The key hint drawn for a touch button's object in the last frame ("" when there is none).
+std::string HintFor(const ui::WidgetScreen& screen, const SceneObject* button, Rect* where = nullptr) {
+  for (const auto& h : screen.keyHints())
+    if (h.object.get() == button) {
+      if (where) *where = h.pixels;
+      return h.text;
+    }
+  return "";
+}
+
+TEST_F(CoreTestWindow, KeyHintsShowWhereTheGameShowsAButtonAndGoWhereItHidesIt) {
+  ui::SetTouchControlsMode(ui::TouchControlsMode::Auto);  // a desktop that has not been touched
+  Open();
+  LoadCoreTest();
+  Run(5);  // the controls show after the fade-in
+  Frame start = Grab();
+  SceneObject* crouch = Widget("TouchControls/CrouchBtn");
+  SceneObject* interact = Widget("TouchControls/InteractBtn");
+  SceneObject* drop = Widget("TouchControls/DropBtn");
+  ASSERT_TRUE(crouch->activeInTree());
+  Rect hint, button;
+  EXPECT_EQ(HintFor(window.widgets(), crouch, &hint), "C  Crouch");
+  ASSERT_TRUE(window.widgets().PixelRectOf(crouch, button));
+  EXPECT_NEAR(hint.center().x, button.center().x, 1) << "the hint sits where the button would be";
+  EXPECT_NEAR(hint.center().y, button.center().y, 1);
+  auto cap = [](Rgb c) { return c.r > 200 && c.g > 200 && c.b > 200; };
+  EXPECT_GT(start.Count(int(hint.x), int(hint.y), int(hint.x + hint.width), int(hint.y + hint.height), cap), 100)
+      << "the key cap and its words are drawn";
+  EXPECT_FALSE(interact->activeInTree());
+  EXPECT_EQ(HintFor(window.widgets(), interact), "") << "no hint for a button the game hides";
+
+  FindAll<CameraController>().at(0)->SetLookAngles(47, 0);  // the key lies ahead on the floor
+  Run(0.2f);
+  Frame looking = Grab();
+  ASSERT_TRUE(interact->activeInTree()) << "the game shows the interact button";
+  EXPECT_EQ(HintFor(window.widgets(), interact), "E  Take");
+  Keep(looking, "CoreTest-key-hints");
+
+  sim.PressKey(Keys::E);
+  Run(0.5f);
+  FindAll<CameraController>().at(0)->SetLookAngles(0, 90);  // away from everything
+  Run(0.2f);
+  Grab();
+  EXPECT_EQ(HintFor(window.widgets(), interact), "") << "looking away hides it again";
+  ASSERT_TRUE(drop->activeInTree()) << "an item in hand shows the drop button";
+  EXPECT_EQ(HintFor(window.widgets(), drop), "Q  Drop");
+}
+
+TEST_F(CoreTestWindow, ATouchSwitchesToTheTouchControlsAndAKeyPressBackToTheHints) {
+  ui::SetTouchControlsMode(ui::TouchControlsMode::Auto);
+  Open();
+  LoadCoreTest();
+  Run(5);
+  Grab();
+  SceneObject* crouch = Widget("TouchControls/CrouchBtn");
+  ASSERT_EQ(HintFor(window.widgets(), crouch), "C  Crouch");
+  Rect button;
+  ASSERT_TRUE(window.widgets().PixelRectOf(crouch, button));
+
+  // A finger on the crouch button: the touch controls show at once and take that very touch.
+  Vec2 at = button.center();
+  window.SimulateFinger(3, at.x / 1280, at.y / 720, true);
+  Frames(1);
+  EXPECT_TRUE(ui::TouchControlsShown());
+  EXPECT_TRUE(Keys::Held(Keys::C) || Keys::Pressed(Keys::C) || FindAll<Player>().at(0)->IsCrouching) << "the touch crouched";
+  window.SimulateFinger(3, at.x / 1280, at.y / 720, false);
+  Frame touched = Grab();
+  EXPECT_TRUE(window.widgets().keyHints().empty());
+  EXPECT_GT(touched.Count(int(button.x), int(button.y), int(button.x + button.width), int(button.y + button.height),
+                          [](Rgb c) { return c.r > 170 && c.g > 170 && c.b > 170; }),
+            150)
+      << "the button's picture (a light figure) is drawn";
+
+  window.SimulateKey('w', true);
+  window.SimulateKey('w', false);
+  Frames(1);
+  Grab();
+  EXPECT_FALSE(ui::TouchControlsShown());
+  EXPECT_EQ(HintFor(window.widgets(), crouch), "C  Crouch") << "a key press brings the hints back";
+
+  ui::SetTouchControlsMode(ui::TouchControlsMode::Always);  // the setting wins over the last input
+  Grab();
+  EXPECT_TRUE(window.widgets().keyHints().empty());
+  ui::SetTouchControlsMode(ui::TouchControlsMode::Never);
+  window.SimulateFinger(4, 0.5f, 0.5f, true);
+  window.SimulateFinger(4, 0.5f, 0.5f, false);
+  Frames(1);
+  Grab();
+  EXPECT_EQ(HintFor(window.widgets(), crouch), "C  Crouch") << "never: a touch changes nothing";
+}
+
+TEST_F(CoreTestWindow, TheSettingsPanelOpensFromThePauseMenuAndAClickOnItIsStored) {
+  Open();
+  LoadCoreTest();
+  Run(5);
+  ASSERT_TRUE(UI::Click(Widget("PauseBtn")));
+  Frames(1);
+  Rect settingsButton;
+  Grab();
+  ASSERT_TRUE(window.widgets().PixelRectOf(Widget("PausePanel/SettingsBtn"), settingsButton));
+  Vec2 at = settingsButton.center();
+  window.SimulateMouseButton(int(at.x), int(at.y), true);
+  window.SimulateMouseButton(int(at.x), int(at.y), false);
+  Frames(1);
+  SceneObject* panel = FindObject("SettingsPanel")->transform()->Find("Panel")->sceneObject();
+  ASSERT_TRUE(panel && panel->activeInTree()) << "the Settings button opens the panel";
+  Frame shown = Grab();
+  Keep(shown, "SettingsPanel");
+  Rect toggle;
+  SceneObject* invert = FindObject("InvertLookToggle");
+  ASSERT_TRUE(window.widgets().PixelRectOf(invert, toggle));
+  window.SimulateMouseButton(int(toggle.x + 10), int(toggle.center().y), true);
+  window.SimulateMouseButton(int(toggle.x + 10), int(toggle.center().y), false);
+  Frames(1);
+  EXPECT_TRUE(invert->Get<Toggle>()->isOn());
+  EXPECT_EQ(Preferences::GetInt("InvertLook"), 1) << "stored at once";
+  EXPECT_TRUE(CameraController::InvertLook()) << "applied at once";
+  CameraController::SetInvertLook(false);
+  window.SimulateKey(Keys::Escape, true);
+  window.SimulateKey(Keys::Escape, false);
+  Frames(1);
+  EXPECT_FALSE(panel->activeInTree()) << "Escape closes the settings first";
+  EXPECT_TRUE(Widget("PausePanel")->activeInTree()) << "and leaves the pause panel up";
 }
 
 TEST_F(CoreTestWindow, TheMouseTurnsTheViewWhileCapturedAndIsFreeWhilePausedOrAfterTab) {

@@ -4,6 +4,7 @@
 // Where they do not show, the window draws a key hint in their place ("E  Take") and they take
 // no pointer; the game still shows and hides them as before (the hint follows the button).
 #include <cstdint>
+#include <string>
 
 namespace dh::ui {
 
@@ -17,5 +18,12 @@ void NoteInputFromTouch(bool touch);
 bool LastInputFromTouch();
 /// The touch controls show now (mode and last input together).
 bool TouchControlsShown();
+
+/// What a touch button's key does, for its key hint when the button sets none: "Take" for E,
+/// "Crouch" for C, "Drop" for Q, "Shoot" for F, "Get in" for I, "Get out" for O, "Start engine"
+/// for K, "Climb" for L; "" for other keys.
+std::string DefaultKeyHint(int key);
+/// The key as printed on a key cap: "E", "Esc"; "" for codes without a name.
+std::string KeyName(int key);
 
 }  // namespace dh::ui

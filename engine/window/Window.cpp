@@ -16,6 +16,7 @@
 #include "engine/core/InputState.h"
 #include "engine/core/World.h"
 #include "engine/render/GlRenderer.h"
+#include "engine/ui/TouchMode.h"
 #include "engine/ui/screen/WidgetScreen.h"
 #include "engine/window/ImGuiHost.h"
 #include "engine/window/KeyTranslation.h"
@@ -233,6 +234,7 @@ bool Window::PumpEvents() {
         break;
       case SDL_KEYDOWN:
       case SDL_KEYUP:
+        if (e.type == SDL_KEYDOWN) ui::NoteInputFromTouch(false);
         d.Key(e.key, e.type == SDL_KEYDOWN);
         break;
       case SDL_MOUSEMOTION:
@@ -242,7 +244,9 @@ bool Window::PumpEvents() {
                                     {float(e.motion.xrel), float(e.motion.yrel)}, false);
         break;
       case SDL_MOUSEBUTTONDOWN:
-        if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || d.captured) break;
+        if (e.button.which == SDL_TOUCH_MOUSEID) break;
+        ui::NoteInputFromTouch(false);
+        if (e.button.button != SDL_BUTTON_LEFT || d.captured) break;
         d.widgets->PointerDown(WidgetScreen::kMouse, {float(e.button.x), float(e.button.y)}, false);
         break;
       case SDL_MOUSEBUTTONUP:
@@ -250,6 +254,7 @@ bool Window::PumpEvents() {
         d.widgets->PointerUp(WidgetScreen::kMouse, {float(e.button.x), float(e.button.y)});
         break;
       case SDL_FINGERDOWN:
+        ui::NoteInputFromTouch(true);  // the touch controls show from this press on (unless set never)
         d.widgets->PointerDown(int64_t(e.tfinger.fingerId), d.FingerPixel(e.tfinger.x, e.tfinger.y), true);
         break;
       case SDL_FINGERMOTION: {

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <string>
 
+#include "engine/ui/TouchMode.h"
 #include "platform/Ads.h"
 #include "platform/Log.h"
 #include "platform/Clock.h"
@@ -23,6 +24,7 @@
 namespace dh::ui {
 
 namespace {
+
 
 constexpr float kBakeSizes[3] = {16, 32, 64};  // px at which the fonts are rasterised
 constexpr const char* kFontDir = "/usr/share/fonts/truetype/dejavu/";
@@ -91,6 +93,7 @@ void WidgetScreen::Draw(ImDrawList* list, float width, float height) {
   scale_ = Canvas::ScaleFor(width, height);
   canvasSize_ = Canvas::SizeFor(width, height);
   nodes_.clear();
+  hints_.clear();
   panelShown_ = false;
   covers_ = false;
   std::vector<Canvas*> roots;
@@ -148,6 +151,10 @@ void WidgetScreen::Walk(ImDrawList* list, SceneObject* go, const Rect& parentRec
 // ---------------------------------------------------------------------------------------------
 
 void WidgetScreen::DrawNode(ImDrawList* list, const Node& node, SceneObject* go) {
+  if (IsTouchControl(node.kind) && !TouchControlsShown()) {
+    DrawKeyHint(list, node);
+    return;
+  }
   Image* image = nullptr;
   Text* text = nullptr;
   PictureSwitcher* switcher = nullptr;
@@ -189,6 +196,11 @@ void WidgetScreen::DrawNode(ImDrawList* list, const Node& node, SceneObject* go)
   }
 
   const float s = scale_;
+  // Feedback a player reads at a glance: a light rim under the pointer, a darker face while pressed.
+  if (live && (node.kind == Kind::Button || node.kind == Kind::Dropdown)) {
+    if (pressed) list->AddRectFilled(p0, p1, IM_COL32(0, 0, 0, 80), 6 * s);
+    else if (hovered) list->AddRect(p0, p1, IM_COL32(235, 235, 240, 200), 6 * s, 0, std::max(1.5f, 2 * s));
+  }
   const Color frame{0.18f, 0.18f, 0.2f, 0.92f}, edge{0.55f, 0.55f, 0.6f, 1}, light{0.85f, 0.85f, 0.9f, 1};
   auto defaultBox = [&] {
     if (image) return;
@@ -275,6 +287,32 @@ void WidgetScreen::DrawNode(ImDrawList* list, const Node& node, SceneObject* go)
       break;
   }
   if (text) DrawLabel(list, *text, px, 1);
+}
+
+// A hidden touch control's key hint, centred where the control would be: the key on a cap, then
+// what it does, on a dark pill that reads over any scene.
+void WidgetScreen::DrawKeyHint(ImDrawList* list, const Node& node) {
+  auto* button = dynamic_cast<TouchButton*>(node.control.get());
+  if (!button) return;  // the joystick: the keys that walk need no hint
+  std::string key = KeyName(button->key), action = button->hint.empty() ? DefaultKeyHint(button->key) : button->hint;
+  if (key.empty()) return;
+  const float s = scale_, size = 22 * s;
+  ImFont* bold = FontFor(true, size);
+  ImFont* regular = FontFor(false, size);
+  ImVec2 keySize = bold->CalcTextSizeA(size, FLT_MAX, 0, key.c_str());
+  ImVec2 actionSize = regular->CalcTextSizeA(size, FLT_MAX, 0, action.c_str());
+  float pad = 8 * s, capW = std::max(keySize.x + 2 * pad, 34 * s), capH = 34 * s;
+  float width = pad + capW + pad + actionSize.x + 2 * pad, height = capH + 2 * pad * 0.6f;
+  Rect px = ToPixels(node.rect);
+  ImVec2 c(px.x + px.width * 0.5f, px.y + px.height * 0.5f);
+  ImVec2 p0(c.x - width * 0.5f, c.y - height * 0.5f), p1(c.x + width * 0.5f, c.y + height * 0.5f);
+  list->AddRectFilled(p0, p1, IM_COL32(10, 10, 14, 170), height * 0.5f);
+  ImVec2 k0(p0.x + pad, c.y - capH * 0.5f), k1(k0.x + capW, c.y + capH * 0.5f);
+  list->AddRectFilled(k0, k1, IM_COL32(235, 235, 240, 235), 6 * s);
+  list->AddRect(k0, ImVec2(k1.x, k1.y + 1), IM_COL32(120, 120, 130, 255), 6 * s, 0, std::max(1.0f, 1.5f * s));
+  list->AddText(bold, size, ImVec2(k0.x + (capW - keySize.x) * 0.5f, c.y - keySize.y * 0.5f), IM_COL32(20, 20, 24, 255), key.c_str());
+  list->AddText(regular, size, ImVec2(k1.x + pad, c.y - actionSize.y * 0.5f), IM_COL32(240, 240, 245, 255), action.c_str());
+  hints_.push_back({node.object, key + "  " + action, Rect{p0.x, p0.y, width, height}});
 }
 
 void WidgetScreen::DrawLabel(ImDrawList* list, const Text& text, const Rect& r, float alpha) {
@@ -452,6 +490,7 @@ void WidgetScreen::DrawAdvert(ImDrawList* list) {
 int WidgetScreen::HitNode(Vec2 c) const {
   for (int i = int(nodes_.size()) - 1; i >= 0; --i) {
     const Node& n = nodes_[size_t(i)];
+    if (IsTouchControl(n.kind) && !TouchControlsShown()) continue;  // a key hint takes no pointer
     if ((n.blocks || n.kind != Kind::None) && n.object && n.object->activeInTree() && n.rect.Contains(c)) return i;
   }
   return -1;

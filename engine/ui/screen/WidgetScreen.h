@@ -23,6 +23,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/Render.h"
@@ -71,6 +72,15 @@ class WidgetScreen {
   /// false when it was not drawn.
   bool PixelRectOf(const SceneObject* object, Rect& out) const;
 
+  /// A key hint drawn in place of a hidden touch control (engine/ui/TouchMode.h): "E  Take".
+  struct KeyHint {
+    Ref<SceneObject> object;  // the touch control's object
+    std::string text;         // the key and what it does, e.g. "E  Take"
+    Rect pixels;              // where it was drawn (x, y of its top left)
+  };
+  /// The key hints of the last drawn frame, in drawing order.
+  const std::vector<KeyHint>& keyHints() const { return hints_; }
+
  private:
   enum class Kind { None, Button, Toggle, Slider, Dropdown, TouchButton, Joystick };
   struct Node {
@@ -98,6 +108,8 @@ class WidgetScreen {
   void DrawLabel(ImDrawList* list, const Text& text, const Rect& r, float alpha);
   void DrawOpenList(ImDrawList* list);
   void DrawAdvert(ImDrawList* list);
+  void DrawKeyHint(ImDrawList* list, const Node& node);
+  static bool IsTouchControl(Kind k) { return k == Kind::TouchButton || k == Kind::Joystick; }
   Rect AdvertButton() const;  // canvas units
   ImFont* FontFor(bool bold, float pixels) const;
   Rect ToPixels(const Rect& r) const;
@@ -113,6 +125,7 @@ class WidgetScreen {
   Fonts fonts_;
   bool fontsLoaded_ = false;
   std::vector<Node> nodes_;
+  std::vector<KeyHint> hints_;
   std::map<int64_t, Pointer> pointers_;
   Vec2 mouse_{-1, -1};
   float scale_ = 1, width_ = 0, height_ = 0;
