@@ -26,6 +26,7 @@
 #include "support/Sim.h"
 #include "platform/Stores.h"
 #include "engine/ui/TouchMode.h"
+#include "engine/window/Gamepad.h"
 #include "support/Xvfb.h"
 
 namespace dh {
@@ -578,6 +579,64 @@ TEST_F(CoreTestWindow, TheFaderCoversTheScreenDuringACaptureAndClearsAfterTheFad
   EXPECT_GT(Lit(after), lit / 2) << "the fader has cleared";
   EXPECT_LT(fader->color.a, 0.02f);
   EXPECT_FALSE(Widget("DayCounterPanel")->activeInTree());
+}
+
+TEST(GamepadMath, TheDeadZoneReadsZeroAtRestAndTheRestIsScaledBackToFull) {
+  struct Case { Vec2 in; float length; };
+  for (Case c : {Case{{0.1f, 0.1f}, 0}, Case{{0.2f, 0}, 0}, Case{{1, 0}, 1}, Case{{0, -1}, 1}, Case{{0.6f, 0}, 0.5f}, Case{{1, 1}, 1}}) {
+    Vec2 v = window::DeadZone(c.in);
+    EXPECT_NEAR(std::sqrt(v.x * v.x + v.y * v.y), c.length, 1e-4) << c.in.x << "," << c.in.y;
+  }
+  EXPECT_EQ(window::KeyForButton(window::kA), Keys::E);
+  EXPECT_EQ(window::KeyForButton(window::kStart), Keys::Escape);
+  EXPECT_EQ(window::KeyForButton(window::kRightShoulder), Keys::K);
+}
+
+TEST_F(CoreTestWindow, AGamepadPluggedInWalksLooksAndTakesWithAAndCanBeUnplugged) {
+  Open();
+  LoadCoreTest();
+  Run(5);
+  ASSERT_TRUE(window.SimulateGamepadAttach()) << "SDL's virtual game controller";
+  Frames(2);
+  ASSERT_EQ(window.gamepadsConnected(), 1) << "plugged in while the game runs";
+  EXPECT_TRUE(sim.log().Contains("gamepad:")) << "its arrival is logged";
+
+  // The right stick looks down at the key on the floor (up to 47 degrees), the stick let go.
+  auto* look = FindAll<CameraController>().at(0);
+  float horizontal = look->horizontal();
+  window.SimulateGamepadAxis(window::kRightX, 1);
+  Frames(3);
+  window.SimulateGamepadAxis(window::kRightX, 0);
+  Frames(1);
+  EXPECT_GT(look->horizontal(), horizontal + 1) << "the right stick turns the view";
+  look->SetLookAngles(47, 0);
+  Frames(2);
+  ASSERT_TRUE(Widget("TouchControls/InteractBtn")->activeInTree()) << "the key is in sight";
+  window.SimulateGamepadButton(window::kA, true);
+  Frames(2);
+  window.SimulateGamepadButton(window::kA, false);
+  Frames(30);
+  SceneObject* inHand = FindObject("PlayerSpawn")->transform()->Find("Player/CameraControl/CamPos/Hand/PadlockKey")->sceneObject();
+  EXPECT_TRUE(inHand->activeInTree()) << "A pressed E: the key is in the hand";
+
+  // The left stick walks forward.
+  Transform* body = FindObject("PlayerSpawn")->transform()->Find("Player");
+  look->SetLookAngles(0, 0);
+  Vec3 from = body->position();
+  window.SimulateGamepadAxis(window::kLeftY, -1);  // pushed away from the player
+  Frames(30);
+  EXPECT_NEAR(Controls::MoveAxes().y, 1, 0.02);
+  EXPECT_GT((body->position() - from).Length(), 0.2f) << "the player walked";
+
+  window.SimulateGamepadDetach();  // pulled out mid-walk: the walk stops
+  Frames(3);
+  EXPECT_EQ(window.gamepadsConnected(), 0);
+  EXPECT_EQ(Controls::MoveAxes().y, 0);
+  ASSERT_TRUE(window.SimulateGamepadAttach());
+  Frames(2);
+  EXPECT_EQ(window.gamepadsConnected(), 1) << "and plugged in again";
+  window.SimulateGamepadDetach();
+  Frames(2);
 }
 
 // ---- a desktop player's screen: key hints in place of the touch controls, the settings ----

@@ -6,6 +6,8 @@
 #include <epoxy/gl.h>
 #include <stb_image_write.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <optional>
 #include <set>
@@ -18,6 +20,7 @@
 #include "engine/render/GlRenderer.h"
 #include "engine/ui/TouchMode.h"
 #include "engine/ui/screen/WidgetScreen.h"
+#include "engine/window/Gamepad.h"
 #include "engine/window/ImGuiHost.h"
 #include "engine/window/KeyTranslation.h"
 #include "platform/Character.h"
@@ -41,6 +44,12 @@ struct Window::Impl {
   bool closing = false;
   long frames = 0;         // presented so far
   std::function<void(bool)> onFullscreen;  // F11
+  window::Gamepads pads;
+  Uint64 lastPump = 0;     // ms, SDL's clock at the last PumpEvents
+  struct Virtual {
+    SDL_Joystick* joystick = nullptr;
+    int device = -1;
+  } virtualPad;            // SimulateGamepad...
 
   void Capture(bool on) {
     if (on == captured) return;
@@ -144,6 +153,9 @@ Window::~Window() {
   if (d.context) SDL_GL_MakeCurrent(d.window, d.context);
   d.widgets.reset();
   d.imgui.Stop();
+  if (d.virtualPad.joystick) SDL_JoystickClose(d.virtualPad.joystick);
+  if (d.virtualPad.device >= 0) SDL_JoystickDetachVirtual(d.virtualPad.device);
+  d.pads.Stop();
   d.renderer.reset();  // its GL objects go while the context is current
   d.ReleaseKeys();
   if (d.captured) SDL_SetRelativeMouseMode(SDL_FALSE);
@@ -169,6 +181,7 @@ bool Window::Open(const WindowOptions& o, std::string& error) {
     return false;
   }
   d.sdlStarted = true;
+  d.pads.Start();
   std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
   if (!driverAsked && (driver == "offscreen" || driver == "dummy")) {
     error = DisplayName() + " cannot be opened (no display server answers)";
@@ -219,6 +232,7 @@ bool Window::PumpEvents() {
   using ui::WidgetScreen;
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
+    if (d.pads.Handle(e)) continue;
     switch (e.type) {
       case SDL_QUIT:
         d.closing = true;
@@ -228,6 +242,7 @@ bool Window::PumpEvents() {
           d.focused = false;
           d.widgets->CancelPointers();
           d.ReleaseKeys();
+          d.pads.Release();
         } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
           d.focused = true;
         }
@@ -269,6 +284,9 @@ bool Window::PumpEvents() {
         break;
     }
   }
+  Uint64 now = SDL_GetTicks64();
+  if (d.lastPump && d.focused) d.pads.Update(float(now - d.lastPump) / 1000.0f);
+  d.lastPump = now;
   bool paused = detail::WorldOrNull() && Clock::Scale() == 0;
   bool free = d.userFreed || !d.focused || paused || d.widgets->PanelWantsPointer() || !LookControllerPresent();
   d.Capture(!free);
@@ -399,6 +417,33 @@ void Window::SimulateKey(int key, bool down) {
   e.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
   SDL_PushEvent(&e);
 }
+bool Window::SimulateGamepadAttach() {
+  Impl& d = *impl_;
+  if (d.virtualPad.device >= 0) return true;
+  d.virtualPad.device = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, window::kPadAxes, window::kDpadRight + 1, 0);
+  if (d.virtualPad.device < 0) return false;
+  d.virtualPad.joystick = SDL_JoystickOpen(d.virtualPad.device);
+  return d.virtualPad.joystick != nullptr;
+}
+
+void Window::SimulateGamepadAxis(int axis, float value) {
+  if (SDL_Joystick* j = impl_->virtualPad.joystick)
+    SDL_JoystickSetVirtualAxis(j, axis, Sint16(std::lround(std::clamp(value, -1.0f, 1.0f) * 32767)));
+}
+
+void Window::SimulateGamepadButton(int button, bool down) {
+  if (SDL_Joystick* j = impl_->virtualPad.joystick) SDL_JoystickSetVirtualButton(j, button, down ? SDL_PRESSED : SDL_RELEASED);
+}
+
+void Window::SimulateGamepadDetach() {
+  Impl& d = *impl_;
+  if (d.virtualPad.joystick) SDL_JoystickClose(d.virtualPad.joystick);
+  if (d.virtualPad.device >= 0) SDL_JoystickDetachVirtual(d.virtualPad.device);
+  d.virtualPad = {};
+}
+
+int Window::gamepadsConnected() const { return impl_->pads.connected(); }
+
 render::GlRenderer& Window::renderer() { return *impl_->renderer; }
 ui::WidgetScreen& Window::widgets() { return *impl_->widgets; }
 

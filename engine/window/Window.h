@@ -11,6 +11,8 @@
 //                    captured; otherwise it acts on the widgets
 //   Tab              lets the pointer go to click the on-screen controls; a click on the view
 //                    (on no widget) captures it again
+//   gamepads         walk, look and press the key table's keys (window/Gamepad.h); plugged in
+//                    and out at any time
 //   fingers          act on the widgets (several at once: the joystick and a button); a finger
 //                    on no widget turns the view as it drags
 // The pointer is never captured while the game is paused (time scale 0), while a panel needs it
@@ -83,6 +85,15 @@ class Window {
   void SimulateMouseMotion(int x, int y, int dx, int dy);
   void SimulateFinger(int64_t finger, float x, float y, bool down);  // x, y: fractions of the window
   void SimulateKey(int key, bool down);  // a code of the input layer (ASCII, Keys::Up...)
+  // A gamepad plugged in (SDL's virtual game controller: its events go through SDL's
+  // game-controller layer like a real pad's), its axes (-1..1) and buttons (window/Gamepad.h's
+  // numbering), and unplugged.
+  bool SimulateGamepadAttach();
+  void SimulateGamepadAxis(int axis, float value);
+  void SimulateGamepadButton(int button, bool down);
+  void SimulateGamepadDetach();
+  /// Gamepads plugged in now.
+  int gamepadsConnected() const;
 
   render::GlRenderer& renderer();
   ui::WidgetScreen& widgets();
