@@ -449,6 +449,32 @@ TEST_F(UIManagerTest, TheWinShowsItsPanelAndTheMenuFollowsTwoSecondsOfGameTimeLa
   EXPECT_EQ(Clock::Scale(), 1);
 }
 
+TEST_F(UIManagerTest, EscapeDoesNothingWhileTheGameOverOrTheWinPanelIsUp) {
+  struct Case {
+    const char* what;
+    std::function<void(UIManager*)> end;
+    const char* panel;
+    float scale;  // the time scale the end leaves
+  };
+  for (const Case& c : {Case{"game over", [](UIManager* u) { u->OnGameOver(); }, "Canvas/GameOverPanel", 0},
+                        Case{"win", [](UIManager* u) { u->OnGameWin(); }, "Canvas/GameWinPanel", 1}}) {
+    Load();
+    PlayFirstDay();
+    sim.PressKey(Keys::Escape);  // in play, Escape pauses
+    sim.Frame();
+    ASSERT_TRUE(Active("Canvas/PausePanel")) << c.what;
+    sim.PressKey(Keys::Escape);
+    sim.Frame();
+    ASSERT_FALSE(Active("Canvas/PausePanel")) << c.what;
+    c.end(ui);
+    sim.PressKey(Keys::Escape);
+    sim.Frame();
+    EXPECT_TRUE(Active(c.panel)) << c.what;
+    EXPECT_FALSE(Active("Canvas/PausePanel")) << c.what << ": no pause panel over it";
+    EXPECT_EQ(Clock::Scale(), c.scale) << c.what;
+  }
+}
+
 TEST(PlayFlowScenes, TheUIPartRunsItsDaysWithoutAGameManagerOrAPlayer) {
   Sim sim(kFps);
   ASSERT_TRUE(sim.Load(R"({"include": ["parts/CoreUI.json"]})", "UIOnly.json")) << sim.lastError();

@@ -639,6 +639,36 @@ TEST_F(CoreTestWindow, AGamepadPluggedInWalksLooksAndTakesWithAAndCanBeUnplugged
   Frames(2);
 }
 
+TEST_F(WindowTest, AnAdvertThatOpensUnderThePointerIgnoresPressesForHalfASecond) {
+  Open();
+  ASSERT_TRUE(sim.Load(R"({"objects": [{"name": "Canvas", "components": [{"type": "Canvas"}]}]})")) << sim.lastError();
+  Ads::Initialize();
+  Frames(2);
+  int finished = 0;
+  bool watched = true;
+  Ads::ShowRewardedVideo([&](bool w) {
+    ++finished;
+    watched = w;
+  });
+  Frames(1);
+  ASSERT_EQ(Ads::Current().kind, Ads::Kind::Rewarded);
+  // The Skip button's place: the lower right of the canvas (1280x720 here).
+  int x = 1280 - 150, y = 720 - 75;
+  auto click = [&] {
+    window.SimulateMouseButton(x, y, true);
+    window.SimulateMouseButton(x, y, false);
+    Frames(1);
+  };
+  click();  // a click meant for what was under the pointer a moment ago
+  EXPECT_EQ(Ads::Current().kind, Ads::Kind::Rewarded) << "the advert's first half second takes no press";
+  EXPECT_EQ(finished, 0);
+  Frames(30);  // half a second of real time later
+  click();
+  Frames(1);
+  EXPECT_EQ(finished, 1) << "now Skip skips";
+  EXPECT_FALSE(watched);
+}
+
 // ---- a desktop player's screen: key hints in place of the touch controls, the settings ----
 
 // The key hint drawn for a touch button's object in the last frame ("" when there is none).

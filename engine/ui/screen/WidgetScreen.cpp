@@ -449,6 +449,9 @@ void WidgetScreen::DrawOpenList(ImDrawList* list) {
 
 namespace {
 constexpr double kCloseAfter = 1.0;  // real s before an interstitial can be closed
+// real s an advert ignores presses after it opens: a click meant for a button under the pointer
+// as it opened is not taken as Close or Skip
+constexpr double kIgnorePressesFor = 0.5;
 }
 
 Rect WidgetScreen::AdvertButton() const { return {canvasSize_.x - 260, 40, 220, 70}; }
@@ -476,7 +479,7 @@ void WidgetScreen::DrawAdvert(ImDrawList* list) {
   bool rewarded = ad.kind == Ads::Kind::Rewarded;
   label(rewarded ? "Reward in " + std::to_string(left) + " s" : "Closes in " + std::to_string(left) + " s", 28,
         {0.6f, 0.6f, 0.65f, 1}, {40, 40, 600, 70}, TextAlign::MiddleLeft, false);
-  if (rewarded || now - ad.startedAt >= kCloseAfter) {
+  if (now - ad.startedAt >= (rewarded ? kIgnorePressesFor : kCloseAfter)) {
     Rect b = ToPixels(AdvertButton());
     list->AddRectFilled(ImVec2(b.x, b.y), ImVec2(b.x + b.width, b.y + b.height), Col({0.2f, 0.2f, 0.22f, 1}), 8 * scale_);
     label(rewarded ? "Skip" : "Close", 32, {1, 1, 1, 1}, AdvertButton(), TextAlign::MiddleCenter, true);
@@ -553,7 +556,8 @@ void WidgetScreen::PointerDown(int64_t id, Vec2 pixel, bool touch) {
   p.touch = touch;
   if (Ads::Showing ad = Ads::Current(); ad.kind != Ads::Kind::None) {  // the advert takes every press
     bool rewarded = ad.kind == Ads::Kind::Rewarded;
-    if (AdvertButton().Contains(c) && (rewarded || Clock::RealTime() - ad.startedAt >= kCloseAfter)) {
+    double open = Clock::RealTime() - ad.startedAt;
+    if (AdvertButton().Contains(c) && open >= kIgnorePressesFor && (rewarded || open >= kCloseAfter)) {
       if (rewarded) Ads::SkipRewardedVideo();
       else Ads::CloseInterstitial();
     }
