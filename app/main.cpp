@@ -44,6 +44,9 @@ int main(int argc, char** argv) {
   app.add_option("--fps", run.fps, "Headless: simulated frames per second")->capture_default_str()->check(CLI::Range(1.0f, 1000.0f));
   app.add_option("--data-dir", dataDir, "Folder of the stores (default $XDG_DATA_HOME/dreadhouse)");
   app.add_option("--script", run.script, "Replay the timed inputs of FILE (see README)")->check(CLI::ExistingFile);
+  uint32_t seed = 0;
+  app.add_option("--seed", seed, "Seed of the shared random generator (default: from the clock)");
+  app.add_option("--record", run.record, "Window: record what the player does as an input script in FILE");
   app.add_option("--root", run.root, "Folder holding scenes/ and assets/")->capture_default_str();
   app.add_option("--frames", run.frames, "Window: stop after N frames of 1/60 s each")->check(CLI::PositiveNumber);
   app.add_option("--screenshot", run.screenshot, "Window, with --frames: write the last frame to FILE (PNG)");
@@ -70,6 +73,13 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  run.sceneGiven = app.count("--scene") > 0;
+  run.secondsGiven = app.count("--seconds") > 0;
+  if (app.count("--seed") > 0) run.seed = seed;
+  if (run.headless && !run.record.empty()) {
+    std::cerr << "dreadhouse: --record records a window session; a headless run replays one with --script\n";
+    return 2;
+  }
   if (!run.headless && !run.screenshot.empty() && run.frames == 0) {
     std::cerr << "dreadhouse: --screenshot needs --frames N (the frame to capture)\n";
     return 2;

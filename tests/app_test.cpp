@@ -169,4 +169,19 @@ TEST_F(AppTest, ASensitivityChangedInThePausePanelSurvivesSigtermAtOnce) {
   EXPECT_FLOAT_EQ(dh::CameraController::LookSensitivity(), 3.5f);
 }
 
+TEST_F(AppTest, ASeedFixesTheSharedRandomGeneratorAndSoTheWholeRun) {
+  auto endOf = [](const std::string& output) {
+    size_t at = output.find("end state: ");
+    return at == std::string::npos ? std::string() : output.substr(at, output.find('\n', at) - at);
+  };
+  std::string run = "--headless --scene CoreTest --seconds 4 --data-dir '" + data.path() + "' --seed ";
+  Result a = RunGame(run + "12345"), b = RunGame(run + "12345");
+  ASSERT_EQ(a.code, 0) << a.output;
+  EXPECT_NE(a.output.find("random: seed 12345"), std::string::npos) << a.output;
+  ASSERT_FALSE(endOf(a.output).empty()) << a.output;
+  EXPECT_EQ(endOf(a.output), endOf(b.output));
+  EXPECT_EQ(RunGame(run + "-1").code, 2) << "a seed is 0 to 4294967295";
+  EXPECT_EQ(RunGame("--headless --record x.txt").code, 2) << "a recording is of a window session";
+}
+
 }  // namespace

@@ -909,6 +909,52 @@ TEST_F(WindowTest, TheProgramTimesFramesAndPrintsPercentiles) {
   EXPECT_NE(r.output.find("p99 "), std::string::npos) << r.output;
 }
 
+// The lines of a run's log that tell what happened in the game (not how it was run).
+std::vector<std::string> GameLines(const std::string& output) {
+  std::vector<std::string> lines;
+  std::istringstream in(output);
+  std::string line;
+  while (std::getline(in, line)) {
+    bool aboutTheRun = false;
+    for (const char* how : {"window:", "sound:", "ALSA", "recording:", "run ended", "scripted inputs", "random: seed", "screenshot"})
+      aboutTheRun = aboutTheRun || line.find(how) != std::string::npos;
+    if (!aboutTheRun && line.rfind("[", 0) == 0) lines.push_back(line);
+  }
+  return lines;
+}
+
+TEST_F(WindowTest, AScriptedWindowSessionRecordedAndReplayedHeadlessEndsTheSame) {
+  test::TempDir out, played, replayed;
+  std::string script = out.path() + "/play.txt", recording = out.path() + "/recording.txt";
+  // Take the key, look about, walk, crouch, pause and resume with the pointer's widgets, move a
+  // setting, and end with the key in hand.
+  std::ofstream(script) << "at 4 look 47 0\nat 4.5 key e\nat 5.5 turn 300 -200\nat 6 move 0.3 1 for 1.5\n"
+                           "at 7.2 hold c for 0.5\nat 8 key escape\nat 8.2 click SettingsBtn\n"
+                           "at 8.4 set MasterVolumeSlider 0.5\nat 8.6 key escape\nat 8.8 key escape\n"
+                           "at 9 move -1 0 for 0.5\nat 9.6 turn -40 30\n";
+  ProgramRun window = RunGame("--scene CoreTest --frames 660 --no-vsync --seed 7 --script '" + script + "' --record '" + recording +
+                              "' --data-dir '" + played.path() + "'");
+  ASSERT_EQ(window.code, 0) << window.output;
+  std::ifstream in(recording);
+  std::string text((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_NE(text.find("seed 7\nscene CoreTest\n"), std::string::npos) << text;
+  EXPECT_NE(text.find(" hold c for "), std::string::npos) << text;
+  EXPECT_NE(text.find(" set SettingsPanel/Panel/Window/MasterVolumeRow/MasterVolumeSlider 0.5\n"), std::string::npos) << text;
+  EXPECT_NE(text.find(" quit\n"), std::string::npos) << text;
+
+  // Anyone replays it headless: no scene, seed or length given.
+  ProgramRun replay = RunGame("--headless --script '" + recording + "' --data-dir '" + replayed.path() + "'");
+  ASSERT_EQ(replay.code, 0) << replay.output;
+  auto endOf = [](const std::string& output) {
+    size_t at = output.find("end state: ");
+    return at == std::string::npos ? std::string() : output.substr(at, output.find('\n', at) - at);
+  };
+  ASSERT_FALSE(endOf(window.output).empty()) << window.output;
+  EXPECT_EQ(endOf(replay.output), endOf(window.output)) << "the same player position, held item, day and scene";
+  EXPECT_EQ(GameLines(replay.output), GameLines(window.output)) << "the same log lines on the way";
+  EXPECT_NE(replay.output.find("random: seed 7"), std::string::npos);
+}
+
 TEST(WindowProgram, WithoutADisplayItSaysSoInOneLineAndSuggestsHeadless) {
   ProgramRun r = RunGame("--scene NavTest", "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER");
   EXPECT_EQ(r.code, 2);

@@ -1,9 +1,12 @@
 #include "engine/setup/InputScript.h"
 
 #include <algorithm>
+#include <stdexcept>
 #include <fstream>
 #include <sstream>
 
+#include "engine/core/World.h"
+#include "platform/Ads.h"
 #include "platform/Character.h"
 #include "platform/TouchControls.h"
 #include "platform/Log.h"
@@ -15,10 +18,23 @@
 namespace dh {
 
 namespace {
+
+// An object by name (the first active one), or by its path from a root ("Canvas/PausePanel/MenuBtn").
+SceneObject* Find(const std::string& name) {
+  if (name.find('/') == std::string::npos) return FindObject(name);
+  for (SceneObject* go : detail::AllLiveObjects(false))
+    if (go->activeInTree() && go->path() == name) return go;
+  return nullptr;
+}
+
 int KeyCode(std::string k) {
   std::transform(k.begin(), k.end(), k.begin(), [](unsigned char c) { return char(std::tolower(c)); });
   if (k.size() == 1 && std::isalnum(static_cast<unsigned char>(k[0]))) return k[0];
   if (k == "escape" || k == "esc") return Keys::Escape;
+  if (k == "up") return Keys::Up;
+  if (k == "down") return Keys::Down;
+  if (k == "left") return Keys::Left;
+  if (k == "right") return Keys::Right;
   return 0;
 }
 }  // namespace
@@ -38,6 +54,8 @@ bool InputScript::Parse(const std::string& text, const std::string& label) {
   label_ = label;
   commands_.clear();
   next_ = 0;
+  seed_.reset();
+  scene_.clear();
   std::istringstream lines(text);
   std::string raw;
   int n = 0;
@@ -52,6 +70,23 @@ bool InputScript::Parse(const std::string& text, const std::string& label) {
     std::istringstream in(s);
     std::string at;
     if (!(in >> at)) continue;  // blank or comment
+    if (at == "seed" || at == "scene") {  // what a recorded session was played with
+      std::string value, extra;
+      if (!(in >> value) || (in >> extra)) return fail("expected '" + at + " VALUE'");
+      if (at == "scene") {
+        scene_ = value;
+      } else {
+        try {
+          size_t used = 0;
+          long long v = std::stoll(value, &used);
+          if (used != value.size() || v < 0 || v > 4294967295LL) throw std::out_of_range(value);
+          seed_ = uint32_t(v);
+        } catch (const std::exception&) {
+          return fail("expected 'seed N' with N from 0 to 4294967295");
+        }
+      }
+      continue;
+    }
     Command c;
     c.line = n;
     if (at != "at" || !(in >> c.at) || c.at < 0 || !(in >> c.verb)) return fail("expected 'at SECONDS COMMAND ...'");
@@ -89,9 +124,10 @@ bool InputScript::Parse(const std::string& text, const std::string& label) {
 // A player's change of a slider, toggle (0 off, anything else on) or dropdown (an option's
 // index), taken like one made with the pointer: only while the control is interactable.
 void InputScript::SetWidget(const Command& c) {
-  SceneObject* go = FindObject(c.text);
+  SceneObject* go = Find(c.text);
   bool taken = false;
   if (go) {
+    if (observer_) observer_("set", go, c.value);
     if (auto* slider = go->Get<Slider>(); slider && slider->IsInteractable()) {
       float range = slider->maxValue() - slider->minValue();
       slider->Drag(range != 0 ? (c.value.x - slider->minValue()) / range : 0);
@@ -120,11 +156,20 @@ void InputScript::Apply(const Command& c) {
   } else if (c.verb == "look") {
     auto cams = FindAll<CameraController>();
     if (cams.empty()) Log::Error(label_ + ":" + std::to_string(c.line) + ": no camera controller to turn");
-    else cams.front()->SetLookAngles(c.value.x, c.value.y);
+    else {
+      if (observer_) observer_("look", nullptr, c.value);
+      cams.front()->SetLookAngles(c.value.x, c.value.y);
+    }
   } else if (c.verb == "turn") {
     Controls::AddLook(c.value);
+  } else if (c.verb == "click" && c.text == "Advert") {
+    if (observer_ && Ads::Current().kind != Ads::Kind::None) observer_("click", nullptr, {});
+    if (Ads::Current().kind == Ads::Kind::Rewarded) Ads::SkipRewardedVideo();
+    else if (Ads::Current().kind == Ads::Kind::Interstitial) Ads::CloseInterstitial();
+    else Log::Error(label_ + ":" + std::to_string(c.line) + ": no advert to close");
   } else if (c.verb == "click") {
-    SceneObject* go = FindObject(c.text);
+    SceneObject* go = Find(c.text);
+    if (go && observer_) observer_("click", go, {});
     bool clicked = false;
     if (go)
       for (auto& comp : go->components()) {

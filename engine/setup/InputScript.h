@@ -14,9 +14,18 @@
 //                             (0 off, 1 on) or choose its dropdown's option (an index)
 //   at 6 log reached the door write a line to the log
 //   at 30 quit                end the run
+//   seed 42                   (a recorded session) the shared random generator's seed
+//   scene CoreTest            (a recorded session) the scene it was played in
+//
+// An object to click or set is named (the first active one of that name) or given by its path
+// from a root ("Canvas/PausePanel/MenuBtn"); "click Advert" closes or skips the house advert.
+// Keys are letters and digits, escape, and up / down / left / right.
 //
 // Times are seconds of real (simulated) time since the run began, so a script goes on while
 // the game is paused. A press lands in the frame after its time.
+#include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,9 +50,16 @@ class InputScript final : public EngineSystem {
   bool Load(const std::string& path);
   bool Parse(const std::string& text, const std::string& label);
   const std::vector<Command>& commands() const { return commands_; }
+  std::optional<uint32_t> seed() const { return seed_; }
+  const std::string& scene() const { return scene_; }
   bool finished() const { return next_ >= commands_.size() && releases_.empty(); }
 
   void EndFrame() override;
+
+  /// Told of each look, click and set the script makes (they go around the input layer), so a
+  /// recording of a scripted session holds them: (verb, the object or null, value, value).
+  using Observer = std::function<void(const std::string& verb, SceneObject* target, Vec2 value)>;
+  void SetObserver(Observer observer) { observer_ = std::move(observer); }
 
  private:
   struct Release {
@@ -56,6 +72,9 @@ class InputScript final : public EngineSystem {
   std::vector<Release> releases_;
   size_t next_ = 0;
   std::string label_;
+  std::optional<uint32_t> seed_;
+  std::string scene_;
+  Observer observer_;
 };
 
 }  // namespace dh

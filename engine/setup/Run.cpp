@@ -1,5 +1,7 @@
 // [SECTION] index
-//   the scene's part    setup and teardown shared by both ways of running
+//   the scene's part    the end state of a run
+//   the run             setup and teardown shared by both ways of running: settings, script,
+//                       seed, recorder, scene
 //   headless            RunFor on simulated time
 //   window              the frame loop, split by phase: engine frame, drawing, screenshot,
 //                       presenting, timing; the timing report
@@ -13,15 +15,22 @@
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "engine/audio/AudioBackend.h"
 #include "engine/audio/mixer/MixerBackend.h"
 #include "engine/core/Engine.h"
 #include "engine/setup/EngineSetup.h"
+#include "engine/setup/InputRecorder.h"
+#include "engine/ui/screen/WidgetScreen.h"
 #include "engine/setup/InputScript.h"
 #include "engine/setup/PlayerSettings.h"
+#include "engine/core/World.h"
+#include "platform/Character.h"
 #include "platform/Clock.h"
+#include "platform/Random.h"
+#include "platform/UI.h"
 #include "platform/Log.h"
 #include "platform/Scene.h"
 
@@ -33,10 +42,57 @@ namespace {
 // [SECTION] the scene's part
 // =============================================================================================
 
-// Sets up the engine, the input script and the scene, runs `play` on them and takes them down
-// again: the scene first (while the systems can still take its components out), then the
-// script. 2 when the script or the scene cannot open (their loaders have logged why).
-int WithScene(const RunOptions& run, const std::function<int(Engine&)>& play) {
+// The end of a run in one log line, to compare two runs of the same inputs: where each
+// first-person character stands, and a digest of every shown object's path, place and label.
+void LogEndState() {
+  uint64_t digest = 1469598103934665603ull;  // FNV-1a
+  auto mix = [&digest](const std::string& s) {
+    for (unsigned char c : s) digest = (digest ^ c) * 1099511628211ull;
+  };
+  char place[96];
+  int shown = 0;
+  for (SceneObject* go : detail::AllLiveObjects(false)) {
+    if (!go->activeInTree()) continue;
+    ++shown;
+    Vec3 p = go->transform()->position();
+    std::snprintf(place, sizeof place, "%s@%.3f,%.3f,%.3f", go->path().c_str(), double(p.x), double(p.y), double(p.z));
+    mix(place);
+    if (auto* label = go->Get<Text>()) mix(label->text);
+  }
+  std::string players;
+  for (CharacterMover* m : FindAll<CharacterMover>()) {
+    Vec3 p = m->transform()->position();
+    std::snprintf(place, sizeof place, "'%s' at (%.3f, %.3f, %.3f); ", m->sceneObject()->path().c_str(), double(p.x), double(p.y),
+                  double(p.z));
+    players += place;
+  }
+  char line[64];
+  std::snprintf(line, sizeof line, "%016llx", static_cast<unsigned long long>(digest));
+  Log::Info("end state: " + players + std::to_string(shown) + " objects shown, digest " + line);
+}
+
+std::string Seconds(double s) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f", s);
+  return text;
+}
+
+bool Quits(const InputScript& script) {
+  for (const auto& c : script.commands())
+    if (c.verb == "quit") return true;
+  return false;
+}
+
+// =============================================================================================
+// [SECTION] the run
+// =============================================================================================
+
+// Sets up the engine, the player's settings, the input script (its scene and seed), the recorder
+// and the scene, runs `play` on them and takes them down again: the recording written, the
+// scene first (while the systems can still take its components out), then the script. 2 when
+// the script or the scene cannot open (their loaders have logged why).
+using PlayFunction = std::function<int(Engine&, InputRecorder*, const InputScript&)>;
+int WithScene(const RunOptions& run, const PlayFunction& play) {
   if (run.registerGameClasses) run.registerGameClasses();
   Engine engine(EngineConfig{run.root, run.headless});
   EngineServices services(engine);
@@ -46,35 +102,90 @@ int WithScene(const RunOptions& run, const std::function<int(Engine&)>& play) {
     if (!inputs.Load(run.script)) return 2;
     engine.AddSystem(&inputs);
   }
+  // A recorded script names its scene and seed; the command line wins over both.
+  const std::string scene = !run.sceneGiven && !inputs.scene().empty() ? inputs.scene() : run.scene;
+  std::optional<uint32_t> seed = run.seed ? run.seed : inputs.seed();
+  if (!seed && !run.record.empty()) seed = uint32_t(LocalClock::SeedFromNow());  // a recording needs one
+  if (seed) {
+    // The game seeds the shared generator from the local clock: a fixed clock fixes the seed.
+    LocalClock::SetFixedTicks(int64_t(*seed));
+    Random::Seed(int32_t(*seed));
+    Log::Info("random: seed " + std::to_string(*seed));
+  }
+  std::optional<InputRecorder> recorder;
+  if (!run.record.empty()) {
+    recorder.emplace(seed.value_or(0), scene);
+    engine.AddSystem(&*recorder);
+  }
   struct TakeDown {
     Engine& engine;
     InputScript& inputs;
+    std::optional<InputRecorder>& recorder;
+    const RunOptions& run;
+    bool fixedClock;
+    bool saved = false;
+    void Save() {
+      if (!recorder || saved) return;
+      saved = true;
+      std::string error;
+      if (recorder->Save(run.record, error)) Log::Info("recording: " + std::to_string(recorder->lines()) + " inputs written to " + run.record);
+      else std::cerr << "dreadhouse: " << error << "\n";
+    }
     ~TakeDown() {
+      Save();
       engine.Shutdown();
       engine.RemoveSystem(&inputs);
+      if (recorder) engine.RemoveSystem(&*recorder);
+      if (fixedClock) LocalClock::ClearFixedTicks();
     }
-  } takeDown{engine, inputs};
-  if (!engine.OpenScene(run.scene)) return 2;
-  return play(engine);
+  } takeDown{engine, inputs, recorder, run, seed.has_value()};
+  if (recorder)
+    inputs.SetObserver([&recorder](const std::string& verb, SceneObject* target, Vec2 v) {
+      if (verb == "look") recorder->Look(v.x, v.y);
+      else recorder->Widget(verb, target, v.x);
+    });
+  // The end state is logged once: at the end of the frame that asks to quit, as a quit asked
+  // for between frames takes the scene down, or when the run ends.
+  struct EndWatch final : EngineSystem {
+    Engine& engine;
+    bool logged = false;
+    explicit EndWatch(Engine& e) : engine(e) {}
+    void EndFrame() override {
+      if (engine.quitRequested()) Log();
+    }
+    void SceneUnloading() override {
+      if (engine.quitRequested()) Log();
+    }
+    void Log() {
+      if (!logged) LogEndState();
+      logged = true;
+    }
+  } endWatch(engine);
+  engine.AddSystem(&endWatch);
+  if (!engine.OpenScene(scene)) {
+    engine.RemoveSystem(&endWatch);
+    return 2;
+  }
+  int code = play(engine, recorder ? &*recorder : nullptr, inputs);
+  endWatch.Log();
+  engine.RemoveSystem(&endWatch);
+  takeDown.Save();
+  // The last line: the game time that actually went by, less than asked when the game quit early
+  // (a script's quit) or stood still while paused.
+  Log::Info(std::string(run.headless ? "headless" : "window") + " run ended after " + Seconds(Clock::GameTime()) +
+            " s of game time (" + Seconds(Clock::RealTime()) + (run.headless ? " s simulated)" : " s of real time)"));
+  return code;
 }
 
 // =============================================================================================
 // [SECTION] headless
 // =============================================================================================
 
-std::string Seconds(double s) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.2f", s);
-  return text;
-}
-
 int RunHeadless(const RunOptions& run) {
-  return WithScene(run, [&run](Engine& engine) {
-    engine.RunFor(run.seconds, run.fps);
-    // The game time that actually went by: less than asked when the game quit early (a
-    // script's quit) or stood still while paused.
-    Log::Info("headless run ended after " + Seconds(Clock::GameTime()) + " s of game time (" + Seconds(Clock::RealTime()) +
-              " s simulated)");
+  return WithScene(run, [&run](Engine& engine, InputRecorder*, const InputScript& script) {
+    float seconds = run.seconds;
+    if (!run.secondsGiven && Quits(script)) seconds = 1e9f;  // a recording runs until its quit
+    engine.RunFor(seconds, run.fps);
     return 0;
   });
 }
@@ -144,9 +255,11 @@ class FrameTimer {
   std::vector<double> whole_, simulate_, draw_, show_;  // ms: whole frames, and their three parts
 };
 
-// The game time of a frame: 1/60 s each with --frames, else the real time since the last one.
+// The game time of a frame: 1/60 s each with --frames or while recording (so a replay at 60
+// frames a second runs the very same frames), else the real time since the last one.
 float FrameStep(const RunOptions& run, SteadyClock::time_point previous, SteadyClock::time_point start) {
-  return run.frames > 0 ? 1.0f / 60.0f : float(std::chrono::duration<double>(start - previous).count());
+  if (run.frames > 0 || !run.record.empty()) return 1.0f / 60.0f;
+  return float(std::chrono::duration<double>(start - previous).count());
 }
 
 // The window's events into the input layer, then the engine's frame. False once the game has
@@ -196,8 +309,6 @@ int Play(Window& window, Engine& engine, const RunOptions& run) {
     if (Finished(run, frame, timer)) break;
   }
   if (run.benchFrames > 0) timer.Report(window);
-  Log::Info("window run ended after " + Seconds(Clock::GameTime()) + " s of game time (" + Seconds(Clock::RealTime()) +
-            " s of real time)");
   return code;
 }
 
@@ -231,7 +342,14 @@ int RunInWindow(const RunOptions& run) {
     ~Unhook() { settings::SetDisplayHandler(nullptr); }
   } unhook;
   if (std::unique_ptr<audio::MixerBackend> device = audio::MixerBackend::Open()) audio::SetBackend(std::move(device));
-  int code = WithScene(run, [&](Engine& engine) { return Play(window, engine, run); });
+  int code = WithScene(run, [&](Engine& engine, InputRecorder* recorder, const InputScript&) {
+    if (recorder)
+      window.widgets().SetPlayerActionHandler(
+          [recorder](const char* verb, SceneObject* widget, float value) { recorder->Widget(verb, widget, value); });
+    int result = Play(window, engine, run);
+    window.widgets().SetPlayerActionHandler(nullptr);
+    return result;
+  });
   audio::SetBackend(nullptr);  // the scene has stopped every voice
   return code;
 }

@@ -539,7 +539,9 @@ void WidgetScreen::SlideTo(Slider& s, int node, Vec2 c) {
   const Rect& r = nodes_[size_t(node)].rect;
   float pad = std::max(4.0f / scale_, r.height * 0.45f);
   float span = r.width - 2 * pad;
+  float before = s.value();
   s.Drag(span > 0 ? std::clamp((c.x - r.x - pad) / span, 0.0f, 1.0f) : 0.0f);
+  if (onAction_ && s.value() != before) onAction_("set", s.sceneObject(), s.value());
 }
 
 void WidgetScreen::StickTo(Joystick& j, int node, Vec2 c) {
@@ -558,6 +560,7 @@ void WidgetScreen::PointerDown(int64_t id, Vec2 pixel, bool touch) {
     bool rewarded = ad.kind == Ads::Kind::Rewarded;
     double open = Clock::RealTime() - ad.startedAt;
     if (AdvertButton().Contains(c) && open >= kIgnorePressesFor && (rewarded || open >= kCloseAfter)) {
+      if (onAction_) onAction_("click", nullptr, 0);
       if (rewarded) Ads::SkipRewardedVideo();
       else Ads::CloseInterstitial();
     }
@@ -569,6 +572,7 @@ void WidgetScreen::PointerDown(int64_t id, Vec2 pixel, bool touch) {
     Dropdown* d = openDropdown_.get();
     if (option >= 0) {
       openDropdown_.reset();
+      if (onAction_ && d->IsInteractable()) onAction_("set", d->sceneObject(), float(option));
       d->Choose(option);
       pointers_[id] = p;  // the press is used up
       return;
@@ -662,6 +666,8 @@ void WidgetScreen::PointerUp(int64_t id, Vec2 pixel) {
   for (const Node& n : nodes_)
     if (n.object.get() == p.object.get()) node = &n;
   if (!node || !node->rect.Contains(ToCanvas(pixel))) return;  // let go elsewhere: no click
+  if ((dynamic_cast<Button*>(control) || dynamic_cast<Toggle*>(control)) && Interactable(control) && onAction_)
+    onAction_("click", node->object.get(), 0);
   if (auto* b = dynamic_cast<Button*>(control)) b->Click();
   else if (auto* t = dynamic_cast<Toggle*>(control)) t->Click();
   else if (auto* d = dynamic_cast<Dropdown*>(control)) {

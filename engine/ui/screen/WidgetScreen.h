@@ -56,6 +56,13 @@ class WidgetScreen {
   /// Lets go of every pointer without acting (the window lost focus).
   void CancelPointers();
 
+  /// What the player did to a widget through the pointer, as an input script would say it:
+  /// ("click", the widget's object, 0) for a button or toggle, ("set", object, value) for a
+  /// slider's new value or a dropdown's chosen option, ("click", null, 0) for the advert's
+  /// Close or Skip. Told before the widget acts (recording a session).
+  using PlayerActionHandler = std::function<void(const char* verb, SceneObject* widget, float value)>;
+  void SetPlayerActionHandler(PlayerActionHandler handler) { onAction_ = std::move(handler); }
+
   /// Called for a mouse press that lands on no widget (the window captures the mouse for looking).
   void SetViewPressHandler(std::function<void()> handler) { onViewPress_ = std::move(handler); }
 
@@ -135,6 +142,7 @@ class WidgetScreen {
   Ref<Dropdown> openDropdown_;
   Rect openDropdownRect_;
   std::function<void()> onViewPress_;
+  PlayerActionHandler onAction_;
 };
 
 }  // namespace dh::ui
