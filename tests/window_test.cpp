@@ -932,7 +932,7 @@ TEST_F(WindowTest, AScriptedWindowSessionRecordedAndReplayedHeadlessEndsTheSame)
                            "at 7.2 hold c for 0.5\nat 8 key escape\nat 8.2 click SettingsBtn\n"
                            "at 8.4 set MasterVolumeSlider 0.5\nat 8.6 key escape\nat 8.8 key escape\n"
                            "at 9 move -1 0 for 0.5\nat 9.6 turn -40 30\n";
-  ProgramRun window = RunGame("--scene CoreTest --frames 660 --no-vsync --seed 7 --script '" + script + "' --record '" + recording +
+  ProgramRun window = RunGame("--scene CoreTest --frames 660 --no-vsync --width 320 --height 180 --seed 7 --script '" + script + "' --record '" + recording +
                               "' --data-dir '" + played.path() + "'");
   ASSERT_EQ(window.code, 0) << window.output;
   std::ifstream in(recording);
