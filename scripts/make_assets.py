@@ -346,6 +346,8 @@ def controls():
                  box(0.8, 0.4, 0.84, 0.53), box(0.15, 0.3, 0.7, 0.33), box(0.41, 0.3, 0.44, 0.4),
                  box(0.28, 0.7, 0.58, 0.73), box(0.34, 0.62, 0.36, 0.71), box(0.48, 0.62, 0.5, 0.71))
     button("Icons/Helicopter.png", heli)
+    # The on-screen joystick's base: a faint disc in a light ring (its knob is drawn over it).
+    raster("Icons/JoystickBase.png", 128, [(disc(0.5, 0.5, 0.48), (20, 20, 26, 110)), (ring(0.5, 0.5, 0.44, 0.48), (230, 230, 236, 170))])
     # The crosshair: a small light dot with a dark rim, readable on light and dark walls.
     raster("Icons/Dot.png", 16, [(disc(0.5, 0.5, 0.45), (0, 0, 0, 150)), (disc(0.5, 0.5, 0.28), (250, 250, 250, 235))])
 

@@ -25,6 +25,7 @@
 #include "platform/UI.h"
 #include "support/Sim.h"
 #include "platform/Stores.h"
+#include "engine/audio/Captions.h"
 #include "engine/ui/TouchMode.h"
 #include "engine/window/Gamepad.h"
 #include "support/Xvfb.h"
@@ -760,6 +761,31 @@ TEST_F(CoreTestWindow, ATouchSwitchesToTheTouchControlsAndAKeyPressBackToTheHint
   Frames(1);
   Grab();
   EXPECT_EQ(HintFor(window.widgets(), crouch), "C  Crouch") << "never: a touch changes nothing";
+}
+
+TEST_F(CoreTestWindow, ACaptionShowsAtTheBottomForAnItemThatLands) {
+  ui::SetTouchControlsMode(ui::TouchControlsMode::Auto);  // a keyboard player's screen
+  Open();
+  LoadCoreTest();
+  captions::SetOn(true);
+  Run(4);
+  auto* look = FindAll<CameraController>().at(0);
+  look->SetLookAngles(47, 0);
+  Run(0.2f);
+  sim.PressKey(Keys::E);
+  Run(0.5f);
+  look->SetLookAngles(20, 0);
+  Run(0.2f);
+  sim.PressKey(Keys::Q);
+  Run(1.2f);
+  Frame shown = Grab();
+  captions::SetOn(false);
+  ASSERT_EQ(window.widgets().captionsShown().size(), 1u);
+  EXPECT_EQ(window.widgets().captionsShown()[0], "[something falls \xE2\x80\x94 ahead]");
+  // Light words on a dark band above the message line's place.
+  int y = 720 - 210;
+  EXPECT_GT(shown.Count(440, y - 14, 840, y + 14, [](Rgb c) { return c.r > 200 && c.g > 200; }), 150) << "the caption's words";
+  Keep(shown, "CoreTest-caption");
 }
 
 TEST_F(CoreTestWindow, TheSettingsPanelOpensFromThePauseMenuAndAClickOnItIsStored) {

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "engine/audio/AudioBackend.h"
+#include "engine/audio/Captions.h"
 #include "platform/Audio.h"
 #include "platform/Log.h"
 
@@ -29,6 +30,7 @@ uint64_t AudioSource::StartVoice(const std::shared_ptr<AudioClip>& c, float volu
   pushedVolume_ = std::clamp(volume, 0.0f, 1.0f);
   pushedMute_ = mute;
   pushedPosition_ = d.position;
+  captions::SoundStarted(*c, d.position);
   return audio::Backend().Start(d);
 }
 

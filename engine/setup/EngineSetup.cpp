@@ -2,6 +2,7 @@
 
 #include "engine/anim/AnimClasses.h"
 #include "engine/audio/AudioBackend.h"
+#include "engine/audio/Captions.h"
 #include "engine/audio/ListenerSystem.h"
 #include "engine/character/CharacterClasses.h"
 #include "engine/core/EngineRegistry.h"
@@ -38,6 +39,7 @@ EngineServices::EngineServices(Engine& engine)
       listener_(std::make_unique<audio::ListenerSystem>()),
       settings_(std::make_unique<settings::SettingsSystem>()) {
   RegisterAllEngineClasses();
+  captions::Reset();
   engine_.AddSystem(physics_.get());
   engine_.AddSystem(navigation_.get());
   render::ResetForNewEngine();

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/audio/AudioBackend.h"
+#include "engine/audio/Captions.h"
 #include "engine/core/World.h"
 #include "engine/ui/TouchMode.h"
 #include "platform/Character.h"
@@ -57,6 +58,7 @@ void Load() {
   CameraController::SetInvertLook(g_values.invertLook);
   ApplyMix();
   ui::SetTouchControlsMode(ui::TouchControlsMode(g_values.touchControls));
+  captions::SetOn(g_values.captions);
   ApplyDisplay();
   ApplyFieldOfView();
 }
@@ -123,6 +125,7 @@ void SetTouchControls(int32_t mode) {
 void SetCaptions(bool on) {
   g_values.captions = on;
   Preferences::SetInt(kCaptions, on ? 1 : 0);
+  captions::SetOn(on);
 }
 
 void SetDisplayHandler(std::function<void(bool, bool)> handler) { g_display = std::move(handler); }

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <string>
 
+#include "engine/audio/Captions.h"
 #include "engine/ui/TouchMode.h"
 #include "platform/Ads.h"
 #include "platform/Log.h"
@@ -58,9 +59,11 @@ void WidgetScreen::LoadFonts() {
   ImFontConfig config;
   config.OversampleH = 2;
   config.OversampleV = 1;
+  // Latin-1, and the dashes, quotes and ellipsis of General Punctuation ("[a door creaks — left]").
+  static const ImWchar kRanges[] = {0x0020, 0x00FF, 0x2010, 0x2027, 0};
   for (int i = 0; i < 3; ++i) {
-    fonts_.regular[i] = haveRegular ? io.Fonts->AddFontFromFileTTF(regular.c_str(), kBakeSizes[i], &config) : nullptr;
-    fonts_.bold[i] = haveBold ? io.Fonts->AddFontFromFileTTF(bold.c_str(), kBakeSizes[i], &config) : nullptr;
+    fonts_.regular[i] = haveRegular ? io.Fonts->AddFontFromFileTTF(regular.c_str(), kBakeSizes[i], &config, kRanges) : nullptr;
+    fonts_.bold[i] = haveBold ? io.Fonts->AddFontFromFileTTF(bold.c_str(), kBakeSizes[i], &config, kRanges) : nullptr;
   }
   ImFont* fallback = nullptr;
   for (int i = 0; i < 3; ++i) {
@@ -107,6 +110,7 @@ void WidgetScreen::Draw(ImDrawList* list, float width, float height) {
   for (Canvas* c : roots) Walk(list, c->sceneObject(), full, -1, full);
   if (openDropdown_ && openDropdown_->sceneObject()->activeInTree()) DrawOpenList(list);
   else openDropdown_.reset();
+  DrawCaptions(list);
   DrawAdvert(list);
 }
 
@@ -287,6 +291,20 @@ void WidgetScreen::DrawNode(ImDrawList* list, const Node& node, SceneObject* go)
       break;
   }
   if (text) DrawLabel(list, *text, px, 1);
+}
+
+// The captions of the sounds that matter, bottom centre, above the message line's place.
+void WidgetScreen::DrawCaptions(ImDrawList* list) {
+  shownCaptions_ = captions::Showing();
+  const float s = scale_, size = 24 * s;
+  ImFont* font = FontFor(false, size);
+  float y = height_ - 210 * s;
+  for (auto it = shownCaptions_.rbegin(); it != shownCaptions_.rend(); ++it, y -= size * 1.6f) {
+    ImVec2 t = font->CalcTextSizeA(size, FLT_MAX, 0, it->c_str());
+    ImVec2 p0(width_ * 0.5f - t.x * 0.5f - 14 * s, y - t.y * 0.5f - 6 * s), p1(width_ * 0.5f + t.x * 0.5f + 14 * s, y + t.y * 0.5f + 6 * s);
+    list->AddRectFilled(p0, p1, IM_COL32(0, 0, 0, 190), 6 * s);
+    list->AddText(font, size, ImVec2(width_ * 0.5f - t.x * 0.5f, y - t.y * 0.5f), IM_COL32(255, 255, 240, 255), it->c_str());
+  }
 }
 
 // A hidden touch control's key hint, centred where the control would be: the key on a cap, then

@@ -87,6 +87,8 @@ class WidgetScreen {
   };
   /// The key hints of the last drawn frame, in drawing order.
   const std::vector<KeyHint>& keyHints() const { return hints_; }
+  /// The captions drawn in the last frame (engine/audio/Captions.h), oldest first.
+  const std::vector<std::string>& captionsShown() const { return shownCaptions_; }
 
  private:
   enum class Kind { None, Button, Toggle, Slider, Dropdown, TouchButton, Joystick };
@@ -116,6 +118,7 @@ class WidgetScreen {
   void DrawOpenList(ImDrawList* list);
   void DrawAdvert(ImDrawList* list);
   void DrawKeyHint(ImDrawList* list, const Node& node);
+  void DrawCaptions(ImDrawList* list);
   static bool IsTouchControl(Kind k) { return k == Kind::TouchButton || k == Kind::Joystick; }
   Rect AdvertButton() const;  // canvas units
   ImFont* FontFor(bool bold, float pixels) const;
@@ -133,6 +136,7 @@ class WidgetScreen {
   bool fontsLoaded_ = false;
   std::vector<Node> nodes_;
   std::vector<KeyHint> hints_;
+  std::vector<std::string> shownCaptions_;
   std::map<int64_t, Pointer> pointers_;
   Vec2 mouse_{-1, -1};
   float scale_ = 1, width_ = 0, height_ = 0;
