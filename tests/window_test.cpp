@@ -981,6 +981,48 @@ TEST_F(WindowTest, AScriptedWindowSessionRecordedAndReplayedHeadlessEndsTheSame)
   EXPECT_NE(replay.output.find("random: seed 7"), std::string::npos);
 }
 
+TEST_F(WindowTest, F12SavesAScreenshotInThePicturesFolderAndSaysWhere) {
+  test::TempDir pictures;
+  std::string folder = pictures.path() + "/My Pictures";
+  setenv("XDG_PICTURES_DIR", folder.c_str(), 1);
+  Open();
+  ASSERT_TRUE(sim.Load(R"({"objects": [{"name": "Eyes", "components": [{"type": "Camera"}]}]})")) << sim.lastError();
+  window.SimulateKey(Keys::F12, true);
+  window.SimulateKey(Keys::F12, false);
+  Frames(2);
+  unsetenv("XDG_PICTURES_DIR");
+  std::string shot = window.lastScreenshot();
+  ASSERT_FALSE(shot.empty());
+  EXPECT_EQ(std::filesystem::path(shot).parent_path().string(), folder) << "the folder is made when missing";
+  EXPECT_EQ(std::filesystem::path(shot).filename().string().rfind("dreadhouse-", 0), 0u) << shot;
+  std::ifstream in(shot, std::ios::binary);
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+  Texture png;
+  ASSERT_TRUE(png.Decode(bytes));
+  EXPECT_EQ(png.width(), 1280);
+  EXPECT_EQ(window.widgets().notice(), "Screenshot saved to " + shot) << "a message line says where";
+  EXPECT_TRUE(sim.log().Contains("screenshot saved to " + shot));
+}
+
+TEST_F(WindowTest, ASceneThatTakesLongToLoadShowsTheLoadingScreenAndAQuickOneDoesNot) {
+  test::TempDir root, data;
+  std::filesystem::create_directories(root.path() + "/scenes");
+  std::string objects;
+  for (int i = 0; i < 4000; ++i)
+    objects += std::string(i ? "," : "") + R"({"name": "Crate)" + std::to_string(i) + R"(", "position": [)" + std::to_string(i % 60) +
+               ", 0, " + std::to_string(i / 60) + R"(], "components": [{"type": "BoxCollider"}, {"type": "MeshRenderer", "primitive": "Box"}]})";
+  std::ofstream(root.path() + "/scenes/Warehouse.json") << R"({"objects": [{"name": "Eyes", "components": [{"type": "Camera"}]},)" << objects
+                                                         << "]}";
+  std::ofstream(root.path() + "/scenes/Closet.json") << R"({"objects": [{"name": "Eyes", "components": [{"type": "Camera"}]}]})";
+  std::string common = " --frames 2 --no-vsync --width 320 --height 180 --root '" + root.path() + "' --data-dir '" + data.path() + "'";
+  ProgramRun slow = RunGame("--scene Warehouse" + common);
+  ASSERT_EQ(slow.code, 0) << slow.output;
+  EXPECT_NE(slow.output.find("loading screen shown"), std::string::npos) << slow.output;
+  ProgramRun quick = RunGame("--scene Closet" + common);
+  ASSERT_EQ(quick.code, 0) << quick.output;
+  EXPECT_EQ(quick.output.find("loading screen"), std::string::npos) << quick.output;
+}
+
 TEST(WindowProgram, WithoutADisplayItSaysSoInOneLineAndSuggestsHeadless) {
   ProgramRun r = RunGame("--scene NavTest", "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER");
   EXPECT_EQ(r.code, 2);

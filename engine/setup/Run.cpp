@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -92,7 +93,7 @@ bool Quits(const InputScript& script) {
 // scene first (while the systems can still take its components out), then the script. 2 when
 // the script or the scene cannot open (their loaders have logged why).
 using PlayFunction = std::function<int(Engine&, InputRecorder*, const InputScript&)>;
-int WithScene(const RunOptions& run, const PlayFunction& play) {
+int WithScene(const RunOptions& run, const PlayFunction& play, const std::function<void(Engine&)>& prepare = {}) {
   if (run.registerGameClasses) run.registerGameClasses();
   Engine engine(EngineConfig{run.root, run.headless});
   EngineServices services(engine);
@@ -162,6 +163,7 @@ int WithScene(const RunOptions& run, const PlayFunction& play) {
     }
   } endWatch(engine);
   engine.AddSystem(&endWatch);
+  if (prepare) prepare(engine);
   if (!engine.OpenScene(scene)) {
     engine.RemoveSystem(&endWatch);
     return 2;
@@ -288,6 +290,26 @@ bool Finished(const RunOptions& run, int frame, const FrameTimer& timer) {
   return run.frames > 0 && frame >= run.frames;
 }
 
+// The loading screen of a windowed run: shown from the first step of a load that has taken
+// longer than a frame so far (a load that is over within a frame shows nothing), up to the end.
+struct LoadingScreen {
+  Window& window;
+  std::shared_ptr<SteadyClock::time_point> began = std::make_shared<SteadyClock::time_point>();
+  std::shared_ptr<bool> showing = std::make_shared<bool>(false);
+  static constexpr double kAfterMs = 12;
+
+  void operator()(float fraction, const std::string& step) const {
+    if (fraction <= 0) {
+      *began = SteadyClock::now();
+      *showing = false;
+    }
+    if (!*showing && (fraction >= 1 || Ms(SteadyClock::now() - *began) < kAfterMs)) return;
+    if (!*showing) Log::Info("loading screen shown at: " + step);
+    *showing = true;
+    window.DrawLoading(fraction, step);
+  }
+};
+
 // The frame loop of a windowed run.
 int Play(Window& window, Engine& engine, const RunOptions& run) {
   FrameTimer timer(run);
@@ -349,7 +371,7 @@ int RunInWindow(const RunOptions& run) {
     int result = Play(window, engine, run);
     window.widgets().SetPlayerActionHandler(nullptr);
     return result;
-  });
+  }, [&window](Engine& engine) { engine.SetLoadingProgress(LoadingScreen{window}); });
   audio::SetBackend(nullptr);  // the scene has stopped every voice
   return code;
 }

@@ -45,6 +45,8 @@ struct Window::Impl {
   long frames = 0;         // presented so far
   std::function<void(bool)> onFullscreen;  // F11
   window::Gamepads pads;
+  bool screenshotWanted = false;  // F12
+  std::string lastScreenshot;
   Uint64 lastPump = 0;     // ms, SDL's clock at the last PumpEvents
   struct Virtual {
     SDL_Joystick* joystick = nullptr;
@@ -108,6 +110,10 @@ void Window::Impl::Key(const SDL_KeyboardEvent& e, bool down) {
       SDL_SetWindowFullscreen(window, on ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
       if (onFullscreen) onFullscreen(!on);
     }
+    return;
+  }
+  if (e.keysym.sym == SDLK_F12) {
+    if (down) screenshotWanted = true;  // taken once the next frame is drawn
     return;
   }
   if (e.keysym.sym == SDLK_TAB) {
@@ -310,7 +316,22 @@ void Window::Render() {
     d.renderer->RenderScene(w, h);
   }
   d.imgui.EndFrame();
+  if (d.screenshotWanted) {
+    d.screenshotWanted = false;
+    std::string path = window::NewScreenshotPath(), error;
+    if (!path.empty() && SaveScreenshot(path, error)) {
+      d.lastScreenshot = path;
+      Log::Info("screenshot saved to " + path);
+      d.widgets->ShowNotice("Screenshot saved to " + path);
+    } else {
+      if (error.empty()) error = "no folder for pictures";
+      Log::Error("screenshot: " + error);
+      d.widgets->ShowNotice("The screenshot could not be saved: " + error);
+    }
+  }
 }
+
+const std::string& Window::lastScreenshot() const { return impl_->lastScreenshot; }
 
 void Window::Present() {
   Impl& d = *impl_;
@@ -318,6 +339,20 @@ void Window::Present() {
   if (d.frames < 2) firstFrame.emplace();
   SDL_GL_SwapWindow(d.window);
   ++d.frames;
+}
+
+void Window::DrawLoading(float fraction, const std::string& step) {
+  Impl& d = *impl_;
+  SDL_PumpEvents();  // the desktop sees a window that answers
+  int w = 0, h = 0, ww = 0, wh = 0;
+  SDL_GL_GetDrawableSize(d.window, &w, &h);
+  SDL_GetWindowSize(d.window, &ww, &wh);
+  glViewport(0, 0, w, h);
+  glClearColor(0.02f, 0.02f, 0.03f, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  d.widgets->DrawLoading(d.imgui.BeginFrame(), float(ww), float(wh), fraction, step);
+  d.imgui.EndFrame();
+  SDL_GL_SwapWindow(d.window);
 }
 
 bool Window::ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height) const {

@@ -7,6 +7,8 @@
 //   keys             held and let go in the input layer (Keys::SetHeld): letters and digits
 //                    by their lower-case ASCII code, Escape 27, the arrows as Keys::Up...
 //   F11              full screen on and off
+//   F12              a screenshot into the pictures folder (XDG_PICTURES_DIR), and a notice
+//                    saying where
 //   mouse            turns the view (relative mode, Controls::AddLook) while the pointer is
 //                    captured; otherwise it acts on the widgets
 //   Tab              lets the pointer go to click the on-screen controls; a click on the view
@@ -61,6 +63,9 @@ class Window {
   void Render();
   /// Shows the back buffer.
   void Present();
+  /// Draws and shows a loading screen at once (a scene loading between frames): the step's
+  /// words over a progress bar at `fraction` (0..1). The window's events wait meanwhile.
+  void DrawLoading(float fraction, const std::string& step);
 
   /// The frame last drawn by Render (before Present), RGBA with the top row first.
   bool ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height) const;
@@ -70,6 +75,8 @@ class Window {
   /// Called when the player switches full screen with F11 (the new state); without one, F11
   /// switches the window alone.
   void SetFullscreenHandler(std::function<void(bool)> handler);
+  /// Where F12 last saved a screenshot ("" before the first).
+  const std::string& lastScreenshot() const;
   void SetVsync(bool on);
   void SetFullscreen(bool on);
   bool fullscreen() const;

@@ -111,7 +111,28 @@ void WidgetScreen::Draw(ImDrawList* list, float width, float height) {
   if (openDropdown_ && openDropdown_->sceneObject()->activeInTree()) DrawOpenList(list);
   else openDropdown_.reset();
   DrawCaptions(list);
+  DrawNotice(list);
   DrawAdvert(list);
+}
+
+void WidgetScreen::DrawLoading(ImDrawList* list, float width, float height, float fraction, const std::string& step) {
+  width_ = width;
+  height_ = height;
+  scale_ = Canvas::ScaleFor(width, height);
+  canvasSize_ = Canvas::SizeFor(width, height);
+  const float s = scale_;
+  list->AddRectFilled(ImVec2(0, 0), ImVec2(width, height), IM_COL32(5, 5, 8, 255));
+  auto centred = [&](const std::string& text, float size, bool bold, float y, ImU32 colour) {
+    ImFont* font = FontFor(bold, size);
+    ImVec2 t = font->CalcTextSizeA(size, FLT_MAX, 0, text.c_str());
+    list->AddText(font, size, ImVec2((width - t.x) * 0.5f, y - t.y * 0.5f), colour, text.c_str());
+  };
+  centred("DREAD HOUSE", 72 * s, true, height * 0.42f, IM_COL32(200, 26, 26, 255));
+  float barW = 520 * s, barH = 14 * s, x0 = (width - barW) * 0.5f, y0 = height * 0.58f;
+  list->AddRectFilled(ImVec2(x0, y0), ImVec2(x0 + barW, y0 + barH), IM_COL32(45, 45, 52, 255), barH * 0.5f);
+  float f = std::clamp(fraction, 0.0f, 1.0f);
+  if (f > 0) list->AddRectFilled(ImVec2(x0, y0), ImVec2(x0 + barW * f, y0 + barH), IM_COL32(190, 40, 40, 255), barH * 0.5f);
+  centred(step, 24 * s, false, y0 + barH + 30 * s, IM_COL32(200, 200, 208, 255));
 }
 
 bool WidgetScreen::PanelWantsPointer() const { return panelShown_ || openDropdown_ || Ads::Current().kind != Ads::Kind::None; }
@@ -291,6 +312,25 @@ void WidgetScreen::DrawNode(ImDrawList* list, const Node& node, SceneObject* go)
       break;
   }
   if (text) DrawLabel(list, *text, px, 1);
+}
+
+void WidgetScreen::ShowNotice(const std::string& text) {
+  notice_ = text;
+  noticeUntil_ = Clock::RealTime() + 4;
+}
+
+std::string WidgetScreen::notice() const { return Clock::RealTime() < noticeUntil_ ? notice_ : std::string(); }
+
+void WidgetScreen::DrawNotice(ImDrawList* list) {
+  std::string text = notice();
+  if (text.empty()) return;
+  const float s = scale_, size = 22 * s;
+  ImFont* font = FontFor(false, size);
+  ImVec2 t = font->CalcTextSizeA(size, FLT_MAX, 0, text.c_str());
+  float y = 40 * s;
+  list->AddRectFilled(ImVec2((width_ - t.x) * 0.5f - 14 * s, y - 8 * s), ImVec2((width_ + t.x) * 0.5f + 14 * s, y + t.y + 8 * s),
+                      IM_COL32(0, 0, 0, 200), 6 * s);
+  list->AddText(font, size, ImVec2((width_ - t.x) * 0.5f, y), IM_COL32(240, 240, 245, 255), text.c_str());
 }
 
 // The captions of the sounds that matter, bottom centre, above the message line's place.

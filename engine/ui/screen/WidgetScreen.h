@@ -48,6 +48,12 @@ class WidgetScreen {
 
   /// Lays out and draws every active canvas for a window of `width` x `height` pixels.
   void Draw(ImDrawList* list, float width, float height);
+  /// A notice at the top of the screen for a few seconds of real time ("Screenshot saved to ...").
+  void ShowNotice(const std::string& text);
+  /// The notice showing now ("" when none).
+  std::string notice() const;
+  /// Draws the loading screen alone: the game's name, the step's words and a progress bar.
+  void DrawLoading(ImDrawList* list, float width, float height, float fraction, const std::string& step);
 
   // The pointer, in window pixels from the top left. `touch` for fingers.
   void PointerDown(int64_t id, Vec2 pixel, bool touch);
@@ -119,6 +125,7 @@ class WidgetScreen {
   void DrawAdvert(ImDrawList* list);
   void DrawKeyHint(ImDrawList* list, const Node& node);
   void DrawCaptions(ImDrawList* list);
+  void DrawNotice(ImDrawList* list);
   static bool IsTouchControl(Kind k) { return k == Kind::TouchButton || k == Kind::Joystick; }
   Rect AdvertButton() const;  // canvas units
   ImFont* FontFor(bool bold, float pixels) const;
@@ -137,6 +144,8 @@ class WidgetScreen {
   std::vector<Node> nodes_;
   std::vector<KeyHint> hints_;
   std::vector<std::string> shownCaptions_;
+  std::string notice_;
+  double noticeUntil_ = 0;  // real s
   std::map<int64_t, Pointer> pointers_;
   Vec2 mouse_{-1, -1};
   float scale_ = 1, width_ = 0, height_ = 0;
