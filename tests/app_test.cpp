@@ -184,4 +184,13 @@ TEST_F(AppTest, ASeedFixesTheSharedRandomGeneratorAndSoTheWholeRun) {
   EXPECT_EQ(RunGame("--headless --record x.txt").code, 2) << "a recording is of a window session";
 }
 
+TEST_F(AppTest, ThePausePanelsQuitButtonEndsTheGame) {
+  std::string script = (fs::path(root.path()) / "quit.txt").string();
+  std::ofstream(script) << "at 4 click PauseBtn\nat 4.5 click QuitBtn\n";
+  Result r = RunGame("--headless --scene CoreTest --seconds 60 --data-dir '" + data.path() + "' --script '" + script + "'");
+  ASSERT_EQ(r.code, 0) << r.output;
+  EXPECT_NE(r.output.find("the player quits the game"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("run ended after 4.00 s of game time (4.5"), std::string::npos) << "paused at 4 s, quit at 4.5 s: " << r.output;
+}
+
 }  // namespace

@@ -788,6 +788,29 @@ TEST_F(CoreTestWindow, ACaptionShowsAtTheBottomForAnItemThatLands) {
   Keep(shown, "CoreTest-caption");
 }
 
+TEST_F(CoreTestWindow, AButtonUnderThePointerGetsALightRimAndAPressedOneADarkerFace) {
+  Open();
+  LoadCoreTest();
+  Run(5);
+  ASSERT_TRUE(UI::Click(Widget("PauseBtn")));
+  Frame before = Grab();
+  Rect b;
+  ASSERT_TRUE(window.widgets().PixelRectOf(Widget("PausePanel/ResumeBtn"), b));
+  auto rim = [&](const Frame& f) {  // light pixels along the button's top edge
+    return f.Count(int(b.x + 10), int(b.y), int(b.x + b.width - 10), int(b.y + 2), [](Rgb c) { return c.max() > 180; });
+  };
+  auto face = [&](const Frame& f) { return f.at(int(b.x + 20), int(b.center().y)).max(); };
+  window.SimulateMouseMotion(int(b.center().x), int(b.center().y), 0, 0);
+  Frame hovered = Grab();
+  EXPECT_GT(rim(hovered), rim(before) + 100) << "hover lights the rim";
+  window.SimulateMouseButton(int(b.center().x), int(b.center().y), true);
+  Frame pressed = Grab();
+  EXPECT_LT(face(pressed), face(hovered)) << "a press darkens the face";
+  window.SimulateMouseButton(int(b.center().x), int(b.center().y), false);
+  Frames(1);
+  EXPECT_FALSE(Widget("PausePanel")->activeInTree()) << "and the release clicks: Resume";
+}
+
 TEST_F(CoreTestWindow, TheSettingsPanelOpensFromThePauseMenuAndAClickOnItIsStored) {
   Open();
   LoadCoreTest();
