@@ -965,7 +965,7 @@ std::vector<std::string> GameLines(const std::string& output) {
   std::string line;
   while (std::getline(in, line)) {
     bool aboutTheRun = false;
-    for (const char* how : {"window:", "sound:", "ALSA", "recording:", "run ended", "scripted inputs", "random: seed", "screenshot"})
+    for (const char* how : {"window:", "sound:", "ALSA", "recording:", "run ended", "scripted inputs", "random: seed", "screenshot", "loading screen"})
       aboutTheRun = aboutTheRun || line.find(how) != std::string::npos;
     if (!aboutTheRun && line.rfind("[", 0) == 0) lines.push_back(line);
   }
