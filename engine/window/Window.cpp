@@ -46,6 +46,9 @@ struct Window::Impl {
   std::function<void(bool)> onFullscreen;  // F11
   window::Gamepads pads;
   bool screenshotWanted = false;  // F12
+  static constexpr long kSettleFrames = 8;  // frames the drivers take to settle at a new size
+  long settleUntil = kSettleFrames;
+  int drawnWidth = 0, drawnHeight = 0;
   std::string lastScreenshot;
   Uint64 lastPump = 0;     // ms, SDL's clock at the last PumpEvents
   struct Virtual {
@@ -301,10 +304,15 @@ bool Window::PumpEvents() {
 
 void Window::Render() {
   Impl& d = *impl_;
-  std::optional<ForeignAllocations> firstFrame;  // the drivers set themselves up lazily
-  if (d.frames < 2) firstFrame.emplace();
+  // The drivers set themselves up lazily over the first frames, and again for a new size (a
+  // switch to full screen).
+  std::optional<ForeignAllocations> firstFrame;
   int w = 0, h = 0, ww = 0, wh = 0;
   SDL_GL_GetDrawableSize(d.window, &w, &h);
+  if (w != d.drawnWidth || h != d.drawnHeight) d.settleUntil = d.frames + Impl::kSettleFrames;
+  d.drawnWidth = w;
+  d.drawnHeight = h;
+  if (d.frames < d.settleUntil) firstFrame.emplace();
   SDL_GetWindowSize(d.window, &ww, &wh);
   // The widgets are laid out first: when one covers the whole window, the scene is not drawn.
   d.widgets->Draw(d.imgui.BeginFrame(), float(ww), float(wh));
@@ -336,12 +344,13 @@ const std::string& Window::lastScreenshot() const { return impl_->lastScreenshot
 void Window::Present() {
   Impl& d = *impl_;
   std::optional<ForeignAllocations> firstFrame;
-  if (d.frames < 2) firstFrame.emplace();
+  if (d.frames < d.settleUntil) firstFrame.emplace();
   SDL_GL_SwapWindow(d.window);
   ++d.frames;
 }
 
 void Window::DrawLoading(float fraction, const std::string& step) {
+  ForeignAllocations foreign;  // the drivers set up what the first frames use lazily
   Impl& d = *impl_;
   SDL_PumpEvents();  // the desktop sees a window that answers
   int w = 0, h = 0, ww = 0, wh = 0;
@@ -356,6 +365,7 @@ void Window::DrawLoading(float fraction, const std::string& step) {
 }
 
 bool Window::ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height) const {
+  ForeignAllocations foreign;  // the drivers' read-back buffers are theirs
   SDL_GL_GetDrawableSize(impl_->window, &width, &height);
   if (width <= 0 || height <= 0) return false;
   std::vector<uint8_t> raw(size_t(width) * size_t(height) * 4);
@@ -393,7 +403,10 @@ void Window::SetVsync(bool on) {
 }
 
 void Window::SetFullscreenHandler(std::function<void(bool)> handler) { impl_->onFullscreen = std::move(handler); }
-void Window::SetFullscreen(bool on) { SDL_SetWindowFullscreen(impl_->window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0); }
+void Window::SetFullscreen(bool on) {
+  ForeignAllocations foreign;  // new buffers of the drivers' own
+  SDL_SetWindowFullscreen(impl_->window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+}
 bool Window::fullscreen() const { return (SDL_GetWindowFlags(impl_->window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0; }
 
 int Window::pixelWidth() const {
