@@ -17,6 +17,7 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "engine/audio/AudioBackend.h"
@@ -329,6 +330,10 @@ int Play(Window& window, Engine& engine, const RunOptions& run) {
     window.Present();
     timer.Record(frame, t);
     if (Finished(run, frame, timer)) break;
+    // A recorded session steps 1/60 s a frame: it keeps to 60 frames a second of real time too,
+    // whatever the display's rate (a counted run goes as fast as it can).
+    if (!run.record.empty() && run.frames == 0)
+      std::this_thread::sleep_until(t.start + std::chrono::microseconds(16667));
   }
   if (run.benchFrames > 0) timer.Report(window);
   return code;
