@@ -600,6 +600,7 @@ TEST_F(CoreTestWindow, AGamepadPluggedInWalksLooksAndTakesWithAAndCanBeUnplugged
   ASSERT_TRUE(window.SimulateGamepadAttach()) << "SDL's virtual game controller";
   Frames(2);
   ASSERT_EQ(window.gamepadsConnected(), 1) << "plugged in while the game runs";
+  EXPECT_EQ(window.widgets().notice(), "Gamepad connected") << "the player is told";
   EXPECT_TRUE(sim.log().Contains("gamepad:")) << "its arrival is logged";
 
   // The right stick looks down at the key on the floor (up to 47 degrees), the stick let go.

@@ -45,6 +45,7 @@ struct Window::Impl {
   long frames = 0;         // presented so far
   std::function<void(bool)> onFullscreen;  // F11
   window::Gamepads pads;
+  int padsShown = 0;              // gamepads the player was last told of
   bool screenshotWanted = false;  // F12
   static constexpr long kSettleFrames = 8;  // frames the drivers take to settle at a new size
   long settleUntil = kSettleFrames;
@@ -292,6 +293,10 @@ bool Window::PumpEvents() {
       default:
         break;
     }
+  }
+  if (int pads = d.pads.connected(); pads != d.padsShown) {  // plugged in or out: say so
+    d.widgets->ShowNotice(pads > d.padsShown ? "Gamepad connected" : "Gamepad disconnected");
+    d.padsShown = pads;
   }
   Uint64 now = SDL_GetTicks64();
   if (d.lastPump && d.focused) d.pads.Update(float(now - d.lastPump) / 1000.0f);
