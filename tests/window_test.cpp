@@ -671,6 +671,44 @@ TEST_F(WindowTest, AnAdvertThatOpensUnderThePointerIgnoresPressesForHalfASecond)
   EXPECT_FALSE(watched);
 }
 
+TEST_F(CoreTestWindow, AGamepadAloneWorksThePausePanelWithTheStickAsPointerAndA) {
+  Open();
+  LoadCoreTest();
+  Run(5);
+  ASSERT_TRUE(window.SimulateGamepadAttach());
+  Frames(2);
+  window.SimulateGamepadButton(window::kStart, true);  // Start pauses
+  Frames(2);
+  window.SimulateGamepadButton(window::kStart, false);
+  Frames(2);
+  ASSERT_TRUE(Widget("PausePanel")->activeInTree());
+  ASSERT_FALSE(window.pointerCaptured()) << "the pointer is free on the pause panel";
+  Rect resume;
+  ASSERT_TRUE(window.widgets().PixelRectOf(Widget("PausePanel/ResumeBtn"), resume));
+  // Steer the pointer onto Resume with the left stick.
+  Vec2 at = window.pointerPosition();
+  for (int i = 0; i < 300 && !resume.Contains(at); ++i) {
+    Vec2 to{resume.center().x - at.x, resume.center().y - at.y};
+    float len = std::max(1.0f, std::sqrt(to.x * to.x + to.y * to.y));
+    window.SimulateGamepadAxis(window::kLeftX, to.x / len * 0.7f);
+    window.SimulateGamepadAxis(window::kLeftY, to.y / len * 0.7f);
+    Frames(1);
+    at = window.pointerPosition();
+  }
+  window.SimulateGamepadAxis(window::kLeftX, 0);
+  window.SimulateGamepadAxis(window::kLeftY, 0);
+  Frames(1);
+  ASSERT_TRUE(resume.Contains(window.pointerPosition())) << "the stick moved the pointer onto Resume";
+  window.SimulateGamepadButton(window::kA, true);
+  Frames(1);
+  window.SimulateGamepadButton(window::kA, false);
+  Frames(2);
+  EXPECT_FALSE(Widget("PausePanel")->activeInTree()) << "A clicked Resume";
+  EXPECT_EQ(Clock::Scale(), 1);
+  window.SimulateGamepadDetach();
+  Frames(1);
+}
+
 // ---- a desktop player's screen: key hints in place of the touch controls, the settings ----
 
 // The key hint drawn for a touch button's object in the last frame ("" when there is none).

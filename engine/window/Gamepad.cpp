@@ -144,12 +144,21 @@ bool Gamepads::Handle(const SDL_Event& e) {
       if (it == pads_.end()) return true;
       bool down = e.type == SDL_CONTROLLERBUTTONDOWN;
       if (down) ui::NoteInputFromTouch(false);
+      if (e.cbutton.button == kA) ++(down ? clicksDown_ : clicksUp_);
       if (e.cbutton.button < kPadButtons) SetButton(it->second, e.cbutton.button, down);
       return true;
     }
     default:
       return false;
   }
+}
+
+Vec2 Gamepads::PointerStick() const {
+  for (const auto& [id, pad] : pads_) {
+    Vec2 s = DeadZone({pad.axes[kLeftX], pad.axes[kLeftY]});
+    if (s.x != 0 || s.y != 0) return s;
+  }
+  return {};
 }
 
 void Gamepads::Update(float seconds) {

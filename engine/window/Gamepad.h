@@ -10,8 +10,11 @@
 //   left shoulder   O   get out           right shoulder   K   start engine
 //   right trigger   F   shoot             d-pad up         L   ladder
 //   Start           Escape (pause and resume)
+// While the pointer is free (a panel, a menu, a pause) the left stick also moves the pointer and
+// A clicks where it is, so every panel can be worked with the pad alone.
 #include <cstdint>
 #include <map>
+#include <utility>
 
 #include "platform/Math.h"
 
@@ -52,6 +55,11 @@ class Gamepads {
   /// Lets go of every key and stick (the window lost focus).
   void Release();
   int connected() const { return int(pads_.size()); }
+  /// The first left stick out of its dead zone (x right, y down), for moving the pointer.
+  Vec2 PointerStick() const;
+  /// A went down / up on any pad since the last call (for clicking with the pointer).
+  int TakeClicksDown() { return std::exchange(clicksDown_, 0); }
+  int TakeClicksUp() { return std::exchange(clicksUp_, 0); }
 
  private:
   struct Pad {
@@ -66,6 +74,7 @@ class Gamepads {
   std::map<int32_t, Pad> pads_;  // by SDL joystick instance id
   bool started_ = false;
   bool walking_ = false;  // a pad's left stick feeds the joystick
+  int clicksDown_ = 0, clicksUp_ = 0;
 };
 
 }  // namespace dh::window

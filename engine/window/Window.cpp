@@ -67,6 +67,24 @@ struct Window::Impl {
     held.clear();
   }
   void Key(const SDL_KeyboardEvent& e, bool down);
+  // While the pointer is free, a gamepad's left stick moves it and A clicks where it is.
+  void PadPointer(float seconds) {
+    int downs = pads.TakeClicksDown(), ups = pads.TakeClicksUp();
+    if (captured || !focused || pads.connected() == 0) return;
+    int w = 0, h = 0, mx = 0, my = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    SDL_GetMouseState(&mx, &my);
+    Vec2 stick = pads.PointerStick();
+    if (stick.x != 0 || stick.y != 0) {
+      constexpr float kSpeed = 900;  // px a second at full deflection
+      mx = std::clamp(int(std::lround(float(mx) + stick.x * kSpeed * seconds)), 0, std::max(0, w - 1));
+      my = std::clamp(int(std::lround(float(my) + stick.y * kSpeed * seconds)), 0, std::max(0, h - 1));
+      SDL_WarpMouseInWindow(window, mx, my);
+      widgets->PointerMove(ui::WidgetScreen::kMouse, {float(mx), float(my)}, {0, 0}, false);
+    }
+    for (int i = 0; i < downs; ++i) widgets->PointerDown(ui::WidgetScreen::kMouse, {float(mx), float(my)}, false);
+    for (int i = 0; i < ups; ++i) widgets->PointerUp(ui::WidgetScreen::kMouse, {float(mx), float(my)});
+  }
   Vec2 FingerPixel(float x, float y) const {
     int w = 0, h = 0;
     SDL_GetWindowSize(window, &w, &h);
@@ -299,8 +317,10 @@ bool Window::PumpEvents() {
     d.padsShown = pads;
   }
   Uint64 now = SDL_GetTicks64();
-  if (d.lastPump && d.focused) d.pads.Update(float(now - d.lastPump) / 1000.0f);
+  float seconds = d.lastPump ? float(now - d.lastPump) / 1000.0f : 0.0f;
+  if (d.focused) d.pads.Update(seconds);
   d.lastPump = now;
+  d.PadPointer(std::min(seconds, 0.1f));
   bool paused = detail::WorldOrNull() && Clock::Scale() == 0;
   bool free = d.userFreed || !d.focused || paused || d.widgets->PanelWantsPointer() || !LookControllerPresent();
   d.Capture(!free);
@@ -496,6 +516,12 @@ void Window::SimulateGamepadDetach() {
 }
 
 int Window::gamepadsConnected() const { return impl_->pads.connected(); }
+
+Vec2 Window::pointerPosition() const {
+  int x = 0, y = 0;
+  SDL_GetMouseState(&x, &y);
+  return {float(x), float(y)};
+}
 
 render::GlRenderer& Window::renderer() { return *impl_->renderer; }
 ui::WidgetScreen& Window::widgets() { return *impl_->widgets; }

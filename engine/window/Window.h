@@ -26,6 +26,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/Math.h"
+
 namespace dh {
 
 namespace render {
@@ -101,6 +103,8 @@ class Window {
   void SimulateGamepadDetach();
   /// Gamepads plugged in now.
   int gamepadsConnected() const;
+  /// Where the system's pointer is, in window pixels from the top left.
+  Vec2 pointerPosition() const;
 
   render::GlRenderer& renderer();
   ui::WidgetScreen& widgets();
