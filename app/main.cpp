@@ -15,10 +15,18 @@
 
 namespace {
 
+// Where scenes/ and assets/ are: $DREADHOUSE_ROOT; beside an installed program
+// (bin/../share/dreadhouse); the current folder when it holds scenes/; else the source tree
+// this program was built from.
 std::string DefaultRoot() {
   namespace fs = std::filesystem;
   if (const char* env = std::getenv("DREADHOUSE_ROOT"); env && *env) return env;
   std::error_code ec;
+  fs::path self = fs::read_symlink("/proc/self/exe", ec);
+  if (!ec) {
+    fs::path installed = (self.parent_path() / DREADHOUSE_DATA_FROM_BIN).lexically_normal();
+    if (fs::is_directory(installed / "scenes", ec)) return installed.string();
+  }
   if (fs::is_directory("scenes", ec)) return ".";
   return DREADHOUSE_SOURCE_ROOT;
 }
@@ -47,6 +55,9 @@ int main(int argc, char** argv) {
   app.add_option("--remote-config", remote.url, "Address of the remote configuration (http or https; none: every key its default)");
   app.add_option("--remote-config-timeout", remote.timeoutSeconds, "Seconds a remote-configuration fetch may take")
       ->capture_default_str()->check(CLI::Range(0.05f, 120.0f));
+  uint32_t seed = 0;
+  app.add_option("--seed", seed, "Seed of the shared random generator (default: from the clock)");
+  app.add_option("--record", run.record, "Window: record what the player does as an input script in FILE");
   app.add_option("--root", run.root, "Folder holding scenes/ and assets/")->capture_default_str();
   app.add_option("--frames", run.frames, "Window: stop after N frames of 1/60 s each")->check(CLI::PositiveNumber);
   app.add_option("--screenshot", run.screenshot, "Window, with --frames: write the last frame to FILE (PNG)");
@@ -58,8 +69,28 @@ int main(int argc, char** argv) {
   app.add_option("--height", run.window.height, "Window: height in pixels")->capture_default_str()->check(CLI::Range(64, 16384));
   app.add_flag("--fullscreen", run.window.fullscreen, "Window: start full screen (F11 switches)");
   app.add_flag("--no-vsync", noVsync, "Window: do not wait for the display between frames");
-  CLI11_PARSE(app, argc, argv);
+  app.set_version_flag("--version", std::string("dreadhouse ") + DREADHOUSE_VERSION, "Print the version and exit");
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForAllHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForVersion& e) {
+    return app.exit(e);
+  } catch (const CLI::ParseError& e) {
+    // One line, and the same exit code as every other input the game refuses.
+    std::cerr << "dreadhouse: " << e.what() << " (see --help)\n";
+    return 2;
+  }
 
+  run.sceneGiven = app.count("--scene") > 0;
+  run.secondsGiven = app.count("--seconds") > 0;
+  if (app.count("--seed") > 0) run.seed = seed;
+  if (run.headless && !run.record.empty()) {
+    std::cerr << "dreadhouse: --record records a window session; a headless run replays one with --script\n";
+    return 2;
+  }
   if (!run.headless && !run.screenshot.empty() && run.frames == 0) {
     std::cerr << "dreadhouse: --screenshot needs --frames N (the frame to capture)\n";
     return 2;

@@ -363,6 +363,163 @@ def coin_bag_mesh():
     path = os.path.join(ROOT, "Meshes", "CoinBag.obj")
     with open(path, "w") as f:
         f.write("\n".join(lines + faces) + "\n")
+# ---- pictures: the program's icon and the on-screen controls --------------------------------
+# Drawn as shapes in a unit square (x right, y down, 0..1), each pixel supersampled 4x4 so the
+# edges are smooth; the layers are painted in order over a transparent background.
+
+def raster(path, size, layers, samples=4):
+    full = os.path.join(ROOT, path)
+    os.makedirs(os.path.dirname(full), exist_ok=True)
+    offsets = [(i + 0.5) / samples for i in range(samples)]
+    n = samples * samples
+    rows = []
+    for py in range(size):
+        row = bytearray(b"\x00")
+        for px in range(size):
+            acc = [0.0, 0.0, 0.0, 0.0]
+            for oy in offsets:
+                for ox in offsets:
+                    x, y = (px + ox) / size, (py + oy) / size
+                    r = g = b = a = 0.0
+                    for inside, colour in layers:
+                        if inside(x, y):
+                            c = colour(x, y) if callable(colour) else colour
+                            ca = c[3] / 255.0
+                            r, g, b = r * (1 - ca) + c[0] * ca, g * (1 - ca) + c[1] * ca, b * (1 - ca) + c[2] * ca
+                            a = a + ca * (1 - a)
+                    acc[0] += r * a
+                    acc[1] += g * a
+                    acc[2] += b * a
+                    acc[3] += a
+            a = acc[3] / n
+            if a > 0:
+                row += bytes((clamp(acc[0] / acc[3]), clamp(acc[1] / acc[3]), clamp(acc[2] / acc[3]), clamp(a * 255 + 0.5)))
+            else:
+                row += b"\x00\x00\x00\x00"
+        rows.append(bytes(row))
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+
+    png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0))
+    png += chunk(b"IDAT", zlib.compress(b"".join(rows), 9)) + chunk(b"IEND", b"")
+    with open(full, "wb") as f:
+        f.write(png)
+
+
+def disc(cx, cy, r):
+    return lambda x, y: (x - cx) ** 2 + (y - cy) ** 2 <= r * r
+
+
+def ring(cx, cy, r0, r1):
+    return lambda x, y: r0 * r0 <= (x - cx) ** 2 + (y - cy) ** 2 <= r1 * r1
+
+
+def box(x0, y0, x1, y1):
+    return lambda x, y: x0 <= x <= x1 and y0 <= y <= y1
+
+
+def rounded(x0, y0, x1, y1, r):
+    def inside(x, y):
+        if not (x0 <= x <= x1 and y0 <= y <= y1):
+            return False
+        cx, cy = min(max(x, x0 + r), x1 - r), min(max(y, y0 + r), y1 - r)
+        return (x - cx) ** 2 + (y - cy) ** 2 <= r * r
+    return inside
+
+
+def polygon(*pts):
+    def inside(x, y):
+        c = False
+        j = len(pts) - 1
+        for i in range(len(pts)):
+            (xi, yi), (xj, yj) = pts[i], pts[j]
+            if (yi > y) != (yj > y) and x < (xj - xi) * (y - yi) / (yj - yi) + xi:
+                c = not c
+            j = i
+        return c
+    return inside
+
+
+def segment(x0, y0, x1, y1, w):
+    def inside(x, y):
+        dx, dy = x1 - x0, y1 - y0
+        t = max(0.0, min(1.0, ((x - x0) * dx + (y - y0) * dy) / (dx * dx + dy * dy)))
+        return (x - x0 - t * dx) ** 2 + (y - y0 - t * dy) ** 2 <= (w / 2) ** 2
+    return inside
+
+
+def union(*shapes):
+    return lambda x, y: any(s(x, y) for s in shapes)
+
+
+def minus(a, b):
+    return lambda x, y: a(x, y) and not b(x, y)
+
+
+def app_icon():
+    """The program's icon: a dark house under a pale moon, one window lit."""
+    sky = lambda x, y: (clamp(40 - 30 * y), clamp(30 - 20 * y), clamp(70 - 40 * y), 255)
+    house = union(polygon((0.2, 0.5), (0.5, 0.26), (0.8, 0.5)), box(0.26, 0.48, 0.74, 0.86), box(0.64, 0.3, 0.7, 0.45))
+    raster("Icons/dreadhouse.png", 256, [
+        (rounded(0.04, 0.04, 0.96, 0.96, 0.16), sky),
+        (disc(0.72, 0.24, 0.13), (226, 222, 196, 255)),
+        (disc(0.77, 0.21, 0.11), lambda x, y: sky(x, y)),
+        (minus(box(0.04, 0.84, 0.96, 0.96), lambda x, y: y > 0.8 and not rounded(0.04, 0.04, 0.96, 0.96, 0.16)(x, y)),
+         (12, 10, 16, 255)),
+        (house, (10, 8, 12, 255)),
+        (box(0.34, 0.56, 0.45, 0.68), (255, 178, 60, 255)),
+        (box(0.39, 0.56, 0.40, 0.68), (10, 8, 12, 255)),
+        (box(0.34, 0.615, 0.45, 0.625), (10, 8, 12, 255)),
+        (box(0.55, 0.64, 0.66, 0.86), (40, 30, 28, 255)),
+    ])
+
+
+WHITE = (242, 242, 246, 255)
+FACE = (18, 18, 24, 190)
+
+
+def button(path, glyph, size=128, face=FACE, ink=WHITE):
+    """An on-screen control: a white glyph on a dark translucent disc with a light rim."""
+    raster(path, size, [(disc(0.5, 0.5, 0.48), face), (ring(0.5, 0.5, 0.445, 0.48), (230, 230, 236, 220)), (glyph, ink)])
+
+
+def controls():
+    button("Icons/Pause.png", union(rounded(0.35, 0.3, 0.45, 0.7, 0.025), rounded(0.55, 0.3, 0.65, 0.7, 0.025)))
+    hand = union(rounded(0.37, 0.47, 0.67, 0.76, 0.09),
+                 segment(0.41, 0.3, 0.41, 0.55, 0.075), segment(0.485, 0.25, 0.485, 0.55, 0.075),
+                 segment(0.56, 0.27, 0.56, 0.55, 0.075), segment(0.63, 0.33, 0.63, 0.55, 0.07),
+                 segment(0.38, 0.64, 0.27, 0.5, 0.08))
+    button("Icons/Interact.png", hand)
+    raster("Icons/InteractHand.png", 96, [(disc(0.5, 0.5, 0.46), (10, 10, 14, 150)), (hand, WHITE)])
+    button("Icons/Drop.png", union(segment(0.5, 0.24, 0.5, 0.52, 0.1), polygon((0.33, 0.5), (0.67, 0.5), (0.5, 0.68)),
+                                   rounded(0.28, 0.73, 0.72, 0.79, 0.02)))
+    button("Icons/Shoot.png", union(ring(0.5, 0.5, 0.17, 0.22), segment(0.5, 0.2, 0.5, 0.36, 0.055), segment(0.5, 0.64, 0.5, 0.8, 0.055),
+                                    segment(0.2, 0.5, 0.36, 0.5, 0.055), segment(0.64, 0.5, 0.8, 0.5, 0.055), disc(0.5, 0.5, 0.04)))
+    door = minus(box(0.5, 0.24, 0.74, 0.76), box(0.55, 0.29, 0.69, 0.76))
+    button("Icons/GetIn.png", union(door, segment(0.22, 0.52, 0.46, 0.52, 0.08), polygon((0.44, 0.4), (0.44, 0.64), (0.6, 0.52))))
+    button("Icons/GetOut.png", union(door, segment(0.3, 0.52, 0.6, 0.52, 0.08), polygon((0.34, 0.4), (0.34, 0.64), (0.18, 0.52))))
+    button("Icons/StartEngine.png", union(ring(0.34, 0.5, 0.07, 0.15), box(0.47, 0.46, 0.8, 0.54), box(0.66, 0.54, 0.71, 0.63),
+                                          box(0.74, 0.54, 0.79, 0.66)))
+    rails = union(segment(0.37, 0.22, 0.37, 0.78, 0.06), segment(0.63, 0.22, 0.63, 0.78, 0.06))
+    button("Icons/Ladder.png", union(rails, *[segment(0.37, y, 0.63, y, 0.05) for y in (0.32, 0.45, 0.58, 0.71)]))
+    # The crouch button's two pictures: standing and crouching.
+    standing = union(disc(0.5, 0.24, 0.075), segment(0.5, 0.34, 0.5, 0.56, 0.1), segment(0.47, 0.56, 0.42, 0.79, 0.075),
+                     segment(0.53, 0.56, 0.58, 0.79, 0.075), segment(0.47, 0.37, 0.38, 0.55, 0.06), segment(0.53, 0.37, 0.62, 0.55, 0.06))
+    crouching = union(disc(0.55, 0.4, 0.075), segment(0.5, 0.49, 0.42, 0.64, 0.1), segment(0.42, 0.64, 0.6, 0.66, 0.08),
+                      segment(0.6, 0.66, 0.58, 0.79, 0.075), segment(0.5, 0.52, 0.62, 0.6, 0.06))
+    button("UI/Standing.png", standing)
+    button("UI/Crouching.png", crouching)
+    raster("Icons/Notification.png", 96, [(disc(0.5, 0.5, 0.46), (200, 40, 40, 240)),
+                                          (union(rounded(0.44, 0.2, 0.56, 0.6, 0.05), disc(0.5, 0.74, 0.065)), WHITE)])
+    heli = union(lambda x, y: ((x - 0.42) / 0.2) ** 2 + ((y - 0.52) / 0.13) ** 2 <= 1, box(0.55, 0.48, 0.84, 0.53),
+                 box(0.8, 0.4, 0.84, 0.53), box(0.15, 0.3, 0.7, 0.33), box(0.41, 0.3, 0.44, 0.4),
+                 box(0.28, 0.7, 0.58, 0.73), box(0.34, 0.62, 0.36, 0.71), box(0.48, 0.62, 0.5, 0.71))
+    button("Icons/Helicopter.png", heli)
+    # The on-screen joystick's base: a faint disc in a light ring (its knob is drawn over it).
+    raster("Icons/JoystickBase.png", 128, [(disc(0.5, 0.5, 0.48), (20, 20, 26, 110)), (ring(0.5, 0.5, 0.44, 0.48), (230, 230, 236, 170))])
+    # The crosshair: a small light dot with a dark rim, readable on light and dark walls.
+    raster("Icons/Dot.png", 16, [(disc(0.5, 0.5, 0.45), (0, 0, 0, 150)), (disc(0.5, 0.5, 0.28), (250, 250, 250, 235))])
 
 
 if __name__ == "__main__":
@@ -373,3 +530,5 @@ if __name__ == "__main__":
     skins()
     mods()
     coin_bag_mesh()
+    app_icon()
+    controls()

@@ -130,5 +130,31 @@ TEST_F(MixerTest, MuteKeepsPlayingSilentlyAndWorldSourcesFollowTheListener) {
     }
 }
 
+TEST_F(MixerTest, ThePlayersVolumesScaleMusicAndEffectsAtOnceWhilePlaying) {
+  drone->Play();  // a looping flat source: music
+  radio->Play();  // a clip once: an effect
+  ASSERT_EQ(mixer->playingVoices(), 2);
+  audio::VoiceId music = 0, effect = 0;
+  for (audio::VoiceId id = 1; id < 64; ++id)
+    if (mixer->IsPlaying(id)) (music ? effect : music) = id;  // started in that order
+  auto volumeOf = [&](audio::VoiceId id) {
+    float v = -1;
+    StereoGain g;
+    EXPECT_TRUE(mixer->GainsOf(id, v, g));
+    return v;
+  };
+  struct Case {
+    audio::MixLevels mix;
+    float music, effect;
+  };
+  for (Case c : {Case{{1, 0.5f, 1}, 0.5f, 1}, Case{{0.5f, 1, 0.4f}, 0.5f, 0.2f}, Case{{0, 1, 1}, 0, 0},
+                 Case{{2, -1, 1}, 0, 1} /* limited to 0..1 */}) {
+    audio::SetMix(c.mix);
+    EXPECT_NEAR(volumeOf(music), c.music, 1e-5);
+    EXPECT_NEAR(volumeOf(effect), c.effect, 1e-5);
+  }
+  audio::SetMix({});
+}
+
 }  // namespace
 }  // namespace dh

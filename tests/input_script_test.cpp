@@ -93,7 +93,9 @@ TEST_F(InputTest, AMalformedScriptIsRefusedWithTheLineNamed) {
   for (Case c : {Case{"at 1 key", "walk.txt:1"}, Case{"at 1 fly away", "unknown command"},
                  Case{"key e", "expected 'at"}, Case{"at 1 move 0 1", "move X Y"},
                  Case{"\n\nat 1 hold e for", "walk.txt:3"}, Case{"at -1 key e", "expected 'at"},
-                 Case{"at 1 key e extra", "unexpected"}, Case{"at 1 key ~", "unknown key"}}) {
+                 Case{"at 1 key e extra", "unexpected"}, Case{"at 1 key ~", "unknown key"},
+                 Case{"seed -4", "seed N"}, Case{"seed 4294967296", "seed N"}, Case{"seed 12x", "seed N"},
+                 Case{"scene", "scene VALUE"}, Case{"at 1 set Volume", "set OBJECT VALUE"}}) {
     InputScript script;
     sim.log().Clear();
     EXPECT_FALSE(script.Parse(c.text, "walk.txt")) << c.text;
@@ -124,6 +126,23 @@ TEST_F(InputTest, AScriptChoosesAnOptionOfADropdownAndSaysWhenItCannot) {
   EXPECT_EQ(FindObject("Level")->Get<Dropdown>()->value(), 2);
   EXPECT_EQ(sim.log().Count("cannot take option 3", true), 1);
   EXPECT_EQ(sim.log().Count("no dropdown named 'Nowhere'", true), 1);
+}
+
+TEST_F(InputTest, ARecordingNamesItsSeedAndSceneAndReachesObjectsByPath) {
+  InputScript script;
+  ASSERT_TRUE(script.Parse("# a recording\nseed 4294967295\nscene CoreTest\nat 0.5 key up\n", "r.txt"));
+  EXPECT_EQ(script.seed(), 4294967295u);
+  EXPECT_EQ(script.scene(), "CoreTest");
+  ASSERT_EQ(script.commands().size(), 1u);
+  EXPECT_EQ(script.commands()[0].key, Keys::Up);
+  ASSERT_TRUE(script.Parse("at 0 click Player/Eyes\nat 0 click Eyes/Nowhere", "p.txt"));
+  EXPECT_FALSE(script.seed().has_value()) << "a new script forgets the last one's seed";
+  sim.engine().AddSystem(&script);
+  sim.Frames(2);
+  sim.engine().RemoveSystem(&script);
+  // The eyes have nothing to click, but they are found by their path; the second path is not there.
+  EXPECT_EQ(sim.log().Count("nothing to click on 'Player/Eyes'", true), 1);
+  EXPECT_EQ(sim.log().Count("nothing to click on 'Eyes/Nowhere'", true), 1);
 }
 
 }  // namespace

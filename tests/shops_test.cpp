@@ -467,8 +467,8 @@ TEST_F(SkinsInTheGame, AGameSceneOpenedFirstWearsTheStoredSelections) {
   Sim sim;
   SaveFile::Save("zorvaSelectedIndex", 3);
   SaveFile::Save("kettorSelectedIndex", 2);
-  StartGame();  // as the program does before its first scene
   ASSERT_TRUE(sim.OpenScene("WorldTest")) << sim.lastError();
+  StartGame();  // as the program does once its first scene is open
   sim.Frame();
   ExpectEnemiesWear("Decay_2500", "Frost");
 

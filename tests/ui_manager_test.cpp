@@ -91,7 +91,7 @@ class UIManagerTest : public ::testing::Test {
     ASSERT_NE(ui, nullptr);
     fader = Obj("Canvas/FadeScreen")->Get<FadeScreen>();
     fadeImage = Obj("Canvas/FadeScreen")->Get<Image>();
-    slider = Obj("Canvas/PausePanel/SensitivitySlider")->Get<Slider>();
+    slider = Obj("SettingsPanel/Panel/Window/SensitivityRow/SensitivitySlider")->Get<Slider>();
     body = Obj("Player")->Get<Collider>();
     title = Obj("Canvas/DayCounterPanel/DayCounterText")->Get<Text>();
     ASSERT_TRUE(fader && fadeImage && slider && body && title);
@@ -380,21 +380,21 @@ TEST_F(UIManagerTest, WithoutAnAdsControllerTheBreaksSkipTheirRequest) {
   EXPECT_EQ(Requests(), 0);
 }
 
-TEST_F(UIManagerTest, TheSensitivityIsTakenFromTheSliderOnlyOnResumeTheWayToTheMenuOrTheNextStart) {
+TEST_F(UIManagerTest, TheSensitivityIsTakenStoredAndAppliedAsTheSliderMoves) {
   Preferences::SetFloat("Sensitivity", 2.5f);
   Load();
   EXPECT_FLOAT_EQ(UIManager::Sensitivity, 2.5f);
   EXPECT_FLOAT_EQ(slider->value(), 2.5f);
   EXPECT_FLOAT_EQ(CameraController::LookSensitivity(), 2.5f) << "the look rate follows the game's sensitivity";
 
-  ASSERT_TRUE(UI::Click(Obj("Canvas/PauseBtn")));  // the slider is on the pause panel
+  ASSERT_TRUE(UI::Click(Obj("Canvas/PauseBtn")));
+  ASSERT_TRUE(UI::Click(Obj("Canvas/PausePanel/SettingsBtn")));  // the slider is on the settings panel
   slider->Drag(slider->fraction() + 0.2f);
   float moved = slider->value();
   EXPECT_GT(moved, 2.5f);
-  sim.Frames(3);
-  EXPECT_FLOAT_EQ(UIManager::Sensitivity, 2.5f) << "moving the slider does nothing by itself";
-  EXPECT_FLOAT_EQ(Preferences::GetFloat("Sensitivity"), 2.5f);
-  EXPECT_FLOAT_EQ(CameraController::LookSensitivity(), 2.5f);
+  EXPECT_FLOAT_EQ(UIManager::Sensitivity, moved) << "taken at once, while the game is still paused";
+  EXPECT_FLOAT_EQ(Preferences::GetFloat("Sensitivity"), moved) << "stored at once: closing the game now keeps it";
+  EXPECT_FLOAT_EQ(CameraController::LookSensitivity(), moved);
   ASSERT_TRUE(UI::Click(Obj("Canvas/PausePanel/ResumeBtn")));
   EXPECT_FLOAT_EQ(UIManager::Sensitivity, moved);
   EXPECT_FLOAT_EQ(Preferences::GetFloat("Sensitivity"), moved);
@@ -450,6 +450,32 @@ TEST_F(UIManagerTest, TheWinShowsItsPanelAndTheMenuFollowsTwoSecondsOfGameTimeLa
   sim.RunFor(0.2f);
   EXPECT_EQ(Scenes::Current(), "MainMenu");
   EXPECT_EQ(Clock::Scale(), 1);
+}
+
+TEST_F(UIManagerTest, EscapeDoesNothingWhileTheGameOverOrTheWinPanelIsUp) {
+  struct Case {
+    const char* what;
+    std::function<void(UIManager*)> end;
+    const char* panel;
+    float scale;  // the time scale the end leaves
+  };
+  for (const Case& c : {Case{"game over", [](UIManager* u) { u->OnGameOver(); }, "Canvas/GameOverPanel", 0},
+                        Case{"win", [](UIManager* u) { u->OnGameWin(); }, "Canvas/GameWinPanel", 1}}) {
+    Load();
+    PlayFirstDay();
+    sim.PressKey(Keys::Escape);  // in play, Escape pauses
+    sim.Frame();
+    ASSERT_TRUE(Active("Canvas/PausePanel")) << c.what;
+    sim.PressKey(Keys::Escape);
+    sim.Frame();
+    ASSERT_FALSE(Active("Canvas/PausePanel")) << c.what;
+    c.end(ui);
+    sim.PressKey(Keys::Escape);
+    sim.Frame();
+    EXPECT_TRUE(Active(c.panel)) << c.what;
+    EXPECT_FALSE(Active("Canvas/PausePanel")) << c.what << ": no pause panel over it";
+    EXPECT_EQ(Clock::Scale(), c.scale) << c.what;
+  }
 }
 
 TEST(PlayFlowScenes, TheUIPartRunsItsDaysWithoutAGameManagerOrAPlayer) {

@@ -17,6 +17,7 @@
 #include "engine/ui/screen/WidgetScreen.h"
 #include "Scripts/Coin.h"
 #include "Scripts/CoinManager.h"
+#include "Scripts/Player.h"
 #include "Scripts/UIManager.h"
 #include "Scripts/Variables.h"
 #include "platform/Ads.h"
@@ -29,6 +30,10 @@
 #include "platform/UI.h"
 #include "support/LocalHttpServer.h"
 #include "support/Sim.h"
+#include "platform/Stores.h"
+#include "engine/audio/Captions.h"
+#include "engine/ui/TouchMode.h"
+#include "engine/window/Gamepad.h"
 #include "support/Xvfb.h"
 
 namespace dh {
@@ -94,6 +99,13 @@ class WindowTest : public ::testing::Test {
   }
   void SetUp() override {
     if (!g_server->running()) GTEST_SKIP() << g_server->why();
+    // These tests press the on-screen touch controls with the mouse: they show whatever the
+    // last input was (the key hints in their place have tests of their own).
+    ui::SetTouchControlsMode(ui::TouchControlsMode::Always);
+  }
+  void TearDown() override {
+    ui::SetTouchControlsMode(ui::TouchControlsMode::Auto);
+    ui::NoteInputFromTouch(false);
   }
   void Open(int width = 1280, int height = 720) {
     WindowOptions o;
@@ -576,6 +588,308 @@ TEST_F(CoreTestWindow, TheFaderCoversTheScreenDuringACaptureAndClearsAfterTheFad
   EXPECT_FALSE(Widget("DayCounterPanel")->activeInTree());
 }
 
+TEST(GamepadMath, TheDeadZoneReadsZeroAtRestAndTheRestIsScaledBackToFull) {
+  struct Case { Vec2 in; float length; };
+  for (Case c : {Case{{0.1f, 0.1f}, 0}, Case{{0.2f, 0}, 0}, Case{{1, 0}, 1}, Case{{0, -1}, 1}, Case{{0.6f, 0}, 0.5f}, Case{{1, 1}, 1}}) {
+    Vec2 v = window::DeadZone(c.in);
+    EXPECT_NEAR(std::sqrt(v.x * v.x + v.y * v.y), c.length, 1e-4) << c.in.x << "," << c.in.y;
+  }
+  EXPECT_EQ(window::KeyForButton(window::kA), Keys::E);
+  EXPECT_EQ(window::KeyForButton(window::kStart), Keys::Escape);
+  EXPECT_EQ(window::KeyForButton(window::kRightShoulder), Keys::K);
+}
+
+TEST_F(CoreTestWindow, AGamepadPluggedInWalksLooksAndTakesWithAAndCanBeUnplugged) {
+  Open();
+  LoadCoreTest();
+  Run(5);
+  ASSERT_TRUE(window.SimulateGamepadAttach()) << "SDL's virtual game controller";
+  Frames(2);
+  ASSERT_EQ(window.gamepadsConnected(), 1) << "plugged in while the game runs";
+  EXPECT_EQ(window.widgets().notice(), "Gamepad connected") << "the player is told";
+  EXPECT_TRUE(sim.log().Contains("gamepad:")) << "its arrival is logged";
+
+  // The right stick looks down at the key on the floor (up to 47 degrees), the stick let go.
+  auto* look = FindAll<CameraController>().at(0);
+  float horizontal = look->horizontal();
+  window.SimulateGamepadAxis(window::kRightX, 1);
+  Frames(3);
+  window.SimulateGamepadAxis(window::kRightX, 0);
+  Frames(1);
+  EXPECT_GT(look->horizontal(), horizontal + 1) << "the right stick turns the view";
+  look->SetLookAngles(47, 0);
+  Frames(2);
+  ASSERT_TRUE(Widget("TouchControls/InteractBtn")->activeInTree()) << "the key is in sight";
+  window.SimulateGamepadButton(window::kA, true);
+  Frames(2);
+  window.SimulateGamepadButton(window::kA, false);
+  Frames(30);
+  SceneObject* inHand = FindObject("PlayerSpawn")->transform()->Find("Player/CameraControl/CamPos/Hand/PadlockKey")->sceneObject();
+  EXPECT_TRUE(inHand->activeInTree()) << "A pressed E: the key is in the hand";
+
+  // The left stick walks forward.
+  Transform* body = FindObject("PlayerSpawn")->transform()->Find("Player");
+  look->SetLookAngles(0, 0);
+  Vec3 from = body->position();
+  window.SimulateGamepadAxis(window::kLeftY, -1);  // pushed away from the player
+  Frames(30);
+  EXPECT_NEAR(Controls::MoveAxes().y, 1, 0.02);
+  EXPECT_GT((body->position() - from).Length(), 0.2f) << "the player walked";
+
+  window.SimulateGamepadDetach();  // pulled out mid-walk: the walk stops
+  Frames(3);
+  EXPECT_EQ(window.gamepadsConnected(), 0);
+  EXPECT_EQ(Controls::MoveAxes().y, 0);
+  ASSERT_TRUE(window.SimulateGamepadAttach());
+  Frames(2);
+  EXPECT_EQ(window.gamepadsConnected(), 1) << "and plugged in again";
+  window.SimulateGamepadDetach();
+  Frames(2);
+}
+
+TEST_F(WindowTest, AnAdvertThatOpensUnderThePointerIgnoresPressesForHalfASecond) {
+  Open();
+  ASSERT_TRUE(sim.Load(R"({"objects": [{"name": "Canvas", "components": [{"type": "Canvas"}]}]})")) << sim.lastError();
+  Ads::Initialize();
+  Frames(2);
+  int finished = 0;
+  bool watched = true;
+  Ads::ShowRewardedVideo([&](bool w) {
+    ++finished;
+    watched = w;
+  });
+  Frames(1);
+  ASSERT_EQ(Ads::Current().kind, Ads::Kind::Rewarded);
+  // The Skip button's place: the lower right of the canvas (1280x720 here).
+  int x = 1280 - 150, y = 720 - 75;
+  auto click = [&] {
+    window.SimulateMouseButton(x, y, true);
+    window.SimulateMouseButton(x, y, false);
+    Frames(1);
+  };
+  click();  // a click meant for what was under the pointer a moment ago
+  EXPECT_EQ(Ads::Current().kind, Ads::Kind::Rewarded) << "the advert's first half second takes no press";
+  EXPECT_EQ(finished, 0);
+  Frames(30);  // half a second of real time later
+  click();
+  Frames(1);
+  EXPECT_EQ(finished, 1) << "now Skip skips";
+  EXPECT_FALSE(watched);
+}
+
+TEST_F(CoreTestWindow, AGamepadAloneWorksThePausePanelWithTheStickAsPointerAndA) {
+  Open();
+  LoadCoreTest();
+  Run(5);
+  ASSERT_TRUE(window.SimulateGamepadAttach());
+  Frames(2);
+  window.SimulateGamepadButton(window::kStart, true);  // Start pauses
+  Frames(2);
+  window.SimulateGamepadButton(window::kStart, false);
+  Frames(2);
+  ASSERT_TRUE(Widget("PausePanel")->activeInTree());
+  ASSERT_FALSE(window.pointerCaptured()) << "the pointer is free on the pause panel";
+  Rect resume;
+  ASSERT_TRUE(window.widgets().PixelRectOf(Widget("PausePanel/ResumeBtn"), resume));
+  // Steer the pointer onto Resume with the left stick.
+  Vec2 at = window.pointerPosition();
+  for (int i = 0; i < 300 && !resume.Contains(at); ++i) {
+    Vec2 to{resume.center().x - at.x, resume.center().y - at.y};
+    float len = std::max(1.0f, std::sqrt(to.x * to.x + to.y * to.y));
+    window.SimulateGamepadAxis(window::kLeftX, to.x / len * 0.7f);
+    window.SimulateGamepadAxis(window::kLeftY, to.y / len * 0.7f);
+    Frames(1);
+    at = window.pointerPosition();
+  }
+  window.SimulateGamepadAxis(window::kLeftX, 0);
+  window.SimulateGamepadAxis(window::kLeftY, 0);
+  Frames(1);
+  ASSERT_TRUE(resume.Contains(window.pointerPosition())) << "the stick moved the pointer onto Resume";
+  window.SimulateGamepadButton(window::kA, true);
+  Frames(1);
+  window.SimulateGamepadButton(window::kA, false);
+  Frames(2);
+  EXPECT_FALSE(Widget("PausePanel")->activeInTree()) << "A clicked Resume";
+  EXPECT_EQ(Clock::Scale(), 1);
+  window.SimulateGamepadDetach();
+  Frames(1);
+}
+
+// ---- a desktop player's screen: key hints in place of the touch controls, the settings ----
+
+// The key hint drawn for a touch button's object in the last frame ("" when there is none).
+std::string HintFor(const ui::WidgetScreen& screen, const SceneObject* button, Rect* where = nullptr) {
+  for (const auto& h : screen.keyHints())
+    if (h.object.get() == button) {
+      if (where) *where = h.pixels;
+      return h.text;
+    }
+  return "";
+}
+
+TEST_F(CoreTestWindow, KeyHintsShowWhereTheGameShowsAButtonAndGoWhereItHidesIt) {
+  ui::SetTouchControlsMode(ui::TouchControlsMode::Auto);  // a desktop that has not been touched
+  Open();
+  LoadCoreTest();
+  Run(5);  // the controls show after the fade-in
+  Frame start = Grab();
+  SceneObject* crouch = Widget("TouchControls/CrouchBtn");
+  SceneObject* interact = Widget("TouchControls/InteractBtn");
+  SceneObject* drop = Widget("TouchControls/DropBtn");
+  ASSERT_TRUE(crouch->activeInTree());
+  Rect hint, button;
+  EXPECT_EQ(HintFor(window.widgets(), crouch, &hint), "C  Crouch");
+  ASSERT_TRUE(window.widgets().PixelRectOf(crouch, button));
+  EXPECT_NEAR(hint.center().x, button.center().x, 1) << "the hint sits where the button would be";
+  EXPECT_NEAR(hint.center().y, button.center().y, 1);
+  auto cap = [](Rgb c) { return c.r > 200 && c.g > 200 && c.b > 200; };
+  EXPECT_GT(start.Count(int(hint.x), int(hint.y), int(hint.x + hint.width), int(hint.y + hint.height), cap), 100)
+      << "the key cap and its words are drawn";
+  EXPECT_FALSE(interact->activeInTree());
+  EXPECT_EQ(HintFor(window.widgets(), interact), "") << "no hint for a button the game hides";
+
+  FindAll<CameraController>().at(0)->SetLookAngles(47, 0);  // the key lies ahead on the floor
+  Run(0.2f);
+  Frame looking = Grab();
+  ASSERT_TRUE(interact->activeInTree()) << "the game shows the interact button";
+  EXPECT_EQ(HintFor(window.widgets(), interact), "E  Take");
+  Keep(looking, "CoreTest-key-hints");
+
+  sim.PressKey(Keys::E);
+  Run(0.5f);
+  FindAll<CameraController>().at(0)->SetLookAngles(0, 90);  // away from everything
+  Run(0.2f);
+  Grab();
+  EXPECT_EQ(HintFor(window.widgets(), interact), "") << "looking away hides it again";
+  ASSERT_TRUE(drop->activeInTree()) << "an item in hand shows the drop button";
+  EXPECT_EQ(HintFor(window.widgets(), drop), "Q  Drop");
+}
+
+TEST_F(CoreTestWindow, ATouchSwitchesToTheTouchControlsAndAKeyPressBackToTheHints) {
+  ui::SetTouchControlsMode(ui::TouchControlsMode::Auto);
+  Open();
+  LoadCoreTest();
+  Run(5);
+  Grab();
+  SceneObject* crouch = Widget("TouchControls/CrouchBtn");
+  ASSERT_EQ(HintFor(window.widgets(), crouch), "C  Crouch");
+  Rect button;
+  ASSERT_TRUE(window.widgets().PixelRectOf(crouch, button));
+
+  // A finger on the crouch button: the touch controls show at once and take that very touch.
+  Vec2 at = button.center();
+  window.SimulateFinger(3, at.x / 1280, at.y / 720, true);
+  Frames(1);
+  EXPECT_TRUE(ui::TouchControlsShown());
+  EXPECT_TRUE(Keys::Held(Keys::C) || Keys::Pressed(Keys::C) || FindAll<Player>().at(0)->IsCrouching) << "the touch crouched";
+  window.SimulateFinger(3, at.x / 1280, at.y / 720, false);
+  Frame touched = Grab();
+  EXPECT_TRUE(window.widgets().keyHints().empty());
+  EXPECT_GT(touched.Count(int(button.x), int(button.y), int(button.x + button.width), int(button.y + button.height),
+                          [](Rgb c) { return c.r > 170 && c.g > 170 && c.b > 170; }),
+            150)
+      << "the button's picture (a light figure) is drawn";
+
+  window.SimulateKey('w', true);
+  window.SimulateKey('w', false);
+  Frames(1);
+  Grab();
+  EXPECT_FALSE(ui::TouchControlsShown());
+  EXPECT_EQ(HintFor(window.widgets(), crouch), "C  Crouch") << "a key press brings the hints back";
+
+  ui::SetTouchControlsMode(ui::TouchControlsMode::Always);  // the setting wins over the last input
+  Grab();
+  EXPECT_TRUE(window.widgets().keyHints().empty());
+  ui::SetTouchControlsMode(ui::TouchControlsMode::Never);
+  window.SimulateFinger(4, 0.5f, 0.5f, true);
+  window.SimulateFinger(4, 0.5f, 0.5f, false);
+  Frames(1);
+  Grab();
+  EXPECT_EQ(HintFor(window.widgets(), crouch), "C  Crouch") << "never: a touch changes nothing";
+}
+
+TEST_F(CoreTestWindow, ACaptionShowsAtTheBottomForAnItemThatLands) {
+  ui::SetTouchControlsMode(ui::TouchControlsMode::Auto);  // a keyboard player's screen
+  Open();
+  LoadCoreTest();
+  captions::SetOn(true);
+  Run(4);
+  auto* look = FindAll<CameraController>().at(0);
+  look->SetLookAngles(47, 0);
+  Run(0.2f);
+  sim.PressKey(Keys::E);
+  Run(0.5f);
+  look->SetLookAngles(20, 0);
+  Run(0.2f);
+  sim.PressKey(Keys::Q);
+  Run(1.2f);
+  Frame shown = Grab();
+  captions::SetOn(false);
+  ASSERT_EQ(window.widgets().captionsShown().size(), 1u);
+  EXPECT_EQ(window.widgets().captionsShown()[0], "[something falls \xE2\x80\x94 ahead]");
+  // Light words on a dark band above the message line's place.
+  int y = 720 - 210;
+  EXPECT_GT(shown.Count(440, y - 14, 840, y + 14, [](Rgb c) { return c.r > 200 && c.g > 200; }), 150) << "the caption's words";
+  Keep(shown, "CoreTest-caption");
+}
+
+TEST_F(CoreTestWindow, AButtonUnderThePointerGetsALightRimAndAPressedOneADarkerFace) {
+  Open();
+  LoadCoreTest();
+  Run(5);
+  ASSERT_TRUE(UI::Click(Widget("PauseBtn")));
+  Frame before = Grab();
+  Rect b;
+  ASSERT_TRUE(window.widgets().PixelRectOf(Widget("PausePanel/ResumeBtn"), b));
+  auto rim = [&](const Frame& f) {  // light pixels along the button's top edge
+    return f.Count(int(b.x + 10), int(b.y), int(b.x + b.width - 10), int(b.y + 2), [](Rgb c) { return c.max() > 180; });
+  };
+  auto face = [&](const Frame& f) { return f.at(int(b.x + 20), int(b.center().y)).max(); };
+  window.SimulateMouseMotion(int(b.center().x), int(b.center().y), 0, 0);
+  Frame hovered = Grab();
+  EXPECT_GT(rim(hovered), rim(before) + 100) << "hover lights the rim";
+  window.SimulateMouseButton(int(b.center().x), int(b.center().y), true);
+  Frame pressed = Grab();
+  EXPECT_LT(face(pressed), face(hovered)) << "a press darkens the face";
+  window.SimulateMouseButton(int(b.center().x), int(b.center().y), false);
+  Frames(1);
+  EXPECT_FALSE(Widget("PausePanel")->activeInTree()) << "and the release clicks: Resume";
+}
+
+TEST_F(CoreTestWindow, TheSettingsPanelOpensFromThePauseMenuAndAClickOnItIsStored) {
+  Open();
+  LoadCoreTest();
+  Run(5);
+  ASSERT_TRUE(UI::Click(Widget("PauseBtn")));
+  Frames(1);
+  Rect settingsButton;
+  Grab();
+  ASSERT_TRUE(window.widgets().PixelRectOf(Widget("PausePanel/SettingsBtn"), settingsButton));
+  Vec2 at = settingsButton.center();
+  window.SimulateMouseButton(int(at.x), int(at.y), true);
+  window.SimulateMouseButton(int(at.x), int(at.y), false);
+  Frames(1);
+  SceneObject* panel = FindObject("SettingsPanel")->transform()->Find("Panel")->sceneObject();
+  ASSERT_TRUE(panel && panel->activeInTree()) << "the Settings button opens the panel";
+  Frame shown = Grab();
+  Keep(shown, "SettingsPanel");
+  Rect toggle;
+  SceneObject* invert = FindObject("InvertLookToggle");
+  ASSERT_TRUE(window.widgets().PixelRectOf(invert, toggle));
+  window.SimulateMouseButton(int(toggle.x + 10), int(toggle.center().y), true);
+  window.SimulateMouseButton(int(toggle.x + 10), int(toggle.center().y), false);
+  Frames(1);
+  EXPECT_TRUE(invert->Get<Toggle>()->isOn());
+  EXPECT_EQ(Preferences::GetInt("InvertLook"), 1) << "stored at once";
+  EXPECT_TRUE(CameraController::InvertLook()) << "applied at once";
+  CameraController::SetInvertLook(false);
+  window.SimulateKey(Keys::Escape, true);
+  window.SimulateKey(Keys::Escape, false);
+  Frames(1);
+  EXPECT_FALSE(panel->activeInTree()) << "Escape closes the settings first";
+  EXPECT_TRUE(Widget("PausePanel")->activeInTree()) << "and leaves the pause panel up";
+}
+
 TEST_F(CoreTestWindow, TheMouseTurnsTheViewWhileCapturedAndIsFreeWhilePausedOrAfterTab) {
   Open();
   LoadCoreTest();
@@ -664,6 +978,22 @@ TEST_F(WindowTest, TheProgramWritesTheScreenshotOfItsLastFrame) {
   EXPECT_GT(colours.size(), 200u);
 }
 
+TEST_F(WindowTest, TheStoredFullScreenSettingOpensTheWindowFullScreen) {
+  test::TempDir out;
+  std::string file = out.path() + "/full.png";
+  Preferences::SetInt("Fullscreen", 1);
+  Stores::Close();
+  ProgramRun r = RunGame("--scene NavTest --width 640 --height 360 --frames 5 --screenshot '" + file + "' --data-dir '" +
+                         sim.dataDir() + "'");
+  ASSERT_EQ(r.code, 0) << r.output;
+  std::ifstream in(file, std::ios::binary);
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+  Texture shot;
+  ASSERT_TRUE(shot.Decode(bytes)) << "not a PNG";
+  EXPECT_EQ(shot.width(), 1280) << "the whole 1280x720 screen, not the 640x360 asked for";
+  EXPECT_EQ(shot.height(), 720);
+}
+
 TEST_F(WindowTest, TheProgramTimesFramesAndPrintsPercentiles) {
   test::TempDir data;
   ProgramRun r = RunGame("--scene NavTest --bench-frames 20 --data-dir '" + data.path() + "'");
@@ -671,6 +1001,94 @@ TEST_F(WindowTest, TheProgramTimesFramesAndPrintsPercentiles) {
   EXPECT_NE(r.output.find("over 20 frames at 1280x720 (NavTest, after "), std::string::npos) << r.output;
   EXPECT_NE(r.output.find("p50 "), std::string::npos) << r.output;
   EXPECT_NE(r.output.find("p99 "), std::string::npos) << r.output;
+}
+
+// The lines of a run's log that tell what happened in the game (not how it was run).
+std::vector<std::string> GameLines(const std::string& output) {
+  std::vector<std::string> lines;
+  std::istringstream in(output);
+  std::string line;
+  while (std::getline(in, line)) {
+    bool aboutTheRun = false;
+    for (const char* how : {"window:", "sound:", "ALSA", "recording:", "run ended", "scripted inputs", "random: seed", "screenshot", "loading screen"})
+      aboutTheRun = aboutTheRun || line.find(how) != std::string::npos;
+    if (!aboutTheRun && line.rfind("[", 0) == 0) lines.push_back(line);
+  }
+  return lines;
+}
+
+TEST_F(WindowTest, AScriptedWindowSessionRecordedAndReplayedHeadlessEndsTheSame) {
+  test::TempDir out, played, replayed;
+  std::string script = out.path() + "/play.txt", recording = out.path() + "/recording.txt";
+  // Take the key, look about, walk, crouch, pause and resume with the pointer's widgets, move a
+  // setting, and end with the key in hand.
+  std::ofstream(script) << "at 4 look 47 0\nat 4.5 key e\nat 5.5 turn 300 -200\nat 6 move 0.3 1 for 1.5\n"
+                           "at 7.2 hold c for 0.5\nat 8 key escape\nat 8.2 click SettingsBtn\n"
+                           "at 8.4 set MasterVolumeSlider 0.5\nat 8.6 key escape\nat 8.8 key escape\n"
+                           "at 9 move -1 0 for 0.5\nat 9.6 turn -40 30\n";
+  ProgramRun window = RunGame("--scene CoreTest --frames 660 --no-vsync --width 320 --height 180 --seed 7 --script '" + script + "' --record '" + recording +
+                              "' --data-dir '" + played.path() + "'");
+  ASSERT_EQ(window.code, 0) << window.output;
+  std::ifstream in(recording);
+  std::string text((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_NE(text.find("seed 7\nscene CoreTest\n"), std::string::npos) << text;
+  EXPECT_NE(text.find(" hold c for "), std::string::npos) << text;
+  EXPECT_NE(text.find(" set SettingsPanel/Panel/Window/MasterVolumeRow/MasterVolumeSlider 0.5\n"), std::string::npos) << text;
+  EXPECT_NE(text.find(" quit\n"), std::string::npos) << text;
+
+  // Anyone replays it headless: no scene, seed or length given.
+  ProgramRun replay = RunGame("--headless --script '" + recording + "' --data-dir '" + replayed.path() + "'");
+  ASSERT_EQ(replay.code, 0) << replay.output;
+  auto endOf = [](const std::string& output) {
+    size_t at = output.find("end state: ");
+    return at == std::string::npos ? std::string() : output.substr(at, output.find('\n', at) - at);
+  };
+  ASSERT_FALSE(endOf(window.output).empty()) << window.output;
+  EXPECT_EQ(endOf(replay.output), endOf(window.output)) << "the same player position, held item, day and scene";
+  EXPECT_EQ(GameLines(replay.output), GameLines(window.output)) << "the same log lines on the way";
+  EXPECT_NE(replay.output.find("random: seed 7"), std::string::npos);
+}
+
+TEST_F(WindowTest, F12SavesAScreenshotInThePicturesFolderAndSaysWhere) {
+  test::TempDir pictures;
+  std::string folder = pictures.path() + "/My Pictures";
+  setenv("XDG_PICTURES_DIR", folder.c_str(), 1);
+  Open();
+  ASSERT_TRUE(sim.Load(R"({"objects": [{"name": "Eyes", "components": [{"type": "Camera"}]}]})")) << sim.lastError();
+  window.SimulateKey(Keys::F12, true);
+  window.SimulateKey(Keys::F12, false);
+  Frames(2);
+  unsetenv("XDG_PICTURES_DIR");
+  std::string shot = window.lastScreenshot();
+  ASSERT_FALSE(shot.empty());
+  EXPECT_EQ(std::filesystem::path(shot).parent_path().string(), folder) << "the folder is made when missing";
+  EXPECT_EQ(std::filesystem::path(shot).filename().string().rfind("dreadhouse-", 0), 0u) << shot;
+  std::ifstream in(shot, std::ios::binary);
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+  Texture png;
+  ASSERT_TRUE(png.Decode(bytes));
+  EXPECT_EQ(png.width(), 1280);
+  EXPECT_EQ(window.widgets().notice(), "Screenshot saved to " + shot) << "a message line says where";
+  EXPECT_TRUE(sim.log().Contains("screenshot saved to " + shot));
+}
+
+TEST_F(WindowTest, ASceneThatTakesLongToLoadShowsTheLoadingScreenAndAQuickOneDoesNot) {
+  test::TempDir root, data;
+  std::filesystem::create_directories(root.path() + "/scenes");
+  std::string objects;
+  for (int i = 0; i < 4000; ++i)
+    objects += std::string(i ? "," : "") + R"({"name": "Crate)" + std::to_string(i) + R"(", "position": [)" + std::to_string(i % 60) +
+               ", 0, " + std::to_string(i / 60) + R"(], "components": [{"type": "BoxCollider"}, {"type": "MeshRenderer", "primitive": "Box"}]})";
+  std::ofstream(root.path() + "/scenes/Warehouse.json") << R"({"objects": [{"name": "Eyes", "components": [{"type": "Camera"}]},)" << objects
+                                                         << "]}";
+  std::ofstream(root.path() + "/scenes/Closet.json") << R"({"objects": [{"name": "Eyes", "components": [{"type": "Camera"}]}]})";
+  std::string common = " --frames 2 --no-vsync --width 320 --height 180 --root '" + root.path() + "' --data-dir '" + data.path() + "'";
+  ProgramRun slow = RunGame("--scene Warehouse" + common);
+  ASSERT_EQ(slow.code, 0) << slow.output;
+  EXPECT_NE(slow.output.find("loading screen shown"), std::string::npos) << slow.output;
+  ProgramRun quick = RunGame("--scene Closet" + common);
+  ASSERT_EQ(quick.code, 0) << quick.output;
+  EXPECT_EQ(quick.output.find("loading screen"), std::string::npos) << quick.output;
 }
 
 TEST(WindowProgram, WithoutADisplayItSaysSoInOneLineAndSuggestsHeadless) {
@@ -894,6 +1312,16 @@ TEST_F(WindowTest, OpaqueSurfacesAreDrawnInGroupsAndEachKeepsItsOwnLook) {
   EXPECT_LE(h.at(pixelOf("LitRed")).r, h.at(pixelOf("Red1")).r + 10);
 }
 
+
+TEST(WindowProgram, ADisplayThatNamesNoServerIsAnErrorLikeNoDisplay) {
+  int n = 99;  // the usual test display, unless an X server is on it here
+  while (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n))) ++n;
+  std::string display = ":" + std::to_string(n);
+  ProgramRun r = RunGame("--scene NavTest --frames 3", "env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=" + display);
+  EXPECT_EQ(r.code, 2) << r.output;
+  EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << r.output;
+  EXPECT_NE(r.output.find("'" + display + "' cannot be opened"), std::string::npos) << r.output;
+}
 
 }  // namespace
 }  // namespace dh

@@ -23,6 +23,7 @@ struct VoiceDesc {
   bool loop = false;
   bool oneShot = false;
   bool spatial = false;
+  bool music = false;               // on the music bus (a looping flat main clip), else effects
   Vec3 position;                    // m, world, of the source's object
   float minDistance = 1, maxDistance = 500;  // m, spatial fall-off
 };
@@ -48,7 +49,19 @@ class AudioBackend {
   /// The listener's pose: the camera that shows, handed over by the engine every frame and
   /// when a scene has loaded. Spatial voices are heard from there.
   virtual void SetListener(Vec3 position, Quat rotation) = 0;
+  /// The player's volumes have changed (Mix()): playing voices take them at once.
+  virtual void MixChanged() {}
 };
+
+/// The player's volumes, 0..1 each: every voice plays at its own volume times master times its
+/// bus (music for a source's looping flat main clip, effects for everything else).
+struct MixLevels {
+  float master = 1, music = 1, effects = 1;
+  float For(bool musicBus) const { return master * (musicBus ? music : effects); }
+};
+const MixLevels& Mix();
+/// New volumes (each limited to 0..1), handed to the installed backend at once.
+void SetMix(MixLevels levels);
 
 /// The backend the sources play through: the installed one, else the headless recorder.
 AudioBackend& Backend();

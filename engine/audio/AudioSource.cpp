@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "engine/audio/AudioBackend.h"
+#include "engine/audio/Captions.h"
 #include "platform/Audio.h"
 #include "platform/Log.h"
 
@@ -22,12 +23,14 @@ uint64_t AudioSource::StartVoice(const std::shared_ptr<AudioClip>& c, float volu
   d.loop = oneShot ? false : loop;
   d.oneShot = oneShot;
   d.spatial = spatial;
+  d.music = d.loop && !spatial;
   d.position = transform()->position();
   d.minDistance = minDistance;
   d.maxDistance = maxDistance;
   pushedVolume_ = std::clamp(volume, 0.0f, 1.0f);
   pushedMute_ = mute;
   pushedPosition_ = d.position;
+  captions::SoundStarted(*c, d.position);
   return audio::Backend().Start(d);
 }
 

@@ -1,4 +1,6 @@
 // The headless sound device: hears nothing, keeps time in game time and records every play.
+#include <algorithm>
+#include <cmath>
 #include <deque>
 #include <unordered_map>
 
@@ -104,6 +106,18 @@ AudioBackend& Backend() {
 }
 
 void SetBackend(std::unique_ptr<AudioBackend> backend) { Installed() = std::move(backend); }
+
+namespace {
+MixLevels g_mix;
+}  // namespace
+
+const MixLevels& Mix() { return g_mix; }
+
+void SetMix(MixLevels levels) {
+  auto unit = [](float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 1.0f; };
+  g_mix = {unit(levels.master), unit(levels.music), unit(levels.effects)};
+  Backend().MixChanged();
+}
 
 }  // namespace dh::audio
 

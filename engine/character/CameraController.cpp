@@ -11,7 +11,11 @@ namespace dh {
 
 namespace {
 float g_lookSensitivity = 1.0f;  // the game's setting, shared by every controller
+bool g_invertLook = false;       // the player's setting: pushing up looks down
 }  // namespace
+
+void CameraController::SetInvertLook(bool on) { g_invertLook = on; }
+bool CameraController::InvertLook() { return g_invertLook; }
 
 void CameraController::SetLookSensitivity(float sensitivity) { g_lookSensitivity = sensitivity; }
 float CameraController::LookSensitivity() { return g_lookSensitivity; }
@@ -32,6 +36,7 @@ void CameraController::OnFrame() {
   Vec2 d = Controls::LookDelta();
   if (d.x == 0 && d.y == 0) return;
   float rate = lookRate * g_lookSensitivity;
+  if (g_invertLook) d.y = -d.y;
   SetLookAngles(vertical_ + d.y * rate, std::fmod(horizontal_ + d.x * rate, 360.0f));
 }
 

@@ -56,6 +56,7 @@ bool Engine::OpenScene(const std::string& name) {
 }
 
 bool Engine::LoadSceneFile(const std::string& path) {
+  if (progress_) progress_(0, "reading " + std::filesystem::path(path).filename().string());
   std::string text, error;
   if (!ReadSceneFile(path, text, error)) {
     lastLoadError_ = error;
@@ -74,6 +75,7 @@ bool Engine::LoadSceneText(const std::string& text, const std::string& label) {
     Log::Error("scene not loaded: " + error);
     return false;
   }
+  if (progress_) progress_(0.3f, "building " + std::filesystem::path(label).stem().string());
   // The new scene is whole; replace the current one.
   if (!w.sceneName.empty() || !w.roots.empty()) {
     for (auto* s : systems_) s->SceneUnloading();
@@ -90,7 +92,11 @@ bool Engine::LoadSceneText(const std::string& text, const std::string& label) {
   for (SceneObject* r : staged.roots)
     if (r->alive()) w.RefreshActive(r);
   Log::Info("scene '" + w.sceneName + "' loaded");
-  for (auto* s : systems_) s->SceneLoaded();
+  for (size_t i = 0; i < systems_.size(); ++i) {
+    if (progress_) progress_(0.4f + 0.6f * float(i) / float(systems_.size()), "setting up " + w.sceneName);
+    systems_[i]->SceneLoaded();
+  }
+  if (progress_) progress_(1, w.sceneName + " ready");
   return true;
 }
 

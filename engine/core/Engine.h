@@ -7,6 +7,7 @@
 // OnLateFrame -> scheduled methods and timed sequences that are due -> systems' frame end ->
 // end-of-frame destruction -> a pending scene load -> a pending quit.
 #include <memory>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,11 @@ class Engine {
   bool LoadSceneText(const std::string& json, const std::string& label);
   /// The message of the last failed load.
   const std::string& lastLoadError() const { return lastLoadError_; }
+  /// Told how far a scene load has come (0 to 1) and what it does now, between its steps: read,
+  /// made, woken, then each system's part (the navigation mesh's bake among them), done. The
+  /// window draws its loading screen from it when a load takes long.
+  using LoadingProgress = std::function<void(float fraction, const std::string& step)>;
+  void SetLoadingProgress(LoadingProgress progress) { progress_ = std::move(progress); }
 
   /// Runs one frame that took `realSeconds` of real time.
   void Frame(float realSeconds);
@@ -75,6 +81,7 @@ class Engine {
   EngineConfig config_;
   std::vector<EngineSystem*> systems_;
   std::string lastLoadError_;
+  LoadingProgress progress_;
   bool shutDown_ = false;
   detail::WorldImpl* world_ = nullptr;
 };

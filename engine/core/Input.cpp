@@ -69,7 +69,7 @@ Vec2 Controls::LookDelta() { return State().look; }
 void TouchButton::Press() {
   if (sceneObject()->activeInTree() && enabled()) Keys::Press(key);
 }
-void TouchButton::Describe(ClassBuilder<TouchButton>& c) { c.Field("key", &TouchButton::key).Method("Press", &TouchButton::Press); }
+void TouchButton::Describe(ClassBuilder<TouchButton>& c) { c.Field("key", &TouchButton::key).Field("hint", &TouchButton::hint).Method("Press", &TouchButton::Press); }
 
 void PictureSwitcher::Describe(ClassBuilder<PictureSwitcher>& c) {
   c.Field("neutral", &PictureSwitcher::neutral).Field("pressed", &PictureSwitcher::pressed);

@@ -2,6 +2,7 @@
 
 #include "engine/anim/AnimClasses.h"
 #include "engine/audio/AudioBackend.h"
+#include "engine/audio/Captions.h"
 #include "engine/audio/ListenerSystem.h"
 #include "engine/character/CharacterClasses.h"
 #include "engine/core/EngineRegistry.h"
@@ -12,6 +13,8 @@
 #include "engine/services/HttpClient.h"
 #include "engine/services/InternetProbe.h"
 #include "engine/services/RemoteConfigService.h"
+#include "engine/setup/PlayerSettings.h"
+#include "engine/setup/SettingsPanel.h"
 #include "engine/ui/UiClasses.h"
 
 namespace dh {
@@ -28,6 +31,7 @@ void RegisterAllEngineClasses() {
   RegisterAudioClasses();
   RegisterAnimClasses();
   RegisterRenderClasses();  // after the core: its sprite loader decodes the pictures
+  RegisterSettingsClasses();
 }
 
 EngineServices::EngineServices(Engine& engine)
@@ -35,14 +39,17 @@ EngineServices::EngineServices(Engine& engine)
       physics_(std::make_unique<PhysicsScene>()),
       navigation_(std::make_unique<NavigationSystem>()),
       render_(std::make_unique<render::RenderSystem>()),
-      listener_(std::make_unique<audio::ListenerSystem>()) {
+      listener_(std::make_unique<audio::ListenerSystem>()),
+      settings_(std::make_unique<settings::SettingsSystem>()) {
   RegisterAllEngineClasses();
+  captions::Reset();
   engine_.AddSystem(physics_.get());
   engine_.AddSystem(navigation_.get());
   render::ResetForNewEngine();
   ResetKeyShortcuts();
   engine_.AddSystem(render_.get());
   engine_.AddSystem(listener_.get());
+  engine_.AddSystem(settings_.get());
   ads::AttachService(engine_);
   probe::AttachService(engine_);
   http::AttachService(engine_);
@@ -56,6 +63,7 @@ EngineServices::~EngineServices() {
   http::DetachService(engine_);
   probe::DetachService(engine_);
   ads::DetachService(engine_);
+  engine_.RemoveSystem(settings_.get());
   engine_.RemoveSystem(listener_.get());
   engine_.RemoveSystem(render_.get());
   engine_.RemoveSystem(navigation_.get());

@@ -18,6 +18,9 @@ class RenderSystem;
 namespace audio {
 class ListenerSystem;
 }
+namespace settings {
+class SettingsSystem;
+}
 
 /// Registers the component classes of every engine area (once; safe to call again).
 void RegisterAllEngineClasses();
@@ -38,6 +41,7 @@ class EngineServices {
   std::unique_ptr<NavigationSystem> navigation_;
   std::unique_ptr<render::RenderSystem> render_;
   std::unique_ptr<audio::ListenerSystem> listener_;  // the sound heard from the camera that shows
+  std::unique_ptr<settings::SettingsSystem> settings_;  // the player's field of view on each scene
 };
 
 }  // namespace dh

@@ -1,23 +1,40 @@
 #include "engine/setup/InputScript.h"
 
 #include <algorithm>
+#include <stdexcept>
 #include <fstream>
 #include <sstream>
 
+#include "engine/core/World.h"
+#include "platform/Ads.h"
 #include "platform/Character.h"
 #include "platform/TouchControls.h"
 #include "platform/Log.h"
 #include "platform/Registry.h"
 #include "platform/Clock.h"
 #include "platform/UI.h"
+#include <cmath>
 
 namespace dh {
 
 namespace {
+
+// An object by name (the first active one), or by its path from a root ("Canvas/PausePanel/MenuBtn").
+SceneObject* Find(const std::string& name) {
+  if (name.find('/') == std::string::npos) return FindObject(name);
+  for (SceneObject* go : detail::AllLiveObjects(false))
+    if (go->activeInTree() && go->path() == name) return go;
+  return nullptr;
+}
+
 int KeyCode(std::string k) {
   std::transform(k.begin(), k.end(), k.begin(), [](unsigned char c) { return char(std::tolower(c)); });
   if (k.size() == 1 && std::isalnum(static_cast<unsigned char>(k[0]))) return k[0];
   if (k == "escape" || k == "esc") return Keys::Escape;
+  if (k == "up") return Keys::Up;
+  if (k == "down") return Keys::Down;
+  if (k == "left") return Keys::Left;
+  if (k == "right") return Keys::Right;
   return 0;
 }
 }  // namespace
@@ -37,6 +54,8 @@ bool InputScript::Parse(const std::string& text, const std::string& label) {
   label_ = label;
   commands_.clear();
   next_ = 0;
+  seed_.reset();
+  scene_.clear();
   std::istringstream lines(text);
   std::string raw;
   int n = 0;
@@ -51,6 +70,23 @@ bool InputScript::Parse(const std::string& text, const std::string& label) {
     std::istringstream in(s);
     std::string at;
     if (!(in >> at)) continue;  // blank or comment
+    if (at == "seed" || at == "scene") {  // what a recorded session was played with
+      std::string value, extra;
+      if (!(in >> value) || (in >> extra)) return fail("expected '" + at + " VALUE'");
+      if (at == "scene") {
+        scene_ = value;
+      } else {
+        try {
+          size_t used = 0;
+          long long v = std::stoll(value, &used);
+          if (used != value.size() || v < 0 || v > 4294967295LL) throw std::out_of_range(value);
+          seed_ = uint32_t(v);
+        } catch (const std::exception&) {
+          return fail("expected 'seed N' with N from 0 to 4294967295");
+        }
+      }
+      continue;
+    }
     Command c;
     c.line = n;
     if (at != "at" || !(in >> c.at) || c.at < 0 || !(in >> c.verb)) return fail("expected 'at SECONDS COMMAND ...'");
@@ -70,6 +106,8 @@ bool InputScript::Parse(const std::string& text, const std::string& label) {
       if (!(in >> c.text)) return fail("expected an object name");
     } else if (c.verb == "choose") {
       if (!(in >> c.text >> c.key) || c.key < 0) return fail("expected 'choose NAME OPTION' (an option number from 0)");
+    } else if (c.verb == "set") {
+      if (!(in >> c.text >> c.value.x)) return fail("expected 'set OBJECT VALUE'");
     } else if (c.verb == "log") {
       std::getline(in, c.text);
       c.text.erase(0, c.text.find_first_not_of(' '));
@@ -85,6 +123,28 @@ bool InputScript::Parse(const std::string& text, const std::string& label) {
   return true;
 }
 
+// A player's change of a slider, toggle (0 off, anything else on) or dropdown (an option's
+// index), taken like one made with the pointer: only while the control is interactable.
+void InputScript::SetWidget(const Command& c) {
+  SceneObject* go = Find(c.text);
+  bool taken = false;
+  if (go) {
+    if (observer_) observer_("set", go, c.value);
+    if (auto* slider = go->Get<Slider>(); slider && slider->IsInteractable()) {
+      float range = slider->maxValue() - slider->minValue();
+      slider->Drag(range != 0 ? (c.value.x - slider->minValue()) / range : 0);
+      taken = true;
+    } else if (auto* toggle = go->Get<Toggle>(); toggle && toggle->IsInteractable()) {
+      if (toggle->isOn() != (c.value.x != 0)) toggle->Click();
+      taken = true;
+    } else if (auto* list = go->Get<Dropdown>(); list && list->IsInteractable()) {
+      list->Choose(int32_t(std::lround(c.value.x)));
+      taken = true;
+    }
+  }
+  if (!taken) Log::Error(label_ + ":" + std::to_string(c.line) + ": no slider, toggle or dropdown to set on '" + c.text + "'");
+}
+
 void InputScript::Apply(const Command& c) {
   double now = Clock::RealTime();
   if (c.verb == "key") {
@@ -98,11 +158,20 @@ void InputScript::Apply(const Command& c) {
   } else if (c.verb == "look") {
     auto cams = FindAll<CameraController>();
     if (cams.empty()) Log::Error(label_ + ":" + std::to_string(c.line) + ": no camera controller to turn");
-    else cams.front()->SetLookAngles(c.value.x, c.value.y);
+    else {
+      if (observer_) observer_("look", nullptr, c.value);
+      cams.front()->SetLookAngles(c.value.x, c.value.y);
+    }
   } else if (c.verb == "turn") {
     Controls::AddLook(c.value);
+  } else if (c.verb == "click" && c.text == "Advert") {
+    if (observer_ && Ads::Current().kind != Ads::Kind::None) observer_("click", nullptr, {});
+    if (Ads::Current().kind == Ads::Kind::Rewarded) Ads::SkipRewardedVideo();
+    else if (Ads::Current().kind == Ads::Kind::Interstitial) Ads::CloseInterstitial();
+    else Log::Error(label_ + ":" + std::to_string(c.line) + ": no advert to close");
   } else if (c.verb == "click") {
-    SceneObject* go = FindObject(c.text);
+    SceneObject* go = Find(c.text);
+    if (go && observer_) observer_("click", go, {});
     bool clicked = false;
     if (go)
       for (auto& comp : go->components()) {
@@ -120,6 +189,8 @@ void InputScript::Apply(const Command& c) {
     else if (c.key >= static_cast<int>(d->options().size()) || !d->IsInteractable())
       Log::Error(label_ + ":" + std::to_string(c.line) + ": dropdown '" + c.text + "' cannot take option " + std::to_string(c.key));
     else d->Choose(c.key);
+  } else if (c.verb == "set") {
+    SetWidget(c);
   } else if (c.verb == "log") {
     Log::Info("script: " + c.text);
   } else if (c.verb == "quit") {

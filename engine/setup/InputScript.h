@@ -10,11 +10,22 @@
 //   at 4.5 turn 40 0          look motion (as a mouse would give it)
 //   at 5 click PauseButton    click the named object's button (the first component with a
 //                             registered Click or Press method)
+//   at 5.5 set Volume 0.5     move the named object's slider to a value, switch its toggle
+//                             (0 off, 1 on) or choose its dropdown's option (an index)
 //   at 6 log reached the door write a line to the log
 //   at 30 quit                end the run
+//   seed 42                   (a recorded session) the shared random generator's seed
+//   scene CoreTest            (a recorded session) the scene it was played in
+//
+// An object to click or set is named (the first active one of that name) or given by its path
+// from a root ("Canvas/PausePanel/MenuBtn"); "click Advert" closes or skips the house advert.
+// Keys are letters and digits, escape, and up / down / left / right.
 //
 // Times are seconds of real (simulated) time since the run began, so a script goes on while
 // the game is paused. A press lands in the frame after its time.
+#include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,7 +38,7 @@ class InputScript final : public EngineSystem {
  public:
   struct Command {
     double at = 0;
-    std::string verb;  // key, hold, move, look, turn, click, choose, log, quit
+    std::string verb;  // key, hold, move, look, turn, click, choose, set, log, quit
     int key = 0;
     Vec2 value{};
     double duration = 0;
@@ -39,9 +50,16 @@ class InputScript final : public EngineSystem {
   bool Load(const std::string& path);
   bool Parse(const std::string& text, const std::string& label);
   const std::vector<Command>& commands() const { return commands_; }
+  std::optional<uint32_t> seed() const { return seed_; }
+  const std::string& scene() const { return scene_; }
   bool finished() const { return next_ >= commands_.size() && releases_.empty(); }
 
   void EndFrame() override;
+
+  /// Told of each look, click and set the script makes (they go around the input layer), so a
+  /// recording of a scripted session holds them: (verb, the object or null, value, value).
+  using Observer = std::function<void(const std::string& verb, SceneObject* target, Vec2 value)>;
+  void SetObserver(Observer observer) { observer_ = std::move(observer); }
 
  private:
   struct Release {
@@ -49,10 +67,14 @@ class InputScript final : public EngineSystem {
     int key;        // 0: the joystick
   };
   void Apply(const Command& c);
+  void SetWidget(const Command& c);
   std::vector<Command> commands_;
   std::vector<Release> releases_;
   size_t next_ = 0;
   std::string label_;
+  std::optional<uint32_t> seed_;
+  std::string scene_;
+  Observer observer_;
 };
 
 }  // namespace dh

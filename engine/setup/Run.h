@@ -9,6 +9,8 @@
 //   window     the loop of events, engine frame, drawing and presenting, until the player
 //              closes the window or the game quits; after `frames` frames (with a screenshot);
 //              or after `benchFrames` timed frames (vsync off), printing their percentiles
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "engine/window/Window.h"
@@ -19,12 +21,16 @@ struct RunOptions {
   std::string root;                          // folder of scenes/ and assets/
   std::string scene = "MainMenu";            // the scene to open (scenes/NAME.json)
   std::string script;                        // input script to replay (empty: none)
+  bool sceneGiven = false;                   // `scene` was asked for (else a recorded script's scene)
+  std::optional<uint32_t> seed;              // the shared random generator's seed (else a script's, else the clock's)
+  std::string record;                        // window: record the session as an input script here
   void (*registerGameClasses)() = nullptr;   // the game's component classes (registered first)
-  void (*startGame)() = nullptr;             // the game's start-up: the engine is up, no scene open yet
+  void (*startGame)() = nullptr;             // the game's start-up: the first scene is open, its first frame to come
   bool headless = false;
 
   // Headless
   float seconds = 10;   // s of game time to run
+  bool secondsGiven = false;  // else a script that quits runs until it quits
   float fps = 60;       // simulated frames per second
 
   // Window

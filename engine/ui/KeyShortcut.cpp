@@ -1,5 +1,8 @@
 // KeyShortcut: a key that clicks a widget (platform/UI.h).
+#include <algorithm>
+#include <functional>
 #include <map>
+#include <vector>
 
 #include "engine/ui/UiClasses.h"
 #include "platform/Clock.h"
@@ -13,6 +16,43 @@ std::map<int32_t, long>& Served() {
   static std::map<int32_t, long> served;
   return served;
 }
+// The rectangle of an object on the reference canvas (the whole canvas without a LayoutRect).
+Rect CanvasRectOf(SceneObject* go) {
+  if (auto* r = go->Get<LayoutRect>()) return r->CanvasRect();
+  return {0, 0, UI::kReferenceWidth, UI::kReferenceHeight};
+}
+
+// Walks the widgets in drawing order (canvases by layerOrder, each depth first); true when a
+// shown panel that takes clicks is drawn after `target` over its centre: a player could not
+// reach the widget with the pointer, so its shortcut does not reach it either.
+bool CoveredByPanel(SceneObject* target) {
+  std::vector<Canvas*> roots;
+  for (Canvas* c : FindAll<Canvas>()) {
+    bool nested = false;
+    for (Transform* t = c->transform()->parent(); t && !nested; t = t->parent()) nested = t->sceneObject()->Get<Canvas>();
+    if (!nested && c->isRunning()) roots.push_back(c);
+  }
+  std::stable_sort(roots.begin(), roots.end(), [](Canvas* a, Canvas* b) { return a->layerOrder < b->layerOrder; });
+  const Vec2 centre = CanvasRectOf(target).center();
+  bool seen = false;
+  std::function<bool(SceneObject*)> walk = [&](SceneObject* go) {
+    if (!go->activeInTree()) return false;
+    if (go == target) {
+      seen = true;
+      return false;  // the widget's own parts (its labels, its picture) are the widget
+    }
+    if (seen)
+      if (auto* image = go->Get<Image>(); image && image->enabled() && image->catchesClicks && CanvasRectOf(go).Contains(centre))
+        return true;
+    for (Transform* child : go->transform()->children())
+      if (walk(child->sceneObject())) return true;
+    return false;
+  };
+  for (Canvas* c : roots)
+    if (walk(c->sceneObject())) return true;
+  return false;
+}
+
 }  // namespace
 
 void KeyShortcut::OnFrame() {
@@ -20,7 +60,9 @@ void KeyShortcut::OnFrame() {
   long frame = Clock::Frames();
   auto it = Served().find(key);
   if (it != Served().end() && it->second == frame) return;
-  if (UI::Click(target.get())) Served()[key] = frame;
+  SceneObject* widget = target.get();
+  if (!widget || CoveredByPanel(widget)) return;  // e.g. the pause button under the game-over panel
+  if (UI::Click(widget)) Served()[key] = frame;
 }
 
 void KeyShortcut::Describe(ClassBuilder<KeyShortcut>& c) {

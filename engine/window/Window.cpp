@@ -6,6 +6,8 @@
 #include <epoxy/gl.h>
 #include <stb_image_write.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <optional>
 #include <set>
@@ -16,7 +18,9 @@
 #include "engine/core/InputState.h"
 #include "engine/core/World.h"
 #include "engine/render/GlRenderer.h"
+#include "engine/ui/TouchMode.h"
 #include "engine/ui/screen/WidgetScreen.h"
+#include "engine/window/Gamepad.h"
 #include "engine/window/ImGuiHost.h"
 #include "engine/window/KeyTranslation.h"
 #include "platform/Character.h"
@@ -39,6 +43,19 @@ struct Window::Impl {
   bool captured = false;
   bool closing = false;
   long frames = 0;         // presented so far
+  std::function<void(bool)> onFullscreen;  // F11
+  window::Gamepads pads;
+  int padsShown = 0;              // gamepads the player was last told of
+  bool screenshotWanted = false;  // F12
+  static constexpr long kSettleFrames = 8;  // frames the drivers take to settle at a new size
+  long settleUntil = kSettleFrames;
+  int drawnWidth = 0, drawnHeight = 0;
+  std::string lastScreenshot;
+  Uint64 lastPump = 0;     // ms, SDL's clock at the last PumpEvents
+  struct Virtual {
+    SDL_Joystick* joystick = nullptr;
+    int device = -1;
+  } virtualPad;            // SimulateGamepad...
 
   void Capture(bool on) {
     if (on == captured) return;
@@ -50,6 +67,24 @@ struct Window::Impl {
     held.clear();
   }
   void Key(const SDL_KeyboardEvent& e, bool down);
+  // While the pointer is free, a gamepad's left stick moves it and A clicks where it is.
+  void PadPointer(float seconds) {
+    int downs = pads.TakeClicksDown(), ups = pads.TakeClicksUp();
+    if (captured || !focused || pads.connected() == 0) return;
+    int w = 0, h = 0, mx = 0, my = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    SDL_GetMouseState(&mx, &my);
+    Vec2 stick = pads.PointerStick();
+    if (stick.x != 0 || stick.y != 0) {
+      constexpr float kSpeed = 900;  // px a second at full deflection
+      mx = std::clamp(int(std::lround(float(mx) + stick.x * kSpeed * seconds)), 0, std::max(0, w - 1));
+      my = std::clamp(int(std::lround(float(my) + stick.y * kSpeed * seconds)), 0, std::max(0, h - 1));
+      SDL_WarpMouseInWindow(window, mx, my);
+      widgets->PointerMove(ui::WidgetScreen::kMouse, {float(mx), float(my)}, {0, 0}, false);
+    }
+    for (int i = 0; i < downs; ++i) widgets->PointerDown(ui::WidgetScreen::kMouse, {float(mx), float(my)}, false);
+    for (int i = 0; i < ups; ++i) widgets->PointerUp(ui::WidgetScreen::kMouse, {float(mx), float(my)});
+  }
   Vec2 FingerPixel(float x, float y) const {
     int w = 0, h = 0;
     SDL_GetWindowSize(window, &w, &h);
@@ -95,7 +130,12 @@ void Window::Impl::Key(const SDL_KeyboardEvent& e, bool down) {
     if (down) {
       bool on = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
       SDL_SetWindowFullscreen(window, on ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+      if (onFullscreen) onFullscreen(!on);
     }
+    return;
+  }
+  if (e.keysym.sym == SDLK_F12) {
+    if (down) screenshotWanted = true;  // taken once the next frame is drawn
     return;
   }
   if (e.keysym.sym == SDLK_TAB) {
@@ -111,6 +151,17 @@ void Window::Impl::Key(const SDL_KeyboardEvent& e, bool down) {
     Keys::SetHeld(code, false);
   }
 }
+
+namespace {
+
+// The display the environment names, for messages: "the display ':0'".
+std::string DisplayName() {
+  for (const char* name : {"WAYLAND_DISPLAY", "DISPLAY"})
+    if (const char* v = std::getenv(name); v && *v) return std::string("the display '") + v + "'";
+  return "the display";
+}
+
+}  // namespace
 
 bool Window::DisplayAvailable(std::string& why) {
   auto set = [](const char* name) {
@@ -130,6 +181,9 @@ Window::~Window() {
   if (d.context) SDL_GL_MakeCurrent(d.window, d.context);
   d.widgets.reset();
   d.imgui.Stop();
+  if (d.virtualPad.joystick) SDL_JoystickClose(d.virtualPad.joystick);
+  if (d.virtualPad.device >= 0) SDL_JoystickDetachVirtual(d.virtualPad.device);
+  d.pads.Stop();
   d.renderer.reset();  // its GL objects go while the context is current
   d.ReleaseKeys();
   if (d.captured) SDL_SetRelativeMouseMode(SDL_FALSE);
@@ -143,11 +197,24 @@ bool Window::Open(const WindowOptions& o, std::string& error) {
   ForeignAllocations foreign;
   Impl& d = *impl_;
   if (!DisplayAvailable(error)) return false;
+  // Unless the environment picks a video driver, an X display is opened with SDL's X11 driver
+  // and nothing else: SDL would otherwise fall back to its offscreen driver when DISPLAY names
+  // no server, and an invisible game would run until killed.
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  bool driverAsked = asked && *asked;
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if (!driverAsked && !(wayland && *wayland)) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-    error = std::string("the display cannot be opened: ") + SDL_GetError();
+    error = DisplayName() + " cannot be opened (" + SDL_GetError() + ")";
     return false;
   }
   d.sdlStarted = true;
+  d.pads.Start();
+  std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  if (!driverAsked && (driver == "offscreen" || driver == "dummy")) {
+    error = DisplayName() + " cannot be opened (no display server answers)";
+    return false;
+  }
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
@@ -193,6 +260,7 @@ bool Window::PumpEvents() {
   using ui::WidgetScreen;
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
+    if (d.pads.Handle(e)) continue;
     switch (e.type) {
       case SDL_QUIT:
         d.closing = true;
@@ -202,12 +270,14 @@ bool Window::PumpEvents() {
           d.focused = false;
           d.widgets->CancelPointers();
           d.ReleaseKeys();
+          d.pads.Release();
         } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
           d.focused = true;
         }
         break;
       case SDL_KEYDOWN:
       case SDL_KEYUP:
+        if (e.type == SDL_KEYDOWN) ui::NoteInputFromTouch(false);
         d.Key(e.key, e.type == SDL_KEYDOWN);
         break;
       case SDL_MOUSEMOTION:
@@ -217,7 +287,9 @@ bool Window::PumpEvents() {
                                     {float(e.motion.xrel), float(e.motion.yrel)}, false);
         break;
       case SDL_MOUSEBUTTONDOWN:
-        if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || d.captured) break;
+        if (e.button.which == SDL_TOUCH_MOUSEID) break;
+        ui::NoteInputFromTouch(false);
+        if (e.button.button != SDL_BUTTON_LEFT || d.captured) break;
         d.widgets->PointerDown(WidgetScreen::kMouse, {float(e.button.x), float(e.button.y)}, false);
         break;
       case SDL_MOUSEBUTTONUP:
@@ -225,6 +297,7 @@ bool Window::PumpEvents() {
         d.widgets->PointerUp(WidgetScreen::kMouse, {float(e.button.x), float(e.button.y)});
         break;
       case SDL_FINGERDOWN:
+        ui::NoteInputFromTouch(true);  // the touch controls show from this press on (unless set never)
         d.widgets->PointerDown(int64_t(e.tfinger.fingerId), d.FingerPixel(e.tfinger.x, e.tfinger.y), true);
         break;
       case SDL_FINGERMOTION: {
@@ -239,6 +312,15 @@ bool Window::PumpEvents() {
         break;
     }
   }
+  if (int pads = d.pads.connected(); pads != d.padsShown) {  // plugged in or out: say so
+    d.widgets->ShowNotice(pads > d.padsShown ? "Gamepad connected" : "Gamepad disconnected");
+    d.padsShown = pads;
+  }
+  Uint64 now = SDL_GetTicks64();
+  float seconds = d.lastPump ? float(now - d.lastPump) / 1000.0f : 0.0f;
+  if (d.focused) d.pads.Update(seconds);
+  d.lastPump = now;
+  d.PadPointer(std::min(seconds, 0.1f));
   bool paused = detail::WorldOrNull() && Clock::Scale() == 0;
   bool free = d.userFreed || !d.focused || paused || d.widgets->PanelWantsPointer() || !LookControllerPresent();
   d.Capture(!free);
@@ -247,10 +329,15 @@ bool Window::PumpEvents() {
 
 void Window::Render() {
   Impl& d = *impl_;
-  std::optional<ForeignAllocations> firstFrame;  // the drivers set themselves up lazily
-  if (d.frames < 2) firstFrame.emplace();
+  // The drivers set themselves up lazily over the first frames, and again for a new size (a
+  // switch to full screen).
+  std::optional<ForeignAllocations> firstFrame;
   int w = 0, h = 0, ww = 0, wh = 0;
   SDL_GL_GetDrawableSize(d.window, &w, &h);
+  if (w != d.drawnWidth || h != d.drawnHeight) d.settleUntil = d.frames + Impl::kSettleFrames;
+  d.drawnWidth = w;
+  d.drawnHeight = h;
+  if (d.frames < d.settleUntil) firstFrame.emplace();
   SDL_GetWindowSize(d.window, &ww, &wh);
   // The widgets are laid out first: when one covers the whole window, the scene is not drawn.
   d.widgets->Draw(d.imgui.BeginFrame(), float(ww), float(wh));
@@ -262,17 +349,48 @@ void Window::Render() {
     d.renderer->RenderScene(w, h);
   }
   d.imgui.EndFrame();
+  if (d.screenshotWanted) {
+    d.screenshotWanted = false;
+    std::string path = window::NewScreenshotPath(), error;
+    if (!path.empty() && SaveScreenshot(path, error)) {
+      d.lastScreenshot = path;
+      Log::Info("screenshot saved to " + path);
+      d.widgets->ShowNotice("Screenshot saved to " + path);
+    } else {
+      if (error.empty()) error = "no folder for pictures";
+      Log::Error("screenshot: " + error);
+      d.widgets->ShowNotice("The screenshot could not be saved: " + error);
+    }
+  }
 }
+
+const std::string& Window::lastScreenshot() const { return impl_->lastScreenshot; }
 
 void Window::Present() {
   Impl& d = *impl_;
   std::optional<ForeignAllocations> firstFrame;
-  if (d.frames < 2) firstFrame.emplace();
+  if (d.frames < d.settleUntil) firstFrame.emplace();
   SDL_GL_SwapWindow(d.window);
   ++d.frames;
 }
 
+void Window::DrawLoading(float fraction, const std::string& step) {
+  ForeignAllocations foreign;  // the drivers set up what the first frames use lazily
+  Impl& d = *impl_;
+  SDL_PumpEvents();  // the desktop sees a window that answers
+  int w = 0, h = 0, ww = 0, wh = 0;
+  SDL_GL_GetDrawableSize(d.window, &w, &h);
+  SDL_GetWindowSize(d.window, &ww, &wh);
+  glViewport(0, 0, w, h);
+  glClearColor(0.02f, 0.02f, 0.03f, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  d.widgets->DrawLoading(d.imgui.BeginFrame(), float(ww), float(wh), fraction, step);
+  d.imgui.EndFrame();
+  SDL_GL_SwapWindow(d.window);
+}
+
 bool Window::ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height) const {
+  ForeignAllocations foreign;  // the drivers' read-back buffers are theirs
   SDL_GL_GetDrawableSize(impl_->window, &width, &height);
   if (width <= 0 || height <= 0) return false;
   std::vector<uint8_t> raw(size_t(width) * size_t(height) * 4);
@@ -309,7 +427,11 @@ void Window::SetVsync(bool on) {
   if (SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);  // adaptive when the driver has it
 }
 
-void Window::SetFullscreen(bool on) { SDL_SetWindowFullscreen(impl_->window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0); }
+void Window::SetFullscreenHandler(std::function<void(bool)> handler) { impl_->onFullscreen = std::move(handler); }
+void Window::SetFullscreen(bool on) {
+  ForeignAllocations foreign;  // new buffers of the drivers' own
+  SDL_SetWindowFullscreen(impl_->window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+}
 bool Window::fullscreen() const { return (SDL_GetWindowFlags(impl_->window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0; }
 
 int Window::pixelWidth() const {
@@ -368,6 +490,39 @@ void Window::SimulateKey(int key, bool down) {
   e.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
   SDL_PushEvent(&e);
 }
+bool Window::SimulateGamepadAttach() {
+  Impl& d = *impl_;
+  if (d.virtualPad.device >= 0) return true;
+  d.virtualPad.device = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, window::kPadAxes, window::kDpadRight + 1, 0);
+  if (d.virtualPad.device < 0) return false;
+  d.virtualPad.joystick = SDL_JoystickOpen(d.virtualPad.device);
+  return d.virtualPad.joystick != nullptr;
+}
+
+void Window::SimulateGamepadAxis(int axis, float value) {
+  if (SDL_Joystick* j = impl_->virtualPad.joystick)
+    SDL_JoystickSetVirtualAxis(j, axis, Sint16(std::lround(std::clamp(value, -1.0f, 1.0f) * 32767)));
+}
+
+void Window::SimulateGamepadButton(int button, bool down) {
+  if (SDL_Joystick* j = impl_->virtualPad.joystick) SDL_JoystickSetVirtualButton(j, button, down ? SDL_PRESSED : SDL_RELEASED);
+}
+
+void Window::SimulateGamepadDetach() {
+  Impl& d = *impl_;
+  if (d.virtualPad.joystick) SDL_JoystickClose(d.virtualPad.joystick);
+  if (d.virtualPad.device >= 0) SDL_JoystickDetachVirtual(d.virtualPad.device);
+  d.virtualPad = {};
+}
+
+int Window::gamepadsConnected() const { return impl_->pads.connected(); }
+
+Vec2 Window::pointerPosition() const {
+  int x = 0, y = 0;
+  SDL_GetMouseState(&x, &y);
+  return {float(x), float(y)};
+}
+
 render::GlRenderer& Window::renderer() { return *impl_->renderer; }
 ui::WidgetScreen& Window::widgets() { return *impl_->widgets; }
 

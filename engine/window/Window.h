@@ -7,19 +7,26 @@
 //   keys             held and let go in the input layer (Keys::SetHeld): letters and digits
 //                    by their lower-case ASCII code, Escape 27, the arrows as Keys::Up...
 //   F11              full screen on and off
+//   F12              a screenshot into the pictures folder (XDG_PICTURES_DIR), and a notice
+//                    saying where
 //   mouse            turns the view (relative mode, Controls::AddLook) while the pointer is
 //                    captured; otherwise it acts on the widgets
 //   Tab              lets the pointer go to click the on-screen controls; a click on the view
 //                    (on no widget) captures it again
+//   gamepads         walk, look and press the key table's keys (window/Gamepad.h); plugged in
+//                    and out at any time
 //   fingers          act on the widgets (several at once: the joystick and a button); a finger
 //                    on no widget turns the view as it drags
 // The pointer is never captured while the game is paused (time scale 0), while a panel needs it
 // (WidgetScreen::PanelWantsPointer), in a scene with no enabled CameraController to look with,
 // or while the window is not focused.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "platform/Math.h"
 
 namespace dh {
 
@@ -58,12 +65,20 @@ class Window {
   void Render();
   /// Shows the back buffer.
   void Present();
+  /// Draws and shows a loading screen at once (a scene loading between frames): the step's
+  /// words over a progress bar at `fraction` (0..1). The window's events wait meanwhile.
+  void DrawLoading(float fraction, const std::string& step);
 
   /// The frame last drawn by Render (before Present), RGBA with the top row first.
   bool ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height) const;
   /// Writes the frame last drawn as a PNG file; false with `error`.
   bool SaveScreenshot(const std::string& path, std::string& error) const;
 
+  /// Called when the player switches full screen with F11 (the new state); without one, F11
+  /// switches the window alone.
+  void SetFullscreenHandler(std::function<void(bool)> handler);
+  /// Where F12 last saved a screenshot ("" before the first).
+  const std::string& lastScreenshot() const;
   void SetVsync(bool on);
   void SetFullscreen(bool on);
   bool fullscreen() const;
@@ -79,6 +94,17 @@ class Window {
   void SimulateMouseMotion(int x, int y, int dx, int dy);
   void SimulateFinger(int64_t finger, float x, float y, bool down);  // x, y: fractions of the window
   void SimulateKey(int key, bool down);  // a code of the input layer (ASCII, Keys::Up...)
+  // A gamepad plugged in (SDL's virtual game controller: its events go through SDL's
+  // game-controller layer like a real pad's), its axes (-1..1) and buttons (window/Gamepad.h's
+  // numbering), and unplugged.
+  bool SimulateGamepadAttach();
+  void SimulateGamepadAxis(int axis, float value);
+  void SimulateGamepadButton(int button, bool down);
+  void SimulateGamepadDetach();
+  /// Gamepads plugged in now.
+  int gamepadsConnected() const;
+  /// Where the system's pointer is, in window pixels from the top left.
+  Vec2 pointerPosition() const;
 
   render::GlRenderer& renderer();
   ui::WidgetScreen& widgets();

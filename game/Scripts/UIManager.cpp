@@ -48,6 +48,9 @@ void UIManager::OnFirstFrame() {
   if (Slider* slider = SensitivitySlider.get()) slider->SetValue(Sensitivity);
   initializeScene();
   updateSensitivity();
+  // A move of the slider is taken, stored and applied at once, so a sensitivity changed in the
+  // pause panel is kept even when the game is closed from there.
+  if (Slider* slider = SensitivitySlider.get()) slider->changed.Subscribe([this](float) { updateSensitivity(); }, this);
   Clock::SetScale(1);
 }
 

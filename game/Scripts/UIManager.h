@@ -29,7 +29,7 @@ class UIManager : public Singleton<UIManager> {
   Ref<FadeScreen> fadeScreen;
   int32_t DayCounter = 1;            // the current day, from 1
   int32_t MaxDays = 5;               // the number of the last day
-  Ref<Slider> SensitivitySlider;     // taken at start, on resume and on the way to the menu
+  Ref<Slider> SensitivitySlider;     // taken at start, at each move, on resume and on the way to the menu
   Event<> OnRespawn;                 // fired at the start of each new day after a capture
 
   /// The capture: blood overlay, music off, fade-out after `waittimetofade` s.

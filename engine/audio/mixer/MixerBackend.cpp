@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
@@ -24,7 +25,34 @@ StereoGain Spatialize(Vec3 listener, Quat rot, Vec3 source, float minDistance, f
   return {std::min(1.0f, std::cos(angle) * kRoot2) * fall, std::min(1.0f, std::sin(angle) * kRoot2) * fall};
 }
 
+namespace {
+
+// The ALSA library prints its own errors straight to the terminal, a dozen lines when there is
+// no sound card. SDL loads it at run time; the same shared library is asked here to hand them
+// to a handler that counts them instead, and the log says in one line how many there were.
+int g_alsaMessages = 0;
+
+extern "C" void CountAlsaMessage(const char*, int, const char*, int, const char*, ...) { ++g_alsaMessages; }
+
+void QuietAlsa() {
+  using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+  using SetHandler = int (*)(Handler);
+  void* lib = dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL);
+  if (!lib) return;  // no ALSA: nothing to keep quiet (the library stays loaded for SDL otherwise)
+  if (auto set = reinterpret_cast<SetHandler>(dlsym(lib, "snd_lib_error_set_handler"))) set(&CountAlsaMessage);
+}
+
+}  // namespace
+
 std::unique_ptr<MixerBackend> MixerBackend::Open() {
+  QuietAlsa();
+  struct ReportAlsa {
+    ~ReportAlsa() {
+      if (g_alsaMessages > 0)
+        Log::Info("sound: the ALSA library reported " + std::to_string(g_alsaMessages) + " errors while the device was looked for");
+      g_alsaMessages = 0;
+    }
+  } reportAlsa;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     Log::Info(std::string("sound: no audio device (") + SDL_GetError() + "); the game plays silently");
     return nullptr;
@@ -89,7 +117,7 @@ bool MixerBackend::Owns(VoiceId id, const Voice& v) const {
 
 void MixerBackend::Apply(Voice& v) {
   v.gain = v.spatial ? Spatialize(listener_, listenerRotation_, v.position, v.minDistance, v.maxDistance) : StereoGain{};
-  float volume = v.muted ? 0.0f : std::clamp(v.volume, 0.0f, 1.0f);
+  float volume = v.muted ? 0.0f : std::clamp(v.volume, 0.0f, 1.0f) * Mix().For(v.music);
   Mix_Volume(v.channel, int(std::lround(volume * MIX_MAX_VOLUME)));
   Mix_SetPanning(v.channel, Uint8(std::lround(v.gain.left * 255)), Uint8(std::lround(v.gain.right * 255)));
 }
@@ -114,6 +142,7 @@ VoiceId MixerBackend::Start(const VoiceDesc& d) {
   v.volume = d.volume;
   v.muted = d.muted;
   v.spatial = d.spatial;
+  v.music = d.music;
   v.position = d.position;
   v.minDistance = d.minDistance;
   v.maxDistance = d.maxDistance;
@@ -156,6 +185,11 @@ void MixerBackend::SetListener(Vec3 position, Quat rotation) {
     if (v.spatial && Owns(id, v)) Apply(v);
 }
 
+void MixerBackend::MixChanged() {
+  for (auto& [id, v] : voices_)
+    if (Owns(id, v)) Apply(v);
+}
+
 int MixerBackend::playingVoices() const {
   int n = 0;
   for (const auto& [id, v] : voices_) n += IsPlaying(id) ? 1 : 0;
@@ -165,7 +199,7 @@ int MixerBackend::playingVoices() const {
 bool MixerBackend::GainsOf(VoiceId id, float& volume, StereoGain& gain) const {
   if (!IsPlaying(id)) return false;
   const Voice& v = voices_.at(id);
-  volume = v.muted ? 0.0f : v.volume;
+  volume = v.muted ? 0.0f : std::clamp(v.volume, 0.0f, 1.0f) * Mix().For(v.music);
   gain = v.gain;
   return true;
 }

@@ -37,9 +37,11 @@ class MixerBackend final : public AudioBackend {
 
   /// The listener's pose (the camera that shows); spatial voices follow it.
   void SetListener(Vec3 position, Quat rotation) override;
+  void MixChanged() override;
   /// Voices playing now.
   int playingVoices() const;
-  /// The gains a playing voice is mixed with (for tests); false when it does not play.
+  /// The gains a playing voice is mixed with (for tests; `volume` with the player's volumes
+  /// applied); false when it does not play.
   bool GainsOf(VoiceId voice, float& volume, StereoGain& gain) const;
 
  private:
@@ -47,7 +49,7 @@ class MixerBackend final : public AudioBackend {
   struct Voice {
     int channel = -1;
     float volume = 1;
-    bool muted = false, spatial = false;
+    bool muted = false, spatial = false, music = false;
     Vec3 position;
     float minDistance = 1, maxDistance = 500;
     StereoGain gain;

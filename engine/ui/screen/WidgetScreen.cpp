@@ -16,6 +16,8 @@
 #include <filesystem>
 #include <string>
 
+#include "engine/audio/Captions.h"
+#include "engine/ui/TouchMode.h"
 #include "platform/Ads.h"
 #include "platform/Log.h"
 #include "platform/Clock.h"
@@ -23,6 +25,7 @@
 namespace dh::ui {
 
 namespace {
+
 
 constexpr float kBakeSizes[3] = {16, 32, 64};  // px at which the fonts are rasterised
 constexpr const char* kFontDir = "/usr/share/fonts/truetype/dejavu/";
@@ -56,9 +59,11 @@ void WidgetScreen::LoadFonts() {
   ImFontConfig config;
   config.OversampleH = 2;
   config.OversampleV = 1;
+  // Latin-1, and the dashes, quotes and ellipsis of General Punctuation ("[a door creaks — left]").
+  static const ImWchar kRanges[] = {0x0020, 0x00FF, 0x2010, 0x2027, 0};
   for (int i = 0; i < 3; ++i) {
-    fonts_.regular[i] = haveRegular ? io.Fonts->AddFontFromFileTTF(regular.c_str(), kBakeSizes[i], &config) : nullptr;
-    fonts_.bold[i] = haveBold ? io.Fonts->AddFontFromFileTTF(bold.c_str(), kBakeSizes[i], &config) : nullptr;
+    fonts_.regular[i] = haveRegular ? io.Fonts->AddFontFromFileTTF(regular.c_str(), kBakeSizes[i], &config, kRanges) : nullptr;
+    fonts_.bold[i] = haveBold ? io.Fonts->AddFontFromFileTTF(bold.c_str(), kBakeSizes[i], &config, kRanges) : nullptr;
   }
   ImFont* fallback = nullptr;
   for (int i = 0; i < 3; ++i) {
@@ -91,6 +96,7 @@ void WidgetScreen::Draw(ImDrawList* list, float width, float height) {
   scale_ = Canvas::ScaleFor(width, height);
   canvasSize_ = Canvas::SizeFor(width, height);
   nodes_.clear();
+  hints_.clear();
   panelShown_ = false;
   covers_ = false;
   std::vector<Canvas*> roots;
@@ -104,7 +110,29 @@ void WidgetScreen::Draw(ImDrawList* list, float width, float height) {
   for (Canvas* c : roots) Walk(list, c->sceneObject(), full, -1, full);
   if (openDropdown_ && openDropdown_->sceneObject()->activeInTree()) DrawOpenList(list);
   else openDropdown_.reset();
+  DrawCaptions(list);
+  DrawNotice(list);
   DrawAdvert(list);
+}
+
+void WidgetScreen::DrawLoading(ImDrawList* list, float width, float height, float fraction, const std::string& step) {
+  width_ = width;
+  height_ = height;
+  scale_ = Canvas::ScaleFor(width, height);
+  canvasSize_ = Canvas::SizeFor(width, height);
+  const float s = scale_;
+  list->AddRectFilled(ImVec2(0, 0), ImVec2(width, height), IM_COL32(5, 5, 8, 255));
+  auto centred = [&](const std::string& text, float size, bool bold, float y, ImU32 colour) {
+    ImFont* font = FontFor(bold, size);
+    ImVec2 t = font->CalcTextSizeA(size, FLT_MAX, 0, text.c_str());
+    list->AddText(font, size, ImVec2((width - t.x) * 0.5f, y - t.y * 0.5f), colour, text.c_str());
+  };
+  centred("DREAD HOUSE", 72 * s, true, height * 0.42f, IM_COL32(200, 26, 26, 255));
+  float barW = 520 * s, barH = 14 * s, x0 = (width - barW) * 0.5f, y0 = height * 0.58f;
+  list->AddRectFilled(ImVec2(x0, y0), ImVec2(x0 + barW, y0 + barH), IM_COL32(45, 45, 52, 255), barH * 0.5f);
+  float f = std::clamp(fraction, 0.0f, 1.0f);
+  if (f > 0) list->AddRectFilled(ImVec2(x0, y0), ImVec2(x0 + barW * f, y0 + barH), IM_COL32(190, 40, 40, 255), barH * 0.5f);
+  centred(step, 24 * s, false, y0 + barH + 30 * s, IM_COL32(200, 200, 208, 255));
 }
 
 bool WidgetScreen::PanelWantsPointer() const { return panelShown_ || openDropdown_ || Ads::Current().kind != Ads::Kind::None; }
@@ -159,11 +187,17 @@ struct WidgetScreen::Look {
   Text* text = nullptr;
   PictureSwitcher* switcher = nullptr;
   bool pressed = false;
+  bool live = false;     // a control that takes clicks now
+  bool hovered = false;  // ... with the pointer over it
   float tint = 1, alpha = 1;  // a control pressed, hovered or switched off
   bool shownPicture = false;  // a sprite was drawn
 };
 
 void WidgetScreen::DrawNode(ImDrawList* list, const Node& node, SceneObject* go) {
+  if (IsTouchControl(node.kind) && !TouchControlsShown()) {
+    DrawKeyHint(list, node);
+    return;
+  }
   Look look = LookOf(node, go);
   DrawPicture(list, look);
   DrawControl(list, node, look);
@@ -185,8 +219,10 @@ WidgetScreen::Look WidgetScreen::LookOf(const Node& node, SceneObject* go) const
   const ImVec2 p0(px.x, px.y), p1(px.x + px.width, px.y + px.height);
   Component* control = node.control.get();
   look.pressed = control && IsPressed(go);
-  bool live = control && Interactable(control);
-  bool hovered = control && live && mouse_.x >= p0.x && mouse_.x <= p1.x && mouse_.y >= p0.y && mouse_.y <= p1.y;
+  const bool live = control && Interactable(control);
+  const bool hovered = control && live && mouse_.x >= p0.x && mouse_.x <= p1.x && mouse_.y >= p0.y && mouse_.y <= p1.y;
+  look.live = live;
+  look.hovered = hovered;
   if (control) {
     if (!live) look.tint = 0.78f, look.alpha = 0.5f;
     else if (look.pressed) look.tint = 0.78f;
@@ -220,6 +256,14 @@ void WidgetScreen::DrawPicture(ImDrawList* list, Look& look) {
 // The control's own drawing over (or, without a picture, in place of) the image.
 void WidgetScreen::DrawControl(ImDrawList* list, const Node& node, const Look& look) {
   Component* control = node.control.get();
+  // Feedback a player reads at a glance: a light rim under the pointer, a darker face while pressed.
+  if (look.live && (node.kind == Kind::Button || node.kind == Kind::Dropdown)) {
+    const Rect& px = look.px;
+    const ImVec2 p0(px.x, px.y), p1(px.x + px.width, px.y + px.height);
+    const float s = scale_;
+    if (look.pressed) list->AddRectFilled(p0, p1, IM_COL32(0, 0, 0, 80), 6 * s);
+    else if (look.hovered) list->AddRect(p0, p1, IM_COL32(235, 235, 240, 200), 6 * s, 0, std::max(1.5f, 2 * s));
+  }
   switch (node.kind) {
     case Kind::Button:
       DrawDefaultBox(list, look);
@@ -334,6 +378,65 @@ void WidgetScreen::DrawJoystick(ImDrawList* list, const Joystick& stick, const L
   float reach = half * std::max(stick.radius, 1e-3f);
   Vec2 v = stick.value();
   list->AddCircleFilled(ImVec2(c.x + v.x * reach, c.y - v.y * reach), half * 0.42f, Col({1, 1, 1, 0.7f}, alpha, tint), 32);
+}
+
+void WidgetScreen::ShowNotice(const std::string& text) {
+  notice_ = text;
+  noticeUntil_ = Clock::RealTime() + 4;
+}
+
+std::string WidgetScreen::notice() const { return Clock::RealTime() < noticeUntil_ ? notice_ : std::string(); }
+
+void WidgetScreen::DrawNotice(ImDrawList* list) {
+  std::string text = notice();
+  if (text.empty()) return;
+  const float s = scale_, size = 22 * s;
+  ImFont* font = FontFor(false, size);
+  ImVec2 t = font->CalcTextSizeA(size, FLT_MAX, 0, text.c_str());
+  float y = 40 * s;
+  list->AddRectFilled(ImVec2((width_ - t.x) * 0.5f - 14 * s, y - 8 * s), ImVec2((width_ + t.x) * 0.5f + 14 * s, y + t.y + 8 * s),
+                      IM_COL32(0, 0, 0, 200), 6 * s);
+  list->AddText(font, size, ImVec2((width_ - t.x) * 0.5f, y), IM_COL32(240, 240, 245, 255), text.c_str());
+}
+
+// The captions of the sounds that matter, bottom centre, above the message line's place.
+void WidgetScreen::DrawCaptions(ImDrawList* list) {
+  shownCaptions_ = captions::Showing();
+  const float s = scale_, size = 24 * s;
+  ImFont* font = FontFor(false, size);
+  float y = height_ - 210 * s;
+  for (auto it = shownCaptions_.rbegin(); it != shownCaptions_.rend(); ++it, y -= size * 1.6f) {
+    ImVec2 t = font->CalcTextSizeA(size, FLT_MAX, 0, it->c_str());
+    ImVec2 p0(width_ * 0.5f - t.x * 0.5f - 14 * s, y - t.y * 0.5f - 6 * s), p1(width_ * 0.5f + t.x * 0.5f + 14 * s, y + t.y * 0.5f + 6 * s);
+    list->AddRectFilled(p0, p1, IM_COL32(0, 0, 0, 190), 6 * s);
+    list->AddText(font, size, ImVec2(width_ * 0.5f - t.x * 0.5f, y - t.y * 0.5f), IM_COL32(255, 255, 240, 255), it->c_str());
+  }
+}
+
+// A hidden touch control's key hint, centred where the control would be: the key on a cap, then
+// what it does, on a dark pill that reads over any scene.
+void WidgetScreen::DrawKeyHint(ImDrawList* list, const Node& node) {
+  auto* button = dynamic_cast<TouchButton*>(node.control.get());
+  if (!button) return;  // the joystick: the keys that walk need no hint
+  std::string key = KeyName(button->key), action = button->hint.empty() ? DefaultKeyHint(button->key) : button->hint;
+  if (key.empty()) return;
+  const float s = scale_, size = 22 * s;
+  ImFont* bold = FontFor(true, size);
+  ImFont* regular = FontFor(false, size);
+  ImVec2 keySize = bold->CalcTextSizeA(size, FLT_MAX, 0, key.c_str());
+  ImVec2 actionSize = regular->CalcTextSizeA(size, FLT_MAX, 0, action.c_str());
+  float pad = 8 * s, capW = std::max(keySize.x + 2 * pad, 34 * s), capH = 34 * s;
+  float width = pad + capW + pad + actionSize.x + 2 * pad, height = capH + 2 * pad * 0.6f;
+  Rect px = ToPixels(node.rect);
+  ImVec2 c(px.x + px.width * 0.5f, px.y + px.height * 0.5f);
+  ImVec2 p0(c.x - width * 0.5f, c.y - height * 0.5f), p1(c.x + width * 0.5f, c.y + height * 0.5f);
+  list->AddRectFilled(p0, p1, IM_COL32(10, 10, 14, 170), height * 0.5f);
+  ImVec2 k0(p0.x + pad, c.y - capH * 0.5f), k1(k0.x + capW, c.y + capH * 0.5f);
+  list->AddRectFilled(k0, k1, IM_COL32(235, 235, 240, 235), 6 * s);
+  list->AddRect(k0, ImVec2(k1.x, k1.y + 1), IM_COL32(120, 120, 130, 255), 6 * s, 0, std::max(1.0f, 1.5f * s));
+  list->AddText(bold, size, ImVec2(k0.x + (capW - keySize.x) * 0.5f, c.y - keySize.y * 0.5f), IM_COL32(20, 20, 24, 255), key.c_str());
+  list->AddText(regular, size, ImVec2(k1.x + pad, c.y - actionSize.y * 0.5f), IM_COL32(240, 240, 245, 255), action.c_str());
+  hints_.push_back({node.object, key + "  " + action, Rect{p0.x, p0.y, width, height}});
 }
 
 void WidgetScreen::DrawLabel(ImDrawList* list, const Text& text, const Rect& r, float alpha) {
@@ -470,6 +573,9 @@ void WidgetScreen::DrawOpenList(ImDrawList* list) {
 
 namespace {
 constexpr double kCloseAfter = 1.0;  // real s before an interstitial can be closed
+// real s an advert ignores presses after it opens: a click meant for a button under the pointer
+// as it opened is not taken as Close or Skip
+constexpr double kIgnorePressesFor = 0.5;
 }
 
 Rect WidgetScreen::AdvertButton() const { return {canvasSize_.x - 260, 40, 220, 70}; }
@@ -497,7 +603,7 @@ void WidgetScreen::DrawAdvert(ImDrawList* list) {
   bool rewarded = ad.kind == Ads::Kind::Rewarded;
   label(rewarded ? "Reward in " + std::to_string(left) + " s" : "Closes in " + std::to_string(left) + " s", 28,
         {0.6f, 0.6f, 0.65f, 1}, {40, 40, 600, 70}, TextAlign::MiddleLeft, false);
-  if (rewarded || now - ad.startedAt >= kCloseAfter) {
+  if (now - ad.startedAt >= (rewarded ? kIgnorePressesFor : kCloseAfter)) {
     Rect b = ToPixels(AdvertButton());
     list->AddRectFilled(ImVec2(b.x, b.y), ImVec2(b.x + b.width, b.y + b.height), Col({0.2f, 0.2f, 0.22f, 1}), 8 * scale_);
     label(rewarded ? "Skip" : "Close", 32, {1, 1, 1, 1}, AdvertButton(), TextAlign::MiddleCenter, true);
@@ -511,6 +617,7 @@ void WidgetScreen::DrawAdvert(ImDrawList* list) {
 int WidgetScreen::HitNode(Vec2 c) const {
   for (int i = int(nodes_.size()) - 1; i >= 0; --i) {
     const Node& n = nodes_[size_t(i)];
+    if (IsTouchControl(n.kind) && !TouchControlsShown()) continue;  // a key hint takes no pointer
     if ((n.blocks || n.kind != Kind::None) && n.object && n.object->activeInTree() && n.rect.Contains(c)) return i;
   }
   return -1;
@@ -556,7 +663,9 @@ void WidgetScreen::SlideTo(Slider& s, int node, Vec2 c) {
   const Rect& r = nodes_[size_t(node)].rect;
   float pad = std::max(4.0f / scale_, r.height * 0.45f);
   float span = r.width - 2 * pad;
+  float before = s.value();
   s.Drag(span > 0 ? std::clamp((c.x - r.x - pad) / span, 0.0f, 1.0f) : 0.0f);
+  if (onAction_ && s.value() != before) onAction_("set", s.sceneObject(), s.value());
 }
 
 void WidgetScreen::StickTo(Joystick& j, int node, Vec2 c) {
@@ -573,7 +682,9 @@ void WidgetScreen::PointerDown(int64_t id, Vec2 pixel, bool touch) {
   p.touch = touch;
   if (Ads::Showing ad = Ads::Current(); ad.kind != Ads::Kind::None) {  // the advert takes every press
     bool rewarded = ad.kind == Ads::Kind::Rewarded;
-    if (AdvertButton().Contains(c) && (rewarded || Clock::RealTime() - ad.startedAt >= kCloseAfter)) {
+    double open = Clock::RealTime() - ad.startedAt;
+    if (AdvertButton().Contains(c) && open >= kIgnorePressesFor && (rewarded || open >= kCloseAfter)) {
+      if (onAction_) onAction_("click", nullptr, 0);
       if (rewarded) Ads::SkipRewardedVideo();
       else Ads::CloseInterstitial();
     }
@@ -585,6 +696,7 @@ void WidgetScreen::PointerDown(int64_t id, Vec2 pixel, bool touch) {
     Dropdown* d = openDropdown_.get();
     if (option >= 0) {
       openDropdown_.reset();
+      if (onAction_ && d->IsInteractable()) onAction_("set", d->sceneObject(), float(option));
       d->Choose(option);
       pointers_[id] = p;  // the press is used up
       return;
@@ -678,6 +790,8 @@ void WidgetScreen::PointerUp(int64_t id, Vec2 pixel) {
   for (const Node& n : nodes_)
     if (n.object.get() == p.object.get()) node = &n;
   if (!node || !node->rect.Contains(ToCanvas(pixel))) return;  // let go elsewhere: no click
+  if ((dynamic_cast<Button*>(control) || dynamic_cast<Toggle*>(control)) && Interactable(control) && onAction_)
+    onAction_("click", node->object.get(), 0);
   if (auto* b = dynamic_cast<Button*>(control)) b->Click();
   else if (auto* t = dynamic_cast<Toggle*>(control)) t->Click();
   else if (auto* d = dynamic_cast<Dropdown*>(control)) {

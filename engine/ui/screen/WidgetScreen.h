@@ -23,6 +23,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/Render.h"
@@ -47,6 +48,12 @@ class WidgetScreen {
 
   /// Lays out and draws every active canvas for a window of `width` x `height` pixels.
   void Draw(ImDrawList* list, float width, float height);
+  /// A notice at the top of the screen for a few seconds of real time ("Screenshot saved to ...").
+  void ShowNotice(const std::string& text);
+  /// The notice showing now ("" when none).
+  std::string notice() const;
+  /// Draws the loading screen alone: the game's name, the step's words and a progress bar.
+  void DrawLoading(ImDrawList* list, float width, float height, float fraction, const std::string& step);
 
   // The pointer, in window pixels from the top left. `touch` for fingers.
   void PointerDown(int64_t id, Vec2 pixel, bool touch);
@@ -54,6 +61,13 @@ class WidgetScreen {
   void PointerUp(int64_t id, Vec2 pixel);
   /// Lets go of every pointer without acting (the window lost focus).
   void CancelPointers();
+
+  /// What the player did to a widget through the pointer, as an input script would say it:
+  /// ("click", the widget's object, 0) for a button or toggle, ("set", object, value) for a
+  /// slider's new value or a dropdown's chosen option, ("click", null, 0) for the advert's
+  /// Close or Skip. Told before the widget acts (recording a session).
+  using PlayerActionHandler = std::function<void(const char* verb, SceneObject* widget, float value)>;
+  void SetPlayerActionHandler(PlayerActionHandler handler) { onAction_ = std::move(handler); }
 
   /// Called for a mouse press that lands on no widget (the window captures the mouse for looking).
   void SetViewPressHandler(std::function<void()> handler) { onViewPress_ = std::move(handler); }
@@ -70,6 +84,17 @@ class WidgetScreen {
   /// The rectangle of `object` in window pixels in the last drawn frame (x, y of its top left);
   /// false when it was not drawn.
   bool PixelRectOf(const SceneObject* object, Rect& out) const;
+
+  /// A key hint drawn in place of a hidden touch control (engine/ui/TouchMode.h): "E  Take".
+  struct KeyHint {
+    Ref<SceneObject> object;  // the touch control's object
+    std::string text;         // the key and what it does, e.g. "E  Take"
+    Rect pixels;              // where it was drawn (x, y of its top left)
+  };
+  /// The key hints of the last drawn frame, in drawing order.
+  const std::vector<KeyHint>& keyHints() const { return hints_; }
+  /// The captions drawn in the last frame (engine/audio/Captions.h), oldest first.
+  const std::vector<std::string>& captionsShown() const { return shownCaptions_; }
 
  private:
   enum class Kind { None, Button, Toggle, Slider, Dropdown, TouchButton, Joystick };
@@ -108,6 +133,10 @@ class WidgetScreen {
   void DrawLabel(ImDrawList* list, const Text& text, const Rect& r, float alpha);
   void DrawOpenList(ImDrawList* list);
   void DrawAdvert(ImDrawList* list);
+  void DrawKeyHint(ImDrawList* list, const Node& node);
+  void DrawCaptions(ImDrawList* list);
+  void DrawNotice(ImDrawList* list);
+  static bool IsTouchControl(Kind k) { return k == Kind::TouchButton || k == Kind::Joystick; }
   Rect AdvertButton() const;  // canvas units
   ImFont* FontFor(bool bold, float pixels) const;
   Rect ToPixels(const Rect& r) const;
@@ -123,6 +152,10 @@ class WidgetScreen {
   Fonts fonts_;
   bool fontsLoaded_ = false;
   std::vector<Node> nodes_;
+  std::vector<KeyHint> hints_;
+  std::vector<std::string> shownCaptions_;
+  std::string notice_;
+  double noticeUntil_ = 0;  // real s
   std::map<int64_t, Pointer> pointers_;
   Vec2 mouse_{-1, -1};
   float scale_ = 1, width_ = 0, height_ = 0;
@@ -132,6 +165,7 @@ class WidgetScreen {
   Ref<Dropdown> openDropdown_;
   Rect openDropdownRect_;
   std::function<void()> onViewPress_;
+  PlayerActionHandler onAction_;
 };
 
 }  // namespace dh::ui

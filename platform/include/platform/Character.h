@@ -61,6 +61,10 @@ class CameraController final : public Component {
   /// frame on (1 until the game sets it; it keeps its value across scene loads).
   static void SetLookSensitivity(float sensitivity);
   static float LookSensitivity();
+  /// The player's choice to look up by moving down (the vertical look input reversed); it keeps
+  /// its value across scene loads.
+  static void SetInvertLook(bool on);
+  static bool InvertLook();
 
  private:
   void Apply();

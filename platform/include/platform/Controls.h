@@ -13,7 +13,7 @@ constexpr int E = 'e', C = 'c', Q = 'q', F = 'f', I = 'i', O = 'o', K = 'k', L =
 constexpr int W = 'w', A = 'a', S = 's', D = 'd';
 constexpr int Escape = 27, Tab = 9;
 constexpr int Up = 1001, Down = 1002, Left = 1003, Right = 1004;
-constexpr int F11 = 1011;
+constexpr int F11 = 1011, F12 = 1012;
 
 /// True only in the frame the key went down.
 bool Pressed(int key);

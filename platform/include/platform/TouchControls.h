@@ -2,6 +2,7 @@
 // The on-screen side of the input layer: pictures for widgets, touch buttons that emit keys,
 // their picture switchers and the joystick.
 #include <memory>
+#include <string>
 
 #include "platform/Controls.h"
 #include "platform/Math.h"
@@ -16,6 +17,8 @@ class Sprite : public Asset {};
 class TouchButton : public Component {
  public:
   int32_t key = 0;  // lower-case ASCII code of the emitted key
+  std::string hint; // what the key does, for the key hint a desktop shows in the button's place
+                    // ("" gives the usual word for the key: E "Take", Q "Drop", K "Start engine")
   void Press();     // emits `key` (when the button's object is active)
   static void Describe(ClassBuilder<TouchButton>& c);
 };

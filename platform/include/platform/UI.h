@@ -309,7 +309,9 @@ bool Click(SceneObject* widget);
 ///   {"type": "KeyShortcut", "key": 27, "target": {"ref": "Canvas/PauseBtn"}}
 /// and another on the resume button un-pauses. A key press serves one shortcut only: the first
 /// one (in frame order) whose widget takes the click, so a shortcut that shows another one's
-/// widget does not set that one off in the same frame.
+/// widget does not set that one off in the same frame. A widget that a shown panel taking clicks
+/// covers (drawn after it, over its centre) is out of the pointer's reach and out of its
+/// shortcut's: Escape does not pause under the game-over panel.
 class KeyShortcut : public Component {
  public:
   int32_t key = Keys::Escape;  // lower-case ASCII code (27: Escape)

@@ -1,0 +1,47 @@
+#include "engine/ui/TouchMode.h"
+
+#include <cctype>
+
+namespace dh::ui {
+
+namespace {
+TouchControlsMode g_mode = TouchControlsMode::Auto;
+bool g_touch = false;
+}  // namespace
+
+void SetTouchControlsMode(TouchControlsMode mode) { g_mode = mode; }
+TouchControlsMode GetTouchControlsMode() { return g_mode; }
+void NoteInputFromTouch(bool touch) { g_touch = touch; }
+bool LastInputFromTouch() { return g_touch; }
+
+bool TouchControlsShown() {
+  switch (g_mode) {
+    case TouchControlsMode::Always: return true;
+    case TouchControlsMode::Never: return false;
+    case TouchControlsMode::Auto: break;
+  }
+  return g_touch;
+}
+
+std::string DefaultKeyHint(int key) {
+  switch (key) {
+    case 'e': return "Take";
+    case 'c': return "Crouch";
+    case 'q': return "Drop";
+    case 'f': return "Shoot";
+    case 'i': return "Get in";
+    case 'o': return "Get out";
+    case 'k': return "Start engine";
+    case 'l': return "Climb";
+    default: return "";
+  }
+}
+
+std::string KeyName(int key) {
+  if (key == 27) return "Esc";
+  if (key == ' ') return "Space";
+  if (key > 32 && key < 127) return std::string(1, char(std::toupper(key)));
+  return "";
+}
+
+}  // namespace dh::ui
