@@ -16,6 +16,10 @@
 #include "engine/core/TestAccess.h"
 #include "Scripts/SkinManager.h"
 #include "Scripts/Variables.h"
+#include "platform/Animator.h"
+#include "platform/Audio.h"
+#include "platform/Navigation.h"
+#include "platform/Physics.h"
 #include "platform/Render.h"
 #include "platform/Stores.h"
 #include "platform/UI.h"
@@ -461,6 +465,28 @@ TEST_F(SkinsInTheGame, ASkinSelectedInTheMenuIsWornByTheEnemiesOfTheGameSceneAft
   sim.Frames(2);
   ASSERT_EQ(Scenes::Current(), "WorldTest");
   ExpectEnemiesWear("Bloodmoon_1500", "Burlap_0");
+}
+
+TEST_F(SkinsInTheGame, TheMenuFiguresIdleInPlaceWithNothingOfTheEnemyOnThem) {
+  Sim sim;
+  ASSERT_TRUE(sim.OpenScene("MainMenu")) << sim.lastError();
+  sim.Frame();
+  for (const char* who : {"MenuFigures/Zorva", "MenuFigures/Kettor"}) {
+    SceneObject* figure = Obj(who);
+    ASSERT_TRUE(figure) << who;
+    EXPECT_TRUE(figure->FindAllBelow<NavAgent>(true).empty()) << who;
+    EXPECT_TRUE(figure->FindAllBelow<Collider>(true).empty()) << who;
+    EXPECT_TRUE(figure->FindAllBelow<AudioSource>(true).empty()) << who;
+    ASSERT_TRUE(figure->Get<Animator>()) << who;
+  }
+  Transform* arm = Obj("MenuFigures/Zorva/Body/Torso/LeftArm")->transform();
+  const Vec3 place = Obj("MenuFigures/Zorva")->transform()->position();
+  const Vec3 swing = arm->localAngles();
+  sim.RunFor(0.75f);  // a quarter of the idle's breath
+  EXPECT_TRUE(Obj("MenuFigures/Zorva")->Get<Animator>()->IsInState("Idle"));
+  EXPECT_TRUE(Obj("MenuFigures/Kettor")->Get<Animator>()->IsInState("Idle"));
+  EXPECT_GT(std::abs(arm->localAngles().x - swing.x), 1.0f) << "the arm swings with the breath";
+  EXPECT_EQ(Obj("MenuFigures/Zorva")->transform()->position(), place) << "the figure stays where it stands";
 }
 
 TEST_F(SkinsInTheGame, AGameSceneOpenedFirstWearsTheStoredSelections) {
