@@ -38,6 +38,7 @@ int main(int argc, char** argv) {
   dh::RunOptions run;
   run.root = DefaultRoot();
   run.registerGameClasses = dh::RegisterGameClasses;
+  run.startGame = dh::StartGame;
   std::string dataDir;
   bool noVsync = false;
   dh::Internet::ProbeSettings probe = dh::Internet::GetProbeSettings();

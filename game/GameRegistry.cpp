@@ -122,3 +122,9 @@ void RegisterGameClasses() {
 }
 
 }  // namespace dh
+
+namespace dh {
+
+void StartGame() { SkinManager::WearStoredSkinsOnTheFigures(); }
+
+}  // namespace dh

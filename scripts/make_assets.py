@@ -269,13 +269,13 @@ def skins():
     def waves(x, y):  # rippling bands
         return 0.5 + 0.5 * math.sin(y * 0.2 + 3 * math.sin(x * 0.08))
 
-    # Zorva: the listing order is the shop order; the first number in a name is its price.
-    skin("Ashen_0.png", "ZorvaSkin", (118, 112, 104), (60, 52, 48), scales)
+    # Zorva: the listing order is the shop order; the first number in a name is its price. The
+    # first, free skin of each enemy (ZorvaSkin/Ashen_0.png, KettorSkin/Burlap_0.png) is the
+    # figure's own hide, painted for its meshes by scripts/make_figures.py.
     skin("Bloodmoon_1500.png", "ZorvaSkin", (120, 20, 18), (30, 6, 6), stripes)
     skin("Classic.png", "ZorvaSkin", (84, 96, 60), (30, 40, 20), blotches)
     skin("Decay_2500.png", "ZorvaSkin", (90, 110, 88), (200, 220, 120), veins)
     # Kettor
-    skin("Bruise_0.png", "KettorSkin", (70, 60, 96), (24, 18, 40), veins)
     skin("Cinder_750.png", "KettorSkin", (60, 40, 30), (240, 120, 30), checks)
     skin("Frost.png", "KettorSkin", (170, 200, 220), (60, 90, 140), waves)
     skin("Venom_3000.png", "KettorSkin", (40, 120, 50), (10, 30, 10), blotches)

@@ -7,8 +7,9 @@ picture frame. Only the standard library; the output is the same on every run.
 
 Writes
   assets/Meshes/Zorva/*.obj, assets/Meshes/Kettor/*.obj   one mesh per body part (pivot at the joint)
-  assets/Textures/ZorvaSkin.png, KettorSkin.png           the main textures (a skin shop swaps them)
-  assets/Materials/ZorvaSkin.json, KettorSkin.json        one material per enemy, shared by its parts
+  assets/Resources/ZorvaSkin/Ashen_0.png,
+  assets/Resources/KettorSkin/Burlap_0.png                the enemies' own hides: the first, free skin
+                                                          of each in the skin shop
   assets/Sounds/ZorvaStep.wav, KettorStep.wav, ZorvaChase.wav, KettorChase.wav
   scenes/clips/*.json                                     keyframed clips
   scenes/parts/Figures.json                               templates ZorvaFigure, KettorFigure
@@ -17,6 +18,7 @@ Writes
   scenes/FiguresTest.json                                 both figures walking and a door opening
   scenes/FiguresPoses.json                                Zorva striking, Kettor stunned
   scenes/FiguresCapture.json                              the attack camera falling under Zorva
+  scenes/parts/MenuFigures.json                           both figures idling on the main menu's stage
 
 A figure faces +Z with its feet at its origin:
   <root>                Animator, audio
@@ -26,7 +28,11 @@ A figure faces +Z with its feet at its origin:
         LeftArm/LeftForearm, RightArm/RightForearm      shoulder and elbow
       LeftLeg/LeftShin, RightLeg/RightShin              hip and knee
 Rotations are Euler degrees as in scene files: +X swings a hanging limb backward and bends the
-torso forward."""
+torso forward.
+
+A figure wears the enemy's two live skin materials, assets/Materials/<Name>Layer1.json on the
+body and limbs and <Name>Layer2.json on the head: the skin shop re-textures them, so the skin
+selected in the menu is the skin the enemies wear in every scene."""
 import copy
 import json
 import math
@@ -398,7 +404,7 @@ def textures():
                 r, g, b = 34, 20, 18
         return (clamp(r), clamp(g), clamp(b), 255)
 
-    write_png("Textures/ZorvaSkin.png", size, size, zorva)
+    write_png("Resources/ZorvaSkin/Ashen_0.png", size, size, zorva)
 
     def kettor(x, y):
         # Coarse sackcloth over a hide: a weave, dried blood soaked in, rusty patches.
@@ -415,11 +421,7 @@ def textures():
             r, g, b = 40, 30, 22
         return (clamp(r), clamp(g), clamp(b), 255)
 
-    write_png("Textures/KettorSkin.png", size, size, kettor)
-    write_text(os.path.join(ASSETS, "Materials", "ZorvaSkin.json"),
-               json.dumps({"color": [1, 1, 1, 1], "mainTexture": "Textures/ZorvaSkin.png", "mainTextureScale": [2, 2]}) + "\n")
-    write_text(os.path.join(ASSETS, "Materials", "KettorSkin.json"),
-               json.dumps({"color": [1, 1, 1, 1], "mainTexture": "Textures/KettorSkin.png", "mainTextureScale": [2, 2]}) + "\n")
+    write_png("Resources/KettorSkin/Burlap_0.png", size, size, kettor)
 
 
 # ---- sounds --------------------------------------------------------------------------------
@@ -715,12 +717,13 @@ def part(name, mesh, material, joint, rotation=(0, 0, 0), children=()):
 
 def figure(b):
     name, J, rest = b["name"], b["joints"], b["rest"]
-    mat = "Materials/%sSkin.json" % name
+    mat = "Materials/%sLayer1.json" % name  # the body and limbs; the head wears Layer2
+    head_mat = "Materials/%sLayer2.json" % name
     M = lambda p: "Meshes/%s/%s.obj" % (name, p)
     R = lambda p: rest.get(p, (0, 0, 0))
     eyes = {"name": "Eyes", "components": [{"type": "MeshRenderer", "mesh": M("Eyes"),
                                             "material": {"color": [1.0, 0.75, 0.2, 1], "emission": [1.0, 0.55, 0.05, 1]}}]}
-    head = part("Head", M("Head"), mat, J["Head"], R("Head"), [eyes])
+    head = part("Head", M("Head"), head_mat, J["Head"], R("Head"), [eyes])
     arms = [part(s + "Arm", M("Arm"), mat, J[s + "Arm"], R(s + "Arm"),
                  [part(s + "Forearm", M("Forearm"), mat, J[s + "Forearm"], R(s + "Forearm"))]) for s in ("Left", "Right")]
     legs = [part(s + "Leg", M("Leg"), mat, J[s + "Leg"], R(s + "Leg"),
@@ -919,6 +922,42 @@ def figures_capture(zorva, rigs_list, clips):
             "objects": lights + [z, rig]}
 
 
+def strip_to_renderers(o):
+    """The figure's objects with only their renderers (no collider, agent or sound)."""
+    o["components"] = [c for c in o.get("components", []) if c["type"] == "MeshRenderer"]
+    for c in o.get("children", []):
+        strip_to_renderers(c)
+
+
+def menu_figures(zorva, kettor):
+    """Both figures on the main menu's stage, idling through their animators' Idle clip: no
+    agent, no collider, no sound. The skin shop dresses the torso (body renderer) and the head;
+    every other part follows the torso's material, so a preview dresses the whole body."""
+    root = "MenuFigures"
+    out = []
+    for template, name, pos, rot in ((zorva, "Zorva", [1.5, 0, 1.6], [0, 194, 0]),
+                                     (kettor, "Kettor", [3.4, 0, 1.9], [0, 168, 0])):
+        o = copy.deepcopy(template)
+        o["name"], o["position"], o["rotation"] = name, pos, rot
+        o.pop("tag", None)
+        animator = next(c for c in o["components"] if c["type"] == "Animator")
+        o["components"] = [animator]
+        o["children"] = [c for c in o["children"] if c["name"] == "Body"]
+        strip_to_renderers(o["children"][0])
+        torso_path = "%s/%s/Body/Torso" % (root, name)
+
+        def follow(obj):
+            for c in obj.get("components", []):
+                if obj["name"] not in ("Torso", "Head", "Eyes"):
+                    c["followMaterialOf"] = {"ref": torso_path}
+            for ch in obj.get("children", []):
+                follow(ch)
+
+        follow(o["children"][0])
+        out.append(o)
+    return {"objects": [{"name": root, "children": out}]}
+
+
 def main():
     write_meshes("Zorva", zorva_meshes())
     write_meshes("Kettor", kettor_meshes())
@@ -936,6 +975,7 @@ def main():
     write_json("FiguresTest.json", figures_test(zorva, kettor, d))
     write_json("FiguresPoses.json", figures_poses(zorva, kettor, clips))
     write_json("FiguresCapture.json", figures_capture(zorva, rigs(), clips))
+    write_json("parts/MenuFigures.json", menu_figures(zorva, kettor))
 
 
 if __name__ == "__main__":

@@ -72,6 +72,45 @@ TEST(Materials, AFileIsOneInstanceForEveryRendererAndTheNextSceneSeesItsChanges)
   EXPECT_EQ(Material::Load("Materials/Wall.json"), wall);
 }
 
+// A model's limbs follow its torso's material: whatever the torso is dressed in, the limbs
+// are drawn in; once the torso is gone they are drawn in their own material again.
+TEST(Materials, ARendererFollowingAnotherIsDrawnInItsMaterialWhateverItIsDressedIn) {
+  test::Sim sim;
+  ASSERT_TRUE(sim.Load(R"({"objects": [
+    {"name": "Torso", "components": [{"type": "MeshRenderer", "material": {"color": [1, 0, 0]}}], "children": [
+      {"name": "Arm", "components": [{"type": "MeshRenderer", "material": {"color": [0, 0, 1]},
+                                      "followMaterialOf": {"ref": "Torso"}}], "children": [
+        {"name": "Hand", "components": [{"type": "MeshRenderer", "followMaterialOf": {"ref": "Torso/Arm"}}]}]}]},
+    {"name": "Ping", "components": [{"type": "MeshRenderer", "material": {"color": [0, 1, 0]}, "followMaterialOf": {"ref": "Pong"}}]},
+    {"name": "Pong", "components": [{"type": "MeshRenderer", "material": {"color": [1, 1, 0]}, "followMaterialOf": {"ref": "Ping"}}]}]})"))
+      << sim.lastError();
+  MeshRenderer* torso = RendererOf("Torso");
+  MeshRenderer* arm = RendererOf("Arm");
+  MeshRenderer* hand = RendererOf("Hand");
+  const auto own = arm->materialShared();
+  EXPECT_EQ(arm->drawnMaterial(), torso->materialShared());
+  EXPECT_EQ(hand->drawnMaterial(), torso->materialShared()) << "a chain of followers ends at the leader";
+  EXPECT_EQ(torso->drawnMaterial(), torso->materialShared());
+
+  auto preview = std::make_shared<Material>();
+  preview->color = {0.5f, 0.5f, 0.5f, 1};
+  torso->SetMaterial(preview);
+  EXPECT_EQ(arm->drawnMaterial(), preview) << "the torso's new material is the arm's at once";
+  EXPECT_EQ(hand->drawnMaterial(), preview);
+  EXPECT_EQ(arm->materialShared(), own) << "the follower's own material is kept";
+
+  // Two renderers following each other: each is drawn in the other's own material, no hang.
+  EXPECT_EQ(RendererOf("Ping")->drawnMaterial(), RendererOf("Pong")->materialShared());
+  EXPECT_EQ(RendererOf("Pong")->drawnMaterial(), RendererOf("Ping")->materialShared());
+
+  torso->set_enabled(false);
+  EXPECT_EQ(arm->drawnMaterial(), preview) << "a switched-off leader still dresses its followers";
+  // The leader destroyed: the follower is drawn in its own material again.
+  Destroy(FindObject("Ping"));
+  sim.Frame();
+  EXPECT_EQ(RendererOf("Pong")->drawnMaterial(), RendererOf("Pong")->materialShared());
+}
+
 TEST(Materials, AFaultyFileIsLoggedByNameAndKeepsItsDefaults) {
   Root root;
   root.Write("assets/Materials/Odd.json", R"({"color": "red", "shine": 3, "mainTextureScale": [2, 2]})");

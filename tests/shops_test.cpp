@@ -11,10 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "GameRegistry.h"
 #include "Scripts/ModsManager.h"
 #include "engine/core/TestAccess.h"
 #include "Scripts/SkinManager.h"
 #include "Scripts/Variables.h"
+#include "platform/Animator.h"
+#include "platform/Audio.h"
+#include "platform/Navigation.h"
+#include "platform/Physics.h"
 #include "platform/Render.h"
 #include "platform/Stores.h"
 #include "platform/UI.h"
@@ -410,6 +415,93 @@ TEST_F(ShopTest, AModFileThatCannotBeReadIsLeftOutWithALineNamingIt) {
   EXPECT_EQ(sim->log().Count("b.json is not valid JSON", true), 1);
   EXPECT_EQ(sim->log().Count("d.json: the file must hold a JSON object", true), 1);
   EXPECT_EQ(SaveFile::LoadBoolList("Mods"), (std::vector<bool>{true, true}));
+}
+
+
+// ---- the skins on the enemies of the game ----
+
+// The figures of the game wear the live materials: a skin bought and selected in the real
+// menu is the skin the enemies of the next scene wear, body, limbs and head.
+class SkinsInTheGame : public ::testing::Test {
+ protected:
+  // Each Sim keeps its stores in a data folder of its own.
+  void TearDown() override { Stores::Close(); }
+  static std::string SkinOf(const std::string& path) {
+    SceneObject* o = Obj(path);
+    if (!o) return "no " + path;
+    const auto& m = o->Get<MeshRenderer>()->drawnMaterial();
+    return m && m->mainTexture ? m->mainTexture->name : "no texture on " + path;
+  }
+  void ExpectEnemiesWear(const std::string& zorva, const std::string& kettor) {
+    for (const char* part : {"Body/Torso", "Body/Torso/Head", "Body/Torso/LeftArm/LeftForearm", "Body/RightLeg/RightShin"}) {
+      EXPECT_EQ(SkinOf(std::string("Enemies/ZorvaSpawn/Zorva/") + part), zorva) << part;
+      EXPECT_EQ(SkinOf(std::string("Enemies/KettorSpawn/Kettor/") + part), kettor) << part;
+    }
+  }
+};
+
+TEST_F(SkinsInTheGame, ASkinSelectedInTheMenuIsWornByTheEnemiesOfTheGameSceneAfterIt) {
+  Sim sim;
+  Preferences::SetInt("Money", 5000);
+  ASSERT_TRUE(sim.OpenScene("MainMenu")) << sim.lastError();
+  sim.Frames(2);
+  auto click = [&](const std::string& widget) {
+    SceneObject* o = nullptr;
+    for (SceneObject* g : TestAccess::LiveObjects(true))
+      if (g->path().size() >= widget.size() && g->path().ends_with(widget)) o = g;
+    ASSERT_TRUE(o && UI::Click(o)) << widget;
+    sim.Frame();
+  };
+  click("Column/SkinsBtn");
+  click("SkinShop/Controls/SkinNextBtn");  // Zorva's Bloodmoon, 1,500 coins
+  click("SkinShop/Controls/SkinBuyBtn");
+  click("SkinShop/Controls/SkinSelectBtn");
+  EXPECT_EQ(SkinOf("MenuFigures/Zorva/Body/LeftLeg"), "Bloodmoon_1500") << "the preview on the menu's figure, limbs too";
+  click("SkinShop/Controls/SkinDoneBtn");
+  EXPECT_EQ(SkinOf("MenuFigures/Zorva/Body/LeftLeg"), "Bloodmoon_1500") << "the live skin, once the shop is closed";
+  EXPECT_EQ(SkinOf("MenuFigures/Kettor/Body/Torso/Head"), "Burlap_0");
+
+  Scenes::Load("WorldTest");
+  sim.Frames(2);
+  ASSERT_EQ(Scenes::Current(), "WorldTest");
+  ExpectEnemiesWear("Bloodmoon_1500", "Burlap_0");
+}
+
+TEST_F(SkinsInTheGame, TheMenuFiguresIdleInPlaceWithNothingOfTheEnemyOnThem) {
+  Sim sim;
+  ASSERT_TRUE(sim.OpenScene("MainMenu")) << sim.lastError();
+  sim.Frame();
+  for (const char* who : {"MenuFigures/Zorva", "MenuFigures/Kettor"}) {
+    SceneObject* figure = Obj(who);
+    ASSERT_TRUE(figure) << who;
+    EXPECT_TRUE(figure->FindAllBelow<NavAgent>(true).empty()) << who;
+    EXPECT_TRUE(figure->FindAllBelow<Collider>(true).empty()) << who;
+    EXPECT_TRUE(figure->FindAllBelow<AudioSource>(true).empty()) << who;
+    ASSERT_TRUE(figure->Get<Animator>()) << who;
+  }
+  Transform* arm = Obj("MenuFigures/Zorva/Body/Torso/LeftArm")->transform();
+  const Vec3 place = Obj("MenuFigures/Zorva")->transform()->position();
+  const Vec3 swing = arm->localAngles();
+  sim.RunFor(0.75f);  // a quarter of the idle's breath
+  EXPECT_TRUE(Obj("MenuFigures/Zorva")->Get<Animator>()->IsInState("Idle"));
+  EXPECT_TRUE(Obj("MenuFigures/Kettor")->Get<Animator>()->IsInState("Idle"));
+  EXPECT_GT(std::abs(arm->localAngles().x - swing.x), 1.0f) << "the arm swings with the breath";
+  EXPECT_EQ(Obj("MenuFigures/Zorva")->transform()->position(), place) << "the figure stays where it stands";
+}
+
+TEST_F(SkinsInTheGame, AGameSceneOpenedFirstWearsTheStoredSelections) {
+  Sim sim;
+  SaveFile::Save("zorvaSelectedIndex", 3);
+  SaveFile::Save("kettorSelectedIndex", 2);
+  ASSERT_TRUE(sim.OpenScene("WorldTest")) << sim.lastError();
+  StartGame();  // as the program does once its first scene is open
+  sim.Frame();
+  ExpectEnemiesWear("Decay_2500", "Frost");
+
+  // A stored selection the catalogue does not have reads as the first skin.
+  SaveFile::Save("zorvaSelectedIndex", 40);
+  StartGame();
+  ExpectEnemiesWear("Ashen_0", "Frost");
 }
 
 }  // namespace

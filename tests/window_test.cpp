@@ -1112,10 +1112,20 @@ class MainMenuWindow : public CoreTestWindow {
     Ads::Configure(ads);
     ASSERT_TRUE(sim.OpenScene("MainMenu")) << sim.lastError();
   }
-  Vec2 PixelOf(const char* object) {
+  // Where a point of a menu figure is drawn: its part `object` (a path below the figures),
+  // or the point halfway from that part to `toward`.
+  Vec2 PixelOf(const char* object, const char* toward = nullptr) {
+    Transform* figures = FindObject("MenuFigures")->transform();
+    Vec3 at = figures->Find(object)->position();
+    if (toward) at = (at + figures->Find(toward)->position()) * 0.5f;
     Vec2 p;
-    EXPECT_TRUE(window.renderer().WorldToPixel(FindObject("Stage")->transform()->Find(object)->position(), p)) << object;
+    EXPECT_TRUE(window.renderer().WorldToPixel(at, p)) << object;
     return p;
+  }
+  // The chest (between the hips and the neck) and the thigh of a figure.
+  Vec2 ChestOf(const std::string& who) { return PixelOf((who + "/Body/Torso").c_str(), (who + "/Body/Torso/Head").c_str()); }
+  Vec2 ThighOf(const std::string& who) {
+    return PixelOf((who + "/Body/LeftLeg").c_str(), (who + "/Body/LeftLeg/LeftShin").c_str());
   }
   // The mean colour of a 9x9 patch around `p`.
   static Rgb Patch(const Frame& f, Vec2 p) {
@@ -1142,7 +1152,7 @@ TEST_F(MainMenuWindow, TheFrontScreenShowsTheTitleTheSettingsAndTheBalance) {
   EXPECT_EQ(Widget("Coins/CoinCounter/Value")->Get<Text>()->text, "100");
   EXPECT_EQ(Widget("Column/DifficultyDropdown/Caption")->Get<Text>()->text, "Normal");
   EXPECT_TRUE(Widget("Coins/WatchVideoPanel")->activeInTree()) << "a video is available: the offer shows";
-  Vec2 zorva = PixelOf("Zorva/Body"), kettor = PixelOf("Kettor/Body");
+  Vec2 zorva = ChestOf("Zorva"), kettor = ChestOf("Kettor");
   EXPECT_GT(zorva.x, 460) << "the figures stand beside the menu column";
   EXPECT_GT(kettor.x, zorva.x);
 }
@@ -1152,8 +1162,9 @@ TEST_F(MainMenuWindow, TheSkinShopPreviewsTheShownSkinOnTheFigure) {
   LoadMenu();
   Run(0.5f);
   Frame first = Grab();  // the view is placed once a frame is drawn
-  Vec2 body = PixelOf("Zorva/Body");
-  Rgb before = Patch(first, body);
+  // The chest wears the shop's first renderer; the thigh follows it (the whole figure is dressed).
+  Vec2 body = ChestOf("Zorva"), thigh = ThighOf("Zorva");
+  Rgb before = Patch(first, body), thighBefore = Patch(first, thigh);
   ASSERT_TRUE(UI::Click(Widget("Column/SkinsBtn")));
   Run(0.2f);
   ASSERT_TRUE(Widget("SkinShop")->activeInTree());
@@ -1162,15 +1173,20 @@ TEST_F(MainMenuWindow, TheSkinShopPreviewsTheShownSkinOnTheFigure) {
   Frame shop = Grab();
   Keep(shop, "MainMenu-skin-shop");
   Rgb after = Patch(shop, body);
+  Rgb thighAfter = Patch(shop, thigh);
   EXPECT_GT(after.r, after.g * 2) << "the red skin is on Zorva: " << after.r << "," << after.g << "," << after.b;
+  EXPECT_GT(thighAfter.r, thighAfter.g * 2) << "and on her legs: " << thighAfter.r << "," << thighAfter.g << "," << thighAfter.b;
   EXPECT_LT(before.r, before.g * 2) << "the grey skin before";
+  EXPECT_LT(thighBefore.r, thighBefore.g * 2) << "the grey skin before, on the legs too";
   EXPECT_TRUE(Widget("SkinShop/Controls/SkinBuyBtn")->activeInTree());
   EXPECT_EQ(Widget("SkinShop/Controls/SkinBuyBtn/PriceLabel")->Get<Text>()->text, "1,500");
   ASSERT_TRUE(UI::Click(Widget("SkinShop/Controls/SkinDoneBtn")));
   Run(0.2f);
   EXPECT_FALSE(Widget("SkinShop")->activeInTree());
-  Rgb closed = Patch(Grab(), body);
+  Frame done = Grab();
+  Rgb closed = Patch(done, body), thighClosed = Patch(done, thigh);
   EXPECT_LT(closed.r, closed.g * 2) << "closing puts the live (selected) skin back on";
+  EXPECT_LT(thighClosed.r, thighClosed.g * 2) << "on the whole figure";
 }
 
 TEST_F(MainMenuWindow, TheModsShopRetexturesTheRoomAtOnceAndDoneRestoresIt) {

@@ -618,7 +618,8 @@ void GlRenderer::GatherSurfaces(Frame& f) {
     }
     Program* program = ProgramFor(int(f.suns.size()), lights);
     if (!program) continue;
-    const Material* mat = r->material ? r->material.get() : &kPlain;
+    const std::shared_ptr<Material>& drawn = r->drawnMaterial();
+    const Material* mat = drawn ? drawn.get() : &kPlain;
     int order = f.materialOrder.emplace(mat, int(f.materialOrder.size())).first->second;
     const GpuMesh& gpu = MeshFor(mesh);
     Surface s{mat, program, TextureId(mat->mainTexture), gpu.vao, gpu.count, order, lights, mask, pl,

@@ -112,6 +112,16 @@ std::shared_ptr<const Mesh> MeshRenderer::drawnMesh() const {
   if (mesh) return mesh;
   return Mesh::Primitive(primitive);
 }
+const std::shared_ptr<Material>& MeshRenderer::drawnMaterial() const {
+  // Follow the chain; a chain longer than any scene needs is a loop.
+  const MeshRenderer* r = this;
+  for (int hops = 0; hops < 16; ++hops) {
+    const MeshRenderer* next = r->followMaterialOf.get();
+    if (!next || next == this) return r->material;
+    r = next;
+  }
+  return r->material;
+}
 MeshRenderer::~MeshRenderer() { Remove(this); }
 void MeshRenderer::OnActivated() { Add(this); }
 void MeshRenderer::OnDeactivated() { Remove(this); }
@@ -120,7 +130,8 @@ void MeshRenderer::Describe(ClassBuilder<MeshRenderer>& c) {
       .Field("mesh", &MeshRenderer::mesh)
       .Field("material", &MeshRenderer::material)
       .Field("size", &MeshRenderer::size)
-      .Field("center", &MeshRenderer::center);
+      .Field("center", &MeshRenderer::center)
+      .Field("followMaterialOf", &MeshRenderer::followMaterialOf);
 }
 
 // ---- Light ----

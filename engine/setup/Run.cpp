@@ -169,6 +169,7 @@ int WithScene(const RunOptions& run, const PlayFunction& play, const std::functi
     engine.RemoveSystem(&endWatch);
     return 2;
   }
+  if (run.startGame) run.startGame();
   int code = play(engine, recorder ? &*recorder : nullptr, inputs);
   endWatch.Log();
   engine.RemoveSystem(&endWatch);

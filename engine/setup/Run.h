@@ -25,6 +25,7 @@ struct RunOptions {
   std::optional<uint32_t> seed;              // the shared random generator's seed (else a script's, else the clock's)
   std::string record;                        // window: record the session as an input script here
   void (*registerGameClasses)() = nullptr;   // the game's component classes (registered first)
+  void (*startGame)() = nullptr;             // the game's start-up: the first scene is open, its first frame to come
   bool headless = false;
 
   // Headless

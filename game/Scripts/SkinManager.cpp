@@ -138,19 +138,37 @@ void SkinManager::LoadCatalogue() {
   for (const auto& t : kettorTextures) KettorPrices.push_back(PriceOf(t->name));
 }
 
-void SkinManager::WearStoredSkins() {
-  LoadCatalogue();
-  int32_t z = LoadSelection(Pk::kZorvaSelectedIndex, zorvaTextures.size());
-  int32_t k = LoadSelection(Pk::kKettorSelectedIndex, kettorTextures.size());
-  if (!zorvaTextures.empty()) {
-    SetTexture(ZorvaLayer1, zorvaTextures[static_cast<size_t>(z)]);
-    SetTexture(ZorvaLayer2, zorvaTextures[static_cast<size_t>(z)]);
+namespace {
+
+/// Puts each character's stored selection on its two live materials.
+void WearSelections(const std::vector<std::shared_ptr<Texture>>& zorva, const std::shared_ptr<Material>& zorva1,
+                    const std::shared_ptr<Material>& zorva2, const std::vector<std::shared_ptr<Texture>>& kettor,
+                    const std::shared_ptr<Material>& kettor1, const std::shared_ptr<Material>& kettor2) {
+  int32_t z = LoadSelection(Pk::kZorvaSelectedIndex, zorva.size());
+  int32_t k = LoadSelection(Pk::kKettorSelectedIndex, kettor.size());
+  if (!zorva.empty()) {
+    SetTexture(zorva1, zorva[static_cast<size_t>(z)]);
+    SetTexture(zorva2, zorva[static_cast<size_t>(z)]);
   }
-  if (!kettorTextures.empty()) {
-    SetTexture(KettorLayer1, kettorTextures[static_cast<size_t>(k)]);
-    SetTexture(KettorLayer2, kettorTextures[static_cast<size_t>(k)]);
+  if (!kettor.empty()) {
+    SetTexture(kettor1, kettor[static_cast<size_t>(k)]);
+    SetTexture(kettor2, kettor[static_cast<size_t>(k)]);
   }
   Log::Info("SkinManager: the stored skins are worn: Zorva " + std::to_string(z) + ", Kettor " + std::to_string(k));
+}
+
+}  // namespace
+
+void SkinManager::WearStoredSkins() {
+  LoadCatalogue();
+  WearSelections(zorvaTextures, ZorvaLayer1, ZorvaLayer2, kettorTextures, KettorLayer1, KettorLayer2);
+}
+
+void SkinManager::WearStoredSkinsOnTheFigures() {
+  // A missing material file is logged by its loader and left out.
+  auto load = [](const char* path) { return Material::Load(path); };
+  WearSelections(LoadFolder("ZorvaSkin"), load(kZorvaLiveMaterials[0]), load(kZorvaLiveMaterials[1]),
+                 LoadFolder("KettorSkin"), load(kKettorLiveMaterials[0]), load(kKettorLiveMaterials[1]));
 }
 
 void SkinManager::OnActivated() {

@@ -53,6 +53,12 @@ class SkinManager : public Script {
   /// Puts the stored selections on the live materials (the menu does it when it starts, so the
   /// chosen skins are worn from the start of every run, before the shop is ever opened).
   void WearStoredSkins();
+  /// The same without a shop, on the enemies' live material files (the materials the figures
+  /// wear in every scene), so a game scene opened first, without the menu, shows the selected
+  /// skins too. The application calls it once as its first scene opens.
+  static void WearStoredSkinsOnTheFigures();
+  static constexpr const char* kZorvaLiveMaterials[2] = {"Materials/ZorvaLayer1.json", "Materials/ZorvaLayer2.json"};
+  static constexpr const char* kKettorLiveMaterials[2] = {"Materials/KettorLayer1.json", "Materials/KettorLayer2.json"};
 
   void OnNextPressed();
   void OnPreviousPressed();

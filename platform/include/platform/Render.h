@@ -182,10 +182,17 @@ class MeshRenderer : public Component {
   std::shared_ptr<Material> material;            // null: plain light grey
   Vec3 size{1, 1, 1};                            // scales the mesh in the object's frame, before the object's scale
   Vec3 center;                                   // m, offset of the mesh in the object's frame
+  /// Set: this renderer is drawn with whatever material that renderer draws with, so one
+  /// renderer dresses a whole model (the limbs of a figure follow its torso). Its own
+  /// `material` is used again once that renderer is gone. A loop of followers falls back to
+  /// the own material of the renderer where the loop closes.
+  Ref<MeshRenderer> followMaterialOf;
 
-  /// The material drawn (shared: changing it changes every renderer that wears it).
+  /// The renderer's own material (shared: changing it changes every renderer that wears it).
   const std::shared_ptr<Material>& materialShared() const { return material; }
   void SetMaterial(std::shared_ptr<Material> m) { material = std::move(m); }
+  /// The material this renderer is drawn with: the followed renderer's, else its own.
+  const std::shared_ptr<Material>& drawnMaterial() const;
   /// The mesh drawn: the mesh file if there is one, else the primitive.
   std::shared_ptr<const Mesh> drawnMesh() const;
 
