@@ -292,8 +292,9 @@ TEST_F(StoresTest, CorruptEntryReadsAsDefaultAndIsLogged) {
       EXPECT_TRUE(SaveFile::LoadBoolList(key).empty());
       EXPECT_FALSE(SaveFile::Exists(key));
     }
-    EXPECT_EQ(log.Count("\"" + key + "\"", true), 3);
-    EXPECT_EQ(log.Count("corrupt", true), 3);
+    // Three reads, one line: a repeat is counted, not written again.
+    EXPECT_EQ(log.Count("\"" + key + "\"", true), 1);
+    EXPECT_EQ(log.Count("corrupt", true), 1);
   }
   // The damage stays in its entries: the rest of the store reads fine, no file was moved aside,
   // and writing a damaged key repairs it.

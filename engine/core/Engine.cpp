@@ -78,6 +78,7 @@ bool Engine::LoadSceneText(const std::string& text, const std::string& label) {
   if (!w.sceneName.empty() || !w.roots.empty()) {
     for (auto* s : systems_) s->SceneUnloading();
     w.DestroyScene(true);
+    Log::FlushRepeats();
   }
   w.sceneName = std::filesystem::path(label).stem().string();
   w.sceneSettings = staged.settings;
@@ -163,6 +164,7 @@ void Engine::Shutdown() {
   for (auto* s : systems_) s->SceneUnloading();
   w->scheduler.Clear();
   w->DestroyScene(false);
+  Log::FlushRepeats();
 }
 
 }  // namespace dh
