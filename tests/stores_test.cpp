@@ -223,6 +223,7 @@ TEST_F(StoresTest, TypesAreKeptApart) {
   SaveFile::Save("saved int", 8);
   SaveFile::Save("saved list", std::vector<bool>{true});
 
+  Stores::Close();  // read back from the file
   LogCapture log;
   EXPECT_EQ(Preferences::GetFloat("int", 9.5f), 9.5f);
   EXPECT_EQ(Preferences::GetInt("float", 9), 9);
@@ -230,11 +231,19 @@ TEST_F(StoresTest, TypesAreKeptApart) {
   EXPECT_EQ(Preferences::GetFloat("retyped"), 2.5f);
   EXPECT_TRUE(SaveFile::LoadBoolList("saved int").empty());
   EXPECT_EQ(SaveFile::LoadInt("saved list", 9), 9);
-  // The two stores are separate: a key in one is absent from the other.
+  // A value of the other kind is reported, naming the key and both kinds; the default stands in.
+  for (const char* line : {"preference \"int\" holds an integer, not a number",
+                           "preference \"float\" holds a number, not an integer",
+                           "preference \"retyped\" holds a number, not an integer",
+                           "save entry \"saved int\" holds an integer, not a list of booleans",
+                           "save entry \"saved list\" holds a list of booleans, not an integer"})
+    EXPECT_EQ(log.Count(line, true), 1) << line;
+  EXPECT_EQ(log.Count("", true), 5);
+  // The two stores are separate: a key in one is absent from the other, and that is no fault.
+  log.Clear();
   EXPECT_FALSE(SaveFile::Exists("int"));
   EXPECT_FALSE(Preferences::Has("saved int"));
   EXPECT_EQ(SaveFile::LoadInt("int", 9), 9);
-  // Asking for the other type is not damage: nothing is logged.
   EXPECT_EQ(log.Count("", true), 0);
 }
 
@@ -336,9 +345,9 @@ TEST_F(StoresTest, UnusableFileIsLoggedMovedAsideAndReplacedByAnEmptyStore) {
       {"damaged page",
        [&](const std::string& file) {
          withSql("PRAGMA page_size = 4096; PRAGMA journal_mode = DELETE;"
-                 "CREATE TABLE t (a, b); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
-                 "SELECT i + 1 FROM n WHERE i < 2000) "
-                 "INSERT INTO t SELECT i, randomblob(40) FROM n;")(file);
+                 "CREATE TABLE preferences (name TEXT PRIMARY KEY NOT NULL, kind TEXT NOT NULL, value);"
+                 "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+                 "INSERT INTO preferences SELECT 'k' || i, 'int', randomblob(40) FROM n;")(file);
          std::string bytes = ReadBytes(file);
          ASSERT_GT(bytes.size(), 3 * 4096u);
          for (size_t i = 4096 + 8; i < 4096 + 2048; ++i) bytes[i] = static_cast<char>(0xA5);
