@@ -70,6 +70,8 @@ class TrackingSax {
 
   template <class Exception>
   bool parse_error(std::size_t, const std::string& token, const Exception& ex) {
+    // In an array, the fault is in the element after the last one read.
+    if (!steps_.empty() && steps_.back().array && started_.back()) ++steps_.back().index;
     std::string where = DescribeJsonPath(steps_);
     std::string what;
     if (ex.id == 406) {

@@ -9,9 +9,11 @@
 #include <backends/imgui_impl_sdl.h>
 #include <stb_image_write.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 #include <set>
+#include <string>
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
 #endif
@@ -24,6 +26,7 @@
 #include "platform/Controls.h"
 #include "platform/Log.h"
 #include "platform/Clock.h"
+#include "platform/Stores.h"
 
 namespace dh {
 
@@ -40,6 +43,8 @@ struct Window::Impl {
   bool captured = false;
   bool closing = false;
   long frames = 0;         // presented so far
+  std::string notice;      // a line for the player from the engine (the store), shown a while
+  uint32_t noticeUntil = 0;  // SDL ticks
 
   void Capture(bool on) {
     if (on == captured) return;
@@ -287,6 +292,21 @@ void Window::Render() {
   ImGui_ImplSDL2_NewFrame();
   ImGui::NewFrame();
   d.widgets->Draw(ImGui::GetBackgroundDrawList(), float(ww), float(wh));
+  if (std::string n = Stores::TakeNotice(); !n.empty()) {
+    d.notice = n;
+    d.noticeUntil = SDL_GetTicks() + 10000;
+  }
+  if (!d.notice.empty() && SDL_TICKS_PASSED(d.noticeUntil, SDL_GetTicks())) d.notice.clear();
+  if (!d.notice.empty()) {
+    // One line across the top of the window, over everything else.
+    ImDrawList* fg = ImGui::GetForegroundDrawList();
+    float size = std::max(16.0f, float(wh) / 40.0f);
+    ImVec2 text = ImGui::GetFont()->CalcTextSizeA(size, float(ww), 0.0f, d.notice.c_str());
+    ImVec2 at{(float(ww) - text.x) / 2, size * 0.6f};
+    fg->AddRectFilled({at.x - size * 0.5f, at.y - size * 0.3f}, {at.x + text.x + size * 0.5f, at.y + text.y + size * 0.3f},
+                      IM_COL32(0, 0, 0, 200), size * 0.3f);
+    fg->AddText(ImGui::GetFont(), size, at, IM_COL32(255, 230, 160, 255), d.notice.c_str());
+  }
   if (d.widgets->coversScreen()) {
     glViewport(0, 0, w, h);
     glClearColor(0, 0, 0, 1);
