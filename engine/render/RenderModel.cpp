@@ -2,6 +2,7 @@
 // the registration of the render classes and asset loaders.
 #include <algorithm>
 #include <array>
+#include <unordered_map>
 #include <nlohmann/json.hpp>
 
 #include "engine/render/JsonColor.h"
@@ -31,6 +32,31 @@ template <class T> void Add(T* c) {
   if (std::find(l.begin(), l.end(), c) == l.end()) l.push_back(c);
 }
 template <class T> void Remove(T* c) { std::erase(ListOf<T>(), c); }
+
+// Renderers and lights come and go by the thousand as a scene loads and goes: their lists keep
+// each one's place, so adding and taking out cost the same however long the list is. Their order
+// does not matter (the renderer sorts what it draws).
+template <class T> std::unordered_map<const T*, size_t>& PlaceOf() {
+  static std::unordered_map<const T*, size_t> place;
+  return place;
+}
+template <class T> void AddUnordered(T* c) {
+  auto& l = ListOf<T>();
+  if (PlaceOf<T>().emplace(c, l.size()).second) l.push_back(c);
+}
+template <class T> void RemoveUnordered(T* c) {
+  auto& l = ListOf<T>();
+  auto& place = PlaceOf<T>();
+  auto it = place.find(c);
+  if (it == place.end()) return;
+  size_t i = it->second;
+  place.erase(it);
+  if (i + 1 != l.size()) {
+    l[i] = l.back();
+    place[l[i]] = i;
+  }
+  l.pop_back();
+}
 
 // ---- render settings ----
 
@@ -112,9 +138,9 @@ std::shared_ptr<const Mesh> MeshRenderer::drawnMesh() const {
   if (mesh) return mesh;
   return Mesh::Primitive(primitive);
 }
-MeshRenderer::~MeshRenderer() { Remove(this); }
-void MeshRenderer::OnActivated() { Add(this); }
-void MeshRenderer::OnDeactivated() { Remove(this); }
+MeshRenderer::~MeshRenderer() { RemoveUnordered(this); }
+void MeshRenderer::OnActivated() { AddUnordered(this); }
+void MeshRenderer::OnDeactivated() { RemoveUnordered(this); }
 void MeshRenderer::Describe(ClassBuilder<MeshRenderer>& c) {
   c.Field("primitive", &MeshRenderer::primitive)
       .Field("mesh", &MeshRenderer::mesh)
@@ -127,9 +153,9 @@ void MeshRenderer::Describe(ClassBuilder<MeshRenderer>& c) {
 
 bool FieldTraits<LightType>::Read(const SceneValue& v, LightType& out, LoadContext&) { return ReadLightType(v, out); }
 
-Light::~Light() { Remove(this); }
-void Light::OnActivated() { Add(this); }
-void Light::OnDeactivated() { Remove(this); }
+Light::~Light() { RemoveUnordered(this); }
+void Light::OnActivated() { AddUnordered(this); }
+void Light::OnDeactivated() { RemoveUnordered(this); }
 void Light::Describe(ClassBuilder<Light>& c) {
   c.Field("lightType", &Light::lightType)
       .Field("color", &Light::color)
