@@ -296,7 +296,7 @@ void Window::Render() {
     d.notice = n;
     d.noticeUntil = SDL_GetTicks() + 10000;
   }
-  if (!d.notice.empty() && SDL_TICKS_PASSED(d.noticeUntil, SDL_GetTicks())) d.notice.clear();
+  if (!d.notice.empty() && SDL_TICKS_PASSED(SDL_GetTicks(), d.noticeUntil)) d.notice.clear();
   if (!d.notice.empty()) {
     // One line across the top of the window, over everything else.
     ImDrawList* fg = ImGui::GetForegroundDrawList();
