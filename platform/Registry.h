@@ -111,9 +111,9 @@ template <> struct FieldTraits<int32_t> {
 template <> struct FieldTraits<float> {
   static bool Read(const SceneValue& v, float& out, LoadContext&) {
     if (!v.isNumber()) return false;
-    float f = static_cast<float>(v.asNumber());
-    if (!std::isfinite(f)) return false;  // beyond the range of a float
-    out = f;
+    double d = v.asNumber();
+    if (!(std::fabs(d) <= 3.4028234663852886e38)) return false;  // beyond the range of a float
+    out = static_cast<float>(d);
     return true;
   }
   static const char* Expected() { return "a number"; }

@@ -92,8 +92,9 @@ Values ReadValues(const void* doc, const std::string& scene) {
   }
   if (s.contains("fogColor") && !render::ReadColor(s["fogColor"], out.fogColor)) bad("fogColor", "an array of 3 or 4 numbers");
   if (s.contains("fogDensity")) {
-    if (s["fogDensity"].is_number() && s["fogDensity"].get<float>() >= 0) out.fogDensity = s["fogDensity"].get<float>();
-    else bad("fogDensity", "a number of at least 0");
+    double d = s["fogDensity"].is_number() ? s["fogDensity"].get<double>() : -1.0;
+    if (d >= 0 && d <= 3.4e38) out.fogDensity = static_cast<float>(d);
+    else bad("fogDensity", "a number of at least 0, within the range of a float");
   }
   if (s.contains("ambientLight") && !render::ReadColor(s["ambientLight"], out.ambient)) bad("ambientLight", "an array of 3 or 4 numbers");
   return out;
