@@ -537,7 +537,10 @@ TEST_F(StoresTest, OurFileCarriesTheApplicationIdAndAnOlderUnmarkedFileIsAdopted
   EXPECT_EQ(log.Count("", true), 0);
 }
 
-TEST_F(StoresTest, AReadOnlyFileIsStillReadAndThePlayerIsToldOnce) {
+class ReadOnlyStore : public StoresTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ReadOnlyStore, IsStillReadAndThePlayerIsToldOnce) {
+  const bool folderToo = GetParam();  // the folder is read-only as well: no room for SQLite's files
   Preferences::SetInt("Money", 250);
   Preferences::SetFloat("Sensitivity", 1.5f);
   SaveFile::Save("Zorva", std::vector<bool>{true, false});
@@ -547,8 +550,10 @@ TEST_F(StoresTest, AReadOnlyFileIsStillReadAndThePlayerIsToldOnce) {
   // memory beside it). Root ignores file modes, so then the check runs as "nobody".
   for (fs::path p = data_; p.string().size() >= root_.size(); p = p.parent_path())
     fs::permissions(p, fs::perms::all, fs::perm_options::replace);
-  fs::permissions(File(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read,
-                  fs::perm_options::replace);
+  const auto readOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+  fs::permissions(File(), readOnly, fs::perm_options::replace);
+  if (folderToo) fs::permissions(data_, readOnly | fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
+                                 fs::perm_options::replace);
 
   int report[2];
   ASSERT_EQ(pipe(report), 0);
@@ -586,9 +591,15 @@ TEST_F(StoresTest, AReadOnlyFileIsStillReadAndThePlayerIsToldOnce) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_EQ(failures, "");
   EXPECT_TRUE(ReadBytes(File()) == before) << "the read-only file was changed";
+  fs::permissions(data_, fs::perms::all, fs::perm_options::replace);
   fs::permissions(File(), fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
   EXPECT_EQ(Preferences::GetInt("Money"), 250);
 }
+
+INSTANTIATE_TEST_SUITE_P(FileOrFolder, ReadOnlyStore, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "FileAndFolder" : "FileOnly";
+                         });
 
 TEST_F(StoresTest, SecondUnusableFileDoesNotOverwriteTheFirstCopy) {
   fs::create_directories(data_);

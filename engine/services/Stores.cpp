@@ -299,7 +299,29 @@ bool TryOpen(Connection& c, const std::string& path, bool memory, Failure& failu
   }
   if (!Setup(c, memory, failure)) {
     CloseConnection(c);
-    return false;
+    std::error_code ec;
+    if (memory || failure.fileAtFault || failure.foreign || !fs::is_regular_file(path, ec)) return false;
+    // A file that cannot even be read in place (a read-only folder gives SQLite nowhere for its
+    // shared memory) may still be read as a file nobody changes.
+    std::string uri = "file:";
+    for (char ch : path) {
+      if (ch == '%' || ch == '?' || ch == '#') {
+        static const char* hex = "0123456789abcdef";
+        uri += '%';
+        uri += hex[(ch >> 4) & 0xf];
+        uri += hex[ch & 0xf];
+      } else {
+        uri += ch;
+      }
+    }
+    uri += "?immutable=1";
+    Failure second;
+    rc = sqlite3_open_v2(uri.c_str(), &c.db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
+    c.readOnly = true;
+    if (rc != SQLITE_OK || !Setup(c, false, second)) {
+      CloseConnection(c);
+      return false;
+    }
   }
   return true;
 }
