@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <sqlite3.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -534,6 +535,55 @@ TEST_F(StoresTest, OurFileCarriesTheApplicationIdAndAnOlderUnmarkedFileIsAdopted
   EXPECT_EQ(Preferences::GetInt("Money"), 5);
   Stores::Close();
   EXPECT_EQ(ApplicationId(File()), 0x44484444);
+  EXPECT_EQ(log.Count("", true), 0);
+}
+
+TEST_F(StoresTest, AWriteTheDiskRefusesKeepsTheValueForTheRunAndTellsThePlayerOnce) {
+  Preferences::SetInt("Money", 250);
+  Stores::Close();
+  int report[2];
+  ASSERT_EQ(pipe(report), 0);
+  pid_t child = Fork([&] {
+    close(report[0]);
+    std::string failures;
+    auto check = [&](bool ok, const std::string& what) {
+      if (!ok) failures += what + "\n";
+    };
+    LogCapture log;
+    check(Preferences::GetInt("Money") == 250, "Money does not read back");
+    // The file may not grow any more, as on a full disk or past a quota.
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(fs::file_size(File()) + 8192);
+    check(setrlimit(RLIMIT_FSIZE, &limit) == 0, "cannot limit the file size");
+    const std::vector<bool> big(200000, true);
+    SaveFile::Save("Progress", big);
+    Preferences::SetInt("Money", 300);
+    check(SaveFile::LoadBoolList("Progress") == big, "the refused list does not last the run");
+    check(Preferences::GetInt("Money") == 300, "a later value does not last the run");
+    std::string notice = Stores::TakeNotice();
+    check(notice.rfind("Settings can't be saved: ", 0) == 0, "the notice is wrong: " + notice);
+    check(Stores::TakeNotice().empty(), "the notice comes twice");
+    check(log.Count("Store: cannot write save entry \"Progress\"", true) == 1, "the failed write is not logged once");
+    check(CorruptCopies().empty(), "a sound file was moved aside");
+    if (write(report[1], failures.data(), failures.size()) < 0) _exit(3);
+    _exit(0);
+  });
+  ASSERT_GT(child, 0);
+  close(report[1]);
+  std::string failures;
+  char buffer[512];
+  for (ssize_t n; (n = read(report[0], buffer, sizeof buffer)) > 0;) failures.append(buffer, static_cast<size_t>(n));
+  close(report[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(failures, "");
+  // The file itself is whole: the small write that still fitted is there, the refused one left
+  // nothing behind.
+  LogCapture log;
+  EXPECT_EQ(Preferences::GetInt("Money"), 300);
+  EXPECT_FALSE(SaveFile::Exists("Progress"));
   EXPECT_EQ(log.Count("", true), 0);
 }
 

@@ -294,8 +294,11 @@ class Loader final : public LoadContext {
 
   bool ReadComponent(const json& c, SceneObject* go, const std::string& path, size_t index) {
     std::string at = "components[" + std::to_string(index) + "]";
-    if (!c.is_object() || !c.contains("type") || !c["type"].is_string())
-      return FailAt(path, at, "a component needs a \"type\" string");
+    if (!c.is_object())
+      return FailAt(path, at, std::string("each component must be a JSON object, found ") + TypeName(c));
+    if (!c.contains("type")) return FailAt(path, at, "a component needs a \"type\" string");
+    if (!c["type"].is_string())
+      return FailAt(path, at + ".type", std::string("the type must be a string, found ") + TypeName(c["type"]));
     std::string type = c["type"].get<std::string>();
     const ClassInfo* cls = Registry::Find(type);
     if (!cls) return FailAt(path, at, "unknown component type '" + type + "'");
