@@ -176,7 +176,7 @@ TEST_F(BadSceneFiles, ControlCharactersFromAFileReachTheTerminalEscaped) {
   EXPECT_NE(r.output.find("unknown component type 'Evil\\x1b[2J\\x07'"), std::string::npos) << r.output;
 }
 
-TEST_F(BadSceneFiles, IncludesFanningOutAreBoundedAndEachFileIsReadOnce) {
+TEST_F(BadSceneFiles, IncludesFanningOutAreBoundedAndASharedPartComesInAtEachPlace) {
   // Eight files on each of eight levels, each including all eight of the level below: 8^8
   // inclusions if nothing bounded them.
   auto name = [](int level, int i) { return "parts/L" + std::to_string(level) + "_" + std::to_string(i) + ".json"; };
@@ -197,8 +197,8 @@ TEST_F(BadSceneFiles, IncludesFanningOutAreBoundedAndEachFileIsReadOnce) {
   EXPECT_NE(r.output.find("more than 64 included files in one load"), std::string::npos) << r.output;
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));  // no 8^8 reads
 
-  // A part included from several places is read once and brought in at each place; a file
-  // including itself through another is named.
+  // A part included from several places (read once, from the load's cache) is brought in at
+  // each place; a file including itself through another is named.
   Write("scenes/parts/Shared.json", R"({"objects": [{"name": "Shared"}]})");
   Write("scenes/parts/Left.json", R"({"include": ["parts/Shared.json"], "objects": [{"name": "Left"}]})");
   Write("scenes/parts/Right.json", R"({"include": ["parts/Shared.json"], "objects": [{"name": "Right"}]})");
