@@ -1,13 +1,16 @@
 // Damaged, hostile or odd files never take the game down: each is one message that says what is
 // wrong and where, and the load fails (a scene: exit code 2) or falls back (a material).
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 
 #include "engine/core/Engine.h"
@@ -176,7 +179,7 @@ TEST_F(BadSceneFiles, ControlCharactersFromAFileReachTheTerminalEscaped) {
   EXPECT_NE(r.output.find("unknown component type 'Evil\\x1b[2J\\x07'"), std::string::npos) << r.output;
 }
 
-TEST_F(BadSceneFiles, IncludesFanningOutAreBoundedAndASharedPartComesInAtEachPlace) {
+TEST_F(BadSceneFiles, IncludesFanningOutAreBoundedAndASharedPartIsReadOnceAndComesInAtEachPlace) {
   // Eight files on each of eight levels, each including all eight of the level below: 8^8
   // inclusions if nothing bounded them.
   auto name = [](int level, int i) { return "parts/L" + std::to_string(level) + "_" + std::to_string(i) + ".json"; };
@@ -207,7 +210,21 @@ TEST_F(BadSceneFiles, IncludesFanningOutAreBoundedAndASharedPartComesInAtEachPla
   Write("scenes/parts/Pong.json", R"({"include": ["parts/Ping.json"], "objects": []})");
   Write("scenes/Cycle.json", R"({"include": ["parts/Ping.json"], "objects": []})");
   Engine engine(EngineConfig{root.path(), true});
+  // The kernel tells every open of a file in parts/.
+  int watch = inotify_init1(IN_NONBLOCK);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(inotify_add_watch(watch, (fs::path(root.path()) / "scenes/parts").c_str(), IN_OPEN), 0);
   EXPECT_TRUE(engine.OpenScene("Diamond")) << engine.lastLoadError();
+  std::map<std::string, int> opens;
+  alignas(inotify_event) char events[8192];
+  for (ssize_t n; (n = read(watch, events, sizeof events)) > 0;)
+    for (char* at = events; at < events + n;) {
+      auto* e = reinterpret_cast<inotify_event*>(at);
+      if (e->len) ++opens[e->name];
+      at += sizeof(inotify_event) + e->len;
+    }
+  close(watch);
+  EXPECT_EQ(opens, (std::map<std::string, int>{{"Left.json", 1}, {"Right.json", 1}, {"Shared.json", 1}}));
   std::vector<std::string> names;
   for (SceneObject* g : detail::AllLiveObjects(false)) names.push_back(g->name);
   EXPECT_EQ(names, (std::vector<std::string>{"Shared", "Left", "Shared", "Right"}));
