@@ -11,8 +11,8 @@ PACKAGES=(
   libbullet-dev librecast-dev
   nlohmann-json3-dev libcurl4-openssl-dev libsqlite3-dev libstb-dev
   libspdlog-dev libfmt-dev libcli11-dev
-  # tests and benchmarks
-  libgtest-dev libgmock-dev googletest libbenchmark-dev libcpp-httplib-dev
+  # tests and benchmarks; clang and its runtime for the libFuzzer targets (tests/fuzz)
+  libgtest-dev libgmock-dev googletest libbenchmark-dev libcpp-httplib-dev clang libclang-rt-14-dev
   # a display for the window tests, and a font for the widgets
   xvfb xauth libgl1-mesa-dri fonts-dejavu-core
 )

@@ -407,6 +407,7 @@ TEST(Weapon, WithoutAHandModelShootingAndTheVisualAreSkipped) {
   WeaponRig r;
   AudioLog::Clear();
   r.Load("Shotgun", HandModel("Other", true));
+  EXPECT_EQ(r.sim.log().Count("The item GunCouldn't be found in player hand", true), 1);
   r.sim.log().Clear();
   r.LoadDart();  // the bullet's kind does not matter to the gun
   r.sim.Frame();
@@ -414,7 +415,8 @@ TEST(Weapon, WithoutAHandModelShootingAndTheVisualAreSkipped) {
   r.sim.Frame();
   EXPECT_EQ(r.gun->Amo, 1);
   EXPECT_EQ(Plays("GameManager", "ShotgunSFX"), 0);
-  EXPECT_GE(r.sim.log().Count("The item GunCouldn't be found in player hand", true), 2);
+  // Said once, not at every shot: the repeats are counted.
+  EXPECT_EQ(r.sim.log().Count("The item GunCouldn't be found in player hand", true), 0);
 }
 
 // ---- the test scene ----

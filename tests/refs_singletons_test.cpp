@@ -409,7 +409,7 @@ TEST_F(RefsTest, AReentrantFireIsSkippedWithAnErrorLine) {
   Trail().clear();
   a->hook.Fire();
   EXPECT_EQ(Trail(), (std::vector<std::string>{"refire", "x"}));
-  EXPECT_EQ(sim.log().Count("", true), 2);
+  EXPECT_EQ(sim.log().Count("", true), 1);  // the same line again is counted, not repeated
 }
 
 TEST_F(RefsTest, ACallbackOfADestroyedSubscriberIsSkipped) {

@@ -315,6 +315,11 @@ TEST(RenderSettingsTest, EachSceneStartsFromItsFileAndAComponentMaySwitchTheFogA
   EXPECT_FLOAT_EQ(Atmosphere::fogDensity(), 0.15f);
   EXPECT_EQ(sim.log().Count("scene 'odd' settings: 'fog' must be true or false", true), 1);
   EXPECT_EQ(sim.log().Count("'fogDensity' must be a number of at least 0", true), 1);
+  ASSERT_TRUE(sim.Load(R"({"settings": {"fogDensity": 1e300}, "objects": []})", "dense.json"));
+  EXPECT_FLOAT_EQ(Atmosphere::fogDensity(), 0.15f);
+  EXPECT_EQ(sim.log().Count("scene 'dense' settings: 'fogDensity' must be a number of at least 0, within the range of a float",
+                            true),
+            1);
 }
 
 // ---- keyboard shortcuts ----

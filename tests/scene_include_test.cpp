@@ -49,7 +49,7 @@ TEST_F(SceneIncludeTest, AFaultInAnIncludedFileNamesThatFile) {
   Write("Loop.json", R"({"include": ["Loop.json"], "objects": []})");
   Write("Escape.json", R"({"include": ["../../etc/passwd"], "objects": []})");
   struct Case { const char* scene; const char* says; };
-  for (Case c : {Case{"Main", "parts/Bad.json"}, Case{"Loop", "nested too deeply"}, Case{"Escape", "inside scenes/"},
+  for (Case c : {Case{"Main", "parts/Bad.json"}, Case{"Loop", "includes itself"}, Case{"Escape", "inside scenes/"},
                  Case{"Missing", "Missing.json"}}) {
     EXPECT_FALSE(Load(c.scene)) << c.scene;
     EXPECT_NE(engine->lastLoadError().find(c.says), std::string::npos) << engine->lastLoadError();

@@ -444,7 +444,7 @@ TEST_F(SceneLoaderTest, AMissingSceneFileIsLoggedOnceAndTheOldSceneStays) {
   // A request from game code fails the same way, at the end of the frame.
   Scenes::Load("NoSuchSceneHere");
   sim.Frame();
-  EXPECT_EQ(sim.log().Count("NoSuchSceneHere", true), 2);
+  EXPECT_EQ(sim.log().Count("NoSuchSceneHere", true), 1);  // the same line: counted, not repeated
   EXPECT_NE(FindObject("Keeper"), nullptr);
   EXPECT_EQ(Scenes::Current(), "before");
 }

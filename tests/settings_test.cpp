@@ -117,12 +117,12 @@ TEST_F(SettingsTest, ADamagedEntryGivesItsKeysDefaultAndNamesTheKeyInTheLog) {
     const char* kind;
     const char* valueSql;
     std::function<bool()> readsDefault;
-    bool damaged = true;  // false: a sound value of the other kind, which is simply not this key's
+    const char* says = "is corrupt";  // a sound value of the other kind is reported as such
   };
   const std::vector<Case> cases = {
       {"Money", "int", "'lots'", [] { return Pk::LoadMoney() == 100; }},
       {"Money", "int", "5000000000", [] { return Pk::LoadMoney() == 100; }},
-      {"Money", "float", "250.0", [] { return Pk::LoadMoney() == 100; }, false},
+      {"Money", "float", "250.0", [] { return Pk::LoadMoney() == 100; }, "holds a number, not an integer"},
       {"Difficulty", "int", "NULL", [] { return Pk::LoadDifficulty() == 1; }},
       {"Difficulty", "int", "1.5", [] { return Pk::LoadDifficulty() == 1; }},
       {"IsDarkMode", "int", "-2147483649", [] { return !Pk::LoadIsDarkMode(); }},
@@ -130,7 +130,7 @@ TEST_F(SettingsTest, ADamagedEntryGivesItsKeysDefaultAndNamesTheKeyInTheLog) {
       {"Sensitivity", "float", "9e999", [] { return Pk::LoadSensitivity() == 1.0f; }},
       {"Sensitivity", "float", "NULL", [] { return Pk::LoadSensitivity() == 1.0f; }},
       {"Sensitivity", "float", "1e300", [] { return Pk::LoadSensitivity() == 1.0f; }},
-      {"Sensitivity", "int", "3", [] { return Pk::LoadSensitivity() == 1.0f; }, false},
+      {"Sensitivity", "int", "3", [] { return Pk::LoadSensitivity() == 1.0f; }, "holds an integer, not a number"},
   };
   Preferences::Has("Money");  // the store file exists from its first use
   for (const Case& c : cases) {
@@ -139,7 +139,7 @@ TEST_F(SettingsTest, ADamagedEntryGivesItsKeysDefaultAndNamesTheKeyInTheLog) {
            "', " + c.valueSql + ")");
     LogCapture log;
     EXPECT_TRUE(c.readsDefault());
-    EXPECT_EQ(log.Count(std::string("\"") + c.key + "\"", true) > 0, c.damaged);
+    EXPECT_EQ(log.Count(std::string("\"") + c.key + "\" " + c.says, true), 1);
   }
 }
 

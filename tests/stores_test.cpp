@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <sqlite3.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -223,6 +224,7 @@ TEST_F(StoresTest, TypesAreKeptApart) {
   SaveFile::Save("saved int", 8);
   SaveFile::Save("saved list", std::vector<bool>{true});
 
+  Stores::Close();  // read back from the file
   LogCapture log;
   EXPECT_EQ(Preferences::GetFloat("int", 9.5f), 9.5f);
   EXPECT_EQ(Preferences::GetInt("float", 9), 9);
@@ -230,11 +232,19 @@ TEST_F(StoresTest, TypesAreKeptApart) {
   EXPECT_EQ(Preferences::GetFloat("retyped"), 2.5f);
   EXPECT_TRUE(SaveFile::LoadBoolList("saved int").empty());
   EXPECT_EQ(SaveFile::LoadInt("saved list", 9), 9);
-  // The two stores are separate: a key in one is absent from the other.
+  // A value of the other kind is reported, naming the key and both kinds; the default stands in.
+  for (const char* line : {"preference \"int\" holds an integer, not a number",
+                           "preference \"float\" holds a number, not an integer",
+                           "preference \"retyped\" holds a number, not an integer",
+                           "save entry \"saved int\" holds an integer, not a list of booleans",
+                           "save entry \"saved list\" holds a list of booleans, not an integer"})
+    EXPECT_EQ(log.Count(line, true), 1) << line;
+  EXPECT_EQ(log.Count("", true), 5);
+  // The two stores are separate: a key in one is absent from the other, and that is no fault.
+  log.Clear();
   EXPECT_FALSE(SaveFile::Exists("int"));
   EXPECT_FALSE(Preferences::Has("saved int"));
   EXPECT_EQ(SaveFile::LoadInt("int", 9), 9);
-  // Asking for the other type is not damage: nothing is logged.
   EXPECT_EQ(log.Count("", true), 0);
 }
 
@@ -292,8 +302,9 @@ TEST_F(StoresTest, CorruptEntryReadsAsDefaultAndIsLogged) {
       EXPECT_TRUE(SaveFile::LoadBoolList(key).empty());
       EXPECT_FALSE(SaveFile::Exists(key));
     }
-    EXPECT_EQ(log.Count("\"" + key + "\"", true), 3);
-    EXPECT_EQ(log.Count("corrupt", true), 3);
+    // Three reads, one line: a repeat is counted, not written again.
+    EXPECT_EQ(log.Count("\"" + key + "\"", true), 1);
+    EXPECT_EQ(log.Count("corrupt", true), 1);
   }
   // The damage stays in its entries: the rest of the store reads fine, no file was moved aside,
   // and writing a damaged key repairs it.
@@ -335,9 +346,9 @@ TEST_F(StoresTest, UnusableFileIsLoggedMovedAsideAndReplacedByAnEmptyStore) {
       {"damaged page",
        [&](const std::string& file) {
          withSql("PRAGMA page_size = 4096; PRAGMA journal_mode = DELETE;"
-                 "CREATE TABLE t (a, b); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
-                 "SELECT i + 1 FROM n WHERE i < 2000) "
-                 "INSERT INTO t SELECT i, randomblob(40) FROM n;")(file);
+                 "CREATE TABLE preferences (name TEXT PRIMARY KEY NOT NULL, kind TEXT NOT NULL, value);"
+                 "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+                 "INSERT INTO preferences SELECT 'k' || i, 'int', randomblob(40) FROM n;")(file);
          std::string bytes = ReadBytes(file);
          ASSERT_GT(bytes.size(), 3 * 4096u);
          for (size_t i = 4096 + 8; i < 4096 + 2048; ++i) bytes[i] = static_cast<char>(0xA5);
@@ -373,6 +384,272 @@ TEST_F(StoresTest, UnusableFileIsLoggedMovedAsideAndReplacedByAnEmptyStore) {
     EXPECT_EQ(log.Count("", true), 1);
   }
 }
+
+/// Makes the store file pass the check at open but fail reads with "database disk image is
+/// malformed": the two tables swap their name indexes, so a lookup by name finds a row the table
+/// does not have. (An integrity check of the structure alone does not see it.)
+void SwapNameIndexes(const std::string& file) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+  auto exec = [&](const std::string& sql) {
+    char* error = nullptr;
+    int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
+    EXPECT_EQ(rc, SQLITE_OK) << sql << ": " << (error ? error : "");
+    sqlite3_free(error);
+  };
+  auto number = [&](const std::string& sql) {
+    sqlite3_stmt* st = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr), SQLITE_OK);
+    EXPECT_EQ(sqlite3_step(st), SQLITE_ROW);
+    int64_t v = sqlite3_column_int64(st, 0);
+    sqlite3_finalize(st);
+    return v;
+  };
+  // Rows under the same names at other row ids in the two tables.
+  exec("INSERT OR REPLACE INTO preferences (rowid, name, kind, value) VALUES (1000, 'Money', 'int', 5)");
+  exec("INSERT OR REPLACE INTO save_file (rowid, name, kind, value) VALUES (2000, 'Money', 'int', 7)");
+  int64_t a = number("SELECT rootpage FROM sqlite_schema WHERE name = 'sqlite_autoindex_preferences_1'");
+  int64_t b = number("SELECT rootpage FROM sqlite_schema WHERE name = 'sqlite_autoindex_save_file_1'");
+  int64_t version = number("PRAGMA schema_version");
+  exec("PRAGMA writable_schema = ON");
+  exec("UPDATE sqlite_schema SET rootpage = " + std::to_string(b) + " WHERE name = 'sqlite_autoindex_preferences_1'");
+  exec("UPDATE sqlite_schema SET rootpage = " + std::to_string(a) + " WHERE name = 'sqlite_autoindex_save_file_1'");
+  exec("PRAGMA schema_version = " + std::to_string(version + 1));
+  sqlite3_close(db);
+}
+
+int64_t ApplicationId(const std::string& file) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) return -1;
+  sqlite3_stmt* st = nullptr;
+  int64_t id = -1;
+  if (sqlite3_prepare_v2(db, "PRAGMA application_id", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+    id = sqlite3_column_int64(st, 0);
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  return id;
+}
+
+TEST_F(StoresTest, AFileThatFailsReadsLaterIsMovedAsideOnceAndGetsTheValuesInMemory) {
+  Preferences::SetInt("Money", 1);
+  Stores::Close();
+  SwapNameIndexes(File());
+
+  LogCapture log;
+  // This run reads and writes a few values before it trips over the damage.
+  Preferences::SetFloat("Sensitivity", 2.5f);
+  SaveFile::Save("Day", 3);
+  SaveFile::Save("Zorva", std::vector<bool>{true, false});
+  EXPECT_EQ(Preferences::GetInt("Money", 100), 100);  // the damaged row reads as the default
+  EXPECT_EQ(log.Count("database disk image is malformed", true), 2);  // the read, then the move
+  EXPECT_EQ(log.Count(File() + " is damaged (database disk image is malformed); moved it to ", true), 1);
+  std::vector<std::string> copies = CorruptCopies();
+  ASSERT_EQ(copies.size(), 1u);
+  EXPECT_TRUE(log.Contains(copies[0] + " and started a new store with the 3 values in memory"));
+
+  // Everything goes on: more reads and writes, no second move, and a restart finds the values
+  // of the run in the new file.
+  Preferences::SetInt("Money", 40);
+  EXPECT_EQ(Preferences::GetFloat("Sensitivity"), 2.5f);
+  Stores::Close();
+  EXPECT_EQ(Preferences::GetInt("Money"), 40);
+  EXPECT_EQ(Preferences::GetFloat("Sensitivity"), 2.5f);
+  EXPECT_EQ(SaveFile::LoadInt("Day"), 3);
+  EXPECT_EQ(SaveFile::LoadBoolList("Zorva"), (std::vector<bool>{true, false}));
+  EXPECT_EQ(CorruptCopies().size(), 1u);
+  EXPECT_EQ(ApplicationId(File()), 0x44484444);
+  EXPECT_EQ(Stores::TakeNotice(), "");  // nothing was lost: no need to trouble the player
+}
+
+TEST_F(StoresTest, AFileThatFailsWritesIsMovedAsideAndTheWriteKept) {
+  Preferences::SetInt("Volume", 3);
+  Stores::Close();
+  SwapNameIndexes(File());
+  LogCapture log;
+  Preferences::SetFloat("Sensitivity", 0.5f);
+  SaveFile::Save("Money", 9);  // finds a row the table does not have
+  EXPECT_EQ(log.Count("Store: cannot write save entry \"Money\" (database disk image is malformed)", true), 1);
+  EXPECT_EQ(log.Count("is damaged", true), 1);
+  Stores::Close();
+  EXPECT_EQ(CorruptCopies().size(), 1u);
+  EXPECT_EQ(SaveFile::LoadInt("Money"), 9);
+  EXPECT_EQ(Preferences::GetFloat("Sensitivity"), 0.5f);
+}
+
+TEST_F(StoresTest, ADatabaseOfAnotherProgramIsNeverChanged) {
+  auto make = [](const char* sql) {
+    return [sql](const std::string& file) {
+      sqlite3* db = nullptr;
+      ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+      ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK);
+      sqlite3_close(db);
+    };
+  };
+  struct Case {
+    const char* name;
+    std::function<void(const std::string&)> make;
+    const char* says;
+  };
+  const std::vector<Case> cases = {
+      {"other tables", make("CREATE TABLE highscores (player, score); INSERT INTO highscores VALUES ('ann', 3);"),
+       "it holds tables of another program (highscores)"},
+      {"our tables and one more",
+       make("CREATE TABLE preferences (name TEXT PRIMARY KEY NOT NULL, kind TEXT NOT NULL, value);"
+            "CREATE TABLE notes (text); PRAGMA user_version = 1;"),
+       "it holds tables of another program (notes)"},
+      {"another application id",
+       make("PRAGMA application_id = 1234; CREATE TABLE preferences (name TEXT PRIMARY KEY NOT NULL, "
+            "kind TEXT NOT NULL, value); PRAGMA user_version = 1;"),
+       "it belongs to another program (application id 1234)"},
+  };
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    UseFolder(root_ + "/foreign" + std::to_string(i));
+    fs::create_directories(data_);
+    cases[i].make(File());
+    const std::string before = ReadBytes(File());
+
+    LogCapture log;
+    EXPECT_EQ(Preferences::GetInt("Money", 100), 100);
+    Preferences::SetInt("Money", 700);  // kept for the run, in memory
+    EXPECT_EQ(Preferences::GetInt("Money", 100), 700);
+    EXPECT_EQ(log.Count(File() + " is not a Dread House store: " + cases[i].says +
+                            "; leaving it untouched and keeping values in memory only",
+                        true),
+              1);
+    EXPECT_EQ(Stores::TakeNotice(), "Settings can't be saved: " + File() + " belongs to another program");
+    EXPECT_EQ(Stores::TakeNotice(), "");  // once per start
+    Stores::Close();
+    EXPECT_TRUE(ReadBytes(File()) == before) << "the file was changed";
+    EXPECT_TRUE(CorruptCopies().empty());
+    EXPECT_FALSE(fs::exists(File() + "-wal"));
+  }
+}
+
+TEST_F(StoresTest, OurFileCarriesTheApplicationIdAndAnOlderUnmarkedFileIsAdopted) {
+  Preferences::SetInt("Money", 5);
+  Stores::Close();
+  EXPECT_EQ(ApplicationId(File()), 0x44484444);
+  RawSql("PRAGMA application_id = 0");  // as files written before the mark was set
+  LogCapture log;
+  EXPECT_EQ(Preferences::GetInt("Money"), 5);
+  Stores::Close();
+  EXPECT_EQ(ApplicationId(File()), 0x44484444);
+  EXPECT_EQ(log.Count("", true), 0);
+}
+
+TEST_F(StoresTest, AWriteTheDiskRefusesKeepsTheValueForTheRunAndTellsThePlayerOnce) {
+  Preferences::SetInt("Money", 250);
+  Stores::Close();
+  int report[2];
+  ASSERT_EQ(pipe(report), 0);
+  pid_t child = Fork([&] {
+    close(report[0]);
+    std::string failures;
+    auto check = [&](bool ok, const std::string& what) {
+      if (!ok) failures += what + "\n";
+    };
+    LogCapture log;
+    check(Preferences::GetInt("Money") == 250, "Money does not read back");
+    // The file may not grow any more, as on a full disk or past a quota.
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(fs::file_size(File()) + 8192);
+    check(setrlimit(RLIMIT_FSIZE, &limit) == 0, "cannot limit the file size");
+    const std::vector<bool> big(200000, true);
+    SaveFile::Save("Progress", big);
+    Preferences::SetInt("Money", 300);
+    check(SaveFile::LoadBoolList("Progress") == big, "the refused list does not last the run");
+    check(Preferences::GetInt("Money") == 300, "a later value does not last the run");
+    std::string notice = Stores::TakeNotice();
+    check(notice.rfind("Settings can't be saved: ", 0) == 0, "the notice is wrong: " + notice);
+    check(Stores::TakeNotice().empty(), "the notice comes twice");
+    check(log.Count("Store: cannot write save entry \"Progress\"", true) == 1, "the failed write is not logged once");
+    check(CorruptCopies().empty(), "a sound file was moved aside");
+    if (write(report[1], failures.data(), failures.size()) < 0) _exit(3);
+    _exit(0);
+  });
+  ASSERT_GT(child, 0);
+  close(report[1]);
+  std::string failures;
+  char buffer[512];
+  for (ssize_t n; (n = read(report[0], buffer, sizeof buffer)) > 0;) failures.append(buffer, static_cast<size_t>(n));
+  close(report[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(failures, "");
+  // The file itself is whole: the small write that still fitted is there, the refused one left
+  // nothing behind.
+  LogCapture log;
+  EXPECT_EQ(Preferences::GetInt("Money"), 300);
+  EXPECT_FALSE(SaveFile::Exists("Progress"));
+  EXPECT_EQ(log.Count("", true), 0);
+}
+
+class ReadOnlyStore : public StoresTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ReadOnlyStore, IsStillReadAndThePlayerIsToldOnce) {
+  const bool folderToo = GetParam();  // the folder is read-only as well: no room for SQLite's files
+  Preferences::SetInt("Money", 250);
+  Preferences::SetFloat("Sensitivity", 1.5f);
+  SaveFile::Save("Zorva", std::vector<bool>{true, false});
+  Stores::Close();
+  const std::string before = ReadBytes(File());
+  // The file is the player's but not writable; its folder is (so SQLite may keep its shared
+  // memory beside it). Root ignores file modes, so then the check runs as "nobody".
+  for (fs::path p = data_; p.string().size() >= root_.size(); p = p.parent_path())
+    fs::permissions(p, fs::perms::all, fs::perm_options::replace);
+  const auto readOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+  fs::permissions(File(), readOnly, fs::perm_options::replace);
+  if (folderToo) fs::permissions(data_, readOnly | fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
+                                 fs::perm_options::replace);
+
+  int report[2];
+  ASSERT_EQ(pipe(report), 0);
+  pid_t child = Fork([&] {
+    close(report[0]);
+    std::string failures;
+    auto check = [&](bool ok, const char* what) {
+      if (!ok) failures += std::string(what) + "\n";
+    };
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) failures += "cannot become nobody\n";
+    LogCapture log;
+    check(Preferences::GetInt("Money") == 250, "Money does not read back");
+    check(Preferences::GetFloat("Sensitivity") == 1.5f, "Sensitivity does not read back");
+    check(SaveFile::LoadBoolList("Zorva") == std::vector<bool>({true, false}), "Zorva does not read back");
+    Preferences::SetInt("Money", 300);  // lasts for the run
+    SaveFile::Save("Day", 2);
+    check(Preferences::GetInt("Money") == 300, "a new value does not last the run");
+    check(SaveFile::LoadInt("Day") == 2, "a new save entry does not last the run");
+    check(Stores::TakeNotice() == "Settings can't be saved: " + File() + " is read-only", "the notice is wrong");
+    check(Stores::TakeNotice().empty(), "the notice comes twice");
+    check(log.Count(File() + " is read-only", true) == 1, "the log does not say it once");
+    check(CorruptCopies().empty(), "the file was moved aside");
+    Stores::Close();
+    if (write(report[1], failures.data(), failures.size()) < 0) _exit(3);
+    _exit(0);
+  });
+  ASSERT_GT(child, 0);
+  close(report[1]);
+  std::string failures;
+  char buffer[512];
+  for (ssize_t n; (n = read(report[0], buffer, sizeof buffer)) > 0;) failures.append(buffer, static_cast<size_t>(n));
+  close(report[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(failures, "");
+  EXPECT_TRUE(ReadBytes(File()) == before) << "the read-only file was changed";
+  fs::permissions(data_, fs::perms::all, fs::perm_options::replace);
+  fs::permissions(File(), fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
+  EXPECT_EQ(Preferences::GetInt("Money"), 250);
+}
+
+INSTANTIATE_TEST_SUITE_P(FileOrFolder, ReadOnlyStore, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "FileAndFolder" : "FileOnly";
+                         });
 
 TEST_F(StoresTest, SecondUnusableFileDoesNotOverwriteTheFirstCopy) {
   fs::create_directories(data_);

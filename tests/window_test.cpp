@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <sqlite3.h>
 #include <sys/wait.h>
 
 #include "engine/core/InputState.h"
@@ -216,6 +217,31 @@ TEST_F(WindowTest, FogDarkensDistantSurfacesMuchMoreThanNearOnes) {
 }
 
 // ---- widgets ----
+
+TEST_F(WindowTest, ThePlayerIsToldOnceWhenSettingsCannotBeSaved) {
+  Open();
+  ASSERT_TRUE(sim.Load(R"({"objects": [{"name": "Nothing"}]})")) << sim.lastError();
+  auto notice = [](Rgb c) { return c.r > 200 && c.g > 200 && c.b > 200; };  // the notice's light text
+  Frame before = Grab();
+  EXPECT_EQ(before.Count(0, 0, before.width, before.height, notice), 0);
+
+  // Another program's database where the store should be: it is left alone, so nothing the
+  // player changes can be kept.
+  Stores::Close();
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(Stores::FilePath().c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE highscores (player, score)", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+  Preferences::SetInt("Money", 5);
+  Frame f = Grab();
+  EXPECT_GT(f.Count(0, 0, f.width, 100, notice), 200) << "no line across the top";
+  EXPECT_EQ(f.Count(0, 100, f.width, f.height, notice), 0);
+  EXPECT_EQ(window.widgets().notice().rfind("Settings can't be saved", 0), 0u) << window.widgets().notice();
+  EXPECT_EQ(Stores::TakeNotice(), "");  // the window has taken it: once per start
+
+  Stores::Close();
+  std::filesystem::remove(Stores::FilePath());
+}
 
 TEST_F(WindowTest, ALabelShowsItsRichTextRunsInsideItsRectangleOnly) {
   Open();

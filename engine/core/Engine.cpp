@@ -82,6 +82,7 @@ bool Engine::LoadSceneText(const std::string& text, const std::string& label) {
     w.unloading = true;
     w.DestroyScene(true);
     w.unloading = false;
+    Log::FlushRepeats();
   }
   w.sceneName = std::filesystem::path(label).stem().string();
   w.sceneSettings = staged.settings;
@@ -171,6 +172,7 @@ void Engine::Shutdown() {
   for (auto* s : systems_) s->SceneUnloading();
   w->scheduler.Clear();
   w->DestroyScene(false);
+  Log::FlushRepeats();
 }
 
 }  // namespace dh

@@ -87,6 +87,16 @@ std::vector<std::string> SceneValue::keys() const {
   return out;
 }
 std::string SceneValue::dump() const { return J(j_).dump(); }
+const char* SceneValue::kindName() const {
+  switch (J(j_).type()) {
+    case json::value_t::null: return "null";
+    case json::value_t::boolean: return "a boolean";
+    case json::value_t::string: return "a string";
+    case json::value_t::array: return "an array";
+    case json::value_t::object: return "an object";
+    default: return "a number";
+  }
+}
 
 // ---- built-in readers ----
 bool FieldTraits<int32_t>::Read(const SceneValue& v, int32_t& out, LoadContext&) {
@@ -98,38 +108,48 @@ bool FieldTraits<int32_t>::Read(const SceneValue& v, int32_t& out, LoadContext&)
 }
 
 namespace {
-bool Numbers(const SceneValue& v, size_t minN, size_t maxN, float* out) {
+// An array of minN to maxN numbers, each within the range of a float. A wrong element is
+// named by its index.
+bool Numbers(const SceneValue& v, size_t minN, size_t maxN, float* out, LoadContext& c) {
   if (!v.isArray() || v.size() < minN || v.size() > maxN) return false;
   for (size_t i = 0; i < v.size(); ++i) {
-    if (!v.at(i).isNumber()) return false;
-    out[i] = static_cast<float>(v.at(i).asNumber());
-    if (!std::isfinite(out[i])) return false;
+    SceneValue e = v.at(i);
+    if (!e.isNumber()) {
+      c.Fail("element [" + std::to_string(i) + "]: expected a number, found " + e.kindName());
+      return false;
+    }
+    double d = e.asNumber();
+    if (!(std::fabs(d) <= std::numeric_limits<float>::max())) {
+      c.Fail("element [" + std::to_string(i) + "]: " + e.dump() + " is out of range for a number");
+      return false;
+    }
+    out[i] = static_cast<float>(d);
   }
   return true;
 }
 }  // namespace
 
-bool FieldTraits<Vec2>::Read(const SceneValue& v, Vec2& out, LoadContext&) {
+bool FieldTraits<Vec2>::Read(const SceneValue& v, Vec2& out, LoadContext& c) {
   float f[2];
-  if (!Numbers(v, 2, 2, f)) return false;
+  if (!Numbers(v, 2, 2, f, c)) return false;
   out = {f[0], f[1]};
   return true;
 }
-bool FieldTraits<Vec3>::Read(const SceneValue& v, Vec3& out, LoadContext&) {
+bool FieldTraits<Vec3>::Read(const SceneValue& v, Vec3& out, LoadContext& c) {
   float f[3];
-  if (!Numbers(v, 3, 3, f)) return false;
+  if (!Numbers(v, 3, 3, f, c)) return false;
   out = {f[0], f[1], f[2]};
   return true;
 }
-bool FieldTraits<Quat>::Read(const SceneValue& v, Quat& out, LoadContext&) {
+bool FieldTraits<Quat>::Read(const SceneValue& v, Quat& out, LoadContext& c) {
   float f[3];
-  if (!Numbers(v, 3, 3, f)) return false;
+  if (!Numbers(v, 3, 3, f, c)) return false;
   out = Quat::FromEuler({f[0], f[1], f[2]});
   return true;
 }
-bool FieldTraits<Color>::Read(const SceneValue& v, Color& out, LoadContext&) {
+bool FieldTraits<Color>::Read(const SceneValue& v, Color& out, LoadContext& c) {
   float f[4] = {1, 1, 1, 1};
-  if (!Numbers(v, 3, 4, f)) return false;
+  if (!Numbers(v, 3, 4, f, c)) return false;
   out = {f[0], f[1], f[2], f[3]};
   return true;
 }

@@ -19,6 +19,9 @@
 // load with one message naming the file, the object path and the field; nothing is kept.
 #include "engine/core/SceneLoader.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -26,6 +29,7 @@
 #include <sstream>
 #include <typeindex>
 
+#include "engine/core/JsonParse.h"
 #include "engine/core/World.h"
 #include "platform/Log.h"
 
@@ -41,6 +45,12 @@ bool HasAssetLoader(std::type_index type);
 }  // namespace detail
 
 namespace {
+
+// Scene objects nested deeper than this are refused. [Limit: the real scenes stay under 10]
+constexpr int kMaxObjectDepth = 64;
+// Included files one load may bring in, counting a file included from several places once per
+// place. [Limit: the real scenes use 2]
+constexpr int kMaxIncludes = 64;
 
 struct AssetKey {
   std::type_index type;
@@ -82,9 +92,13 @@ class Loader final : public LoadContext {
       if (!doc["templates"].is_array()) return FailAt("", "templates", "expected an array of objects");
       // Paths inside a template that start with its own name resolve inside it.
       templateMode_ = true;
-      for (auto& t : doc["templates"]) {
+      for (size_t i = 0; i < doc["templates"].size(); ++i) {
+        const json& t = doc["templates"][i];
+        if (!t.is_object())
+          return FailAt("", "templates[" + std::to_string(i) + "]",
+                        std::string("each object must be a JSON object, found ") + TypeName(t));
         inTemplate_ = nullptr;
-        SceneObject* go = ReadObject(t, nullptr, "");
+        SceneObject* go = ReadObject(t, nullptr, "", 0);
         if (!go) return false;
         detail::WorldImpl::MarkTemplate(go);
         out.templates.push_back(go);
@@ -94,9 +108,13 @@ class Loader final : public LoadContext {
     }
     if (!doc.contains("objects") || !doc["objects"].is_array())
       return FailAt("", "objects", "expected an array of objects");
-    for (auto& o : doc["objects"]) {
+    for (size_t i = 0; i < doc["objects"].size(); ++i) {
+      const json& o = doc["objects"][i];
+      if (!o.is_object())
+        return FailAt("", "objects[" + std::to_string(i) + "]",
+                      std::string("each object must be a JSON object, found ") + TypeName(o));
       inTemplate_ = nullptr;
-      SceneObject* go = ReadObject(o, nullptr, "");
+      SceneObject* go = ReadObject(o, nullptr, "", 0);
       if (!go) return false;
       out.roots.push_back(go);
     }
@@ -182,13 +200,26 @@ class Loader final : public LoadContext {
     return false;
   }
 
-  SceneObject* ReadObject(const json& o, SceneObject* parent, const std::string& parentPath) {
+  SceneObject* ReadObject(const json& o, SceneObject* parent, const std::string& parentPath, int depth) {
     if (!o.is_object()) {
-      FailAt(parentPath, "children", "each object must be a JSON object");
+      FailAt(parentPath, "children", std::string("each object must be a JSON object, found ") + TypeName(o));
       return nullptr;
     }
-    if (!o.contains("name") || !o["name"].is_string() || o["name"].get<std::string>().empty()) {
-      FailAt(parentPath.empty() ? "(root)" : parentPath + "/?", "name", "every object needs a non-empty name");
+    if (depth >= kMaxObjectDepth) {
+      FailAt(parentPath, "children", "objects nested more than " + std::to_string(kMaxObjectDepth) + " deep");
+      return nullptr;
+    }
+    const std::string unnamed = parentPath.empty() ? "(root)" : parentPath + "/?";
+    if (!o.contains("name")) {
+      FailAt(unnamed, "name", "every object needs a non-empty name");
+      return nullptr;
+    }
+    if (!o["name"].is_string()) {
+      FailAt(unnamed, "name", std::string("the name must be a string, found ") + TypeName(o["name"]));
+      return nullptr;
+    }
+    if (o["name"].get_ref<const std::string&>().empty()) {
+      FailAt(unnamed, "name", "every object needs a non-empty name");
       return nullptr;
     }
     std::string name = o["name"].get<std::string>();
@@ -249,8 +280,13 @@ class Loader final : public LoadContext {
     if (o.contains("children")) {
       const json& kids = o["children"];
       if (!kids.is_array()) return FailAt(path, "children", "expected an array"), nullptr;
-      for (auto& c : kids)
-        if (!ReadObject(c, go, path)) return nullptr;
+      for (size_t i = 0; i < kids.size(); ++i) {
+        if (!kids[i].is_object())
+          return FailAt(path, "children[" + std::to_string(i) + "]",
+                        std::string("each object must be a JSON object, found ") + TypeName(kids[i])),
+                 nullptr;
+        if (!ReadObject(kids[i], go, path, depth + 1)) return nullptr;
+      }
     }
     return go;
   }
@@ -259,8 +295,11 @@ class Loader final : public LoadContext {
 
   bool ReadComponent(const json& c, SceneObject* go, const std::string& path, size_t index) {
     std::string at = "components[" + std::to_string(index) + "]";
-    if (!c.is_object() || !c.contains("type") || !c["type"].is_string())
-      return FailAt(path, at, "a component needs a \"type\" string");
+    if (!c.is_object())
+      return FailAt(path, at, std::string("each component must be a JSON object, found ") + TypeName(c));
+    if (!c.contains("type")) return FailAt(path, at, "a component needs a \"type\" string");
+    if (!c["type"].is_string())
+      return FailAt(path, at + ".type", std::string("the type must be a string, found ") + TypeName(c["type"]));
     std::string type = c["type"].get<std::string>();
     const ClassInfo* cls = Registry::Find(type);
     if (!cls) return FailAt(path, at, "unknown component type '" + type + "'");
@@ -331,56 +370,96 @@ class Loader final : public LoadContext {
 
 // "include": ["parts/HUD.json", ...] (relative to scenes/): the objects and templates of each
 // file come first, in order, then the including file's own. Included files may include others.
-bool MergeIncludes(json& doc, const std::string& label, const std::string& root, int depth, std::string& error) {
+// Each file is read and merged once per load; a file included again reuses that result.
+struct IncludeState {
+  struct Part {
+    json merged;     // the part with its own includes merged in
+    int64_t weight;  // how many included files it brings: itself and all below it
+  };
+  std::map<std::string, Part> parts;
+  std::vector<std::string> open;  // files being merged, outermost first
+  int64_t total = 0;              // included files brought in so far
+};
+
+bool MergeIncludes(json& doc, const std::string& label, const std::string& root, IncludeState& state,
+                   int64_t& weight, std::string& error) {
   namespace fs = std::filesystem;
+  weight = 0;
   if (!doc.is_object() || !doc.contains("include")) return true;
   const json inc = doc["include"];
   doc.erase("include");
   if (!inc.is_array()) {
-    error = label + ": include: expected an array of scene file paths";
-    return false;
-  }
-  if (depth > 8) {
-    error = label + ": include: nested too deeply (a file including itself?)";
+    error = label + ": include: expected an array of scene file paths, found " + TypeName(inc);
     return false;
   }
   json objects = json::array(), templates = json::array();
-  for (const json& p : inc) {
-    std::string rel = p.is_string() ? p.get<std::string>() : std::string();
+  for (size_t i = 0; i < inc.size(); ++i) {
+    const json& p = inc[i];
+    const std::string at = label + ": include[" + std::to_string(i) + "]: ";
+    if (!p.is_string()) {
+      error = at + "expected a path inside scenes/, found " + TypeName(p);
+      return false;
+    }
+    const std::string rel = p.get<std::string>();
     if (rel.empty() || fs::path(rel).is_absolute() || rel.find("..") != std::string::npos) {
-      error = label + ": include: '" + (p.is_string() ? rel : p.dump()) + "' must be a path inside scenes/";
+      error = at + "'" + rel + "' must be a path inside scenes/";
       return false;
     }
-    std::string text;
-    if (!ReadSceneFile((fs::path(root) / "scenes" / rel).string(), text, error)) return false;
-    json part;
-    try {
-      part = json::parse(text);
-    } catch (const json::parse_error& e) {
-      error = rel + ": not valid JSON: " + e.what();
+    if (std::find(state.open.begin(), state.open.end(), rel) != state.open.end()) {
+      error = at + "'" + rel + "' includes itself";
       return false;
     }
-    if (!MergeIncludes(part, rel, root, depth + 1, error)) return false;
-    if (!part.is_object()) {
-      error = rel + ": an included file must hold a JSON object";
-      return false;
-    }
-    for (auto& [k, v] : part.items())
-      if (k != "objects" && k != "templates") {
-        error = rel + ": unknown top-level key '" + k + "' in an included file";
+    auto cached = state.parts.find(rel);
+    if (cached == state.parts.end()) {
+      std::string text, why;
+      if (!ReadSceneFile((fs::path(root) / "scenes" / rel).string(), text, why)) {
+        error = at + "cannot read the part '" + rel + "': " + why;
         return false;
       }
-    for (const char* key : {"objects", "templates"})
-      if (part.contains(key)) {
-        if (!part[key].is_array()) {
+      json part;
+      if (!ParseJsonText(text, part, why)) {
+        error = rel + ": not valid JSON: " + why;
+        return false;
+      }
+      if (!part.is_object()) {
+        error = rel + ": an included file must hold a JSON object";
+        return false;
+      }
+      if (state.open.size() >= 8) {
+        error = at + "includes nested more than 8 deep";
+        return false;
+      }
+      state.open.push_back(rel);
+      int64_t below = 0;
+      bool ok = MergeIncludes(part, rel, root, state, below, error);
+      state.open.pop_back();
+      if (!ok) return false;
+      for (auto& [k, v] : part.items())
+        if (k != "objects" && k != "templates") {
+          error = rel + ": unknown top-level key '" + k + "' in an included file";
+          return false;
+        }
+      for (const char* key : {"objects", "templates"})
+        if (part.contains(key) && !part[key].is_array()) {
           error = rel + ": " + key + ": expected an array of objects";
           return false;
         }
+      cached = state.parts.emplace(rel, IncludeState::Part{std::move(part), 1 + below}).first;
+    }
+    weight += cached->second.weight;
+    state.total += cached->second.weight;
+    if (state.total > kMaxIncludes) {
+      error = at + "more than " + std::to_string(kMaxIncludes) +
+              " included files in one load (parts included from many places multiply)";
+      return false;
+    }
+    const json& part = cached->second.merged;
+    for (const char* key : {"objects", "templates"})
+      if (part.contains(key))
         for (json o : part[key]) {
           if (o.is_object() && !o.contains("$file")) o["$file"] = rel;
           (std::string(key) == "objects" ? objects : templates).push_back(std::move(o));
         }
-      }
   }
   for (const char* key : {"objects", "templates"}) {
     json& target = std::string(key) == "objects" ? objects : templates;
@@ -414,8 +493,16 @@ void Loader::ReadHook(const SceneValue& v, SceneHook& hook) {
     const json* arg = c.contains("arg") ? &c["arg"] : nullptr;
     if (arg) {
       if (arg->is_boolean()) call.arg = arg->get<bool>();
-      else if (arg->is_number_integer()) call.arg = static_cast<int32_t>(arg->get<int64_t>());
-      else if (arg->is_number()) call.arg = arg->get<float>();
+      else if (arg->is_number_integer()) {
+        SceneValue sv(arg);
+        int64_t i = sv.asInteger();
+        if (i < INT32_MIN || i > INT32_MAX) return Fail("arg: " + arg->dump() + " is out of range for a 32-bit integer");
+        call.arg = static_cast<int32_t>(i);
+      } else if (arg->is_number()) {
+        double d = arg->get<double>();
+        if (!(std::fabs(d) <= 3.4e38)) return Fail("arg: " + arg->dump() + " is out of range for a number");
+        call.arg = static_cast<float>(d);
+      }
       else if (arg->is_string()) call.arg = arg->get<std::string>();
       else return Fail("a hook argument must be an integer, a number, a boolean or a string");
     }
@@ -473,13 +560,14 @@ std::shared_ptr<Asset> LoadAssetByType(std::type_index type, const std::string& 
 bool StageScene(const std::string& text, const std::string& label, const std::string& root, StagedScene& out,
                 std::string& error) {
   json doc;
-  try {
-    doc = json::parse(text);
-  } catch (const json::parse_error& e) {
-    error = label + ": not valid JSON: " + e.what();
+  std::string why;
+  if (!ParseJsonText(text, doc, why)) {
+    error = label + ": not valid JSON: " + why;
     return false;
   }
-  if (!MergeIncludes(doc, label, root, 0, error)) return false;
+  IncludeState includes;
+  int64_t included = 0;
+  if (!MergeIncludes(doc, label, root, includes, included, error)) return false;
   Loader loader(label, root);
   bool ok = loader.Run(doc, out);
   if (!ok) {
@@ -492,6 +580,21 @@ bool StageScene(const std::string& text, const std::string& label, const std::st
 }
 
 bool ReadSceneFile(const std::string& path, std::string& text, std::string& error) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::file_status st = fs::status(path, ec);
+  if (st.type() == fs::file_type::not_found) {
+    error = path + ": no such scene file";
+    return false;
+  }
+  if (st.type() == fs::file_type::directory) {
+    error = path + ": is a folder, not a scene file";
+    return false;
+  }
+  if (!ec && st.type() != fs::file_type::regular) {
+    error = path + ": is not a regular file";
+    return false;
+  }
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     error = path + ": cannot open the scene file";
@@ -499,6 +602,10 @@ bool ReadSceneFile(const std::string& path, std::string& text, std::string& erro
   }
   std::ostringstream ss;
   ss << in.rdbuf();
+  if (in.bad()) {
+    error = path + ": cannot read the scene file";
+    return false;
+  }
   text = ss.str();
   return true;
 }

@@ -583,9 +583,13 @@ void WorldImpl::QuitAll() {
 }
 
 void WorldImpl::DestroyScene(bool keepPersistent) {
-  auto rootsCopy = roots;
-  for (SceneObject* r : rootsCopy)
-    if (r->alive() && !(keepPersistent && r->persistent())) DestroyNow(r);
+  // Take the doomed roots out of the list first: DestroyNow then finds nothing to erase in a
+  // long list, and destroying a scene stays linear in its size.
+  std::vector<SceneObject*> doomed, kept;
+  for (SceneObject* r : roots) (keepPersistent && r->persistent() ? kept : doomed).push_back(r);
+  roots = std::move(kept);
+  for (SceneObject* r : doomed)
+    if (r->alive()) DestroyNow(r);
   auto tmpl = templates;
   for (SceneObject* t : tmpl)
     if (t->alive()) DestroyNow(t);

@@ -1,5 +1,7 @@
 #pragma once
 // A colour as the render files write it: [r, g, b] or [r, g, b, a], each 0..1.
+#include <cmath>
+
 #include <nlohmann/json.hpp>
 
 #include "platform/Math.h"
@@ -11,7 +13,9 @@ inline bool ReadColor(const nlohmann::json& v, Color& out) {
   float c[4] = {1, 1, 1, 1};
   for (size_t i = 0; i < v.size(); ++i) {
     if (!v[i].is_number()) return false;
-    c[i] = v[i].get<float>();
+    double d = v[i].get<double>();
+    if (!(std::fabs(d) <= 3.4e38)) return false;  // beyond the range of a float
+    c[i] = static_cast<float>(d);
   }
   out = {c[0], c[1], c[2], c[3]};
   return true;

@@ -1,15 +1,16 @@
 // Materials: material files (JSON) under assets/, one shared instance per file for the run,
 // and inline materials written in a scene file.
+#include <cmath>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
-
-#include "engine/render/JsonColor.h"
 #include <sstream>
 #include <typeindex>
 
+#include "engine/core/JsonParse.h"
 #include "engine/core/SceneLoader.h"
+#include "engine/render/JsonColor.h"
 #include "engine/render/RenderClasses.h"
 #include "platform/Log.h"
 #include "platform/Render.h"
@@ -22,7 +23,9 @@ using json = nlohmann::json;
 
 bool ReadVec2(const json& v, Vec2& out) {
   if (!v.is_array() || v.size() != 2 || !v[0].is_number() || !v[1].is_number()) return false;
-  out = {v[0].get<float>(), v[1].get<float>()};
+  double x = v[0].get<double>(), y = v[1].get<double>();
+  if (!(std::fabs(x) <= 3.4e38 && std::fabs(y) <= 3.4e38)) return false;  // beyond a float
+  out = {static_cast<float>(x), static_cast<float>(y)};
   return true;
 }
 
@@ -67,10 +70,9 @@ std::shared_ptr<Material> LoadMaterialFile(const std::string& fullPath) {
   std::stringstream text;
   text << in.rdbuf();
   json doc;
-  try {
-    doc = json::parse(text.str());
-  } catch (const json::parse_error& e) {
-    Log::Error("material '" + fullPath + "': not valid JSON (" + e.what() + "); it shows as plain white");
+  std::string why;
+  if (!ParseJsonText(text.str(), doc, why)) {
+    Log::Error("material '" + fullPath + "': not valid JSON (" + why + "); it shows as plain white");
     return m;
   }
   ReadMaterial(

@@ -2,6 +2,7 @@
 // the registration of the render classes and asset loaders.
 #include <algorithm>
 #include <array>
+#include <unordered_map>
 #include <nlohmann/json.hpp>
 
 #include "engine/render/JsonColor.h"
@@ -31,6 +32,31 @@ template <class T> void Add(T* c) {
   if (std::find(l.begin(), l.end(), c) == l.end()) l.push_back(c);
 }
 template <class T> void Remove(T* c) { std::erase(ListOf<T>(), c); }
+
+// Renderers and lights come and go by the thousand as a scene loads and goes: their lists keep
+// each one's place, so adding and taking out cost the same however long the list is. Their order
+// does not matter (the renderer sorts what it draws).
+template <class T> std::unordered_map<const T*, size_t>& PlaceOf() {
+  static std::unordered_map<const T*, size_t> place;
+  return place;
+}
+template <class T> void AddUnordered(T* c) {
+  auto& l = ListOf<T>();
+  if (PlaceOf<T>().emplace(c, l.size()).second) l.push_back(c);
+}
+template <class T> void RemoveUnordered(T* c) {
+  auto& l = ListOf<T>();
+  auto& place = PlaceOf<T>();
+  auto it = place.find(c);
+  if (it == place.end()) return;
+  size_t i = it->second;
+  place.erase(it);
+  if (i + 1 != l.size()) {
+    l[i] = l.back();
+    place[l[i]] = i;
+  }
+  l.pop_back();
+}
 
 // ---- render settings ----
 
@@ -66,8 +92,9 @@ Values ReadValues(const void* doc, const std::string& scene) {
   }
   if (s.contains("fogColor") && !render::ReadColor(s["fogColor"], out.fogColor)) bad("fogColor", "an array of 3 or 4 numbers");
   if (s.contains("fogDensity")) {
-    if (s["fogDensity"].is_number() && s["fogDensity"].get<float>() >= 0) out.fogDensity = s["fogDensity"].get<float>();
-    else bad("fogDensity", "a number of at least 0");
+    double d = s["fogDensity"].is_number() ? s["fogDensity"].get<double>() : -1.0;
+    if (d >= 0 && d <= 3.4e38) out.fogDensity = static_cast<float>(d);
+    else bad("fogDensity", "a number of at least 0, within the range of a float");
   }
   if (s.contains("ambientLight") && !render::ReadColor(s["ambientLight"], out.ambient)) bad("ambientLight", "an array of 3 or 4 numbers");
   return out;
@@ -122,9 +149,9 @@ const std::shared_ptr<Material>& MeshRenderer::drawnMaterial() const {
   }
   return r->material;
 }
-MeshRenderer::~MeshRenderer() { Remove(this); }
-void MeshRenderer::OnActivated() { Add(this); }
-void MeshRenderer::OnDeactivated() { Remove(this); }
+MeshRenderer::~MeshRenderer() { RemoveUnordered(this); }
+void MeshRenderer::OnActivated() { AddUnordered(this); }
+void MeshRenderer::OnDeactivated() { RemoveUnordered(this); }
 void MeshRenderer::Describe(ClassBuilder<MeshRenderer>& c) {
   c.Field("primitive", &MeshRenderer::primitive)
       .Field("mesh", &MeshRenderer::mesh)
@@ -138,9 +165,9 @@ void MeshRenderer::Describe(ClassBuilder<MeshRenderer>& c) {
 
 bool FieldTraits<LightType>::Read(const SceneValue& v, LightType& out, LoadContext&) { return ReadLightType(v, out); }
 
-Light::~Light() { Remove(this); }
-void Light::OnActivated() { Add(this); }
-void Light::OnDeactivated() { Remove(this); }
+Light::~Light() { RemoveUnordered(this); }
+void Light::OnActivated() { AddUnordered(this); }
+void Light::OnDeactivated() { RemoveUnordered(this); }
 void Light::Describe(ClassBuilder<Light>& c) {
   c.Field("lightType", &Light::lightType)
       .Field("color", &Light::color)

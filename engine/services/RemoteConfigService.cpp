@@ -165,14 +165,15 @@ std::string ReadInstallationId() {
 
 JsonValue ToJson(const RemoteConfig::Attributes& a) {
   JsonValue o = JsonValue::Object();
-  for (const auto& [name, value] : a.values) {
+  for (const auto& entry : a.values) {
+    const auto& name = entry.first;
     std::visit(
-        [&](const auto& v) {
+        [&o, &name](const auto& v) {
           using V = std::decay_t<decltype(v)>;
           if constexpr (std::is_same_v<V, float>) o.Set(name, JsonValue::Of(double(v)));
           else o.Set(name, JsonValue::Of(v));
         },
-        value);
+        entry.second);
   }
   return o;
 }

@@ -15,7 +15,15 @@
 // with synchronous=FULL.
 //
 // Values are typed: each row carries its kind next to the value. A row whose value does not fit
-// its kind (a damaged or hand-edited file) reads as absent, with one error line naming the key.
+// its kind (a damaged or hand-edited file) reads as absent, with one error line naming the key;
+// a value of another kind than the one asked for is reported and the default takes its place.
+//
+// Every value read or written is also kept in memory for the run. So when the file fails a read
+// or write with a corruption error, it is moved aside (once per start), a new file is made and
+// the values in memory are written to it; when the file cannot be written (read-only, disk full)
+// its values are still read, the new ones live in memory, and the player is told once
+// ("Settings can't be saved: ..."). A database that is not ours (other tables, another
+// application id) is never changed: the store then lives in memory.
 #include <sqlite3.h>
 
 #include <cmath>
@@ -23,6 +31,7 @@
 #include <ctime>
 #include <filesystem>
 #include <limits>
+#include <map>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -40,6 +49,8 @@ namespace fs = std::filesystem;
 // ---------------------------------------------------------------------------------------------
 
 constexpr int kSchemaVersion = 1;  // PRAGMA user_version of a store this code writes
+constexpr int kApplicationId = 0x44484444;  // PRAGMA application_id of our files ("DHDD")
+static_assert(kApplicationId == 1145586756, "the statement that marks a file spells it out");
 
 // preferences.kind is 'int' (value INTEGER, 32-bit) or 'float' (value REAL, finite as a float).
 // save_file.kind is 'int' (as above) or 'bools' (value TEXT of '0'/'1', one character per entry;
@@ -71,14 +82,42 @@ struct Connection {
   sqlite3_stmt* statements[kStatementCount] = {};
   bool opened = false;    // an open was attempted since the last Close (db may still be null)
   bool inMemory = false;  // the file could not be used: values last until Close
+  bool readOnly = false;  // the file is read, but what is written stays in memory
 };
 
 Connection g_store;
+
+/// One decoded row; kind Absent also for a corrupt row.
+struct Entry {
+  enum class Kind { Absent, Int, Float, Bools } kind = Kind::Absent;
+  int32_t i = 0;
+  float f = 0.0f;
+  std::vector<bool> bools;
+};
+
+/// What this run has read and written, per store, until Close: the values a replaced file gets
+/// back, and the values of a store that cannot be written.
+struct Memory {
+  std::map<std::string, Entry> preferences, saves;
+  bool movedAside = false;   // a file failed during this run and was moved aside already
+  bool writeFailed = false;  // a write failed: from now on memory has the last word
+  std::string notice;        // for the player: why settings cannot be saved
+  bool noticeTaken = false;
+};
+Memory g_memory;
+
+/// Memory has the last word when the file does not get what is written.
+bool MemoryRules() { return g_store.inMemory || g_store.readOnly || g_memory.writeFailed; }
+
+void TellPlayer(const std::string& reason) {
+  if (g_memory.notice.empty()) g_memory.notice = "Settings can't be saved: " + reason;
+}
 
 /// Why a file could not be made into a store.
 struct Failure {
   std::string reason;
   bool fileAtFault = false;  // the file's contents are the problem: move it aside
+  bool foreign = false;      // not a file of ours: leave it exactly as it is
 };
 
 bool ContentsAreBad(int rc) {
@@ -133,15 +172,29 @@ bool Setup(Connection& c, bool memory, Failure& failure) {
   sqlite3_busy_timeout(db, 2000);  // a second copy of the game may hold the lock for a moment
   sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
   sqlite3_exec(db, "PRAGMA trusted_schema = OFF", nullptr, nullptr, nullptr);
-  if (sqlite3_db_readonly(db, "main") == 1) {
-    failure = {"the file is read-only", true};
-    return false;
-  }
+  c.readOnly = c.readOnly || (!memory && sqlite3_db_readonly(db, "main") == 1);
 
   // Check before changing anything, so a bad file is moved aside exactly as it was found.
   // The first read is of the header: a file that is not a database fails here.
   std::string text;
-  int rc = QueryText(db, "PRAGMA quick_check(1)", text);
+  int rc = QueryText(db, "PRAGMA application_id", text);
+  if (rc != SQLITE_OK) return fail(rc, "cannot read it");
+  const bool marked = text == std::to_string(kApplicationId);
+  if (text != "0" && !marked) {
+    failure = {"it belongs to another program (application id " + text + ")", false, true};
+    return false;
+  }
+  std::string others;
+  rc = QueryText(db,
+                 "SELECT group_concat(name, ', ') FROM sqlite_schema WHERE type IN ('table', 'view') "
+                 "AND name NOT LIKE 'sqlite!_%' ESCAPE '!' AND name NOT IN ('preferences', 'save_file')",
+                 others);
+  if (rc != SQLITE_OK) return fail(rc, "cannot read it");
+  if (!others.empty()) {
+    failure = {"it holds tables of another program (" + OneLine(others) + ")", false, true};
+    return false;
+  }
+  rc = QueryText(db, "PRAGMA quick_check(1)", text);
   if (rc != SQLITE_OK) return fail(rc, "cannot read it");
   if (text != "ok") {
     failure = {"integrity check failed: " + OneLine(text), true};
@@ -156,11 +209,40 @@ bool Setup(Connection& c, bool memory, Failure& failure) {
   }
   const bool fresh = text == "0";  // no tables of ours yet
 
+  if (c.readOnly) {
+    // Read what is there; nothing can be created or marked.
+    if (fresh) {
+      failure = {"the file is read-only and holds no store", true};
+      return false;
+    }
+    for (int i = 0; i < kStatementCount; ++i) {
+      rc = sqlite3_prepare_v3(db, kStatementSql[i], -1, SQLITE_PREPARE_PERSISTENT, &c.statements[i], nullptr);
+      if (rc != SQLITE_OK) {
+        failure = {std::string("the tables do not fit: ") + sqlite3_errmsg(db), false};
+        return false;
+      }
+    }
+    return true;
+  }
+
   // Create our tables (on a new file) and prepare the statements in one transaction: if they
   // do not fit, the rollback leaves the file untouched.
   rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK && !fresh && !ContentsAreBad(rc) && (rc & 0xff) != SQLITE_BUSY) {
+    // The file cannot be written (a read-only folder, say): it can still be read.
+    c.readOnly = true;
+    return Setup(c, memory, failure);
+  }
   if (rc != SQLITE_OK) return fail(rc, "cannot start a transaction");
   auto rollback = [&] { sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr); };
+  if (!marked) {
+    rc = sqlite3_exec(db, "PRAGMA application_id = 1145586756", nullptr, nullptr, nullptr);  // kApplicationId
+    if (rc != SQLITE_OK) {
+      bool failed = fail(rc, "cannot mark the file as ours");
+      rollback();
+      return failed;
+    }
+  }
   if (fresh) {
     rc = sqlite3_exec(db, kCreateSchema, nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
@@ -217,7 +299,29 @@ bool TryOpen(Connection& c, const std::string& path, bool memory, Failure& failu
   }
   if (!Setup(c, memory, failure)) {
     CloseConnection(c);
-    return false;
+    std::error_code ec;
+    if (memory || failure.fileAtFault || failure.foreign || !fs::is_regular_file(path, ec)) return false;
+    // A file that cannot even be read in place (a read-only folder gives SQLite nowhere for its
+    // shared memory) may still be read as a file nobody changes.
+    std::string uri = "file:";
+    for (char ch : path) {
+      if (ch == '%' || ch == '?' || ch == '#') {
+        static const char* hex = "0123456789abcdef";
+        uri += '%';
+        uri += hex[(ch >> 4) & 0xf];
+        uri += hex[ch & 0xf];
+      } else {
+        uri += ch;
+      }
+    }
+    uri += "?immutable=1";
+    Failure second;
+    rc = sqlite3_open_v2(uri.c_str(), &c.db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
+    c.readOnly = true;
+    if (rc != SQLITE_OK || !Setup(c, false, second)) {
+      CloseConnection(c);
+      return false;
+    }
   }
   return true;
 }
@@ -258,6 +362,13 @@ std::string MoveAside(const std::string& file, std::string& error) {
   return target;
 }
 
+void OpenMemory() {
+  Failure failure;
+  bool ok = TryOpen(g_store, "", true, failure);
+  if (!ok) Log::Error("In-memory store cannot be created (" + failure.reason + ")");
+  g_store.inMemory = ok;
+}
+
 /// Opens the store on first use: the file in the data folder, else a fresh file in its place,
 /// else memory. Always leaves `g_store.opened` set so a failure is reported once, not per call.
 void Open() {
@@ -265,42 +376,38 @@ void Open() {
   const std::string file = Stores::FilePath();  // creates the folder (and logs if it cannot)
   Failure failure;
   bool ok = TryOpen(g_store, file, false, failure);
-  if (!ok && failure.fileAtFault) {
+  if (!ok && failure.foreign) {
+    Log::Error("Store file " + file + " is not a Dread House store: " + failure.reason +
+               "; leaving it untouched and keeping values in memory only");
+    TellPlayer(file + " belongs to another program");
+  } else if (!ok && failure.fileAtFault) {
     std::string error;
     std::string moved = MoveAside(file, error);
     if (moved.empty()) {
       Log::Error("Store file " + file + " is unusable (" + failure.reason +
                  ") and cannot be moved aside (" + error + "); keeping values in memory only");
+      TellPlayer(file + " is damaged and cannot be replaced (" + error + ")");
     } else {
       Log::Error("Store file " + file + " is unusable (" + failure.reason + "); moved it to " +
                  moved + " and started an empty store");
       ok = TryOpen(g_store, file, false, failure);
-      if (!ok)
+      if (!ok) {
         Log::Error("Store file " + file + " cannot be created (" + failure.reason +
                    "); keeping values in memory only");
+        TellPlayer(file + " cannot be created (" + failure.reason + ")");
+      }
     }
   } else if (!ok) {
     Log::Error("Store file " + file + " cannot be opened (" + failure.reason +
                "); keeping values in memory only");
+    TellPlayer(file + " cannot be opened (" + failure.reason + ")");
   }
-  if (!ok) {
-    ok = TryOpen(g_store, "", true, failure);
-    if (!ok) Log::Error("In-memory store cannot be created (" + failure.reason + ")");
-    g_store.inMemory = ok;
+  if (ok && g_store.readOnly) {
+    Log::Error("Store file " + file + " is read-only: its values are read, new ones last until the game ends");
+    TellPlayer(file + " is read-only");
   }
+  if (!ok) OpenMemory();
   g_store.opened = true;
-}
-
-/// The prepared statement `id`, opening the store if needed; null if no store could be made.
-sqlite3_stmt* Use(Statement id) {
-  Open();
-  return g_store.db ? g_store.statements[id] : nullptr;
-}
-
-/// After an error that says the file is damaged, close it: the next use re-checks the file and
-/// moves it aside if the check fails.
-void AfterError(int rc) {
-  if (ContentsAreBad(rc) && !g_store.inMemory) CloseConnection(g_store);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -312,45 +419,101 @@ void BindKey(sqlite3_stmt* st, const std::string& key) {
   sqlite3_bind_text64(st, 1, key.data(), key.size(), SQLITE_STATIC, SQLITE_UTF8);
 }
 
-/// Looks `key` up with the SELECT `id`; calls onRow(statement) while the row is current.
-template <class OnRow>
-void Lookup(Statement id, const char* store, const std::string& key, OnRow&& onRow) {
-  sqlite3_stmt* st = Use(id);
-  if (!st) return;
-  BindKey(st, key);
-  int rc = sqlite3_step(st);
-  if (rc == SQLITE_ROW) {
-    onRow(st);
-  } else if (rc != SQLITE_DONE) {
-    Log::Error(std::string("Store: cannot read ") + store + " \"" + key + "\" (" +
-               sqlite3_errmsg(g_store.db) + "); using the default");
-  }
-  sqlite3_reset(st);
-  sqlite3_clear_bindings(st);
-  if (rc != SQLITE_ROW && rc != SQLITE_DONE) AfterError(rc);
-}
-
-/// Runs the INSERT/DELETE `id` for `key`; bindRest(statement) binds the kind and value.
-template <class BindRest>
-bool Write(Statement id, const char* store, const std::string& key, BindRest&& bindRest) {
-  sqlite3_stmt* st = Use(id);
-  if (!st) {
-    Log::Error(std::string("Store: no store available; ") + store + " \"" + key + "\" not written");
-    return false;
-  }
-  BindKey(st, key);
-  bindRest(st);
-  int rc = sqlite3_step(st);
-  if (rc != SQLITE_DONE)
-    Log::Error(std::string("Store: cannot write ") + store + " \"" + key + "\" (" +
-               sqlite3_errmsg(g_store.db) + ")");
-  sqlite3_reset(st);
-  sqlite3_clear_bindings(st);
-  if (rc != SQLITE_DONE) AfterError(rc);
-  return rc == SQLITE_DONE;
-}
-
 void BindKind(sqlite3_stmt* st, const char* kind) { sqlite3_bind_text(st, 2, kind, -1, SQLITE_STATIC); }
+
+/// Writes `e` under `key` with the statements of `c` (a DELETE for an absent entry); the
+/// SQLite result code.
+int PutRow(Connection& c, bool save, const std::string& key, const Entry& e) {
+  Statement id = e.kind == Entry::Kind::Absent ? (save ? kStatementCount : kPrefDelete) : (save ? kSavePut : kPrefPut);
+  if (id == kStatementCount) {  // the save file has no single delete: overwrite is all it needs
+    return SQLITE_DONE;
+  }
+  sqlite3_stmt* st = c.statements[id];
+  if (!st) return SQLITE_MISUSE;
+  BindKey(st, key);
+  std::string text;
+  switch (e.kind) {
+    case Entry::Kind::Int:
+      BindKind(st, "int");
+      sqlite3_bind_int(st, 3, e.i);
+      break;
+    case Entry::Kind::Float:
+      BindKind(st, "float");
+      sqlite3_bind_double(st, 3, static_cast<double>(e.f));
+      break;
+    case Entry::Kind::Bools:
+      text.assign(e.bools.size(), '0');
+      for (size_t i = 0; i < e.bools.size(); ++i)
+        if (e.bools[i]) text[i] = '1';
+      BindKind(st, "bools");
+      sqlite3_bind_text64(st, 3, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+      break;
+    case Entry::Kind::Absent:
+      break;
+  }
+  int rc = sqlite3_step(st);
+  sqlite3_reset(st);
+  sqlite3_clear_bindings(st);
+  return rc;
+}
+
+/// The file failed with a corruption error (`why`): move it aside, start a new file and give it
+/// every value this run knows. Only once per run; a second failure keeps the store in memory.
+void Recover(const std::string& why) {
+  const std::string file = Stores::FilePath();
+  CloseConnection(g_store);
+  g_store.opened = true;
+  size_t known = 0;
+  for (auto* m : {&g_memory.preferences, &g_memory.saves})
+    for (auto& [k, e] : *m) known += e.kind != Entry::Kind::Absent;
+  if (g_memory.movedAside) {
+    Log::Error("Store file " + file + " failed again (" + why + "); keeping values in memory only");
+    TellPlayer(file + " keeps failing (" + why + ")");
+    OpenMemory();
+  } else {
+    g_memory.movedAside = true;
+    std::string error;
+    std::string moved = MoveAside(file, error);
+    Failure failure;
+    if (moved.empty()) {
+      Log::Error("Store file " + file + " is damaged (" + why + ") and cannot be moved aside (" + error +
+                 "); keeping values in memory only");
+      TellPlayer(file + " is damaged and cannot be replaced (" + error + ")");
+      OpenMemory();
+    } else if (!TryOpen(g_store, file, false, failure)) {
+      Log::Error("Store file " + file + " is damaged (" + why + "); moved it to " + moved +
+                 " but cannot create a new one (" + failure.reason + "); keeping values in memory only");
+      TellPlayer(file + " cannot be created (" + failure.reason + ")");
+      OpenMemory();
+    } else {
+      Log::Error("Store file " + file + " is damaged (" + why + "); moved it to " + moved +
+                 " and started a new store with the " + std::to_string(known) + " values in memory");
+    }
+  }
+  if (!g_store.db) return;
+  g_store.opened = true;
+  for (auto& [k, e] : g_memory.preferences) {
+    int rc = PutRow(g_store, false, k, e);
+    if (rc != SQLITE_DONE) {
+      g_memory.writeFailed = true;
+      break;
+    }
+  }
+  for (auto& [k, e] : g_memory.saves) {
+    int rc = PutRow(g_store, true, k, e);
+    if (rc != SQLITE_DONE) {
+      g_memory.writeFailed = true;
+      break;
+    }
+  }
+}
+
+/// After a failed step: true when the file is damaged and was replaced (try again).
+bool AfterError(int rc) {
+  if (!ContentsAreBad(rc) || g_store.inMemory) return false;
+  Recover(sqlite3_errstr(rc));
+  return true;
+}
 
 std::string KindOf(sqlite3_stmt* st) {
   const unsigned char* text = sqlite3_column_text(st, 0);
@@ -396,52 +559,85 @@ void ReportCorrupt(const char* store, const std::string& key, const std::string&
              "); reading it as absent");
 }
 
-/// One decoded row; kind Absent also for a corrupt row.
-struct Entry {
-  enum class Kind { Absent, Int, Float, Bools } kind = Kind::Absent;
-  int32_t i = 0;
-  float f = 0.0f;
-  std::vector<bool> bools;
-};
-
-Entry ReadPreference(const std::string& key) {
+/// Decodes the current row of a SELECT for `store`.
+Entry DecodeRow(sqlite3_stmt* st, bool save, const std::string& key) {
+  const char* store = save ? "save entry" : "preference";
   Entry e;
-  Lookup(kPrefGet, "preference", key, [&](sqlite3_stmt* st) {
-    std::string kind = KindOf(st);
-    const char* problem = nullptr;
-    if (kind == "int") {
-      problem = DecodeInt(st, e.i);
-      if (!problem) e.kind = Entry::Kind::Int;
-    } else if (kind == "float") {
-      problem = DecodeFloat(st, e.f);
-      if (!problem) e.kind = Entry::Kind::Float;
-    } else {
-      ReportCorrupt("preference", key, "unknown type \"" + kind + "\"");
-      return;
-    }
-    if (problem) ReportCorrupt("preference", key, problem);
-  });
+  std::string kind = KindOf(st);
+  const char* problem = nullptr;
+  if (kind == "int") {
+    problem = DecodeInt(st, e.i);
+    if (!problem) e.kind = Entry::Kind::Int;
+  } else if (!save && kind == "float") {
+    problem = DecodeFloat(st, e.f);
+    if (!problem) e.kind = Entry::Kind::Float;
+  } else if (save && kind == "bools") {
+    problem = DecodeBools(st, e.bools);
+    if (!problem) e.kind = Entry::Kind::Bools;
+  } else {
+    ReportCorrupt(store, key, "unknown type \"" + kind + "\"");
+    return {};
+  }
+  if (problem) ReportCorrupt(store, key, problem);
   return e;
 }
 
-Entry ReadSave(const std::string& key) {
-  Entry e;
-  Lookup(kSaveGet, "save entry", key, [&](sqlite3_stmt* st) {
-    std::string kind = KindOf(st);
-    const char* problem = nullptr;
-    if (kind == "int") {
-      problem = DecodeInt(st, e.i);
-      if (!problem) e.kind = Entry::Kind::Int;
-    } else if (kind == "bools") {
-      problem = DecodeBools(st, e.bools);
-      if (!problem) e.kind = Entry::Kind::Bools;
-    } else {
-      ReportCorrupt("save entry", key, "unknown type \"" + kind + "\"");
-      return;
+/// The entry under `key`: from memory when memory has the last word, else from the file (and
+/// remembered).
+Entry Read(bool save, const std::string& key) {
+  Open();
+  auto& memory = save ? g_memory.saves : g_memory.preferences;
+  if (MemoryRules())
+    if (auto it = memory.find(key); it != memory.end()) return it->second;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    sqlite3_stmt* st = g_store.db ? g_store.statements[save ? kSaveGet : kPrefGet] : nullptr;
+    if (!st) break;
+    BindKey(st, key);
+    int rc = sqlite3_step(st);
+    Entry e;
+    if (rc == SQLITE_ROW) e = DecodeRow(st, save, key);
+    std::string message = rc == SQLITE_ROW || rc == SQLITE_DONE ? "" : sqlite3_errmsg(g_store.db);
+    sqlite3_reset(st);
+    sqlite3_clear_bindings(st);
+    if (rc == SQLITE_ROW || rc == SQLITE_DONE) {
+      memory[key] = e;
+      return e;
     }
-    if (problem) ReportCorrupt("save entry", key, problem);
-  });
-  return e;
+    Log::Error(std::string("Store: cannot read ") + (save ? "save entry" : "preference") + " \"" + key +
+               "\" (" + message + ")");
+    if (!AfterError(rc)) break;
+    if (auto it = memory.find(key); it != memory.end()) return it->second;  // kept across the swap
+  }
+  auto it = memory.find(key);
+  return it != memory.end() ? it->second : Entry{};
+}
+
+/// Sets `key` to `e` (absent: removes it) in memory and, when it can, in the file. True when the
+/// file holds it (false: it lasts only for this run).
+bool Write(bool save, const std::string& key, Entry e) {
+  Open();
+  const char* store = save ? "save entry" : "preference";
+  auto& memory = save ? g_memory.saves : g_memory.preferences;
+  memory[key] = e;
+  if (g_store.readOnly || !g_store.db) return false;  // told once already, at open
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    int rc = PutRow(g_store, save, key, e);
+    if (rc == SQLITE_DONE) return true;
+    std::string message = g_store.db ? sqlite3_errmsg(g_store.db) : sqlite3_errstr(rc);
+    Log::Error(std::string("Store: cannot write ") + store + " \"" + key + "\" (" + message + ")");
+    if (AfterError(rc)) continue;  // the new file has every value now, this one too
+    g_memory.writeFailed = true;
+    TellPlayer(message);
+    return false;
+  }
+  return false;
+}
+
+/// Reports a stored value of another kind than asked for; the default takes its place.
+void OtherKind(bool save, const std::string& key, const Entry& e, const char* wanted) {
+  static const char* names[] = {"nothing", "an integer", "a number", "a list of booleans"};
+  Log::Error(std::string("Store: ") + (save ? "save entry" : "preference") + " \"" + key + "\" holds " +
+             names[static_cast<int>(e.kind)] + ", not " + wanted + "; using the default in its place");
 }
 
 }  // namespace
@@ -451,20 +647,24 @@ Entry ReadSave(const std::string& key) {
 // ---------------------------------------------------------------------------------------------
 
 int32_t Preferences::GetInt(const std::string& key, int32_t defaultValue) {
-  Entry e = ReadPreference(key);
-  return e.kind == Entry::Kind::Int ? e.i : defaultValue;
+  Entry e = Read(false, key);
+  if (e.kind == Entry::Kind::Int) return e.i;
+  if (e.kind != Entry::Kind::Absent) OtherKind(false, key, e, "an integer");
+  return defaultValue;
 }
 
 bool Preferences::SetInt(const std::string& key, int32_t value) {
-  return Write(kPrefPut, "preference", key, [&](sqlite3_stmt* st) {
-    BindKind(st, "int");
-    sqlite3_bind_int(st, 3, value);
-  });
+  Entry e;
+  e.kind = Entry::Kind::Int;
+  e.i = value;
+  return Write(false, key, std::move(e));
 }
 
 float Preferences::GetFloat(const std::string& key, float defaultValue) {
-  Entry e = ReadPreference(key);
-  return e.kind == Entry::Kind::Float ? e.f : defaultValue;
+  Entry e = Read(false, key);
+  if (e.kind == Entry::Kind::Float) return e.f;
+  if (e.kind != Entry::Kind::Absent) OtherKind(false, key, e, "a number");
+  return defaultValue;
 }
 
 bool Preferences::SetFloat(const std::string& key, float value) {
@@ -473,59 +673,65 @@ bool Preferences::SetFloat(const std::string& key, float value) {
                " is not a finite number");
     return false;
   }
-  return Write(kPrefPut, "preference", key, [&](sqlite3_stmt* st) {
-    BindKind(st, "float");
-    sqlite3_bind_double(st, 3, static_cast<double>(value));
-  });
+  Entry e;
+  e.kind = Entry::Kind::Float;
+  e.f = value;
+  return Write(false, key, std::move(e));
 }
 
-bool Preferences::Has(const std::string& key) {
-  return ReadPreference(key).kind != Entry::Kind::Absent;
-}
+bool Preferences::Has(const std::string& key) { return Read(false, key).kind != Entry::Kind::Absent; }
 
-void Preferences::Remove(const std::string& key) {
-  Write(kPrefDelete, "preference", key, [](sqlite3_stmt*) {});
-}
+void Preferences::Remove(const std::string& key) { Write(false, key, Entry{}); }
 
 // ---------------------------------------------------------------------------------------------
 // [SECTION] SaveFile
 // ---------------------------------------------------------------------------------------------
 
-bool SaveFile::Exists(const std::string& key) { return ReadSave(key).kind != Entry::Kind::Absent; }
+bool SaveFile::Exists(const std::string& key) { return Read(true, key).kind != Entry::Kind::Absent; }
 
 int32_t SaveFile::LoadInt(const std::string& key, int32_t defaultValue) {
-  Entry e = ReadSave(key);
-  return e.kind == Entry::Kind::Int ? e.i : defaultValue;
+  Entry e = Read(true, key);
+  if (e.kind == Entry::Kind::Int) return e.i;
+  if (e.kind != Entry::Kind::Absent) OtherKind(true, key, e, "an integer");
+  return defaultValue;
 }
 
 std::vector<bool> SaveFile::LoadBoolList(const std::string& key) {
-  Entry e = ReadSave(key);
-  return e.kind == Entry::Kind::Bools ? std::move(e.bools) : std::vector<bool>{};
+  Entry e = Read(true, key);
+  if (e.kind == Entry::Kind::Bools) return std::move(e.bools);
+  if (e.kind != Entry::Kind::Absent) OtherKind(true, key, e, "a list of booleans");
+  return {};
 }
 
 bool SaveFile::Save(const std::string& key, int32_t value) {
-  return Write(kSavePut, "save entry", key, [&](sqlite3_stmt* st) {
-    BindKind(st, "int");
-    sqlite3_bind_int(st, 3, value);
-  });
+  Entry e;
+  e.kind = Entry::Kind::Int;
+  e.i = value;
+  return Write(true, key, std::move(e));
 }
 
 bool SaveFile::Save(const std::string& key, const std::vector<bool>& value) {
-  std::string text(value.size(), '0');
-  for (size_t i = 0; i < value.size(); ++i)
-    if (value[i]) text[i] = '1';
-  return Write(kSavePut, "save entry", key, [&](sqlite3_stmt* st) {
-    BindKind(st, "bools");
-    sqlite3_bind_text64(st, 3, text.data(), text.size(), SQLITE_STATIC, SQLITE_UTF8);
-  });
+  Entry e;
+  e.kind = Entry::Kind::Bools;
+  e.bools = value;
+  return Write(true, key, std::move(e));
 }
 
 // ---------------------------------------------------------------------------------------------
 // [SECTION] Stores
 // ---------------------------------------------------------------------------------------------
 
-void Stores::Close() { CloseConnection(g_store); }
+void Stores::Close() {
+  CloseConnection(g_store);
+  g_memory = Memory{};
+}
 
 std::string Stores::FilePath() { return (fs::path(DataFolder::Path()) / "store.db").string(); }
+
+std::string Stores::TakeNotice() {
+  if (g_memory.notice.empty() || g_memory.noticeTaken) return {};
+  g_memory.noticeTaken = true;
+  return g_memory.notice;
+}
 
 }  // namespace dh

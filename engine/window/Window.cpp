@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <optional>
 #include <set>
+#include <string>
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
 #endif
@@ -27,6 +28,7 @@
 #include "platform/Controls.h"
 #include "platform/Log.h"
 #include "platform/Clock.h"
+#include "platform/Stores.h"
 
 namespace dh {
 
@@ -340,6 +342,8 @@ void Window::Render() {
   if (d.frames < d.settleUntil) firstFrame.emplace();
   SDL_GetWindowSize(d.window, &ww, &wh);
   // The widgets are laid out first: when one covers the whole window, the scene is not drawn.
+  // A line for the player from the engine (the store cannot save), shown for a while.
+  if (std::string n = Stores::TakeNotice(); !n.empty()) d.widgets->ShowNotice(n);
   d.widgets->Draw(d.imgui.BeginFrame(), float(ww), float(wh));
   if (d.widgets->coversScreen()) {
     glViewport(0, 0, w, h);

@@ -185,13 +185,13 @@ void ModsManager::OnBuyPressed() {
   Variables::Money -= price;
   IsModUnlocked[i] = true;
   bool saved = SaveFile::Save(Pk::kMods, IsModUnlocked);
-  if (saved && !Pk::StoreMoney()) {
-    saved = false;
-    SaveFile::Save(Pk::kMods, before);
-  }
+  if (saved && !Pk::StoreMoney()) saved = false;
   if (!saved) {
     Variables::Money = moneyBefore;
     IsModUnlocked = before;
+    // The store keeps what it could not write for the rest of the run: put the old state back.
+    SaveFile::Save(Pk::kMods, before);
+    Pk::StoreMoney();
     Log::Error("ModsManager: the purchase of mod '" + Mods[i]->name +
                "' could not be saved; it is undone and the coins are kept");
     return;

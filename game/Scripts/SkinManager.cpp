@@ -298,13 +298,13 @@ void SkinManager::OnBuyPressed() {
   Variables::Money -= price;
   unlocked[i] = true;
   bool saved = SaveFile::Save(key, unlocked);
-  if (saved && !Pk::StoreMoney()) {
-    saved = false;
-    SaveFile::Save(key, before);  // the skin goes back to locked in the store too
-  }
+  if (saved && !Pk::StoreMoney()) saved = false;
   if (!saved) {
     Variables::Money = moneyBefore;
     unlocked = before;
+    // The store keeps what it could not write for the rest of the run: put the old state back.
+    SaveFile::Save(key, before);
+    Pk::StoreMoney();
     Log::Error("SkinManager: the purchase of skin " + std::to_string(index) +
                " could not be saved; it is undone and the coins are kept");
     return;

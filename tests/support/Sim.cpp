@@ -40,9 +40,8 @@ TempDir::~TempDir() {
 Sim::Sim(float fps) : Sim(fps, RepoRoot()) {}
 
 Sim::Sim(float fps, const std::string& root) : fps_(fps) {
-  static TempDir* shared = nullptr;  // one data folder per test process is enough
-  if (!shared) shared = new TempDir();
-  dataDir_ = shared->path();
+  static TempDir shared;  // one data folder per test process is enough; removed at exit
+  dataDir_ = shared.path();
   DataFolder::Set(dataDir_);
   RegisterGameClasses();
   engine_ = std::make_unique<Engine>(EngineConfig{root, true});

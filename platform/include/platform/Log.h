@@ -1,6 +1,9 @@
 #pragma once
 // The engine's log. Two levels, information and error; never shown to the player.
 // Lines go to stderr (spdlog); tests can read them back through LogCapture.
+// Control characters in a line (from a damaged file, say) are written escaped ("\x1b"), never raw.
+// An error line identical to one already logged is not written again but counted; FlushRepeats
+// (the engine calls it when a scene goes and at shutdown) writes each count once.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,7 +12,9 @@ namespace dh {
 
 namespace Log {
 void Info(std::string_view line);   // information level
-void Error(std::string_view line);  // error level
+void Error(std::string_view line);  // error level; a repeat is counted, not written
+void FlushRepeats();                // "<line> (N more times)" for each repeated error line
+std::string Escape(std::string_view text);  // control characters as \n, \x1b, \u0085
 }  // namespace Log
 
 /// One logged line, as a test sees it.

@@ -54,6 +54,8 @@ class SceneValue {
   SceneValue operator[](std::string_view key) const;
   std::vector<std::string> keys() const;   // object members in file order
   std::string dump() const;
+  /// What the value is, for a message: "a string", "a number", "null", ...
+  const char* kindName() const;
   const void* raw() const { return j_; }
 
  private:
@@ -111,9 +113,9 @@ template <> struct FieldTraits<int32_t> {
 template <> struct FieldTraits<float> {
   static bool Read(const SceneValue& v, float& out, LoadContext&) {
     if (!v.isNumber()) return false;
-    float f = static_cast<float>(v.asNumber());
-    if (!std::isfinite(f)) return false;  // beyond the range of a float
-    out = f;
+    double d = v.asNumber();
+    if (!(std::fabs(d) <= 3.4028234663852886e38)) return false;  // beyond the range of a float
+    out = static_cast<float>(d);
     return true;
   }
   static const char* Expected() { return "a number"; }
@@ -205,7 +207,12 @@ template <class E> struct FieldTraits<std::vector<E>> {
     out.clear();
     out.resize(v.size());  // sized first: deferred reference readers hold element addresses
     for (size_t i = 0; i < v.size(); ++i)
-      if (!FieldTraits<E>::Read(v.at(i), out[i], c)) return false;
+      if (!FieldTraits<E>::Read(v.at(i), out[i], c)) {
+        // Says which element is wrong; an element reader that failed the load itself wins.
+        c.Fail("element [" + std::to_string(i) + "]: expected " + ExpectedOf<E>() + ", found " +
+               v.at(i).kindName());
+        return false;
+      }
     return true;
   }
   static void Copy(std::vector<E>& dst, const std::vector<E>& src, const RemapContext& m) {

@@ -4,7 +4,8 @@
 //  - SaveFile: typed values under string keys (integers and lists of booleans).
 // Every write is its own transaction: a crash never leaves half a value behind.
 // A file that cannot be used as a store is logged, renamed with a ".corrupt-<stamp>" suffix
-// and replaced by an empty one, so the game starts on defaults.
+// and replaced by an empty one, so the game starts on defaults; a file that fails later is
+// replaced the same way and given back every value of the run. A read-only file is still read.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -46,6 +47,10 @@ namespace Stores {
 void Close();
 /// Full path of the store file in the data folder.
 std::string FilePath();
+/// For the player, once per start: "Settings can't be saved: <why>" when the store cannot keep
+/// what is written (a read-only or foreign file, a full disk); empty otherwise and after the
+/// first call. The values still last until the game ends.
+std::string TakeNotice();
 }  // namespace Stores
 
 }  // namespace dh
