@@ -65,7 +65,8 @@ const char* TypeName(const json& v) {
 
 class Loader final : public LoadContext {
  public:
-  Loader(std::string file, std::string root) : file_(std::move(file)), root_(std::move(root)) {}
+  Loader(std::string file, std::string root, std::vector<std::string>* problems = nullptr)
+      : file_(std::move(file)), root_(std::move(root)), problems_(problems) {}
 
   bool Run(const json& doc, StagedScene& out) {
     if (!doc.is_object()) return FailAt("", "", "the file must hold a JSON object");
@@ -104,10 +105,11 @@ class Loader final : public LoadContext {
     // Phase 3: references, now that every object exists.
     for (auto& d : deferred_) {
       where_ = d.where;
-      SceneObject* go = d.isTemplate ? FindTemplate(d.path) : Find(d.path, d.templateRoot);
+      SceneObject* go = d.isTemplate ? FindTemplate(d.path) : Find(d.path, d.templateRoot, d.scope);
       if (!go) {
-        Fail(d.isTemplate ? "no template named '" + d.path + "'" : "no object at path '" + d.path + "'");
-        return false;
+        Soft(d.isTemplate ? "no template named '" + d.path + "'" : "no object at path '" + d.path + "'");
+        if (!error_.empty()) return false;
+        continue;
       }
       d.done(go);
       if (!error_.empty()) return false;
@@ -123,10 +125,16 @@ class Loader final : public LoadContext {
     if (error_.empty()) error_ = file_ + ": " + where_ + (where_.empty() ? "" : ": ") + message;
   }
   void ResolveObject(const std::string& path, std::function<void(SceneObject*)> done) override {
-    deferred_.push_back({path, where_, inTemplate_, false, std::move(done)});
+    deferred_.push_back({path, where_, inTemplate_, scope_, false, std::move(done)});
   }
   void ResolveTemplate(const std::string& name, std::function<void(SceneObject*)> done) override {
-    deferred_.push_back({name, where_, nullptr, true, std::move(done)});
+    deferred_.push_back({name, where_, nullptr, "", true, std::move(done)});
+  }
+  /// A reference or hook call that leads nowhere: fatal, unless the loader collects problems
+  /// (the scene checker), in which case it is noted and the field stays empty.
+  void Soft(const std::string& message) {
+    if (!problems_) return Fail(message);
+    problems_->push_back(file_ + ": " + where_ + (where_.empty() ? "" : ": ") + message);
   }
   std::shared_ptr<void> LoadAsset(std::type_index type, const std::string& path) override {
     return LoadAssetShared(type, path, root_, [this](const std::string& m) { Fail(m); });
@@ -168,6 +176,7 @@ class Loader final : public LoadContext {
   struct Deferred {
     std::string path, where;
     SceneObject* templateRoot;
+    std::string scope;  // the name paths inside templateRoot start with ("": its own name)
     bool isTemplate;
     std::function<void(SceneObject*)> done;
   };
@@ -207,13 +216,29 @@ class Loader final : public LoadContext {
     auto owned = std::make_unique<SceneObject>(name);
     SceneObject* go = owned.get();
     created_.push_back(std::move(owned));
-    if (!parent && !inTemplate_ && templateMode_) inTemplate_ = go;
+    if (!parent && !inTemplate_ && templateMode_) inTemplate_ = go, scope_.clear();
     if (parent) detail::WorldImpl::LinkChild(parent, go);
+    // A placed copy of a template: paths inside it that start with the template's name mean
+    // this copy, as they do inside the template itself.
+    struct Scope {
+      Loader& l;
+      SceneObject* root;
+      std::string name;
+      bool set = false;
+      ~Scope() {
+        if (set) l.inTemplate_ = root, l.scope_ = name;
+      }
+    } scope{*this, inTemplate_, scope_};
+    if (o.contains("$as") && o["$as"].is_string()) {
+      scope.set = true;
+      inTemplate_ = go;
+      scope_ = o["$as"].get<std::string>();
+    }
 
     for (auto& [k, v] : o.items()) {
       where_ = Where(path) + ": " + k;
       SceneValue sv(&v);
-      if (k == "name" || k == "components" || k == "children" || k == "$file") continue;
+      if (k == "name" || k == "components" || k == "children" || k == "$file" || k == "$as") continue;
       if (k == "tag") {
         if (!v.is_string()) return Wrong(v, "a string"), nullptr;
         go->tag = v.get<std::string>();
@@ -287,7 +312,7 @@ class Loader final : public LoadContext {
     return true;
   }
 
-  SceneObject* Find(const std::string& path, SceneObject* templateRoot) const {
+  SceneObject* Find(const std::string& path, SceneObject* templateRoot, const std::string& scope = "") const {
     size_t slash = path.find('/');
     std::string first = path.substr(0, slash);
     std::string rest = slash == std::string::npos ? "" : path.substr(slash + 1);
@@ -296,7 +321,7 @@ class Loader final : public LoadContext {
       Transform* t = root->transform()->Find(rest);
       return t ? t->sceneObject() : nullptr;
     };
-    if (templateRoot && templateRoot->name == first)
+    if (templateRoot && (scope.empty() ? templateRoot->name : scope) == first)
       if (SceneObject* g = walk(templateRoot)) return g;
     for (auto& obj : created_) {
       SceneObject* g = obj.get();
@@ -325,14 +350,87 @@ class Loader final : public LoadContext {
   std::vector<Deferred> deferred_;
   std::vector<SceneObject*> templateRoots_;
   SceneObject* inTemplate_ = nullptr;
+  std::string scope_;  // see Deferred::scope
   bool templateMode_ = false;
+  std::vector<std::string>* problems_ = nullptr;
   std::string origin_;  // the included file the object being read comes from
 };
 
 // "include": ["parts/HUD.json", ...] (relative to scenes/): the objects and templates of each
 // file come first, in order, then the including file's own. Included files may include others.
+bool MergeIncludes(json& doc, const std::string& label, const std::string& root, int depth, std::string& error);
+
+// A child written {"include": "parts/house/Ground.json"} stands for the objects of that file,
+// in place (its templates join the scene's): one room or floor per file under a shared parent.
+bool SpliceChildIncludes(json& children, json& templates, const std::string& label, const std::string& root, int depth,
+                         std::string& error) {
+  namespace fs = std::filesystem;
+  json out = json::array();
+  for (auto& c : children) {
+    if (c.is_object() && c.contains("children") && c["children"].is_array() &&
+        !SpliceChildIncludes(c["children"], templates, label, root, depth, error))
+      return false;
+    if (!(c.is_object() && c.size() == 1 && c.contains("include"))) {
+      out.push_back(std::move(c));
+      continue;
+    }
+    std::string rel = c["include"].is_string() ? c["include"].get<std::string>() : std::string();
+    if (rel.empty() || fs::path(rel).is_absolute() || rel.find("..") != std::string::npos) {
+      error = label + ": include: '" + (c["include"].is_string() ? rel : c["include"].dump()) + "' must be a path inside scenes/";
+      return false;
+    }
+    if (depth > 8) {
+      error = label + ": include: nested too deeply (a file including itself?)";
+      return false;
+    }
+    std::string text;
+    if (!ReadSceneFile((fs::path(root) / "scenes" / rel).string(), text, error)) return false;
+    json part;
+    try {
+      part = json::parse(text);
+    } catch (const json::parse_error& e) {
+      error = rel + ": not valid JSON: " + e.what();
+      return false;
+    }
+    if (!part.is_object()) {
+      error = rel + ": an included file must hold a JSON object";
+      return false;
+    }
+    if (!MergeIncludes(part, rel, root, depth + 1, error)) return false;
+    for (auto& [k, v] : part.items())
+      if (k != "objects" && k != "templates") {
+        error = rel + ": unknown top-level key '" + k + "' in an included file";
+        return false;
+      }
+    for (const char* key : {"objects", "templates"})
+      if (part.contains(key)) {
+        if (!part[key].is_array()) {
+          error = rel + ": " + key + ": expected an array of objects";
+          return false;
+        }
+        for (json o : part[key]) {
+          if (o.is_object() && !o.contains("$file")) o["$file"] = rel;
+          (std::string(key) == "objects" ? out : templates).push_back(std::move(o));
+        }
+      }
+  }
+  children = std::move(out);
+  return true;
+}
+
 bool MergeIncludes(json& doc, const std::string& label, const std::string& root, int depth, std::string& error) {
   namespace fs = std::filesystem;
+  if (doc.is_object() && doc.contains("objects") && doc["objects"].is_array()) {
+    json extra = json::array();
+    for (auto& o : doc["objects"])
+      if (o.is_object() && o.contains("children") && o["children"].is_array() &&
+          !SpliceChildIncludes(o["children"], extra, label, root, depth + 1, error))
+        return false;
+    if (!extra.empty()) {
+      if (!doc.contains("templates")) doc["templates"] = json::array();
+      for (auto& t : extra) doc["templates"].push_back(std::move(t));
+    }
+  }
   if (!doc.is_object() || !doc.contains("include")) return true;
   const json inc = doc["include"];
   doc.erase("include");
@@ -391,6 +489,79 @@ bool MergeIncludes(json& doc, const std::string& label, const std::string& root,
   return true;
 }
 
+// {"name": "MasterWardrobe", "instanceOf": "Wardrobe", "position": [...], ...}: a copy of the
+// template's object, placed and named by the instance. The instance's tag, layer, active flag,
+// position, rotation and scale replace the template's; its components and children are added
+// after the template's own. Templates may hold instances of other templates.
+namespace {
+bool ExpandIn(json& objects, const std::map<std::string, const json*>& templates, const std::string& label,
+              int depth, std::string& error);
+
+bool ExpandOne(json& o, const std::map<std::string, const json*>& templates, const std::string& label, int depth,
+               std::string& error) {
+  if (!o.is_object()) return true;
+  std::string name = o.contains("name") && o["name"].is_string() ? o["name"].get<std::string>() : "?";
+  if (o.contains("instanceOf")) {
+    std::string file = o.contains("$file") && o["$file"].is_string() ? "(included " + o["$file"].get<std::string>() + ") " : "";
+    if (!o["instanceOf"].is_string()) {
+      error = label + ": " + file + "object '" + name + "': instanceOf: expected a template name";
+      return false;
+    }
+    std::string t = o["instanceOf"].get<std::string>();
+    auto it = templates.find(t);
+    if (it == templates.end()) {
+      error = label + ": " + file + "object '" + name + "': instanceOf: no template named '" + t + "'";
+      return false;
+    }
+    if (depth > 8) {
+      error = label + ": " + file + "object '" + name + "': instanceOf: templates nested too deeply (one holding itself?)";
+      return false;
+    }
+    json copy = *it->second;
+    copy["name"] = o["name"];
+    copy["$as"] = t;
+    for (const char* k : {"tag", "layer", "active", "position", "rotation", "scale", "$file"})
+      if (o.contains(k)) copy[k] = o[k];
+    for (const char* k : {"components", "children"})
+      if (o.contains(k) && o[k].is_array()) {
+        if (!copy.contains(k)) copy[k] = json::array();
+        for (auto& e : o[k]) copy[k].push_back(e);
+      }
+    for (auto& [k, v] : o.items())
+      if (copy.find(k) == copy.end()) copy[k] = v;  // unknown keys reach the loader, which names them
+    copy.erase("instanceOf");
+    o = std::move(copy);
+    if (o.contains("children") && o["children"].is_array())
+      return ExpandIn(o["children"], templates, label, depth + 1, error);
+    return true;
+  }
+  if (o.contains("children") && o["children"].is_array()) return ExpandIn(o["children"], templates, label, depth, error);
+  return true;
+}
+
+bool ExpandIn(json& objects, const std::map<std::string, const json*>& templates, const std::string& label,
+              int depth, std::string& error) {
+  for (auto& o : objects)
+    if (!ExpandOne(o, templates, label, depth, error)) return false;
+  return true;
+}
+}  // namespace
+
+bool ExpandInstances(json& doc, const std::string& label, std::string& error) {
+  if (!doc.is_object()) return true;
+  json originals = doc.contains("templates") && doc["templates"].is_array() ? doc["templates"] : json::array();
+  std::map<std::string, const json*> templates;
+  for (auto& t : originals)
+    if (t.is_object() && t.contains("name") && t["name"].is_string()) templates[t["name"].get<std::string>()] = &t;
+  if (doc.contains("templates") && doc["templates"].is_array())
+    for (auto& t : doc["templates"])
+      if (t.is_object() && t.contains("children") && t["children"].is_array() &&
+          !ExpandIn(t["children"], templates, label, 1, error))
+        return false;
+  if (doc.contains("objects") && doc["objects"].is_array()) return ExpandIn(doc["objects"], templates, label, 0, error);
+  return true;
+}
+
 void Loader::ReadHook(const SceneValue& v, SceneHook& hook) {
   hook.calls.clear();
   hook.calls.resize(v.size());
@@ -427,9 +598,19 @@ void Loader::ReadHook(const SceneValue& v, SceneHook& hook) {
       if (!c["component"].is_string()) return Fail("\"component\" must be a type name");
       std::string type = c["component"].get<std::string>();
       const ClassInfo* cls = Registry::Find(type);
-      if (!cls) return Fail("unknown component type '" + type + "'");
+      if (!cls) {
+        Soft("unknown component type '" + type + "'");
+        if (!error_.empty()) return;
+        call.label = "(unresolved) " + target + " " + type + "." + method;
+        continue;
+      }
       const MethodInfo* m = cls->FindMethod(method);
-      if (!m) return Fail("'" + method + "' is not a public method of " + type);
+      if (!m) {
+        Soft("'" + method + "' is not a public method of " + type);
+        if (!error_.empty()) return;
+        call.label = "(unresolved) " + target + " " + type + "." + method;
+        continue;
+      }
       // The argument must suit the method (an integer is fine where a number is wanted).
       bool ok = true;
       switch (m->arg) {
@@ -454,7 +635,7 @@ void Loader::ReadHook(const SceneValue& v, SceneHook& hook) {
         for (auto& comp : go->components()) has = has || cls->isInstance(comp.get());
         if (!has) {
           where_ = where;
-          Fail("object '" + go->path() + "' has no " + cls->name + " component");
+          Soft("object '" + go->path() + "' has no " + cls->name + " component");
           return;
         }
       }
@@ -471,7 +652,7 @@ std::shared_ptr<Asset> LoadAssetByType(std::type_index type, const std::string& 
 }
 
 bool StageScene(const std::string& text, const std::string& label, const std::string& root, StagedScene& out,
-                std::string& error) {
+                std::string& error, std::vector<std::string>* problems) {
   json doc;
   try {
     doc = json::parse(text);
@@ -480,7 +661,8 @@ bool StageScene(const std::string& text, const std::string& label, const std::st
     return false;
   }
   if (!MergeIncludes(doc, label, root, 0, error)) return false;
-  Loader loader(label, root);
+  if (!ExpandInstances(doc, label, error)) return false;
+  Loader loader(label, root, problems);
   bool ok = loader.Run(doc, out);
   if (!ok) {
     error = loader.error();

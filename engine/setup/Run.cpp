@@ -18,6 +18,7 @@
 #include "engine/audio/AudioBackend.h"
 #include "engine/audio/mixer/MixerBackend.h"
 #include "engine/core/Engine.h"
+#include "engine/core/World.h"
 #include "engine/setup/EngineSetup.h"
 #include "engine/setup/InputScript.h"
 #include "platform/Log.h"
@@ -52,6 +53,19 @@ int WithScene(const RunOptions& run, const std::function<int(Engine&)>& play) {
     }
   } takeDown{engine, inputs};
   if (!engine.OpenScene(run.scene)) return 2;
+  if (!run.camera.empty()) {
+    // A view point: the camera switched on last is the one that shows.
+    SceneObject* cam = nullptr;
+    for (SceneObject* r : detail::World().roots)
+      if (Transform* t = r->name == run.camera.substr(0, run.camera.find('/')) ? r->transform() : nullptr)
+        if (Transform* hit = run.camera.find('/') == std::string::npos ? t : t->Find(run.camera.substr(run.camera.find('/') + 1)))
+          cam = hit->sceneObject();
+    if (!cam) {
+      Log::Error("--camera: no object at path '" + run.camera + "'");
+      return 2;
+    }
+    cam->SetActivated(true);
+  }
   return play(engine);
 }
 

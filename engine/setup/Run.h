@@ -21,6 +21,7 @@ struct RunOptions {
   std::string script;                        // input script to replay (empty: none)
   void (*registerGameClasses)() = nullptr;   // the game's component classes (registered first)
   bool headless = false;
+  std::string camera;                        // object path of a camera switched on once the scene opens
 
   // Headless
   float seconds = 10;   // s of game time to run

@@ -16,6 +16,7 @@ class Lock : public Interactable {
   Item::ItemType UnlockerItem = Item::ItemType::BoatKey;
   SceneHook OnUnlock;
 
+  bool isLever() const { return IsLever; }  // read by the scene checker
   void CanInteract() override;  // the icon, no text
   void Interact() override;
   /// Opens without an item (picking up the helicopter manual does this).
