@@ -474,7 +474,9 @@ def basement():
             empty("Compartment", (0, -1.3, 0.4))]},
         empty("VentExit", (-1.0, y0 + 0.3, 0.5)),
         lamp("Lamp", (2.5, y0 + 2.3, 0), color=(0.9, 0.95, 1), intensity=1.1, rng=6, active=False)])
-    corridor = room("Corridor", [door("FuseDoor", (-5, y0, 2), 90), door("StorageDoor", (0, y0, 0.5), 90)])
+    corridor = room("Corridor", [door("FuseDoor", (-5, y0, 2), 90), door("StorageDoor", (0, y0, 0.5), 90),
+                                 # A caged work lamp on its own battery: the one light down here before the fuse is in.
+                                 lamp("Lantern", (-2.5, y0 + 2.3, 2.0), color=(0.7, 0.8, 1.0), intensity=0.9, rng=6)])
     return {"name": "Basement", "children": [{"name": "Structure", "children": floors + walls}, fuse, security, storage, corridor]}
 
 
@@ -488,15 +490,19 @@ def attic():
         ang = 17.1 if side == "North" else -17.1
         parts.append({"name": "Roof" + side, "position": r((0, y0 + 1.15, z)), "rotation": r((ang, 0, 0)), "components": [
             {"type": "MeshRenderer", "primitive": "Box", "size": [20.8, 0.12, 7.6], "material": mat("Roof", 20.8, 7.6, 1.5)}]})
-    parts += wall("AtticGableW", (-10, -6.9), (-10, 6.9), y0, 1.6, "Boards", tile=1.0)
-    parts += wall("AtticGableE", (10, -6.9), (10, 6.9), y0, 1.6, "Boards", tile=1.0)
+    for side, x in (("West", -10), ("East", 10)):
+        parts.append({"name": "Gable" + side, "layer": STATIC, "position": [x, y0, 0], "rotation": [0, 90, 0], "components": [
+            {"type": "BoxCollider", "size": [14, 1.2, 0.2], "center": [0, 0.6, 0]},
+            {"type": "MeshRenderer", "mesh": "Meshes/Gable.obj", "material": mat("Brick", 14, 2.25, 2.0)}]})
     parts += wall("KneeN", (-10, 6.7), (10, 6.7), y0, 0.5, "Boards")
     parts += wall("KneeS", (-10, -6.7), (10, -6.7), y0, 0.5, "Boards")
+    parts.append({"name": "Floorboards", "position": [0, y0 + 0.005, 0], "components": [
+        {"type": "MeshRenderer", "primitive": "Box", "size": [19.8, 0.01, 13.8], "material": mat("Boards", 19.8, 13.8, 1.5)}]})
     return {"name": "Attic", "children": parts + [
         empty("HatchTop", (5.5, y0, -4.9)),
         inst("Crate1", "Crate", (-6, y0, 1)), inst("Crate2", "Crate", (-5, y0, 2.1), rot=(0, 30, 0)),
         inst("Shelves", "Shelves", (2, y0, 6.0), rot=(0, 180, 0)) | {"scale": [1, 0.7, 1]},
-        lamp("Bulb", (0, y0 + 2.2, 0), color=(1, 0.85, 0.6), intensity=0.8, rng=6)]}
+        lamp("Bulb", (0, y0 + 1.7, 0), color=(1, 0.85, 0.6), intensity=0.8, rng=6)]}
 
 
 # ---- garage and its roof terrace -------------------------------------------------------------
@@ -587,7 +593,8 @@ def yard():
     post = {"name": "LampPost", "position": [6, 0, 12], "components": [
         {"type": "MeshRenderer", "primitive": "Cylinder", "size": [0.12, 3, 0.12], "center": [0, 1.5, 0], "material": "Materials/Iron.json"}],
         "children": [lamp("Lamp", (0, 3.1, 0), color=(1, 0.8, 0.5), intensity=1.6, rng=12)]}
-    return {"name": "Yard", "children": parts + fence + [gate] + trees + shed + [well, path, post,
+    porch = lamp("PorchLamp", (-1.5, 2.7, -7.5), color=(1, 0.75, 0.45), intensity=1.3, rng=8)
+    return {"name": "Yard", "children": parts + fence + [gate] + trees + shed + [well, path, post, porch,
                                                                                  empty("KettorYardWaypoints", (0, 0, 0))]}
 
 
@@ -631,7 +638,8 @@ def lake():
         # The sluice valve: the boat's fourth route lock, on the dock.
         lock("SluiceValve", (3.5, 0.8, 21.6), "HandWheel", [say("The sluice opens")], size=(0.3, 0.3, 0.3), material="Materials/Iron.json"),
         empty("RampSwitch", (3.8, 2.7, 17)), empty("BoatRamp", (0, 0, 22)), empty("LoftLadder", (-3.5, 0, 17)),
-        lamp("Lamp", (0, 2.8, 19), color=(0.75, 0.85, 1), intensity=1.0, rng=7)]}
+        lamp("Lamp", (0, 2.8, 19), color=(0.75, 0.85, 1), intensity=1.0, rng=7),
+        lamp("GateLamp", (1.2, 2.6, 15.6), color=(1, 0.8, 0.5), intensity=1.2, rng=8)]}
     return {"name": "Lake", "children": bed + [water, boathouse, empty("DrySpot", (-6, 0.5, 15)), empty("OctopusLair", (10, -2, 30))]}
 
 
@@ -841,9 +849,9 @@ def game_scene():
     cams = {"name": "ViewPoints", "children": [
         {"name": n, "active": False, "position": r(p), "rotation": r(rot), "components": [{"type": "Camera", "fieldOfView": 70}]}
         for n, p, rot in [("GroundFloor", (8.6, 1.7, 6.2), (12, -130, 0)), ("UpperFloor", (-3.2, 4.7, -5.8), (10, 90, 0)),
-                          ("Basement", (-7.4, -1.2, -1.0), (20, 45, 0)), ("Attic", (8.5, 7.3, 3.0), (12, -120, 0)),
-                          ("Yard", (26, 5, -12), (18, -52, 0)), ("Lake", (-12, 4, 12.5), (18, 40, 0)),
-                          ("Terrace", (-6.5, 6.5, 4.5), (25, -125, 0)), ("Hall", (2.2, 1.8, -3.2), (15, -100, 0))]]}
+                          ("Basement", (-4.6, -1.4, 4.6), (10, 140, 0)), ("Attic", (8.6, 7.2, -2.0), (8, -80, 0)),
+                          ("Yard", (26, 5, -12), (18, -52, 0)), ("Lake", (-9, 2.6, 11.5), (9, 45, 0)),
+                          ("Terrace", (-21, 7.5, 5.5), (22, 140, 0)), ("Hall", (2.2, 1.8, -3.2), (15, -100, 0))]]}
     lights = {"name": "Lights", "children": [
         {"name": "Moon", "rotation": [38, -150, 0], "components": [
             {"type": "Light", "lightType": "Directional", "color": [0.45, 0.55, 0.85], "intensity": 0.45}]}]}

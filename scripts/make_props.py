@@ -238,6 +238,11 @@ def meshes():
     for (y, rr) in ((3.0, 1.4), (3.9, 1.1), (4.7, 0.7)):
         m.prism(0, y, 0, rr, 1.1, 9, r2=0.15)
     m.write()
+    m = Mesh("Gable")  # the triangle of an end wall under the roof: 14 m wide, 2.25 m high, 0.2 thick
+    hw, h, t = 7.0, 2.25, 0.1
+    m.quad((-hw, 0, t), (hw, 0, t), (0, h, t), (0, h, t), uv=((0, 0), (7, 0), (3.5, 1.1), (3.5, 1.1)))
+    m.quad((hw, 0, -t), (-hw, 0, -t), (0, h, -t), (0, h, -t), uv=((0, 0), (7, 0), (3.5, 1.1), (3.5, 1.1)))
+    m.write()
     m = Mesh("Well")
     m.prism(0, 0.45, 0, 0.8, 0.9, 12)
     for x in (-0.7, 0.7):
@@ -349,7 +354,7 @@ MATERIALS = {
     "Counter": {"color": [0.75, 0.72, 0.66, 1], "mainTexture": "Textures/Plaster.png"},
     "Porcelain": {"color": [0.9, 0.92, 0.95, 1], "mainTexture": "Textures/Tiles.png"},
     "Lampshade": {"color": [0.95, 0.85, 0.6, 1], "emission": [0.45, 0.35, 0.18]},
-    "NightGlass": {"color": [0.25, 0.35, 0.5, 0.35], "emission": [0.02, 0.03, 0.06], "transparent": True},
+    "NightGlass": {"color": [0.3, 0.4, 0.6, 0.4], "emission": [0.05, 0.07, 0.12], "transparent": True},
     "CabinetGlass": {"color": [0.6, 0.75, 0.8, 0.3], "transparent": True},
     "Painting": {"color": [1, 1, 1, 1], "mainTexture": "Textures/Painting.png"},
     "SafeSteel": {"color": [0.25, 0.28, 0.26, 1]},
@@ -358,7 +363,7 @@ MATERIALS = {
     "Helicopter": {"color": [0.18, 0.26, 0.2, 1]},
     "Helipad": {"color": [1, 1, 1, 1], "mainTexture": "Textures/Helipad.png"},
     "Tree": {"color": [0.7, 0.75, 0.7, 1], "mainTexture": "Textures/Tree.png", "mainTextureScale": [2, 4]},
-    "LakeWater": {"color": [0.05, 0.12, 0.2, 0.8], "emission": [0.0, 0.01, 0.03], "transparent": True},
+    "LakeWater": {"color": [0.1, 0.2, 0.32, 0.85], "emission": [0.01, 0.03, 0.07], "transparent": True},
     "BoatPaint": {"color": [0.75, 0.72, 0.62, 1], "mainTexture": "Textures/Boards.png", "mainTextureScale": [1, 2]},
 }
 

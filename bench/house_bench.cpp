@@ -1,0 +1,49 @@
+// The game scene, the house: loading it (reading and staging every part, waking the scene,
+// baking the navigation mesh over all its storeys) up to its first frame, and the scene check.
+//
+// Target (one core): GameScene load to the first frame under 150 ms.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "SceneCheckRules.h"
+#include "GameRegistry.h"
+#include "engine/core/Engine.h"
+#include "engine/setup/EngineSetup.h"
+#include "engine/setup/SceneCheck.h"
+#include "platform/Log.h"
+
+namespace {
+
+using namespace dh;
+
+std::string Root() {
+  if (const char* env = std::getenv("DREADHOUSE_ROOT"); env && *env) return env;
+  return DREADHOUSE_SOURCE_ROOT;
+}
+
+void BM_GameSceneLoadToFirstFrame(benchmark::State& state) {
+  RegisterGameClasses();
+  LogCapture quiet;  // the load's log lines stay out of the report
+  Engine engine(EngineConfig{Root(), true});
+  EngineServices services(engine);
+  for (auto _ : state) {
+    if (!engine.OpenScene("GameScene")) state.SkipWithError("GameScene did not load");
+    engine.Frame(1.0f / 60);
+  }
+  engine.Shutdown();
+}
+BENCHMARK(BM_GameSceneLoadToFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_GameSceneCheck(benchmark::State& state) {
+  RegisterGameClasses();
+  Engine engine(EngineConfig{Root(), true});
+  EngineServices services(engine);
+  check::Rules rules = GameCheckRules();
+  for (auto _ : state) benchmark::DoNotOptimize(check::CheckScene(Root(), "GameScene", rules));
+  engine.Shutdown();
+}
+BENCHMARK(BM_GameSceneCheck)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+}  // namespace
