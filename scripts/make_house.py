@@ -18,6 +18,8 @@ import os
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "scenes")
 T = 0.2        # wall thickness
+CHUNK = 5.0    # m: long walls and wide floors are cut into pieces this long at most, so each piece
+               # is lit only by the lamps that reach it (the renderer picks the lamps per piece)
 DOOR_W, DOOR_H = 1.2, 2.2   # openings: the door template's 1 m leaf is widened to fit
 STATIC = 9     # layer of walls and floors (the interaction ray's mask sees 8 and 9)
 INTERACT = 8
@@ -99,8 +101,12 @@ def wall(name, a, b, y0, h, material, openings=(), tile=2.0):
             pieces.append((off - w / 2, off + w / 2, 0, sill))
         start = off + w / 2
     pieces.append((start, length, 0, h))
+    cut = []
+    for (s, e, lo, hi) in pieces:
+        n = max(1, int((e - s) / CHUNK + 0.999))
+        cut += [(s + (e - s) * k / n, s + (e - s) * (k + 1) / n, lo, hi) for k in range(n)]
     out = []
-    for i, (s, e, lo, hi) in enumerate(pieces):
+    for i, (s, e, lo, hi) in enumerate(cut):
         if e - s < 0.01 or hi - lo < 0.01:
             continue
         mid = (s + e) / 2 * sign
@@ -134,8 +140,14 @@ def slab(name, x0, x1, z0, z1, top, thick, material, holes=(), tile=2.0, nav=Tru
                 break
         else:
             merged.append(list(c))
+    tiles = []
+    for (a, b, c, d) in merged:
+        nx, nz = max(1, int((b - a) / CHUNK + 0.999)), max(1, int((d - c) / CHUNK + 0.999))
+        for i in range(nx):
+            for j in range(nz):
+                tiles.append((a + (b - a) * i / nx, a + (b - a) * (i + 1) / nx, c + (d - c) * j / nz, c + (d - c) * (j + 1) / nz))
     out = []
-    for i, (a, b, c, d) in enumerate(merged):
+    for i, (a, b, c, d) in enumerate(tiles):
         out.append(box("%s%d" % (name, i), ((a + b) / 2, top - thick / 2, (c + d) / 2), (b - a, thick, d - c),
                        mat(material, b - a, d - c, tile), nav=nav))
     return out
@@ -150,10 +162,19 @@ def lamp(name, pos, color=(1, 0.78, 0.5), intensity=1.4, rng=7, active=True):
         {"type": "Light", "lightType": "Point", "color": list(color), "intensity": intensity, "range": rng}])
 
 
-def door(name, pos, yaw=0):
+def door(name, pos, yaw=0, opener=True):
     """A door of parts/DoorTemplate.json, widened to the house's openings; its Leaf carries the
-    animator, the collider and the obstacle. The Door component goes on this object."""
-    return inst(name, "Door", pos, rot=(0, yaw, 0), scale=[DOOR_W - 0.02, 1.04, 1])
+    animator, the collider and the obstacle. The Door component goes on this object. Until it
+    does, an unlocked door has an Opener: a volume in the doorway that E swings the leaf open
+    through (and then goes); a locked door has none, its lock's hook takes the leaf away."""
+    o = inst(name, "Door", pos, rot=(0, yaw, 0), scale=[DOOR_W - 0.02, 1.04, 1])
+    if opener:
+        o["children"] = [{"name": "Opener", "layer": INTERACT, "position": [0, 1.0, 0], "components": [
+            {"type": "BoxCollider", "size": [0.95, 1.9, 0.1], "isVolume": True},  # just over the leaf, both sides
+            {"type": "SimpleInteractable", "OnInteract": [
+                {"target": "Door/Leaf", "component": "Animator", "method": "SetBoolOn", "arg": "IsOpen"},
+                {"target": "Door/Opener", "method": "SetActivated", "arg": False}]}]}]
+    return o
 
 
 def lock(name, pos, item, hook, size=(0.25, 0.3, 0.15), material="Materials/Brass.json", lever=False):
@@ -280,7 +301,7 @@ def ground():
     ceiling = []  # the upper floor's slab is the ceiling
 
     cellar = {"name": "CellarDoor", "position": [-4.2, 0, -5.7], "children": [
-        door("Door", (0, 0, 0), 0),
+        door("Door", (0, 0, 0), 0, opener=False),
         planks("Planks", (0, 1.1, -0.15), (1.5, 2.1)),
         # The planks' lock: the crowbar used on them pulls them off.
         {"name": "PlanksLock", "layer": INTERACT, "position": [0, 1.1, -0.25], "components": [
@@ -315,7 +336,7 @@ def ground():
         inst("Table", "Table", (-6.5, 0, 3.5)),
         inst("Chair1", "Chair", (-6.5, 0, 2.8)), inst("Chair2", "Chair", (-6.5, 0, 4.2), rot=(0, 180, 0)),
         {"name": "GarageDoor", "position": [-10, 0, 0.75], "children": [
-            door("Door", (0, 0, 0), 90),
+            door("Door", (0, 0, 0), 90, opener=False),
             # The handle-less door: the door handle fitted opens it.
             lock("HandleLock", (0.15, 1.0, 0.3), "DoorHandle",
                  [off("House/Ground/Kitchen/GarageDoor/Door/Leaf"), say("The handle fits")], size=(0.1, 0.2, 0.2),
@@ -371,9 +392,10 @@ def upper():
     floors = slab("Floor", -10, 10, -7, 7, 3.0, 0.3, "Boards", [(-4.9, -3.5, -5.5, -1.0)], tile=1.5)
     ceiling = slab("Ceiling", -10, 10, -7, 7, 6.0, 0.2, "Plaster", [(5.0, 6.0, -6.2, -5.3)], tile=3)
     corridor = room("Corridor", [
-        door("BedroomDoor", (-7.5, y0, -4.5)), door("ChildDoor", (0, y0, -4.5)), door("MasterDoor", (6.5, y0, -4.5)),
+        # The rooms' doors swing out into the corridor.
+        door("BedroomDoor", (-7.5, y0, -4.5), 180), door("ChildDoor", (0, y0, -4.5), 180), door("MasterDoor", (6.5, y0, -4.5), 180),
         {"name": "RoofDoor", "position": [-10, y0, -5.75], "children": [
-            door("Door", (0, 0, 0), 90),
+            door("Door", (0, 0, 0), 90, opener=False),
             lock("RoofLock", (0.15, 1.0, 0.3), "SpecialKey", [off("House/Upper/Corridor/RoofDoor/Door/Leaf"), say("The roof door opens")],
                  size=(0.1, 0.25, 0.2))]},
         {"name": "AtticHatch", "position": [5.5, 5.9, -5.75], "children": [
@@ -391,7 +413,7 @@ def upper():
     bedroom = room("PlayerBedroom", [inst("Bed", "Bed", (-8.8, y0, -1.5)), inst("Wardrobe", "Wardrobe", (-5.8, y0, 0.9), rot=(0, -90, 0)),
                                       inst("Table", "Table", (-9.2, y0, -3.7), rot=(0, 90, 0)),
                                       lamp("Lamp", (-7.5, 5.75, -1.5), intensity=0.9, rng=6),
-                                      empty("PlayerStart", (-7.0, y0 + 1.4, -2.5))])
+                                      empty("PlayerStart", (-7.5, y0 + 1.4, -2.5))])
     bath = room("UpperBath", [inst("Bathtub", "Bathtub", (-9.3, y0, 5.5))])
     child = room("ChildRoom", [inst("Bed", "Bed", (1.8, y0, 5.5)), inst("Shelves", "Shelves", (-1.5, y0, 6.6), rot=(0, 180, 0)),
                                inst("Chair", "Chair", (0, y0, 2))])
@@ -444,7 +466,7 @@ def basement():
         inst("Shelves", "Shelves", (-6.5, y0, 4.6), rot=(0, 180, 0))])
     security = room("SecurityRoom", [
         {"name": "Door", "position": [0, y0, 3.5], "children": [
-            door("Door", (0, 0, 0), 90),
+            door("Door", (0, 0, 0), 90, opener=False),
             lock("Lock", (-0.15, 1.0, -0.4), "SecurityKey", [off("House/Basement/SecurityRoom/Door/Door/Leaf"), say("The security room is open")],
                  size=(0.1, 0.25, 0.2))]},
         {"name": "WeaponCabinet", "layer": STATIC, "position": [4.6, y0, 3.5], "rotation": [0, -90, 0], "components": [
@@ -817,7 +839,7 @@ def hand_models():
 
 def game_scene():
     player = {
-        "name": "PlayerSpawn", "position": [-7.0, 4.4, -2.5], "rotation": [0, 180, 0], "children": [{
+        "name": "PlayerSpawn", "position": [-7.5, 4.4, -2.5], "children": [{
             "name": "Player", "layer": 3, "components": [
                 {"type": "CharacterMover", "speed": 3, "radius": 0.4, "height": 1.5, "center": [0, -0.65, 0]},
                 {"type": "Player", "RayLength": 2, "CamPos": {"ref": "PlayerSpawn/Player/CameraControl/CamPos"}, "layerMask": 768,
