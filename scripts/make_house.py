@@ -860,13 +860,18 @@ def game_scene():
          "TouchControlsPanel": {"ref": "Canvas/TouchControls"}, "AmbientMusicAS": {"ref": "AmbientMusic"},
          "ItemPickup": "Audio/ItemPickup.wav", "ShotgunSFX": "Audio/ShotgunShot.wav", "StunGunSFX": "Audio/StunGunShot.wav",
          "enemies": []}]}
-    enemies = {"name": "Enemies", "children": [
-        {"name": "Zorva", "position": [1.5, 0, -6], "children": [empty("Waypoints", (0, 0, 0), children=[
-            empty("Z%d" % (i + 1), p) for i, p in enumerate([(-0.5, 0, 4), (-6.5, 0, 5), (-7, 0, 1), (-7, 0, -4), (-3.5, 0, 3.5),
-                                                               (4, 0, 3), (7, 0, -2.5), (3.5, 0, 0), (-6, -3, 2.5), (2, -3, 0.3)])])]},
-        {"name": "Kettor", "position": [8.5, 3, -5.75], "children": [empty("Waypoints", (0, 0, 0), children=[
-            empty("K%d" % (i + 1), p) for i, p in enumerate([(-9.5, 0, 0.5), (-6.5, 0, 2.5), (-15, -3, 1), (-8, -3, -6.5),
-                                                               (-7.5, -3, 7), (-16.5, -3, -9), (-1, 0, 4), (-7, 0, 3), (0, 0, -2)])])]}]}
+    # The enemies' spawns and their rounds, in world positions: Zorva the ground floor and the
+    # basement, Kettor the upper floor, the stairs and the yard.
+    zorva, kettor = (1.5, 0, -6), (8.5, 3, -5.75)
+    zorva_round = [(1, 0, -2), (-7, 0, -1.5), (-7, 0, 3), (-3, 0, 1.5), (3, 0, 5.5), (8.5, 0, -2), (4.5, 0, -2),
+                   (-6.5, -3, 3.5), (-1.5, -3, 3), (2, -3, 0.5)]
+    kettor_round = [(-1, 3, -5.25), (2, 3, -1), (7.5, 3, 2), (-7.5, 3, -1), (-4.2, 1.5, -3.25), (0, 0, -3),
+                    (0.5, 0, -11), (-8, 0, -11), (15, 0, 8)]
+
+    def rounds(name, spawn, points, tag):
+        return {"name": name, "position": list(spawn), "children": [empty("Waypoints", (0, 0, 0), children=[
+            empty("%s%d" % (tag, i + 1), tuple(p[k] - spawn[k] for k in range(3))) for i, p in enumerate(points)])]}
+    enemies = {"name": "Enemies", "children": [rounds("Zorva", zorva, zorva_round, "Z"), rounds("Kettor", kettor, kettor_round, "K")]}
     # Cameras placed for the screenshots (switched on one at a time by --camera).
     cams = {"name": "ViewPoints", "children": [
         {"name": n, "active": False, "position": r(p), "rotation": r(rot), "components": [{"type": "Camera", "fieldOfView": 70}]}
@@ -879,7 +884,7 @@ def game_scene():
             {"type": "Light", "lightType": "Directional", "color": [0.45, 0.55, 0.85], "intensity": 0.45}]}]}
     house = {"name": "House", "children": []}  # filled by the parts
     scene = {
-        "settings": {"ambientLight": [0.05, 0.06, 0.09], "fog": False, "fogColor": [0.03, 0.035, 0.05], "fogDensity": 0.09},
+        "settings": {"ambientLight": [0.05, 0.06, 0.09], "fog": False, "fogColor": [0.035, 0.04, 0.055], "fogDensity": 0.06},
         "include": ["parts/CoreUI.json", "parts/DoorTemplate.json", "parts/house/Templates.json", "parts/house/House.json",
                     "parts/house/Garage.json", "parts/house/Yard.json", "parts/house/Lake.json", "parts/house/Items.json"],
         "objects": [player, {"name": "AttackCamera", "active": False, "components": [{"type": "Camera", "fieldOfView": 50}]},

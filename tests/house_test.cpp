@@ -11,7 +11,9 @@
 #include "platform/Character.h"
 #include "platform/Controls.h"
 #include "platform/Scene.h"
+#include "engine/nav/NavigationSystem.h"
 #include "support/Sim.h"
+#include <cmath>
 
 using namespace dh;
 using dh::test::Sim;
@@ -86,6 +88,34 @@ TEST(House, ThePlayerWakesInTheUpperBedroomOpensItsDoorAndWalksIntoTheCorridor) 
   EXPECT_LT(out.z, -5.0f) << "through the doorway into the corridor";
   EXPECT_NEAR(out.y, start.y, 0.3f) << "on the upper floor";
   EXPECT_EQ(sim.log().Count("", true), 0) << "no errors";
+}
+
+}  // namespace
+
+namespace {
+
+// The enemies' spawns and every waypoint of their rounds stand on the navigation mesh, and each
+// round can be walked from its spawn (all the doors of the house open).
+TEST(House, TheEnemiesRoundsLieOnTheNavigationMesh) {
+  Sim sim;
+  ASSERT_TRUE(sim.OpenScene("GameScene")) << sim.lastError();
+  nav::NavWorld& mesh = NavigationSystem::Current()->world();
+  for (int d = 0; d < mesh.DoorCount(); ++d) mesh.SetDoorPassable(d, true);
+  for (const char* enemy : {"Enemies/Zorva", "Enemies/Kettor"}) {
+    Vec3 spawn = At(enemy)->transform()->position();
+    int points = 0;
+    for (Transform* w : At(std::string(enemy) + "/Waypoints")->transform()->children()) {
+      ++points;
+      Vec3 p = w->position();
+      auto near = mesh.NearestPoint(p);
+      ASSERT_TRUE(near.has_value()) << w->sceneObject()->path();
+      EXPECT_LT(std::hypot(near->x - p.x, near->z - p.z), 0.5f) << w->sceneObject()->path() << " is off the mesh (nearest " << near->x << " " << near->y << " " << near->z << ")";
+      std::vector<Vec3> corners;
+      EXPECT_EQ(mesh.FindPath(spawn, p, corners), nav::PathStatus::Complete) << w->sceneObject()->path() << " cannot be walked to";
+    }
+    EXPECT_GE(points, 8) << enemy;
+    EXPECT_LE(points, 10) << enemy;
+  }
 }
 
 }  // namespace
