@@ -156,6 +156,64 @@ TEST_F(SceneCheck, TheCommandLinePassesACleanScene) {
   EXPECT_EQ(out, "GameScene: clean\n");
 }
 
+// Two rooms on one floor, a wall between them with a doorway that planks bar (a crowbar's lock
+// takes them off), and a loft over the east room reached by a ladder (a NavLink) that is only
+// there once a lever is pulled. The crowbar and the key lie where each case puts them.
+std::string TwoRooms(const std::string& crowbarAt, const std::string& keyAt, bool ladderOn) {
+  std::string s = R"({"objects": [
+    {"name": "Floor", "position": [0, -0.25, 0], "components": [{"type": "BoxCollider", "size": [16, 0.5, 6], "navigationStatic": true}]},
+    {"name": "Loft", "position": [5, 2.75, 0], "components": [{"type": "BoxCollider", "size": [6, 0.5, 6], "navigationStatic": true}]},
+    {"name": "WallN", "position": [0, 1.5, 1.8], "components": [{"type": "BoxCollider", "size": [0.2, 3, 2.4], "navigationStatic": true}]},
+    {"name": "WallS", "position": [0, 1.5, -1.8], "components": [{"type": "BoxCollider", "size": [0.2, 3, 2.4], "navigationStatic": true}]},
+    {"name": "Doorway", "children": [
+      {"name": "Planks", "position": [0, 1, 0], "components": [{"type": "NavObstacle", "size": [0.6, 2, 1.2]}]},
+      {"name": "PlanksLock", "position": [-0.3, 1, 0], "components": [{"type": "Lock", "UnlockerItem": "CrowBar",
+        "OnUnlock": [{"target": "Doorway/Planks", "method": "SetActivated", "arg": false}]}]}]},
+    {"name": "Lever", "position": [-6, 1, 2], "components": [{"type": "Lock", "IsLever": true,
+      "OnUnlock": [{"target": "Ladder", "method": "SetActivated", "arg": true}]}]},
+    {"name": "Ladder", "active": LADDER, "position": [-1.5, 0, 2.2], "components": [{"type": "NavLink", "end": {"ref": "LoftTop"}}]},
+    {"name": "LoftTop", "position": [3.0, 3.0, 0]},
+    {"name": "Player", "position": [-6, 1, 0], "components": [{"type": "Player"}]},
+    {"name": "CrowBar", "position": [CROWBAR], "components": [{"type": "Item", "itemtype": "CrowBar"}]},
+    {"name": "Key", "position": [KEY], "components": [{"type": "Item", "itemtype": "PadlockKey"}]}]})";
+  auto put = [&](const std::string& mark, const std::string& value) { s.replace(s.find(mark), mark.size(), value); };
+  put("CROWBAR", crowbarAt);
+  put("KEY", keyAt);
+  put("LADDER", ladderOn ? "true" : "false");
+  return s;
+}
+
+TEST_F(SceneCheck, GatesLinksAndWallsDecideWhatIsReached) {
+  check::Rules r = rules;
+  r.layouts = 1;
+  struct Case {
+    const char* what;
+    std::string crowbar, key;
+    bool ladder;
+    std::vector<std::string> unreached;  // the items reported
+  };
+  const std::vector<Case> cases = {
+      {"both in the west room", "-4, 0.1, 0", "-3, 0.1, -1", false, {}},
+      {"the key behind the planks, the crowbar at hand", "-4, 0.1, 0", "4, 0.1, 0", false, {}},
+      {"the crowbar behind its own planks", "4, 0.1, 0", "-3, 0.1, 0", false, {"'CrowBar'"}},
+      {"the key just behind the wall is not reached through it", "6, 0.1, 2.5", "0.6, 0.1, 1.8", false, {"'CrowBar'", "'Key'"}},
+      {"the key on the loft, its ladder off until the lever", "-4, 0.1, 0", "5, 3.1, 1", false, {}},
+      {"the key on the loft, the ladder already there", "-4, 0.1, 0", "5, 3.1, 1", true, {}},
+  };
+  for (const Case& c : cases) {
+    auto problems = check::CheckSceneText(Sim::RepoRoot(), TwoRooms(c.crowbar, c.key, c.ladder), "TwoRooms.json", r);
+    std::string all = Joined(problems);
+    EXPECT_EQ(problems.size(), c.unreached.size()) << c.what << "\n" << all;
+    for (const std::string& item : c.unreached) EXPECT_EQ(Count(problems, "Item " + item), 1) << c.what << "\n" << all;
+  }
+  // Without the lever's hook the ladder never comes: the loft stays out of reach.
+  std::string noLever = TwoRooms("-4, 0.1, 0", "5, 3.1, 1", false);
+  noLever.replace(noLever.find("\"arg\": true"), 11, "\"arg\": false");
+  auto problems = check::CheckSceneText(Sim::RepoRoot(), noLever, "TwoRooms.json", r);
+  ASSERT_EQ(problems.size(), 1u) << Joined(problems);
+  EXPECT_EQ(problems[0], "TwoRooms.json: Item 'Key' (PadlockKey) cannot be reached from the start");
+}
+
 // Layout sets (coin bags): each layout needs its pieces. A small scene with a bag class of its own.
 class Bag : public Script {
  public:
