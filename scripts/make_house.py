@@ -737,13 +737,13 @@ LAYOUTS = [
      "PieceOfPicture": "CorridorEast", "PieceOfAPicture": "HallFloor", "SpecialKey": "Compartment", "SafeKey": "SecurityFloor",
      "HelicopterManual": "AtticFloor", "SparkPlug": "PantryFloor", "Wrench": "MasterWardrobe", "HelicopterKey": "Safe",
      "BoatSteeringWheel": "FuseRoomFloor", "Gasoline": "YardBack", "DuctTape": "BedroomFloor", "HandWheel": "LivingFloor",
-     "BoatKey": "Terrace", "Shotgun": "Cabinet", "StunGun": "StudyFloor"},
+     "BoatKey": "SecurityFloor", "Shotgun": "Cabinet", "StunGun": "StudyFloor"},
     {"CrowBar": "CorridorWest", "DoorHandle": "PantryShelf", "Fuse": "FuseRoomFloor", "CuttingPlier": "GarageBench",
      "PadlockKey": "YardSouth", "SecurityKey": "ChildShelf", "WeaponKey": "DockWest", "APieceOfPicture": "AtticFloor",
      "PieceOfPicture": "LivingSofa", "PieceOfAPicture": "SecurityFloor", "SpecialKey": "Compartment", "SafeKey": "YardShed",
      "HelicopterManual": "BasementCorridor", "SparkPlug": "KitchenFloor", "Wrench": "UpperBathFloor", "HelicopterKey": "Safe",
      "BoatSteeringWheel": "AtticShelf", "Gasoline": "StorageFloor", "DuctTape": "DiningFloor", "HandWheel": "MasterFloor",
-     "BoatKey": "Terrace", "Shotgun": "Cabinet", "StunGun": "BedroomFloor"},
+     "BoatKey": "DockEast", "Shotgun": "Cabinet", "StunGun": "BedroomFloor"},
 ]
 # Two shotgun shells and three stun darts per layout.
 AMMO = [
