@@ -1,7 +1,8 @@
 // The game scene, the house: loading it (reading and staging every part, waking the scene,
 // baking the navigation mesh over all its storeys) up to its first frame, and the scene check.
 //
-// Target (one core): GameScene load to the first frame under 150 ms.
+// Targets (one core): GameScene load to the first frame under 150 ms; a headless frame under 15 µs
+// (measured here before the enemies walk it).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -35,6 +36,19 @@ void BM_GameSceneLoadToFirstFrame(benchmark::State& state) {
   engine.Shutdown();
 }
 BENCHMARK(BM_GameSceneLoadToFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// One frame of the running game scene (no enemies yet): the player, the items, the lights, physics.
+void BM_GameSceneHeadlessFrame(benchmark::State& state) {
+  RegisterGameClasses();
+  LogCapture quiet;
+  Engine engine(EngineConfig{Root(), true});
+  EngineServices services(engine);
+  if (!engine.OpenScene("GameScene")) state.SkipWithError("GameScene did not load");
+  engine.RunFor(5, 60);  // past the title card
+  for (auto _ : state) engine.Frame(1.0f / 60);
+  engine.Shutdown();
+}
+BENCHMARK(BM_GameSceneHeadlessFrame)->Unit(benchmark::kMicrosecond);
 
 void BM_GameSceneCheck(benchmark::State& state) {
   RegisterGameClasses();

@@ -101,21 +101,30 @@ def wall(name, a, b, y0, h, material, openings=(), tile=2.0):
             pieces.append((off - w / 2, off + w / 2, 0, sill))
         start = off + w / 2
     pieces.append((start, length, 0, h))
-    cut = []
-    for (s, e, lo, hi) in pieces:
-        n = max(1, int((e - s) / CHUNK + 0.999))
-        cut += [(s + (e - s) * k / n, s + (e - s) * (k + 1) / n, lo, hi) for k in range(n)]
-    out = []
-    for i, (s, e, lo, hi) in enumerate(cut):
-        if e - s < 0.01 or hi - lo < 0.01:
-            continue
+    def place(s, e, lo, hi):
         mid = (s + e) / 2 * sign
         cy = y0 + (lo + hi) / 2
         if along_x:
-            center, size = (x0 + mid, cy, z0), (e - s, hi - lo, T)
-        else:
-            center, size = (x0, cy, z0 + mid), (T, hi - lo, e - s)
-        out.append(box("%s%d" % (name, i), center, size, mat(material, e - s, hi - lo, tile)))
+            return (x0 + mid, cy, z0), (e - s, hi - lo, T)
+        return (x0, cy, z0 + mid), (T, hi - lo, e - s)
+    out = []
+    for i, (s, e, lo, hi) in enumerate(pieces):
+        if e - s < 0.01 or hi - lo < 0.01:
+            continue
+        center, size = place(s, e, lo, hi)
+        n = max(1, int((e - s) / CHUNK + 0.999))
+        if n == 1:
+            out.append(box("%s%d" % (name, i), center, size, mat(material, e - s, hi - lo, tile)))
+            continue
+        # One collider for the piece, its look in shorter lengths.
+        piece = box("%s%d" % (name, i), center, size, None)
+        piece["children"] = []
+        for k in range(n):
+            a, b = s + (e - s) * k / n, s + (e - s) * (k + 1) / n
+            c, sz = place(a, b, lo, hi)
+            piece["children"].append({"name": "Look%d" % k, "position": r([c[j] - center[j] for j in range(3)]), "components": [
+                {"type": "MeshRenderer", "primitive": "Box", "size": r(sz), "material": mat(material, b - a, hi - lo, tile)}]})
+        out.append(piece)
     return out
 
 
@@ -140,16 +149,24 @@ def slab(name, x0, x1, z0, z1, top, thick, material, holes=(), tile=2.0, nav=Tru
                 break
         else:
             merged.append(list(c))
-    tiles = []
-    for (a, b, c, d) in merged:
-        nx, nz = max(1, int((b - a) / CHUNK + 0.999)), max(1, int((d - c) / CHUNK + 0.999))
-        for i in range(nx):
-            for j in range(nz):
-                tiles.append((a + (b - a) * i / nx, a + (b - a) * (i + 1) / nx, c + (d - c) * j / nz, c + (d - c) * (j + 1) / nz))
     out = []
-    for i, (a, b, c, d) in enumerate(tiles):
-        out.append(box("%s%d" % (name, i), ((a + b) / 2, top - thick / 2, (c + d) / 2), (b - a, thick, d - c),
-                       mat(material, b - a, d - c, tile), nav=nav))
+    for i, (a, b, c, d) in enumerate(merged):
+        center = ((a + b) / 2, top - thick / 2, (c + d) / 2)
+        nx, nz = max(1, int((b - a) / CHUNK + 0.999)), max(1, int((d - c) / CHUNK + 0.999))
+        if nx * nz == 1:
+            out.append(box("%s%d" % (name, i), center, (b - a, thick, d - c), mat(material, b - a, d - c, tile), nav=nav))
+            continue
+        # One collider for the piece, its look in tiles.
+        piece = box("%s%d" % (name, i), center, (b - a, thick, d - c), None, nav=nav)
+        piece["children"] = []
+        for u in range(nx):
+            for v in range(nz):
+                ta, tb = a + (b - a) * u / nx, a + (b - a) * (u + 1) / nx
+                tc, td = c + (d - c) * v / nz, c + (d - c) * (v + 1) / nz
+                piece["children"].append({"name": "Look%d_%d" % (u, v), "position": r(((ta + tb) / 2 - center[0], 0, (tc + td) / 2 - center[2])),
+                                          "components": [{"type": "MeshRenderer", "primitive": "Box", "size": r((tb - ta, thick, td - tc)),
+                                                          "material": mat(material, tb - ta, td - tc, tile)}]})
+        out.append(piece)
     return out
 
 

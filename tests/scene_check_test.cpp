@@ -206,6 +206,13 @@ TEST_F(SceneCheck, GatesLinksAndWallsDecideWhatIsReached) {
     EXPECT_EQ(problems.size(), c.unreached.size()) << c.what << "\n" << all;
     for (const std::string& item : c.unreached) EXPECT_EQ(Count(problems, "Item " + item), 1) << c.what << "\n" << all;
   }
+  // A ladder whose top is nowhere near a floor is a line of its own.
+  std::string adrift = TwoRooms("-4, 0.1, 0", "-3, 0.1, 0", true);
+  adrift.replace(adrift.find("[3.0, 3.0, 0]"), 13, "[3.0, 9.0, 0]");
+  auto lines = check::CheckSceneText(Sim::RepoRoot(), adrift, "TwoRooms.json", r);
+  ASSERT_EQ(lines.size(), 1u) << Joined(lines);
+  EXPECT_EQ(lines[0], "TwoRooms.json: NavLink 'Ladder' ends off the navigation mesh");
+
   // Without the lever's hook the ladder never comes: the loft stays out of reach.
   std::string noLever = TwoRooms("-4, 0.1, 0", "5, 3.1, 1", false);
   noLever.replace(noLever.find("\"arg\": true"), 11, "\"arg\": false");

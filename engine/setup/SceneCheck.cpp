@@ -44,6 +44,16 @@ class Checker {
       out_.push_back(label_ + ": no navigation mesh: no collider is marked navigationStatic");
       return;
     }
+    // A way the mesh does not walk must at least start and end on it.
+    for (const NavLink* l : links_) {
+      std::string where = label_ + ": NavLink '" + l->sceneObject()->path() + "'";
+      if (!l->end) continue;  // an empty reference is the loader's line
+      for (auto [what, p] : {std::pair<const char*, Vec3>{"starts", l->transform()->position()}, {"ends", l->end->position()}}) {
+        auto near = mesh_.NearestPoint(p);
+        if (!near || std::hypot(near->x - p.x, near->z - p.z) > rules_.reach)
+          out_.push_back(where + " " + what + " off the navigation mesh");
+      }
+    }
     for (int layout = 0; layout < std::max(1, rules_.layouts); ++layout) CheckLayout(layout);
     CheckLayoutSets();
   }
