@@ -174,9 +174,13 @@ def room(name, children):
     return {"name": name, "children": children}
 
 
-def lamp(name, pos, color=(1, 0.78, 0.5), intensity=1.4, rng=7, active=True):
+def lamp(name, pos, color=(1, 0.78, 0.5), intensity=1.4, rng=5.5, active=True):
+    # Short ranges: each surface is shaded by the lamps that reach it, and a lamp's reach is a
+    # sphere that goes through floors; a room lamp lights its room.
+    if rng <= 5.5:
+        intensity *= 1.5  # a short reach, as bright under the lamp
     return inst(name, "CeilingLamp", pos, active=active, components=[
-        {"type": "Light", "lightType": "Point", "color": list(color), "intensity": intensity, "range": rng}])
+        {"type": "Light", "lightType": "Point", "color": list(color), "intensity": round(intensity, 3), "range": rng}])
 
 
 def door(name, pos, yaw=0, opener=True):
@@ -342,7 +346,7 @@ def ground():
         front, cellar,
         door("DiningDoor", (-0.5, 0, 0)),
         door("StudyDoor", (3, 0, -3.5), 90),
-        lamp("Lamp", (0.5, 2.75, -3.5), intensity=1.2, rng=6),
+        lamp("Lamp", (0.5, 2.75, -3.5), intensity=1.2, rng=5.5),
         inst("Shelves", "Shelves", (2.6, 0, -6.2), rot=(0, -90, 0)),
         empty("StairFrames", (-4.3, 1.8, -3.8), children=[empty("Frame1", (0.6, 0, 0), rotation=[0, -90, 0])]),
         empty("ZorvaSpawn", (1.5, 0, -6)),
@@ -358,14 +362,14 @@ def ground():
             lock("HandleLock", (0.15, 1.0, 0.3), "DoorHandle",
                  [off("House/Ground/Kitchen/GarageDoor/Door/Leaf"), say("The handle fits")], size=(0.1, 0.2, 0.2),
                  material="Materials/Iron.json")]},
-        lamp("Lamp", (-7, 2.75, 3.5), intensity=1.3, rng=7),
+        lamp("Lamp", (-7, 2.75, 3.5), intensity=1.3, rng=5.5),
     ])
     dining = room("Dining", [inst("Table", "Table", (-1.5, 0, 3.5)), inst("Chair1", "Chair", (-2.3, 0, 3.5), rot=(0, 90, 0)),
                              inst("Chair2", "Chair", (-0.7, 0, 3.5), rot=(0, -90, 0)),
                              inst("Shelves", "Shelves", (-1.5, 0, 6.7), rot=(0, 180, 0))])
     living = room("Living", [inst("Sofa", "Sofa", (5.5, 0, 4.5), rot=(0, 180, 0)), inst("Table", "Table", (5.5, 0, 2.8)),
                              inst("Shelves", "Shelves", (9.6, 0, 2.0), rot=(0, -90, 0)),
-                             lamp("Lamp", (5.5, 2.75, 3.5), color=(1, 0.7, 0.45), intensity=1.2, rng=6)])
+                             lamp("Lamp", (5.5, 2.75, 3.5), color=(1, 0.7, 0.45), intensity=1.2, rng=5.5)])
     pantry = room("Pantry", [
         inst("Shelves1", "Shelves", (-9.6, 0, -2.5), rot=(0, 90, 0)), inst("Shelves2", "Shelves", (-9.6, 0, -4.0), rot=(0, 90, 0)),
         {"name": "Window", "position": [-7.5, 0, -7], "children": [
@@ -424,12 +428,12 @@ def upper():
             # The ladder up (a Ladder when it lands); the way the checker follows once the lid is off.
             empty("Ladder", (0, -2.8, 0.6), active=False, components=[{"type": "NavLink", "end": {"ref": "House/Attic/HatchTop"}}])]},
         empty("Frames", (0, y0 + 1.7, -6.85), children=[empty("Frame%d" % i, (x, 0, 0)) for i, x in enumerate((-6, -2, 2, 8), 1)]),
-        lamp("Lamp", (1, 5.75, -5.75), intensity=1.0, rng=7),
+        lamp("Lamp", (1, 5.75, -5.75), intensity=1.0, rng=5.5),
         empty("KettorSpawn", (8.5, y0, -5.75)),
     ])
     bedroom = room("PlayerBedroom", [inst("Bed", "Bed", (-8.8, y0, -1.5)), inst("Wardrobe", "Wardrobe", (-5.8, y0, 0.9), rot=(0, -90, 0)),
                                       inst("Table", "Table", (-9.2, y0, -3.7), rot=(0, 90, 0)),
-                                      lamp("Lamp", (-7.5, 5.75, -1.5), intensity=0.9, rng=6),
+                                      lamp("Lamp", (-7.5, 5.75, -1.5), intensity=0.9, rng=5.5),
                                       empty("PlayerStart", (-7.5, y0 + 1.4, -2.5))])
     bath = room("UpperBath", [inst("Bathtub", "Bathtub", (-9.3, y0, 5.5))])
     child = room("ChildRoom", [inst("Bed", "Bed", (1.8, y0, 5.5)), inst("Shelves", "Shelves", (-1.5, y0, 6.6), rot=(0, 180, 0)),
@@ -479,7 +483,7 @@ def basement():
             {"type": "Lock", "UnlockerItem": "Fuse", "OnUnlock": [
                 on("House/Basement/FuseRoom/Lamp"), on("House/Basement/Storage/Lamp"),
                 on("Garage/Lever"), off("Garage/LeverDead"), say("The lights hum back on")]}]},
-        lamp("Lamp", (-6.5, y0 + 2.3, 1.5), color=(0.9, 0.95, 1), intensity=1.2, rng=6, active=False),
+        lamp("Lamp", (-6.5, y0 + 2.3, 1.5), color=(0.9, 0.95, 1), intensity=1.2, rng=5.5, active=False),
         inst("Shelves", "Shelves", (-6.5, y0, 4.6), rot=(0, 180, 0))])
     security = room("SecurityRoom", [
         {"name": "Door", "position": [0, y0, 3.5], "children": [
@@ -512,10 +516,10 @@ def basement():
             empty("Slot2", (0.3, 0, -0.05), active=False),
             empty("Compartment", (0, -1.3, 0.4))]},
         empty("VentExit", (-1.0, y0 + 0.3, 0.5)),
-        lamp("Lamp", (2.5, y0 + 2.3, 0), color=(0.9, 0.95, 1), intensity=1.1, rng=6, active=False)])
+        lamp("Lamp", (2.5, y0 + 2.3, 0), color=(0.9, 0.95, 1), intensity=1.1, rng=5.5, active=False)])
     corridor = room("Corridor", [door("FuseDoor", (-5, y0, 2), 90), door("StorageDoor", (0, y0, 0.5), 90),
                                  # A caged work lamp on its own battery: the one light down here before the fuse is in.
-                                 lamp("Lantern", (-2.5, y0 + 2.3, 2.0), color=(0.7, 0.8, 1.0), intensity=0.9, rng=6)])
+                                 lamp("Lantern", (-2.5, y0 + 2.3, 2.0), color=(0.7, 0.8, 1.0), intensity=0.9, rng=5.5)])
     return {"name": "Basement", "children": [{"name": "Structure", "children": floors + walls}, fuse, security, storage, corridor]}
 
 
@@ -541,7 +545,7 @@ def attic():
         empty("HatchTop", (5.5, y0, -4.9)),
         inst("Crate1", "Crate", (-6, y0, 1)), inst("Crate2", "Crate", (-5, y0, 2.1), rot=(0, 30, 0)),
         inst("Shelves", "Shelves", (2, y0, 6.0), rot=(0, 180, 0)) | {"scale": [1, 0.7, 1]},
-        lamp("Bulb", (0, y0 + 1.7, 0), color=(1, 0.85, 0.6), intensity=0.8, rng=6)]}
+        lamp("Bulb", (0, y0 + 1.7, 0), color=(1, 0.85, 0.6), intensity=0.8, rng=5.5)]}
 
 
 # ---- garage and its roof terrace -------------------------------------------------------------
@@ -578,7 +582,7 @@ def garage():
         {"name": "BlockedStairs", "layer": INTERACT, "position": [-11.2, 1.0, -5.0], "components": [
             {"type": "BoxCollider", "size": [1.6, 2.0, 0.2]},
             {"type": "SimpleInteractable", "OnInteract": [say("Junk blocks the stairs to the roof")]}]},
-        lamp("Lamp", (-14, 2.7, -2.5), color=(0.85, 0.9, 1), intensity=1.0, rng=7),
+        lamp("Lamp", (-14, 2.7, -2.5), color=(0.85, 0.9, 1), intensity=1.0, rng=5.5),
         {"name": "Terrace", "children": [
             {"name": "Helipad", "position": [-14, 3.01, -2.5], "components": [
                 {"type": "MeshRenderer", "primitive": "Cylinder", "size": [5, 0.02, 5], "material": "Materials/Helipad.json"}]},
@@ -631,8 +635,8 @@ def yard():
         {"type": "MeshRenderer", "primitive": "Box", "size": [2, 0.02, 7], "material": mat("Stone", 2, 7, 1.0)}]}
     post = {"name": "LampPost", "position": [6, 0, 12], "components": [
         {"type": "MeshRenderer", "primitive": "Cylinder", "size": [0.12, 3, 0.12], "center": [0, 1.5, 0], "material": "Materials/Iron.json"}],
-        "children": [lamp("Lamp", (0, 3.1, 0), color=(1, 0.8, 0.5), intensity=1.6, rng=12)]}
-    porch = lamp("PorchLamp", (-1.5, 2.7, -7.5), color=(1, 0.75, 0.45), intensity=1.3, rng=8)
+        "children": [lamp("Lamp", (0, 3.1, 0), color=(1, 0.8, 0.5), intensity=1.6, rng=9)]}
+    porch = lamp("PorchLamp", (-1.5, 2.7, -7.5), color=(1, 0.75, 0.45), intensity=1.3, rng=7)
     return {"name": "Yard", "children": parts + fence + [gate] + trees + shed + [well, path, post, porch,
                                                                                  empty("KettorYardWaypoints", (0, 0, 0))]}
 
@@ -677,8 +681,8 @@ def lake():
         # The sluice valve: the boat's fourth route lock, on the dock.
         lock("SluiceValve", (3.5, 0.8, 21.6), "HandWheel", [say("The sluice opens")], size=(0.3, 0.3, 0.3), material="Materials/Iron.json"),
         empty("RampSwitch", (3.8, 2.7, 17)), empty("BoatRamp", (0, 0, 22)), empty("LoftLadder", (-3.5, 0, 17)),
-        lamp("Lamp", (0, 2.8, 19), color=(0.75, 0.85, 1), intensity=1.0, rng=7),
-        lamp("GateLamp", (1.2, 2.6, 15.6), color=(1, 0.8, 0.5), intensity=1.2, rng=8)]}
+        lamp("Lamp", (0, 2.8, 19), color=(0.75, 0.85, 1), intensity=1.0, rng=5.5),
+        lamp("GateLamp", (1.2, 2.6, 15.6), color=(1, 0.8, 0.5), intensity=1.2, rng=7)]}
     return {"name": "Lake", "children": bed + [water, boathouse, empty("DrySpot", (-6, 0.5, 15)), empty("OctopusLair", (10, -2, 30))]}
 
 
