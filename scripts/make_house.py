@@ -25,6 +25,15 @@ STATIC = 9     # layer of walls and floors (the interaction ray's mask sees 8 an
 INTERACT = 8
 
 
+def rig_animator(name):
+    """The animator of a rig of parts/Rigs.json (its states, clips and parameters), so the house's
+    vehicles move as the rigs do: the clips drive a child named Body."""
+    with open(os.path.join(ROOT, "parts", "Rigs.json")) as f:
+        rigs = json.load(f)["templates"]
+    rig = next(t for t in rigs if t["name"] == name)
+    return next(c for c in rig["components"] if c["type"] == "Animator")
+
+
 def r(v):
     return [round(float(x), 4) for x in v]
 
@@ -348,7 +357,7 @@ def ground():
         door("StudyDoor", (3, 0, -3.5), 90),
         lamp("Lamp", (0.5, 2.75, -3.5), intensity=1.2, rng=5.5),
         inst("Shelves", "Shelves", (2.6, 0, -6.2), rot=(0, -90, 0)),
-        empty("StairFrames", (-4.3, 1.8, -3.8), children=[empty("Frame1", (0.6, 0, 0), rotation=[0, -90, 0])]),
+        empty("StairFrames", (-3.28, 2.2, -3.2), children=[inst("Frame1", "PictureFrame", (0, 0, 0), rot=(0, 90, 0))]),
         empty("ZorvaSpawn", (1.5, 0, -6)),
     ])
     kitchen = room("Kitchen", [
@@ -427,7 +436,8 @@ def upper():
                  size=(0.2, 0.25, 0.2)),
             # The ladder up (a Ladder when it lands); the way the checker follows once the lid is off.
             empty("Ladder", (0, -2.8, 0.6), active=False, components=[{"type": "NavLink", "end": {"ref": "House/Attic/HatchTop"}}])]},
-        empty("Frames", (0, y0 + 1.7, -6.85), children=[empty("Frame%d" % i, (x, 0, 0)) for i, x in enumerate((-6, -2, 2, 8), 1)]),
+        # Picture frames over the corridor's hard floor (the PictureFrame rig; its noise trap lands with the class).
+        empty("Frames", (0, y0 + 2.0, -6.88), children=[inst("Frame%d" % i, "PictureFrame", (x, 0, 0)) for i, x in enumerate((-6, -2, 2, 8), 1)]),
         lamp("Lamp", (1, 5.75, -5.75), intensity=1.0, rng=5.5),
         empty("KettorSpawn", (8.5, y0, -5.75)),
     ])
@@ -586,11 +596,15 @@ def garage():
         {"name": "Terrace", "children": [
             {"name": "Helipad", "position": [-14, 3.01, -2.5], "components": [
                 {"type": "MeshRenderer", "primitive": "Cylinder", "size": [5, 0.02, 5], "material": "Materials/Helipad.json"}]},
-            {"name": "Helicopter", "position": [-14, 3.0, -2.5], "rotation": [0, 90, 0], "components": [
-                {"type": "BoxCollider", "size": [2.2, 2.4, 5.5], "center": [0, 1.2, 0.3]},
-                {"type": "MeshRenderer", "mesh": "Meshes/Helicopter.obj", "material": "Materials/Helicopter.json"}], "children": [
-                {"name": "Rotor", "position": [0, 2.55, 0], "components": [
-                    {"type": "MeshRenderer", "mesh": "Meshes/Rotor.obj", "material": "Materials/Iron.json"}]},
+            # The helicopter: the rig's animator ("Leave") lifts its Body off; the seat is in the Body.
+            {"name": "Helicopter", "position": [-14, 3.0, -2.5], "rotation": [0, 90, 0], "components": [rig_animator("Helicopter")],
+             "children": [
+                {"name": "Body", "layer": STATIC, "components": [
+                    {"type": "BoxCollider", "size": [2.2, 2.4, 5.5], "center": [0, 1.2, 0.3]},
+                    {"type": "MeshRenderer", "mesh": "Meshes/Helicopter.obj", "material": "Materials/Helicopter.json"}], "children": [
+                    {"name": "Rotor", "position": [0, 2.55, 0], "components": [
+                        {"type": "MeshRenderer", "mesh": "Meshes/Rotor.obj", "material": "Materials/Iron.json"}]},
+                    empty("Seat", (0, 1.1, 0.9))]},
                 # The helicopter's route (an ExitManager over these locks when it lands).
                 {"name": "Locks", "children": [
                     lock("HelicopterLock", (1.15, 1.2, 0.8), "HelicopterManual", [say("The manual explains the controls")],
@@ -601,8 +615,7 @@ def garage():
                          material="Materials/Iron.json")]},
                 empty("ExitManager", (0, 0, 0)),
                 empty("InOutVolume", (1.8, 1, 0.5)),
-                empty("EngineVolume", (0, 1, 0.8)),
-                empty("Seat", (0, 1.1, 0.9))]}]},
+                empty("EngineVolume", (0, 1, 0.8))]}]},
     ]}
 
 
@@ -668,16 +681,18 @@ def lake():
             lock("Chain", (0.3, 1.0, -0.12), "CuttingPlier", [off("Lake/Boathouse/Gate/Bars"), off("Lake/Boathouse/Gate/Chain"),
                                                              say("The chain falls away")], size=(0.5, 0.3, 0.1),
                  material="Materials/Iron.json")]},
-        {"name": "Boat", "position": [0, -0.25, 19.6], "components": [
-            {"type": "BoxCollider", "size": [1.6, 0.8, 3.6], "center": [0, 0.2, 0]},
-            {"type": "MeshRenderer", "mesh": "Meshes/Boat.obj", "material": "Materials/BoatPaint.json"}], "children": [
+        # The boat: the rig's animator ("Leave") drives its Body out through the north opening.
+        {"name": "Boat", "position": [0, -0.25, 19.6], "components": [rig_animator("Boat")], "children": [
+            {"name": "Body", "layer": STATIC, "components": [
+                {"type": "BoxCollider", "size": [1.6, 0.8, 3.6], "center": [0, 0.2, 0]},
+                {"type": "MeshRenderer", "mesh": "Meshes/Boat.obj", "material": "Materials/BoatPaint.json"}],
+             "children": [empty("Seat", (0, 0.6, 0.3))]},
             # The boat's route (an ExitManager over these locks when it lands).
             {"name": "Locks", "children": [
                 lock("WheelMount", (0, 0.8, 0.6), "BoatSteeringWheel", [say("The wheel is on")], size=(0.3, 0.3, 0.2), material="Materials/Iron.json"),
                 lock("FuelTank", (-0.5, 0.6, -1.3), "Gasoline", [say("The tank is full")], size=(0.4, 0.3, 0.3), material="Materials/Iron.json"),
                 lock("LeakingHose", (0.5, 0.5, -1.3), "DuctTape", [say("The hose is taped")], size=(0.3, 0.2, 0.3), material="Materials/Iron.json")]},
-            empty("ExitManager", (0, 0, 0)), empty("InOutVolume", (-2.6, 0.5, 0)), empty("EngineVolume", (0, 0.6, 0.4)),
-            empty("Seat", (0, 0.6, 0.3))]},
+            empty("ExitManager", (0, 0, 0)), empty("InOutVolume", (-2.6, 0.5, 0)), empty("EngineVolume", (0, 0.6, 0.4))]},
         # The sluice valve: the boat's fourth route lock, on the dock.
         lock("SluiceValve", (3.5, 0.8, 21.6), "HandWheel", [say("The sluice opens")], size=(0.3, 0.3, 0.3), material="Materials/Iron.json"),
         empty("RampSwitch", (3.8, 2.7, 17)), empty("BoatRamp", (0, 0, 22)), empty("LoftLadder", (-3.5, 0, 17)),
@@ -906,7 +921,7 @@ def game_scene():
     house = {"name": "House", "children": []}  # filled by the parts
     scene = {
         "settings": {"ambientLight": [0.05, 0.06, 0.09], "fog": False, "fogColor": [0.035, 0.04, 0.055], "fogDensity": 0.06},
-        "include": ["parts/CoreUI.json", "parts/DoorTemplate.json", "parts/house/Templates.json", "parts/house/House.json",
+        "include": ["parts/CoreUI.json", "parts/DoorTemplate.json", "parts/Rigs.json", "parts/house/Templates.json", "parts/house/House.json",
                     "parts/house/Garage.json", "parts/house/Yard.json", "parts/house/Lake.json", "parts/house/Items.json"],
         "objects": [player, {"name": "AttackCamera", "active": False, "components": [{"type": "Camera", "fieldOfView": 50}]},
                     {"name": "AmbientMusic", "components": [{"type": "AudioSource", "clip": "Audio/AmbientMusic.wav", "loop": True,

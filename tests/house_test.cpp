@@ -8,6 +8,7 @@
 #include "Scripts/GameManager.h"
 #include "Scripts/Item.h"
 #include "Scripts/Player.h"
+#include "platform/Animator.h"
 #include "platform/Character.h"
 #include "platform/Controls.h"
 #include "platform/Scene.h"
@@ -115,6 +116,28 @@ TEST(House, TheEnemiesRoundsLieOnTheNavigationMesh) {
     }
     EXPECT_GE(points, 8) << enemy;
     EXPECT_LE(points, 10) << enemy;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The house's vehicles carry the rigs' animators: "Leave" drives each Body away from where it
+// was placed, and the seat goes with it.
+TEST(House, TheBoatAndTheHelicopterLeaveWhenTheirRigsAreTold) {
+  Sim sim;
+  ASSERT_TRUE(sim.OpenScene("GameScene")) << sim.lastError();
+  for (const char* vehicle : {"Lake/Boathouse/Boat", "Garage/Terrace/Helicopter"}) {
+    Transform* body = At(std::string(vehicle) + "/Body")->transform();
+    Transform* seat = At(std::string(vehicle) + "/Body/Seat")->transform();
+    Vec3 was = body->position(), seatWas = seat->position();
+    At(vehicle)->Get<Animator>()->SetTrigger("Leave");
+    sim.RunFor(4);
+    Vec3 now = body->position();
+    EXPECT_GT(std::hypot(now.x - was.x, now.y - was.y, now.z - was.z), 3.0f) << vehicle << " moved off";
+    Vec3 seatNow = seat->position();
+    EXPECT_NEAR(seatNow.x - seatWas.x, now.x - was.x, 0.5f) << vehicle << ": the seat rides along";
   }
 }
 
