@@ -883,7 +883,7 @@ def game_scene():
                  "Handitem": {"ref": "PlayerSpawn/Player/CameraControl/CamPos/Hand"}, "StandingSprite": "UI/Standing.png",
                  "CrouchingSprite": "UI/Crouching.png", "LerpSpeed": 2, "AttackedCamera": {"ref": "AttackCamera"}}],
             "children": [{"name": "CameraControl", "components": [{"type": "CameraController"}], "children": [{
-                "name": "CamPos", "components": [{"type": "Camera", "fieldOfView": 60, "nearPlane": 0.05}],
+                "name": "CamPos", "components": [{"type": "Camera", "fieldOfView": 60, "nearPlane": 0.05, "farPlane": 45}],
                 "children": [{"name": "Hand", "position": [0.3, -0.3, 0.6], "children": hand_models()}]}]}]}]}
     gm = {"name": "GameManager", "components": [
         {"type": "AudioSource", "playOnActivate": False},
