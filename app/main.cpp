@@ -9,6 +9,7 @@
 
 #include "GameRegistry.h"
 #include "engine/services/RemoteConfigService.h"
+#include "SceneCheckRules.h"
 #include "engine/setup/Run.h"
 #include "platform/Probe.h"
 #include "platform/Stores.h"
@@ -69,6 +70,9 @@ int main(int argc, char** argv) {
   app.add_option("--height", run.window.height, "Window: height in pixels")->capture_default_str()->check(CLI::Range(64, 16384));
   app.add_flag("--fullscreen", run.window.fullscreen, "Window: start full screen (F11 switches)");
   app.add_flag("--no-vsync", noVsync, "Window: do not wait for the display between frames");
+  std::string checkScene;
+  app.add_option("--check-scene", checkScene, "Check scenes/NAME.json without running it: one line per problem; exit 1 if any");
+  app.add_option("--camera", run.camera, "Switch on the camera at this object path once the scene opens (a view point)");
   app.set_version_flag("--version", std::string("dreadhouse ") + DREADHOUSE_VERSION, "Print the version and exit");
   try {
     app.parse(argc, argv);
@@ -91,6 +95,8 @@ int main(int argc, char** argv) {
     std::cerr << "dreadhouse: --record records a window session; a headless run replays one with --script\n";
     return 2;
   }
+
+  if (!checkScene.empty()) return dh::check::RunSceneCheck(run.root, checkScene, dh::RegisterGameClasses, dh::GameCheckRules());
   if (!run.headless && !run.screenshot.empty() && run.frames == 0) {
     std::cerr << "dreadhouse: --screenshot needs --frames N (the frame to capture)\n";
     return 2;

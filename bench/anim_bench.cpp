@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "GameRegistry.h"
+#include "engine/core/TestAccess.h"
 #include "engine/core/Engine.h"
 #include "engine/core/World.h"
 #include "engine/setup/EngineSetup.h"
@@ -58,7 +59,7 @@ struct TwoFigures {
                                    "bench.json");
     if (!ok) return;
     SceneObject* store = nullptr;
-    for (SceneObject* g : detail::AllLiveObjects(true))
+    for (SceneObject* g : TestAccess::LiveObjects(true))
       if (g->name == "Store") store = g;
     float x = 0;
     for (const Ref<SceneObject>& t : store->Get<Copies>()->list) {

@@ -5,6 +5,8 @@
 #include <fstream>
 
 #include "engine/core/TestAccess.h"
+#include "platform/Navigation.h"
+#include "platform/Physics.h"
 #include "platform/Scene.h"
 #include "support/Sim.h"
 
@@ -57,6 +59,67 @@ TEST_F(SceneIncludeTest, AFaultInAnIncludedFileNamesThatFile) {
   Write("Gone.json", R"({"include": ["parts/Nowhere.json"], "objects": []})");
   EXPECT_FALSE(Load("Gone"));
   EXPECT_NE(engine->lastLoadError().find("Nowhere.json"), std::string::npos);
+}
+
+SceneObject* At(const std::string& path) {
+  for (SceneObject* g : TestAccess::LiveObjects(true))
+    if (g->path() == path) return g;
+  return nullptr;
+}
+
+TEST_F(SceneIncludeTest, EachFloorInItsOwnFileUnderASharedParent) {
+  RegisterAllEngineClasses();
+  Write("parts/Ground.json", R"({"objects": [{"name": "Ground", "children": [{"name": "Hall"}]}], "templates": [{"name": "Lamp"}]})");
+  Write("parts/Upper.json", R"({"objects": [{"name": "Upper", "children": [
+    {"name": "Ladder", "components": [{"type": "NavLink", "end": {"ref": "House/Ground/Hall"}}]},
+    {"name": "Light", "instanceOf": "Lamp"}]}]})");
+  Write("Main.json", R"({"objects": [{"name": "House", "children": [
+    {"include": "parts/Ground.json"}, {"include": "parts/Upper.json"}, {"name": "Roof"}]}]})");
+  ASSERT_TRUE(Load("Main")) << engine->lastLoadError();
+  SceneObject* house = At("House");
+  ASSERT_NE(house, nullptr);
+  std::vector<std::string> kids;
+  for (Transform* t : house->transform()->children()) kids.push_back(t->sceneObject()->name);
+  EXPECT_EQ(kids, (std::vector<std::string>{"Ground", "Upper", "Roof"})) << "in place, in order";
+  ASSERT_NE(At("House/Upper/Ladder"), nullptr);
+  EXPECT_EQ(At("House/Upper/Ladder")->Get<NavLink>()->end.get(), At("House/Ground/Hall")->transform()) << "references cross the files";
+  EXPECT_NE(At("House/Upper/Light"), nullptr) << "a template of one part serves the others";
+
+  Write("Bad.json", R"({"objects": [{"name": "House", "children": [{"include": "parts/Broken.json"}]}]})");
+  Write("parts/Broken.json", R"({"objects": [{"name": "Ground", "tag": 3}]})");
+  EXPECT_FALSE(Load("Bad"));
+  EXPECT_NE(engine->lastLoadError().find("parts/Broken.json"), std::string::npos) << engine->lastLoadError();
+}
+
+TEST_F(SceneIncludeTest, APlacedTemplateIsACopyWhosePathsMeanItself) {
+  RegisterAllEngineClasses();
+  Write("Main.json", R"({"templates": [{"name": "Wardrobe", "position": [9, 9, 9], "children": [{"name": "Door"},
+      {"name": "Peek", "components": [{"type": "NavLink", "end": {"ref": "Wardrobe/Door"}}]}]},
+    {"name": "Bedroom", "children": [{"name": "Closet", "instanceOf": "Wardrobe", "position": [0, 0, 5]}]}],
+    "objects": [{"name": "Room", "children": [
+      {"name": "W1", "instanceOf": "Wardrobe", "position": [1, 0, 0]},
+      {"name": "W2", "instanceOf": "Wardrobe", "position": [3, 0, 0], "rotation": [0, 90, 0], "children": [{"name": "Coat"}],
+       "components": [{"type": "BoxCollider", "size": [1, 2, 1]}]},
+      {"name": "Spare", "instanceOf": "Bedroom"}]}]})");
+  ASSERT_TRUE(Load("Main")) << engine->lastLoadError();
+  for (const char* w : {"Room/W1", "Room/W2", "Room/Spare/Closet"}) {
+    SceneObject* peek = At(std::string(w) + "/Peek");
+    ASSERT_NE(peek, nullptr) << w;
+    EXPECT_EQ(peek->Get<NavLink>()->end.get(), At(std::string(w) + "/Door")->transform()) << w << " points at its own door";
+  }
+  EXPECT_FLOAT_EQ(At("Room/W2")->transform()->position().x, 3) << "the instance places it";
+  EXPECT_NE(At("Room/W2/Coat"), nullptr) << "its own children come after the template's";
+  EXPECT_NE(At("Room/W2")->Get<BoxCollider>(), nullptr);
+  EXPECT_EQ(At("Room/W1")->Get<BoxCollider>(), nullptr) << "one instance's additions stay its own";
+
+  struct Case { const char* text; const char* says; };
+  for (Case c : {Case{R"({"objects": [{"name": "A", "instanceOf": "Nothing"}]})", "object 'A': instanceOf: no template named 'Nothing'"},
+                 Case{R"({"templates": [{"name": "T", "children": [{"name": "Again", "instanceOf": "T"}]}], "objects": []})", "nested too deeply"},
+                 Case{R"({"objects": [{"name": "A", "instanceOf": 7}]})", "expected a template name"}}) {
+    Write("Bad.json", c.text);
+    EXPECT_FALSE(Load("Bad")) << c.text;
+    EXPECT_NE(engine->lastLoadError().find(c.says), std::string::npos) << engine->lastLoadError();
+  }
 }
 
 }  // namespace

@@ -919,6 +919,8 @@ void Animator::Describe(ClassBuilder<Animator>& c) {
       .Field("keepStateWhenOff", &Animator::keepStateWhenOff)
       .Method("SetTrigger", &Animator::SetTrigger)
       .Method("ResetTrigger", &Animator::ResetTrigger)
+      .Method("SetBoolOn", &Animator::SetBoolOn)
+      .Method("SetBoolOff", &Animator::SetBoolOff)
       .Method("Play", &Animator::Play)
       .Method("Restart", &Animator::Restart);
 }

@@ -75,7 +75,8 @@ const char* TypeName(const json& v) {
 
 class Loader final : public LoadContext {
  public:
-  Loader(std::string file, std::string root) : file_(std::move(file)), root_(std::move(root)) {}
+  Loader(std::string file, std::string root, std::vector<std::string>* problems = nullptr)
+      : file_(std::move(file)), root_(std::move(root)), problems_(problems) {}
 
   bool Run(const json& doc, StagedScene& out) {
     if (!doc.is_object()) return FailAt("", "", "the file must hold a JSON object");
@@ -122,10 +123,11 @@ class Loader final : public LoadContext {
     // Phase 3: references, now that every object exists.
     for (auto& d : deferred_) {
       where_ = d.where;
-      SceneObject* go = d.isTemplate ? FindTemplate(d.path) : Find(d.path, d.templateRoot);
+      SceneObject* go = d.isTemplate ? FindTemplate(d.path) : Find(d.path, d.templateRoot, d.scope);
       if (!go) {
-        Fail(d.isTemplate ? "no template named '" + d.path + "'" : "no object at path '" + d.path + "'");
-        return false;
+        Soft(d.isTemplate ? "no template named '" + d.path + "'" : "no object at path '" + d.path + "'");
+        if (!error_.empty()) return false;
+        continue;
       }
       d.done(go);
       if (!error_.empty()) return false;
@@ -141,10 +143,16 @@ class Loader final : public LoadContext {
     if (error_.empty()) error_ = file_ + ": " + where_ + (where_.empty() ? "" : ": ") + message;
   }
   void ResolveObject(const std::string& path, std::function<void(SceneObject*)> done) override {
-    deferred_.push_back({path, where_, inTemplate_, false, std::move(done)});
+    deferred_.push_back({path, where_, inTemplate_, scope_, false, std::move(done)});
   }
   void ResolveTemplate(const std::string& name, std::function<void(SceneObject*)> done) override {
-    deferred_.push_back({name, where_, nullptr, true, std::move(done)});
+    deferred_.push_back({name, where_, nullptr, "", true, std::move(done)});
+  }
+  /// A reference or hook call that leads nowhere: fatal, unless the loader collects problems
+  /// (the scene checker), in which case it is noted and the field stays empty.
+  void Soft(const std::string& message) {
+    if (!problems_) return Fail(message);
+    problems_->push_back(file_ + ": " + where_ + (where_.empty() ? "" : ": ") + message);
   }
   std::shared_ptr<void> LoadAsset(std::type_index type, const std::string& path) override {
     return LoadAssetShared(type, path, root_, [this](const std::string& m) { Fail(m); });
@@ -186,6 +194,7 @@ class Loader final : public LoadContext {
   struct Deferred {
     std::string path, where;
     SceneObject* templateRoot;
+    std::string scope;  // the name paths inside templateRoot start with ("": its own name)
     bool isTemplate;
     std::function<void(SceneObject*)> done;
   };
@@ -238,13 +247,29 @@ class Loader final : public LoadContext {
     auto owned = std::make_unique<SceneObject>(name);
     SceneObject* go = owned.get();
     created_.push_back(std::move(owned));
-    if (!parent && !inTemplate_ && templateMode_) inTemplate_ = go;
+    if (!parent && !inTemplate_ && templateMode_) inTemplate_ = go, scope_.clear();
     if (parent) detail::WorldImpl::LinkChild(parent, go);
+    // A placed copy of a template: paths inside it that start with the template's name mean
+    // this copy, as they do inside the template itself.
+    struct Scope {
+      Loader& l;
+      SceneObject* root;
+      std::string name;
+      bool set = false;
+      ~Scope() {
+        if (set) l.inTemplate_ = root, l.scope_ = name;
+      }
+    } scope{*this, inTemplate_, scope_};
+    if (o.contains("$as") && o["$as"].is_string()) {
+      scope.set = true;
+      inTemplate_ = go;
+      scope_ = o["$as"].get<std::string>();
+    }
 
     for (auto& [k, v] : o.items()) {
       where_ = Where(path) + ": " + k;
       SceneValue sv(&v);
-      if (k == "name" || k == "components" || k == "children" || k == "$file") continue;
+      if (k == "name" || k == "components" || k == "children" || k == "$file" || k == "$as") continue;
       if (k == "tag") {
         if (!v.is_string()) return Wrong(v, "a string"), nullptr;
         go->tag = v.get<std::string>();
@@ -326,7 +351,7 @@ class Loader final : public LoadContext {
     return true;
   }
 
-  SceneObject* Find(const std::string& path, SceneObject* templateRoot) const {
+  SceneObject* Find(const std::string& path, SceneObject* templateRoot, const std::string& scope = "") const {
     size_t slash = path.find('/');
     std::string first = path.substr(0, slash);
     std::string rest = slash == std::string::npos ? "" : path.substr(slash + 1);
@@ -335,7 +360,7 @@ class Loader final : public LoadContext {
       Transform* t = root->transform()->Find(rest);
       return t ? t->sceneObject() : nullptr;
     };
-    if (templateRoot && templateRoot->name == first)
+    if (templateRoot && (scope.empty() ? templateRoot->name : scope) == first)
       if (SceneObject* g = walk(templateRoot)) return g;
     for (auto& obj : created_) {
       SceneObject* g = obj.get();
@@ -364,7 +389,9 @@ class Loader final : public LoadContext {
   std::vector<Deferred> deferred_;
   std::vector<SceneObject*> templateRoots_;
   SceneObject* inTemplate_ = nullptr;
+  std::string scope_;  // see Deferred::scope
   bool templateMode_ = false;
+  std::vector<std::string>* problems_ = nullptr;
   std::string origin_;  // the included file the object being read comes from
 };
 
@@ -382,10 +409,123 @@ struct IncludeState {
 };
 
 bool MergeIncludes(json& doc, const std::string& label, const std::string& root, IncludeState& state,
-                   int64_t& weight, std::string& error) {
+                   int64_t& weight, std::string& error);
+
+// The part `rel` with its own includes merged in: read, checked and merged the first time it is
+// asked for in a load, then reused; counted toward the load's bound each time it is used. `at`
+// begins every message about this use of it.
+const IncludeState::Part* UsePart(const std::string& rel, const std::string& at, const std::string& root,
+                                  IncludeState& state, std::string& error) {
   namespace fs = std::filesystem;
+  if (rel.empty() || fs::path(rel).is_absolute() || rel.find("..") != std::string::npos) {
+    error = at + "'" + rel + "' must be a path inside scenes/";
+    return nullptr;
+  }
+  if (std::find(state.open.begin(), state.open.end(), rel) != state.open.end()) {
+    error = at + "'" + rel + "' includes itself";
+    return nullptr;
+  }
+  auto cached = state.parts.find(rel);
+  if (cached == state.parts.end()) {
+    std::string text, why;
+    if (!ReadSceneFile((fs::path(root) / "scenes" / rel).string(), text, why)) {
+      error = at + "cannot read the part '" + rel + "': " + why;
+      return nullptr;
+    }
+    json part;
+    if (!ParseJsonText(text, part, why)) {
+      error = rel + ": not valid JSON: " + why;
+      return nullptr;
+    }
+    if (!part.is_object()) {
+      error = rel + ": an included file must hold a JSON object";
+      return nullptr;
+    }
+    if (state.open.size() >= 8) {
+      error = at + "includes nested more than 8 deep";
+      return nullptr;
+    }
+    state.open.push_back(rel);
+    int64_t below = 0;
+    bool ok = MergeIncludes(part, rel, root, state, below, error);
+    state.open.pop_back();
+    if (!ok) return nullptr;
+    for (auto& [k, v] : part.items())
+      if (k != "objects" && k != "templates") {
+        error = rel + ": unknown top-level key '" + k + "' in an included file";
+        return nullptr;
+      }
+    for (const char* key : {"objects", "templates"})
+      if (part.contains(key) && !part[key].is_array()) {
+        error = rel + ": " + key + ": expected an array of objects";
+        return nullptr;
+      }
+    cached = state.parts.emplace(rel, IncludeState::Part{std::move(part), 1 + below}).first;
+  }
+  state.total += cached->second.weight;
+  if (state.total > kMaxIncludes) {
+    error = at + "more than " + std::to_string(kMaxIncludes) +
+            " included files in one load (parts included from many places multiply)";
+    return nullptr;
+  }
+  return &cached->second;
+}
+
+// A child written {"include": "parts/house/Ground.json"} stands for the objects of that file,
+// in place (its templates join the scene's): one room or floor per file under a shared parent.
+bool SpliceChildIncludes(json& children, json& templates, const std::string& label, const std::string& root,
+                         IncludeState& state, int64_t& weight, int depth, std::string& error) {
+  if (depth > kMaxObjectDepth) {
+    error = label + ": objects nested more than " + std::to_string(kMaxObjectDepth) + " deep";
+    return false;
+  }
+  json out = json::array();
+  for (auto& c : children) {
+    if (c.is_object() && c.contains("children") && c["children"].is_array() &&
+        !SpliceChildIncludes(c["children"], templates, label, root, state, weight, depth + 1, error))
+      return false;
+    if (!(c.is_object() && c.size() == 1 && c.contains("include"))) {
+      out.push_back(std::move(c));
+      continue;
+    }
+    const std::string at = label + ": a child's include: ";
+    if (!c["include"].is_string()) {
+      error = at + "expected a path inside scenes/, found " + TypeName(c["include"]);
+      return false;
+    }
+    const std::string rel = c["include"].get<std::string>();
+    const IncludeState::Part* part = UsePart(rel, at, root, state, error);
+    if (!part) return false;
+    weight += part->weight;
+    for (const char* key : {"objects", "templates"})
+      if (part->merged.contains(key))
+        for (json o : part->merged[key]) {
+          if (o.is_object() && !o.contains("$file")) o["$file"] = rel;
+          (std::string(key) == "objects" ? out : templates).push_back(std::move(o));
+        }
+  }
+  children = std::move(out);
+  return true;
+}
+
+bool MergeIncludes(json& doc, const std::string& label, const std::string& root, IncludeState& state,
+                   int64_t& weight, std::string& error) {
   weight = 0;
-  if (!doc.is_object() || !doc.contains("include")) return true;
+  if (!doc.is_object()) return true;
+  // Children that stand for a file's objects first, so a part's own child includes are in its
+  // merged form too.
+  if (doc.contains("objects") && doc["objects"].is_array()) {
+    json extra = json::array();
+    for (auto& o : doc["objects"])
+      if (o.is_object() && o.contains("children") && o["children"].is_array() &&
+          !SpliceChildIncludes(o["children"], extra, label, root, state, weight, 1, error))
+        return false;
+    if (!extra.empty()) {
+      if (!doc.contains("templates")) doc["templates"] = json::array();
+      for (auto& t : extra) doc["templates"].push_back(std::move(t));
+    }
+  }
+  if (!doc.contains("include")) return true;
   const json inc = doc["include"];
   doc.erase("include");
   if (!inc.is_array()) {
@@ -401,62 +541,12 @@ bool MergeIncludes(json& doc, const std::string& label, const std::string& root,
       return false;
     }
     const std::string rel = p.get<std::string>();
-    if (rel.empty() || fs::path(rel).is_absolute() || rel.find("..") != std::string::npos) {
-      error = at + "'" + rel + "' must be a path inside scenes/";
-      return false;
-    }
-    if (std::find(state.open.begin(), state.open.end(), rel) != state.open.end()) {
-      error = at + "'" + rel + "' includes itself";
-      return false;
-    }
-    auto cached = state.parts.find(rel);
-    if (cached == state.parts.end()) {
-      std::string text, why;
-      if (!ReadSceneFile((fs::path(root) / "scenes" / rel).string(), text, why)) {
-        error = at + "cannot read the part '" + rel + "': " + why;
-        return false;
-      }
-      json part;
-      if (!ParseJsonText(text, part, why)) {
-        error = rel + ": not valid JSON: " + why;
-        return false;
-      }
-      if (!part.is_object()) {
-        error = rel + ": an included file must hold a JSON object";
-        return false;
-      }
-      if (state.open.size() >= 8) {
-        error = at + "includes nested more than 8 deep";
-        return false;
-      }
-      state.open.push_back(rel);
-      int64_t below = 0;
-      bool ok = MergeIncludes(part, rel, root, state, below, error);
-      state.open.pop_back();
-      if (!ok) return false;
-      for (auto& [k, v] : part.items())
-        if (k != "objects" && k != "templates") {
-          error = rel + ": unknown top-level key '" + k + "' in an included file";
-          return false;
-        }
-      for (const char* key : {"objects", "templates"})
-        if (part.contains(key) && !part[key].is_array()) {
-          error = rel + ": " + key + ": expected an array of objects";
-          return false;
-        }
-      cached = state.parts.emplace(rel, IncludeState::Part{std::move(part), 1 + below}).first;
-    }
-    weight += cached->second.weight;
-    state.total += cached->second.weight;
-    if (state.total > kMaxIncludes) {
-      error = at + "more than " + std::to_string(kMaxIncludes) +
-              " included files in one load (parts included from many places multiply)";
-      return false;
-    }
-    const json& part = cached->second.merged;
+    const IncludeState::Part* part = UsePart(rel, at, root, state, error);
+    if (!part) return false;
+    weight += part->weight;
     for (const char* key : {"objects", "templates"})
-      if (part.contains(key))
-        for (json o : part[key]) {
+      if (part->merged.contains(key))
+        for (json o : part->merged[key]) {
           if (o.is_object() && !o.contains("$file")) o["$file"] = rel;
           (std::string(key) == "objects" ? objects : templates).push_back(std::move(o));
         }
@@ -467,6 +557,79 @@ bool MergeIncludes(json& doc, const std::string& label, const std::string& root,
       for (auto& o : doc[key]) target.push_back(o);
     if (!target.empty() || doc.contains(key)) doc[key] = std::move(target);
   }
+  return true;
+}
+
+// {"name": "MasterWardrobe", "instanceOf": "Wardrobe", "position": [...], ...}: a copy of the
+// template's object, placed and named by the instance. The instance's tag, layer, active flag,
+// position, rotation and scale replace the template's; its components and children are added
+// after the template's own. Templates may hold instances of other templates.
+namespace {
+bool ExpandIn(json& objects, const std::map<std::string, const json*>& templates, const std::string& label,
+              int depth, std::string& error);
+
+bool ExpandOne(json& o, const std::map<std::string, const json*>& templates, const std::string& label, int depth,
+               std::string& error) {
+  if (!o.is_object()) return true;
+  std::string name = o.contains("name") && o["name"].is_string() ? o["name"].get<std::string>() : "?";
+  if (o.contains("instanceOf")) {
+    std::string file = o.contains("$file") && o["$file"].is_string() ? "(included " + o["$file"].get<std::string>() + ") " : "";
+    if (!o["instanceOf"].is_string()) {
+      error = label + ": " + file + "object '" + name + "': instanceOf: expected a template name";
+      return false;
+    }
+    std::string t = o["instanceOf"].get<std::string>();
+    auto it = templates.find(t);
+    if (it == templates.end()) {
+      error = label + ": " + file + "object '" + name + "': instanceOf: no template named '" + t + "'";
+      return false;
+    }
+    if (depth > 8) {
+      error = label + ": " + file + "object '" + name + "': instanceOf: templates nested too deeply (one holding itself?)";
+      return false;
+    }
+    json copy = *it->second;
+    copy["name"] = o["name"];
+    copy["$as"] = t;
+    for (const char* k : {"tag", "layer", "active", "position", "rotation", "scale", "$file"})
+      if (o.contains(k)) copy[k] = o[k];
+    for (const char* k : {"components", "children"})
+      if (o.contains(k) && o[k].is_array()) {
+        if (!copy.contains(k)) copy[k] = json::array();
+        for (auto& e : o[k]) copy[k].push_back(e);
+      }
+    for (auto& [k, v] : o.items())
+      if (copy.find(k) == copy.end()) copy[k] = v;  // unknown keys reach the loader, which names them
+    copy.erase("instanceOf");
+    o = std::move(copy);
+    if (o.contains("children") && o["children"].is_array())
+      return ExpandIn(o["children"], templates, label, depth + 1, error);
+    return true;
+  }
+  if (o.contains("children") && o["children"].is_array()) return ExpandIn(o["children"], templates, label, depth, error);
+  return true;
+}
+
+bool ExpandIn(json& objects, const std::map<std::string, const json*>& templates, const std::string& label,
+              int depth, std::string& error) {
+  for (auto& o : objects)
+    if (!ExpandOne(o, templates, label, depth, error)) return false;
+  return true;
+}
+}  // namespace
+
+bool ExpandInstances(json& doc, const std::string& label, std::string& error) {
+  if (!doc.is_object()) return true;
+  json originals = doc.contains("templates") && doc["templates"].is_array() ? doc["templates"] : json::array();
+  std::map<std::string, const json*> templates;
+  for (auto& t : originals)
+    if (t.is_object() && t.contains("name") && t["name"].is_string()) templates[t["name"].get<std::string>()] = &t;
+  if (doc.contains("templates") && doc["templates"].is_array())
+    for (auto& t : doc["templates"])
+      if (t.is_object() && t.contains("children") && t["children"].is_array() &&
+          !ExpandIn(t["children"], templates, label, 1, error))
+        return false;
+  if (doc.contains("objects") && doc["objects"].is_array()) return ExpandIn(doc["objects"], templates, label, 0, error);
   return true;
 }
 
@@ -514,9 +677,19 @@ void Loader::ReadHook(const SceneValue& v, SceneHook& hook) {
       if (!c["component"].is_string()) return Fail("\"component\" must be a type name");
       std::string type = c["component"].get<std::string>();
       const ClassInfo* cls = Registry::Find(type);
-      if (!cls) return Fail("unknown component type '" + type + "'");
+      if (!cls) {
+        Soft("unknown component type '" + type + "'");
+        if (!error_.empty()) return;
+        call.label = "(unresolved) " + target + " " + type + "." + method;
+        continue;
+      }
       const MethodInfo* m = cls->FindMethod(method);
-      if (!m) return Fail("'" + method + "' is not a public method of " + type);
+      if (!m) {
+        Soft("'" + method + "' is not a public method of " + type);
+        if (!error_.empty()) return;
+        call.label = "(unresolved) " + target + " " + type + "." + method;
+        continue;
+      }
       // The argument must suit the method (an integer is fine where a number is wanted).
       bool ok = true;
       switch (m->arg) {
@@ -541,7 +714,7 @@ void Loader::ReadHook(const SceneValue& v, SceneHook& hook) {
         for (auto& comp : go->components()) has = has || cls->isInstance(comp.get());
         if (!has) {
           where_ = where;
-          Fail("object '" + go->path() + "' has no " + cls->name + " component");
+          Soft("object '" + go->path() + "' has no " + cls->name + " component");
           return;
         }
       }
@@ -558,7 +731,7 @@ std::shared_ptr<Asset> LoadAssetByType(std::type_index type, const std::string& 
 }
 
 bool StageScene(const std::string& text, const std::string& label, const std::string& root, StagedScene& out,
-                std::string& error) {
+                std::string& error, std::vector<std::string>* problems) {
   json doc;
   std::string why;
   if (!ParseJsonText(text, doc, why)) {
@@ -568,7 +741,8 @@ bool StageScene(const std::string& text, const std::string& label, const std::st
   IncludeState includes;
   int64_t included = 0;
   if (!MergeIncludes(doc, label, root, includes, included, error)) return false;
-  Loader loader(label, root);
+  if (!ExpandInstances(doc, label, error)) return false;
+  Loader loader(label, root, problems);
   bool ok = loader.Run(doc, out);
   if (!ok) {
     error = loader.error();

@@ -19,8 +19,11 @@ struct StagedScene {
 };
 
 /// Reads a scene from JSON text; false with `error` naming file, object path and field.
+/// With `problems`, references and hook calls that lead nowhere do not stop the load: each is
+/// noted there (one line naming file, object path and field) and left empty. For checking a
+/// scene; such a scene must never run.
 bool StageScene(const std::string& text, const std::string& label, const std::string& root, StagedScene& out,
-                std::string& error);
+                std::string& error, std::vector<std::string>* problems = nullptr);
 bool ReadSceneFile(const std::string& path, std::string& text, std::string& error);
 /// Loads (or finds in the cache) an asset by path relative to assets/; logs and returns null on error.
 std::shared_ptr<Asset> LoadAssetByType(std::type_index type, const std::string& path);

@@ -12,13 +12,14 @@ namespace dh {
 
 namespace {
 NavigationSystem* g_nav = nullptr;
+}  // namespace
 
 // An agent's place in agents_, an obstacle's door in the world; -1 when it has none.
 int SlotOf(const Component* c) { return int(detail::EngineAccess::State(*c).systemHandle) - 1; }
 void SetSlot(const Component* c, int slot) { detail::EngineAccess::State(*c).systemHandle = uint64_t(slot + 1); }
 
 // Triangles of a collider's shape in world space (spheres and capsules as their boxes).
-void AppendTriangles(const Collider* c, std::vector<Vec3>& verts, std::vector<int32_t>& idx) {
+void AppendNavTriangles(const Collider* c, std::vector<Vec3>& verts, std::vector<int32_t>& idx) {
   phys::ShapeDesc s = PhysicsScene::ShapeOf(c);
   const Transform* t = c->transform();
   if (s.type == phys::ShapeType::Mesh) {
@@ -38,7 +39,16 @@ void AppendTriangles(const Collider* c, std::vector<Vec3>& verts, std::vector<in
   for (auto& f : kFaces)
     for (int k : f) idx.push_back(base + k);
 }
-}  // namespace
+
+nav::DoorVolume NavObstacleVolume(const NavObstacle* o) {
+  Transform* t = o->transform();
+  Vec3 s = t->worldScale();
+  nav::DoorVolume v;
+  v.center = t->PointToWorld(o->center);
+  v.halfExtents = {std::abs(o->size.x * s.x) * 0.5f, std::abs(o->size.y * s.y) * 0.5f, std::abs(o->size.z * s.z) * 0.5f};
+  v.yawDegrees = t->angles().y;
+  return v;
+}
 
 NavigationSystem::NavigationSystem() : world_(std::make_unique<nav::NavWorld>()) {
   if (g_nav) Log::Error("a second navigation system was created; the newer one is used");
@@ -63,7 +73,7 @@ bool NavigationSystem::Bake() {
   std::vector<Vec3> verts;
   std::vector<int32_t> idx;
   for (Collider* c : FindAll<Collider>())
-    if (c->navigationStatic && c->enabled() && !c->isVolume && !c->ownerBody()) AppendTriangles(c, verts, idx);
+    if (c->navigationStatic && c->enabled() && !c->isVolume && !c->ownerBody()) AppendNavTriangles(c, verts, idx);
   if (idx.empty()) return false;  // a scene without walkable geometry has no mesh, and that is fine
   bool ok = world_->Bake(verts, idx, settings_);
   if (ok) Log::Info("navigation mesh baked: " + std::to_string(world_->PolygonCount()) + " polygons");
@@ -134,13 +144,7 @@ nav::AgentId NavigationSystem::IdOf(const NavAgent* a) const {
 
 void NavigationSystem::ObstacleAwake(NavObstacle* o) {
   if (SlotOf(o) < 0) {
-    Transform* t = o->transform();
-    Vec3 s = t->worldScale();
-    nav::DoorVolume v;
-    v.center = t->PointToWorld(o->center);
-    v.halfExtents = {std::abs(o->size.x * s.x) * 0.5f, std::abs(o->size.y * s.y) * 0.5f, std::abs(o->size.z * s.z) * 0.5f};
-    v.yawDegrees = t->angles().y;
-    SetSlot(o, world_->AddDoor(v, true));
+    SetSlot(o, world_->AddDoor(NavObstacleVolume(o), true));
     obstacles_.emplace_back(o);
     if (world_->IsBaked()) Bake();  // an obstacle added to a live scene needs its own polygons
   }
@@ -269,8 +273,11 @@ void NavObstacle::Describe(ClassBuilder<NavObstacle>& c) {
   c.Field("size", &NavObstacle::size).Field("center", &NavObstacle::center);
 }
 
+void NavLink::Describe(ClassBuilder<NavLink>& c) { c.Field("end", &NavLink::end).Field("bothWays", &NavLink::bothWays); }
+
 void RegisterNavigationClasses() {
   Registry::Register<NavAgent>("NavAgent");
+  Registry::Register<NavLink>("NavLink");
   Registry::Register<NavObstacle>("NavObstacle");
   Registry::Register<WaypointPatrol>("WaypointPatrol");
 }

@@ -54,6 +54,13 @@ class NavigationSystem final : public EngineSystem {
   std::vector<Ref<NavObstacle>> obstacles_;
 };
 
+class Collider;
+/// The triangles of a collider's shape in world space, as the mesh is baked from them
+/// (spheres and capsules as their boxes).
+void AppendNavTriangles(const Collider* c, std::vector<Vec3>& verts, std::vector<int32_t>& idx);
+/// The box an obstacle cuts out of the mesh, in world space.
+nav::DoorVolume NavObstacleVolume(const NavObstacle* o);
+
 /// Registers NavAgent and NavObstacle.
 void RegisterNavigationClasses();
 

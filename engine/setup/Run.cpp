@@ -23,6 +23,7 @@
 #include "engine/audio/AudioBackend.h"
 #include "engine/audio/mixer/MixerBackend.h"
 #include "engine/core/Engine.h"
+#include "engine/core/World.h"
 #include "engine/setup/EngineSetup.h"
 #include "engine/setup/InputRecorder.h"
 #include "engine/ui/screen/WidgetScreen.h"
@@ -168,6 +169,20 @@ int WithScene(const RunOptions& run, const PlayFunction& play, const std::functi
   if (!engine.OpenScene(scene)) {
     engine.RemoveSystem(&endWatch);
     return 2;
+  }
+  if (!run.camera.empty()) {
+    // A view point: the camera switched on last is the one that shows.
+    SceneObject* cam = nullptr;
+    for (SceneObject* r : detail::World().roots)
+      if (Transform* t = r->name == run.camera.substr(0, run.camera.find('/')) ? r->transform() : nullptr)
+        if (Transform* hit = run.camera.find('/') == std::string::npos ? t : t->Find(run.camera.substr(run.camera.find('/') + 1)))
+          cam = hit->sceneObject();
+    if (!cam) {
+      Log::Error("--camera: no object at path '" + run.camera + "'");
+      engine.RemoveSystem(&endWatch);
+      return 2;
+    }
+    cam->SetActivated(true);
   }
   if (run.startGame) run.startGame();
   int code = play(engine, recorder ? &*recorder : nullptr, inputs);

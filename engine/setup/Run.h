@@ -27,6 +27,7 @@ struct RunOptions {
   void (*registerGameClasses)() = nullptr;   // the game's component classes (registered first)
   void (*startGame)() = nullptr;             // the game's start-up: the first scene is open, its first frame to come
   bool headless = false;
+  std::string camera;                        // object path of a camera switched on once the scene opens
 
   // Headless
   float seconds = 10;   // s of game time to run

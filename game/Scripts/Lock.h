@@ -20,6 +20,7 @@ class Lock : public Interactable {
   SceneHook OnUnlock;
   Ref<ExitManager> Exitmanager;  // set before the first frame by the route's exit manager
 
+  bool isLever() const { return IsLever; }  // read by the scene checker
   void CanInteract() override;  // the icon, no text
   void Interact() override;
   /// Opens without an item (picking up the helicopter manual does this).

@@ -238,6 +238,9 @@ class Animator : public Component {
   void SetBool(std::string_view name, bool value);
   void SetTrigger(const std::string& name);    // set until a transition uses it up
   void ResetTrigger(const std::string& name);
+  /// SetBool(name, true / false) for scene hooks, which pass one argument.
+  void SetBoolOn(const std::string& name) { SetBool(name, true); }
+  void SetBoolOff(const std::string& name) { SetBool(name, false); }
   float GetFloat(std::string_view name) const;
   int32_t GetInteger(std::string_view name) const;
   bool GetBool(std::string_view name) const;   // of a trigger: whether it is set

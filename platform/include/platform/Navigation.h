@@ -54,6 +54,16 @@ class NavObstacle final : public Component {
   static void Describe(ClassBuilder<NavObstacle>& c);
 };
 
+/// A way between this object and `end` that the navigation mesh does not walk: a ladder up
+/// through a hatch, a crawl vent. The scene checker follows it (while its object is active) as
+/// it works out what the player can reach; agents do not take it.
+class NavLink final : public Component {
+ public:
+  Ref<Transform> end;
+  bool bothWays = true;  // false: only from this object to `end`
+  static void Describe(ClassBuilder<NavLink>& c);
+};
+
 }  // namespace dh
 
 namespace dh {

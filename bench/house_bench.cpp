@@ -1,0 +1,63 @@
+// The game scene, the house: loading it (reading and staging every part, waking the scene,
+// baking the navigation mesh over all its storeys) up to its first frame, and the scene check.
+//
+// Targets (one core): GameScene load to the first frame under 150 ms; a headless frame under 15 µs
+// (measured here before the enemies walk it).
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "SceneCheckRules.h"
+#include "GameRegistry.h"
+#include "engine/core/Engine.h"
+#include "engine/setup/EngineSetup.h"
+#include "engine/setup/SceneCheck.h"
+#include "platform/Log.h"
+
+namespace {
+
+using namespace dh;
+
+std::string Root() {
+  if (const char* env = std::getenv("DREADHOUSE_ROOT"); env && *env) return env;
+  return DREADHOUSE_SOURCE_ROOT;
+}
+
+void BM_GameSceneLoadToFirstFrame(benchmark::State& state) {
+  RegisterGameClasses();
+  LogCapture quiet;  // the load's log lines stay out of the report
+  Engine engine(EngineConfig{Root(), true});
+  EngineServices services(engine);
+  for (auto _ : state) {
+    if (!engine.OpenScene("GameScene")) state.SkipWithError("GameScene did not load");
+    engine.Frame(1.0f / 60);
+  }
+  engine.Shutdown();
+}
+BENCHMARK(BM_GameSceneLoadToFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// One frame of the running game scene (no enemies yet): the player, the items, the lights, physics.
+void BM_GameSceneHeadlessFrame(benchmark::State& state) {
+  RegisterGameClasses();
+  LogCapture quiet;
+  Engine engine(EngineConfig{Root(), true});
+  EngineServices services(engine);
+  if (!engine.OpenScene("GameScene")) state.SkipWithError("GameScene did not load");
+  engine.RunFor(5, 60);  // past the title card
+  for (auto _ : state) engine.Frame(1.0f / 60);
+  engine.Shutdown();
+}
+BENCHMARK(BM_GameSceneHeadlessFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_GameSceneCheck(benchmark::State& state) {
+  RegisterGameClasses();
+  Engine engine(EngineConfig{Root(), true});
+  EngineServices services(engine);
+  check::Rules rules = GameCheckRules();
+  for (auto _ : state) benchmark::DoNotOptimize(check::CheckScene(Root(), "GameScene", rules));
+  engine.Shutdown();
+}
+BENCHMARK(BM_GameSceneCheck)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+}  // namespace

@@ -1,0 +1,145 @@
+// The game scene's house: what it holds, and a player finding the way out of the bedroom.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+#include "Scripts/Bullet.h"
+#include "engine/core/TestAccess.h"
+#include "Scripts/GameManager.h"
+#include "Scripts/Item.h"
+#include "Scripts/Player.h"
+#include "platform/Animator.h"
+#include "platform/Character.h"
+#include "platform/Controls.h"
+#include "platform/Scene.h"
+#include "engine/nav/NavigationSystem.h"
+#include "support/Sim.h"
+#include <cmath>
+
+using namespace dh;
+using dh::test::Sim;
+
+namespace {
+
+SceneObject* At(const std::string& path) {
+  for (SceneObject* g : TestAccess::LiveObjects(true))
+    if (g->path() == path) return g;
+  return nullptr;
+}
+
+TEST(House, EachLayoutHoldsEveryItemKindAndItsAmmunition) {
+  Sim sim;
+  ASSERT_TRUE(sim.OpenScene("GameScene")) << sim.lastError();
+  std::map<int, std::set<int>> kinds;
+  std::map<int, int> items, shells, darts;
+  for (Item* i : FindAll<Item>(true)) {
+    kinds[i->combination].insert(int(i->itemtype));
+    ++items[i->combination];
+  }
+  for (Bullet* b : FindAll<Bullet>(true)) ++(b->sceneObject()->name.rfind("Shell", 0) == 0 ? shells : darts)[b->combination];
+  for (int layout = 0; layout < 3; ++layout) {
+    EXPECT_EQ(kinds[layout].size(), size_t(Item::kItemTypeCount)) << "layout " << layout;
+    EXPECT_EQ(items[layout], Item::kItemTypeCount) << "one of each kind in layout " << layout;
+    EXPECT_EQ(shells[layout], 2) << layout;
+    EXPECT_EQ(darts[layout], 3) << layout;
+  }
+  EXPECT_EQ(kinds.size(), 3u);
+  int bags = 0;
+  for (int layout = 0; layout < 4; ++layout)
+    for (int b = 1; b <= 3; ++b) bags += At("CoinBags/Layout" + std::to_string(layout) + "/Bag" + std::to_string(b)) != nullptr;
+  EXPECT_EQ(bags, 12) << "three coin-bag spots in each of the four coin layouts";
+  // The hand holds a model of every kind, so any item can be carried.
+  GameManager* gm = GameManager::Instance();
+  ASSERT_NE(gm, nullptr);
+  sim.Frame();
+  std::set<std::string> models;
+  for (auto& m : gm->player->Holdeditems)
+    if (m) models.insert(m->name);
+  for (int k = 0; k < Item::kItemTypeCount; ++k)
+    EXPECT_TRUE(models.count(Item::TypeName(Item::ItemType(k)))) << Item::TypeName(Item::ItemType(k));
+}
+
+TEST(House, ThePlayerWakesInTheUpperBedroomOpensItsDoorAndWalksIntoTheCorridor) {
+  Sim sim;
+  ASSERT_TRUE(sim.OpenScene("GameScene")) << sim.lastError();
+  sim.RunFor(6);  // the title card and the fade in
+  Vec3 start = At("PlayerSpawn/Player")->transform()->position();
+  EXPECT_TRUE(start.x > -10 && start.x < -5 && start.z > -4.5f && start.z < 1.5f && start.y > 3 && start.y < 5)
+      << "in the upper bedroom: " << start.x << " " << start.y << " " << start.z;
+
+  auto walk = [&](float seconds) {
+    for (int i = 0; i < int(seconds * 60); ++i) {
+      Controls::SetJoystick({0, 1});
+      sim.Frame();
+    }
+    Controls::SetJoystick({0, 0});
+    sim.Frame();
+  };
+  // Face the door (south) and walk up to it.
+  At("PlayerSpawn/Player/CameraControl")->Get<CameraController>()->SetLookAngles(0, 180);
+  walk(1.5f);
+  Vec3 atDoor = At("PlayerSpawn/Player")->transform()->position();
+  EXPECT_GT(atDoor.z, -4.5f) << "the closed door stops the player";
+
+  sim.PressKey(Keys::E);
+  sim.RunFor(1.5f);
+  EXPECT_FALSE(At("House/Upper/Corridor/BedroomDoor/Opener")->activeOwn()) << "E swung the door open";
+  walk(2);
+  Vec3 out = At("PlayerSpawn/Player")->transform()->position();
+  EXPECT_LT(out.z, -5.0f) << "through the doorway into the corridor";
+  EXPECT_NEAR(out.y, start.y, 0.3f) << "on the upper floor";
+  EXPECT_EQ(sim.log().Count("", true), 0) << "no errors";
+}
+
+}  // namespace
+
+namespace {
+
+// The enemies' spawns and every waypoint of their rounds stand on the navigation mesh, and each
+// round can be walked from its spawn (all the doors of the house open).
+TEST(House, TheEnemiesRoundsLieOnTheNavigationMesh) {
+  Sim sim;
+  ASSERT_TRUE(sim.OpenScene("GameScene")) << sim.lastError();
+  nav::NavWorld& mesh = NavigationSystem::Current()->world();
+  for (int d = 0; d < mesh.DoorCount(); ++d) mesh.SetDoorPassable(d, true);
+  for (const char* enemy : {"Enemies/Zorva", "Enemies/Kettor"}) {
+    Vec3 spawn = At(enemy)->transform()->position();
+    int points = 0;
+    for (Transform* w : At(std::string(enemy) + "/Waypoints")->transform()->children()) {
+      ++points;
+      Vec3 p = w->position();
+      auto near = mesh.NearestPoint(p);
+      ASSERT_TRUE(near.has_value()) << w->sceneObject()->path();
+      EXPECT_LT(std::hypot(near->x - p.x, near->z - p.z), 0.5f) << w->sceneObject()->path() << " is off the mesh (nearest " << near->x << " " << near->y << " " << near->z << ")";
+      std::vector<Vec3> corners;
+      EXPECT_EQ(mesh.FindPath(spawn, p, corners), nav::PathStatus::Complete) << w->sceneObject()->path() << " cannot be walked to";
+    }
+    EXPECT_GE(points, 8) << enemy;
+    EXPECT_LE(points, 10) << enemy;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The house's vehicles carry the rigs' animators: "Leave" drives each Body away from where it
+// was placed, and the seat goes with it.
+TEST(House, TheBoatAndTheHelicopterLeaveWhenTheirRigsAreTold) {
+  Sim sim;
+  ASSERT_TRUE(sim.OpenScene("GameScene")) << sim.lastError();
+  for (const char* vehicle : {"Lake/Boathouse/Boat", "Garage/Terrace/Helicopter"}) {
+    Transform* body = At(std::string(vehicle) + "/Body")->transform();
+    Transform* seat = At(std::string(vehicle) + "/Body/Seat")->transform();
+    Vec3 was = body->position(), seatWas = seat->position();
+    At(vehicle)->Get<Animator>()->SetTrigger("Leave");
+    sim.RunFor(4);
+    Vec3 now = body->position();
+    EXPECT_GT(std::hypot(now.x - was.x, now.y - was.y, now.z - was.z), 3.0f) << vehicle << " moved off";
+    Vec3 seatNow = seat->position();
+    EXPECT_NEAR(seatNow.x - seatWas.x, now.x - was.x, 0.5f) << vehicle << ": the seat rides along";
+  }
+}
+
+}  // namespace
