@@ -117,6 +117,11 @@ TEST_P(HidingPlaceTest, EGetsThePlayerInWithTheViewOnTheSpotAndNoWalkingAndEGets
   sim.RunFor(1);
   Controls::SetJoystick({0, 0});
   EXPECT_LT((player->transform()->position() - inside).Length(), 0.001f);
+  // Nor does crouching: the view stays on the spot (under the bed it would sink into the floor).
+  sim.PressKey(Keys::C);
+  sim.RunFor(0.5f);
+  EXPECT_FALSE(player->IsCrouching);
+  EXPECT_LT((Eye() - place->HidingSpot->position()).Length(), 0.02f);
 
   sim.PressKey(Keys::E);
   sim.RunFor(0.1f);

@@ -147,7 +147,10 @@ bool EnemyAI::HasArrived() const {
   return navMeshAgent->distanceLeft() <= StoppingDistance;
 }
 
-void EnemyAI::SawPlayerHide(HidingPlace* place) { hidingPlaceSeen = place; }
+void EnemyAI::SawPlayerHide(HidingPlace* place) {
+  hidingPlaceSeen = place;
+  seeking_ = 0;
+}
 
 bool EnemyAI::SeekHidingPlace() {
   HidingPlace* place = hidingPlaceSeen.get();
@@ -163,6 +166,13 @@ bool EnemyAI::SeekHidingPlace() {
     hidingPlaceSeen = nullptr;
     SetDestination(here);  // stands where it is: the player comes out in front of it
     place->OpenBy(this);
+    return false;
+  }
+  // A hiding place it cannot get to (a door locked on the way) is given up after a while.
+  seeking_ += Clock::FrameTime();
+  if (seeking_ > 20) {
+    Log::Info("enemy '" + sceneObject()->name + "' cannot reach '" + place->sceneObject()->path() + "' and gives up");
+    hidingPlaceSeen = nullptr;
     return false;
   }
   SetAgentSpeed(RunSpeed);

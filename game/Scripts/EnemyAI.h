@@ -97,6 +97,7 @@ class EnemyAI : public Script {
   void UpdateChaseVoice();
   /// The nearest hit of the ray that is not part of this enemy.
   bool Cast(Vec3 origin, Vec3 direction, float length, struct RayHit& hit) const;
+  float seeking_ = 0;  // s spent on the way to the hiding place
   State logged_ = State::Attack;
   bool loggedAny_ = false;
 };
