@@ -257,6 +257,31 @@ TEST_P(HidingPlaceTest, ANewDayWhileHiddenBringsThePlayerOutToTheSpawn) {
   EXPECT_GT((player->transform()->position() - before).Length(), 0.8f) << "walking again";
 }
 
+// An enemy that starts chasing within SeenTime of the player going in (here: it sees into the
+// wardrobe through the door swung open by hand) saw where they went; one that starts later did not.
+TEST(HidingPlaceWitness, AnEnemyThatStartsChasingWithinSeenTimeOfTheEntrySawItOneThatStartsLaterDidNot) {
+  for (float delay : {0.5f, 2.5f}) {
+    SCOPED_TRACE("the door opened " + std::to_string(delay) + " s after going in");
+    Sim sim;
+    ASSERT_TRUE(sim.OpenScene("WorldTest")) << sim.lastError();
+    sim.RunFor(0.2f);
+    auto* place = Obj(kWardrobe.leaf)->Get<HidingPlace>();
+    EnemyAI* kettor = Obj("Enemies/KettorSpawn/Kettor")->Get<EnemyAI>();
+    Obj("Enemies/ZorvaSpawn/Zorva")->SetActivated(false);
+    place->GetIn();
+    ASSERT_TRUE(place->PlayerInside());
+    kettor->transform()->SetPosition(kWardrobe.enemyAt);
+    kettor->transform()->SetRotation(Quat::FromAxisAngle(kWardrobe.enemyYaw, Vec3::Up()));
+    kettor->Get<NavAgent>()->Warp(kWardrobe.enemyAt);
+    sim.RunFor(delay);
+    EXPECT_NE(kettor->currentstate, EnemyAI::State::Chase) << "the shut door hid the player";
+    place->DoorAnimator->SetBool("IsOpen", true);
+    sim.RunFor(1);
+    EXPECT_TRUE(sim.log().Contains("Idle -> Chase")) << "he sees into the open wardrobe";
+    EXPECT_EQ(sim.log().Contains("enemy 'Kettor' saw the player hide"), delay < place->SeenTime);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(EachKind, HidingPlaceTest, ::testing::Values(kWardrobe, kBed),
                          [](const auto& info) { return std::string(info.param.name); });
 
