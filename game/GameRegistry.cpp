@@ -50,6 +50,10 @@
 #include "Scripts/Teleport.h"
 // ---- end enemies, weapons, world interactables, escape routes (includes) ----
 
+// ---- hiding places (includes) ----
+#include "Scripts/HidingPlace.h"
+// ---- end hiding places (includes) ----
+
 // ---- remote configuration and more games (includes) ----
 #include "MyConfigRemote/MyRemoteConfiguration.h"
 #include "MyMoreGamesManager.h"
@@ -111,6 +115,10 @@ void RegisterGameClasses() {
   Registry::Register<Ladder>("Ladder");
   Registry::Register<Teleport>("Teleport");
   // ---- end enemies, weapons, world interactables, escape routes ----
+
+  // ---- hiding places ----
+  Registry::Register<HidingPlace, Interactable>("HidingPlace");
+  // ---- end hiding places ----
 
   // ---- remote configuration and more games ----
   Registry::Register<GamePrefab>("GamePrefab");

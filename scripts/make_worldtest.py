@@ -3,8 +3,8 @@
 
 The hall (south of z = 12) holds the escape route along z = 0 (steering wheel, boat lock, boat
 key, the boat with its get-in volume and engine), the weapons and ammunition, a lever, the
-three-part fuse box, a picture frame on the east wall, a ladder to a loft, a teleport pad and
-the octopus pond. The enemies' room (north) holds Zorva and Kettor with their waypoints; the
+three-part fuse box, a picture frame on the east wall, a ladder to a loft, a teleport pad,
+the octopus pond and two hiding places (a wardrobe by the west doorway, a bed in the south-east). The enemies' room (north) holds Zorva and Kettor with their waypoints; the
 west door is locked (the lever unlocks it), the east door is not.
 Every item lies in all three layouts (one copy per layout at the same spot), so scripted runs
 play the same whatever layout the game draws.
@@ -299,6 +299,56 @@ objects.append({"name": "Octopus", "position": [-9, 0, -11], "components": [
     {"type": "OctopusDeath"}],
     "children": [{"name": "OctopusCam", "active": False, "position": [0, 2, 4], "rotation": [20, 180, 0],
                   "components": [{"type": "Camera", "fieldOfView": 60}]}]})
+
+# ---- hiding places: a wardrobe against the room wall, a bed in the hall's south-east ----
+# The wardrobe's door leaf carries the HidingPlace and an animator with the door template's leaf
+# controller (its clips swing the leaf out); the bed's frame (mattress and skirts down to the
+# floor) carries the other; python3 scripts/make_hiding_places.py writes their meshes. Both HidingSpots face the way out; the OutSpots stand in front.
+def panel(name, pos, size):
+    # A collider of the carcass; the wardrobe's mesh draws it.
+    return {"name": name, "position": pos, "components": [{"type": "BoxCollider", "size": size, "navigationStatic": True}]}
+
+
+leaf_animator = copy.deepcopy(component(DOORS["Door"]["children"][0], "Animator"))
+wardrobe = {"name": "Wardrobe", "position": [-9.5, 0, 11.4], "rotation": [0, 180, 0], "components": [
+    {"type": "MeshRenderer", "mesh": "Meshes/HidingWardrobe.obj", "material": "Materials/Wood.json"}], "children": [
+    panel("Back", [0, 1.1, -0.475], [1.2, 2.2, 0.05]),
+    panel("SideLeft", [-0.575, 1.1, 0], [0.05, 2.2, 1.0]),
+    panel("SideRight", [0.575, 1.1, 0], [0.05, 2.2, 1.0]),
+    panel("Top", [0, 2.2, 0], [1.3, 0.1, 1.08]),
+    panel("Bottom", [0, 0.05, 0], [1.2, 0.1, 1.0]),
+    # Hinged at the front's left edge (seen from outside); the clip turns it out into the hall.
+    {"name": "Door", "layer": 8, "position": [-0.6, 0.1, 0.52], "components": [
+        leaf_animator,
+        {"type": "BoxCollider", "size": [1.18, 2.0, 0.04], "center": [0.59, 1.0, 0], "navigationStatic": True},
+        {"type": "MeshRenderer", "primitive": "Box", "size": [1.18, 2.0, 0.04], "center": [0.59, 1.0, 0],
+         "material": "Materials/Wood.json"},
+        {"type": "HidingPlace", "HidingSpot": {"ref": "HidingPlaces/Wardrobe/HidingSpot"},
+         "OutSpot": {"ref": "HidingPlaces/Wardrobe/OutSpot"}, "DoorAnimator": {"ref": "HidingPlaces/Wardrobe/Door"}}],
+     "children": [{"name": "Knob", "position": [0.1, 1.0, 0.04], "components": [
+         {"type": "MeshRenderer", "primitive": "Sphere", "size": [0.05, 0.05, 0.05], "material": "Materials/Brass.json"}]}]},
+    {"name": "HidingSpot", "position": [0, 1.55, 0]},
+    {"name": "OutSpot", "position": [0, 1.4, 1.3]}]}
+
+
+def solid(center, size):
+    return {"type": "BoxCollider", "size": size, "center": center, "navigationStatic": True}
+
+
+# The frame's colliders (mattress, the four skirts, head- and footboard) match its meshes.
+bed = {"name": "Bed", "position": [11, 0, -2], "children": [
+    {"name": "Frame", "layer": 8, "components": [
+        solid([0, 0.55, 0], [2.0, 0.2, 1.0]),
+        solid([0, 0.225, 0.48], [2.0, 0.45, 0.04]), solid([0, 0.225, -0.48], [2.0, 0.45, 0.04]),
+        solid([0.98, 0.225, 0], [0.04, 0.45, 1.0]), solid([-0.98, 0.225, 0], [0.04, 0.45, 1.0]),
+        solid([-1.05, 0.55, 0], [0.1, 1.1, 1.04]), solid([1.03, 0.35, 0], [0.06, 0.7, 1.04]),
+        {"type": "MeshRenderer", "mesh": "Meshes/BedFrame.obj", "material": "Materials/Wood.json"},
+        {"type": "HidingPlace", "HidingSpot": {"ref": "HidingPlaces/Bed/HidingSpot"},
+         "OutSpot": {"ref": "HidingPlaces/Bed/OutSpot"}}]},
+    {"name": "Cover", "components": [{"type": "MeshRenderer", "mesh": "Meshes/BedCover.obj", "material": "Materials/Quilt.json"}]},
+    {"name": "HidingSpot", "position": [0, 0.25, -0.1]},
+    {"name": "OutSpot", "position": [0, 1.4, 1.2]}]}
+objects.append({"name": "HidingPlaces", "children": [wardrobe, bed]})
 
 # ---- sound, light, the hub ----
 objects.append({"name": "AmbientMusic", "components": [

@@ -18,6 +18,8 @@
 #include "engine/ui/screen/WidgetScreen.h"
 #include "Scripts/Coin.h"
 #include "Scripts/CoinManager.h"
+#include "Scripts/GameManager.h"
+#include "Scripts/HidingPlace.h"
 #include "Scripts/Player.h"
 #include "Scripts/UIManager.h"
 #include "Scripts/Variables.h"
@@ -1347,6 +1349,61 @@ TEST(WindowProgram, ADisplayThatNamesNoServerIsAnErrorLikeNoDisplay) {
   EXPECT_EQ(r.code, 2) << r.output;
   EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << r.output;
   EXPECT_NE(r.output.find("'" + display + "' cannot be opened"), std::string::npos) << r.output;
+}
+
+
+// ---- hiding places ----
+
+// The view from inside the wardrobe (its shut door) and from under the bed (the skirt, the
+// mattress above), with the walking control gone.
+TEST_F(CoreTestWindow, FromInsideTheWardrobeAndUnderTheBedTheShutDoorOrTheSkirtFillsTheView) {
+  Open();
+  Ads::Settings ads = Ads::GetSettings();
+  ads.interstitialAvailable = false;
+  ads.rewardedAvailable = false;
+  Ads::Configure(ads);
+  ASSERT_TRUE(sim.OpenScene("WorldTest")) << sim.lastError();
+  Run(5);  // the title card and the fade-in are over
+  Player* player = GameManager::Instance()->player.get();
+  auto* camera = player->CameraControl->Get<CameraController>();
+  for (const char* which : {"Wardrobe/Door", "Bed/Frame"}) {
+    auto* place = FindObject("HidingPlaces")->transform()->Find(which)->sceneObject()->Get<HidingPlace>();
+    ASSERT_TRUE(place);
+    Vec3 out = place->OutSpot->position(), back = -place->OutSpot->forward();
+    Vec3 to = place->HidingSpot->position() - out;
+    player->transform()->SetPosition(out);
+    camera->SetLookAngles(-std::atan2(to.y, std::hypot(to.x, to.z)) * kRadToDeg, std::atan2(back.x, back.z) * kRadToDeg);
+    Run(0.2f);
+    Frame outside = Grab();
+    Rect stickRect;
+    ASSERT_TRUE(window.widgets().PixelRectOf(player->JoystickBtn.get(), stickRect));
+    Vec2 stick{stickRect.x + stickRect.width / 2, stickRect.y + stickRect.height / 2};
+    ASSERT_TRUE(player->CanInteract) << which;
+    Keys::Press(Keys::E);
+    Run(0.2f);
+    ASSERT_TRUE(place->PlayerInside()) << which;
+    Frame inside = Grab();
+    std::string name = std::string(which) == "Bed/Frame" ? "WorldTest-under-the-bed" : "WorldTest-inside-the-wardrobe";
+    Keep(inside, name);
+    // Inside, the joystick is gone (no walking); in the wardrobe the shut door fills the screen
+    // from edge to edge, and the lit wall beside it is out of view.
+    EXPECT_GT(outside.at(stick).max(), 150) << which;
+    EXPECT_FALSE(player->JoystickBtn->activeInTree());
+    EXPECT_LT(inside.at(stick).max(), 80) << which;
+    auto litAtTheSides = [](const Frame& f) {
+      auto bright = [](Rgb c) { return c.max() > 45; };
+      return f.Count(0, f.height / 8, f.width / 10, f.height / 2, bright) +
+             f.Count(f.width * 9 / 10, f.height / 8, f.width, f.height / 2, bright);
+    };
+    if (place->DoorAnimator) EXPECT_LT(litAtTheSides(inside), litAtTheSides(outside) / 4 + 50) << which;
+    int differ = 0;
+    for (int y = 0; y < inside.height; y += 8)
+      for (int x = 0; x < inside.width; x += 8) differ += inside.at(x, y).max() != outside.at(x, y).max();
+    EXPECT_GT(differ, inside.width * inside.height / 64 / 2) << "the view moved into the " << which;
+    Keys::Press(Keys::E);
+    Run(1.5f);
+    ASSERT_FALSE(place->PlayerInside());
+  }
 }
 
 }  // namespace

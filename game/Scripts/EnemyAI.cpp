@@ -7,6 +7,7 @@
 #include "Scripts/Bullet.h"
 #include "Scripts/Door.h"
 #include "Scripts/GameManager.h"
+#include "Scripts/HidingPlace.h"
 #include "Scripts/Player.h"
 #include "Scripts/UIManager.h"
 #include "platform/Character.h"
@@ -146,9 +147,42 @@ bool EnemyAI::HasArrived() const {
   return navMeshAgent->distanceLeft() <= StoppingDistance;
 }
 
+void EnemyAI::SawPlayerHide(HidingPlace* place) {
+  hidingPlaceSeen = place;
+  seeking_ = 0;
+}
+
+bool EnemyAI::SeekHidingPlace() {
+  HidingPlace* place = hidingPlaceSeen.get();
+  if (!place) return false;
+  if (!place->PlayerInside() || currentstate == State::Chocked || currentstate == State::Attack) {
+    hidingPlaceSeen = nullptr;
+    return false;
+  }
+  Vec3 here = transform()->position();
+  Vec3 goal = place->OutSpot ? place->OutSpot->position() : place->transform()->position();
+  goal.y = here.y;
+  if ((goal - here).SqrLength() < place->OpenDistance * place->OpenDistance) {
+    hidingPlaceSeen = nullptr;
+    SetDestination(here);  // stands where it is: the player comes out in front of it
+    place->OpenBy(this);
+    return false;
+  }
+  // A hiding place it cannot get to (a door locked on the way) is given up after a while.
+  seeking_ += Clock::FrameTime();
+  if (seeking_ > 20) {
+    Log::Info("enemy '" + sceneObject()->name + "' cannot reach '" + place->sceneObject()->path() + "' and gives up");
+    hidingPlaceSeen = nullptr;
+    return false;
+  }
+  SetAgentSpeed(RunSpeed);
+  SetDestination(goal);
+  return true;
+}
+
 void EnemyAI::OnFrame() {
   float dt = Clock::FrameTime();
-  switch (state) {
+  if (!SeekHidingPlace()) switch (state) {
     case State::Idle:
       if (idletime > 0) {
         idletime -= dt;
@@ -267,9 +301,20 @@ void EnemyAI::OnFixedStep() {
     Vec3 T = target->position();
     Vec3 D = T - H;
     RayHit hit;
-    if (!Cast(H, Direction(D), MaxSightDistance, hit)) {
+    bool reached = Cast(H, Direction(D), MaxSightDistance, hit);
+    bool reachesPlayer = reached && hit.sceneObject->Get<Player>();
+    if (HidingPlace::Occupied()) {
+      // A hidden player's body is out of the physics world: the ray reaches the player when
+      // nothing lies between the head and the view (an open door, a bed seen from below).
+      float length = D.Length();
+      if (!reached || hit.distance >= length - 0.05f) {
+        reached = length <= MaxSightDistance;
+        reachesPlayer = reached;
+      }
+    }
+    if (!reached) {
       PlayerInSight = false;
-    } else if (!hit.sceneObject->Get<Player>()) {
+    } else if (!reachesPlayer) {
       LostSight("'" + hit.sceneObject->name + "' is in the way");
     } else {
       float A = AngleBetween(D, ZorvasHead->forward());
@@ -303,6 +348,8 @@ void EnemyAI::LostSight(const std::string& why) {
 }
 
 void EnemyAI::StartAttack() {
+  // A player caught in a hiding place is brought out first.
+  if (HidingPlace* place = HidingPlace::Occupied()) place->GetOut();
   GameManager* gm = GameManager::Instance();
   if (gm && gm->TouchControlsPanel) gm->TouchControlsPanel->SetActivated(false);
   Schedule("TriggerAttackAnim", 0.5f);
@@ -365,6 +412,7 @@ void EnemyAI::respawn() {
   if (!sceneObject()->activeInTree()) return;  // switched off (difficulty 0): stays out of play
   if (navMeshAgent) navMeshAgent->set_enabled(false);
   PlayerInSight = false;
+  hidingPlaceSeen = nullptr;
   transform()->SetLocalPosition({0, 0, 0});
   if (navMeshAgent) navMeshAgent->set_enabled(true);
   Log::Info("enemy '" + sceneObject()->name + "' back at its spawn point");

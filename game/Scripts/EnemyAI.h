@@ -16,6 +16,8 @@
 
 namespace dh {
 
+class HidingPlace;
+
 class EnemyAI : public Script {
  public:
   enum class State : int32_t { Idle = 0, Chase = 1, ChaseAfterLostSight = 2, Wander = 3, Patrol = 4, Chocked = 5, Attack = 6 };
@@ -57,12 +59,15 @@ class EnemyAI : public Script {
   Ref<SceneObject> AttackCamera;
   Ref<EnemyAI> otherEnemy;
   Ref<AudioSource> ChaseVoice;       // a looping voice heard while the enemy chases (or homes in); optional
+  Ref<HidingPlace> hidingPlaceSeen;  // where this enemy saw the player hide: it goes and opens it
 
   void PlayerUnderAttack();
   void OnPlayerHit();
   void OnEnemyHit();
   void AIHearingSound(Vec3 destination);
   void SetSpeed(float factor);
+  /// The player hid in `place` while this enemy was after them (HidingPlace).
+  void SawPlayerHide(HidingPlace* place);
 
   // Run by name (scheduled) and by the respawn event.
   void ResetAttacking();
@@ -86,10 +91,13 @@ class EnemyAI : public Script {
   /// One log line per change of state, from the state last logged.
   void LogState(State to, const std::string& why);
   void SetAgentSpeed(float s);
+  /// Runs to the hiding place the player was seen going into and opens it; true while it does.
+  bool SeekHidingPlace();
   /// The chase voice plays exactly while the enemy chases or homes in on the player.
   void UpdateChaseVoice();
   /// The nearest hit of the ray that is not part of this enemy.
   bool Cast(Vec3 origin, Vec3 direction, float length, struct RayHit& hit) const;
+  float seeking_ = 0;  // s spent on the way to the hiding place
   State logged_ = State::Attack;
   bool loggedAny_ = false;
 };

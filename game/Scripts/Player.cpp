@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Scripts/GameManager.h"
+#include "Scripts/HidingPlace.h"
 #include "Scripts/Interactable.h"
 #include "Scripts/UIManager.h"
 #include "platform/Clock.h"
@@ -64,7 +65,8 @@ void Player::OnFrame() {
     if (TargetStillThere()) CurrentInteractableInsight->Interact();
   }
   GameManager* gm = GameManager::Instance();
-  bool crouchKey = Keys::Pressed(Keys::C);
+  // Hidden in a wardrobe or under a bed the view stays on the hiding spot: no crouching.
+  bool crouchKey = Keys::Pressed(Keys::C) && !HidingPlace::Occupied();
   if (crouchKey && !IsCrouching && !Isinvoking) {
     if (mover) mover->SetHeight(1);
     if (gm) gm->SetTheCrouchIcon(CrouchingSprite);

@@ -1,0 +1,123 @@
+#!/usr/bin/env python3
+"""Writes the hiding places' meshes and the bed's quilt (Python's standard library only):
+
+assets/Meshes/HidingWardrobe.obj   the carcass (back, sides, plinth, bottom, top with a cornice), front at +z
+assets/Meshes/BedFrame.obj   skirts down to the floor, a headboard (at -x) and a footboard
+assets/Meshes/BedCover.obj   the mattress under its cover, a pillow at the head
+assets/Textures/Quilt.png    a quilted cover: diamond stitching on faded blue
+assets/Materials/Quilt.json
+
+The colliders stay boxes in the scene (scripts/make_worldtest.py); these are what is drawn. Each
+mesh is boxes with normals and texture coordinates (OBJ's right-handed frame, +Y up,
+counter-clockwise fronts), in the object's own frame: origin on the floor at the middle.
+"""
+import json
+import math
+import os
+import struct
+import zlib
+
+ROOT = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "assets")
+
+
+def write_obj(name, comment, boxes):
+    lines = ["# " + comment, "o " + name]
+    for n in [(1, 0, 0), (-1, 0, 0), (0, 1, 0), (0, -1, 0), (0, 0, 1), (0, 0, -1)]:
+        lines.append("vn %g %g %g" % n)
+    lines += ["vt 0 0", "vt 1 0", "vt 1 1", "vt 0 1"]
+    faces = []
+    vi = 1
+    for cx, cy, cz, sx, sy, sz in boxes:
+        hx, hy, hz = sx / 2, sy / 2, sz / 2
+        for dx in (-1, 1):
+            for dy in (-1, 1):
+                for dz in (-1, 1):
+                    lines.append("v %.4f %.4f %.4f" % (cx + dx * hx, cy + dy * hy, cz + dz * hz))
+        idx = lambda dx, dy, dz, base=vi: base + ((dx > 0) * 4 + (dy > 0) * 2 + (dz > 0))
+        quads = [
+            (1, [idx(1, -1, -1), idx(1, 1, -1), idx(1, 1, 1), idx(1, -1, 1)]),
+            (2, [idx(-1, -1, 1), idx(-1, 1, 1), idx(-1, 1, -1), idx(-1, -1, -1)]),
+            (3, [idx(-1, 1, -1), idx(-1, 1, 1), idx(1, 1, 1), idx(1, 1, -1)]),
+            (4, [idx(-1, -1, 1), idx(-1, -1, -1), idx(1, -1, -1), idx(1, -1, 1)]),
+            (5, [idx(1, -1, 1), idx(1, 1, 1), idx(-1, 1, 1), idx(-1, -1, 1)]),
+            (6, [idx(-1, -1, -1), idx(-1, 1, -1), idx(1, 1, -1), idx(1, -1, -1)]),
+        ]
+        for n, q in quads:
+            faces.append("f " + " ".join("%d/%d/%d" % (v, t + 1, n) for t, v in enumerate(q)))
+        vi += 8
+    path = os.path.join(ROOT, "Meshes", name + ".obj")
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w") as f:
+        f.write("\n".join(lines + faces) + "\n")
+
+
+def write_png(rel, w, h, pixel):
+    raw = b"".join(b"\x00" + b"".join(struct.pack("4B", *pixel(x, y)) for x in range(w)) for y in range(h))
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+
+    png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 6, 0, 0, 0)) + \
+        chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
+    path = os.path.join(ROOT, rel)
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(png)
+
+
+def clamp(v):
+    return max(0, min(255, int(v)))
+
+
+def wardrobe():
+    # 1.2 m wide, 1.0 m deep, 2.2 m tall; the door (drawn by its own leaf) closes the front.
+    write_obj("HidingWardrobe", "A wardrobe: 1.2 x 1.0 x 2.2 m carcass, open front at +z", [
+        (0, 1.1, -0.475, 1.2, 2.2, 0.05),      # back
+        (-0.575, 1.1, 0, 0.05, 2.2, 1.0),      # sides
+        (0.575, 1.1, 0, 0.05, 2.2, 1.0),
+        (0, 0.05, 0, 1.2, 0.1, 1.0),           # bottom on its plinth
+        (0, 2.175, 0, 1.2, 0.05, 1.0),         # top
+        (0, 2.235, 0.02, 1.3, 0.07, 1.08),     # cornice
+        (0, 0.04, 0.52, 1.22, 0.08, 0.04),     # plinth rail under the door
+    ])
+
+
+def bed():
+    # 2.0 m long (x), 1.0 m wide (z): the skirts reach the floor, so nothing sees under it.
+    write_obj("BedFrame", "A bed frame: skirts to the floor round a 2.0 x 1.0 m bed, head at -x", [
+        (0, 0.225, 0.48, 2.0, 0.45, 0.04),
+        (0, 0.225, -0.48, 2.0, 0.45, 0.04),
+        (0.98, 0.225, 0, 0.04, 0.45, 1.0),
+        (-0.98, 0.225, 0, 0.04, 0.45, 1.0),
+        (-1.05, 0.55, 0, 0.1, 1.1, 1.04),      # headboard
+        (-1.05, 1.12, 0, 0.14, 0.05, 1.08),    # its cap
+        (1.03, 0.35, 0, 0.06, 0.7, 1.04),      # footboard
+    ])
+    write_obj("BedCover", "A bed's mattress under its cover and a pillow at the head (-x)", [
+        (0, 0.55, 0, 2.0, 0.2, 1.0),
+        (0.15, 0.66, 0, 1.6, 0.03, 1.02),      # the cover's fold over the mattress
+        (-0.75, 0.71, 0, 0.35, 0.12, 0.7),     # pillow
+    ])
+
+
+def quilt():
+    def pixel(x, y):
+        # Diamond stitching every 16 pixels, a soft puff between the seams.
+        u, v = (x + y) % 16, (x - y) % 16
+        seam = u == 0 or v == 0
+        puff = math.sin(math.pi * u / 16) * math.sin(math.pi * v / 16)
+        base = (88, 100, 128)
+        if seam:
+            return (58, 64, 82, 255)
+        k = 0.8 + 0.35 * puff
+        return (clamp(base[0] * k), clamp(base[1] * k), clamp(base[2] * k), 255)
+
+    write_png("Textures/Quilt.png", 64, 64, pixel)
+    with open(os.path.join(ROOT, "Materials", "Quilt.json"), "w") as f:
+        json.dump({"color": [0.9, 0.9, 0.95, 1], "mainTexture": "Textures/Quilt.png", "mainTextureScale": [2, 1]}, f)
+
+
+if __name__ == "__main__":
+    wardrobe()
+    bed()
+    quilt()
