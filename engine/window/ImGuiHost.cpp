@@ -34,8 +34,9 @@ void ImGuiHost::Stop() {
 
 ImDrawList* ImGuiHost::BeginFrame() {
   ImGui::SetCurrentContext(context_);
-  ImGui_ImplOpenGL3_NewFrame();
+  ImGui_ImplOpenGL3_NewFrame();  // (on the first frame it uploads the font atlas)
   ImGui_ImplSDL2_NewFrame();
+  ImGui::GetIO().Fonts->ClearTexData();  // the atlas's pixels are on the GPU: no copy kept here
   ImGui::NewFrame();
   return ImGui::GetBackgroundDrawList();
 }
@@ -43,6 +44,14 @@ ImDrawList* ImGuiHost::BeginFrame() {
 void ImGuiHost::EndFrame() {
   ImGui::Render();
   ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+}
+
+void ImGuiHost::DropFrame() { ImGui::EndFrame(); }
+
+void ImGuiHost::RebuildFontTexture() {
+  ImGui_ImplOpenGL3_DestroyFontsTexture();
+  ImGui_ImplOpenGL3_CreateFontsTexture();
+  ImGui::GetIO().Fonts->ClearTexData();
 }
 
 }  // namespace dh::window

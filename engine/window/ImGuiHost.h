@@ -28,6 +28,11 @@ class ImGuiHost {
   ImDrawList* BeginFrame();
   /// Draws what the frame collected into the current frame buffer.
   void EndFrame();
+  /// Ends the frame without drawing it (the widgets draw it again).
+  void DropFrame();
+  /// Uploads the font atlas again after its fonts changed (outside a frame); the atlas's
+  /// pixels are let go once they are on the GPU.
+  void RebuildFontTexture();
 
  private:
   ImGuiContext* context_ = nullptr;

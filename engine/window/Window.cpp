@@ -6,6 +6,9 @@
 #include <epoxy/gl.h>
 #include <stb_image_write.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <optional>
 #include <set>
@@ -16,9 +19,11 @@
 #include "engine/core/InputState.h"
 #include "engine/core/World.h"
 #include "engine/render/GlRenderer.h"
+#include "engine/render/SceneTarget.h"
 #include "engine/ui/screen/WidgetScreen.h"
 #include "engine/window/ImGuiHost.h"
 #include "engine/window/KeyTranslation.h"
+#include "engine/window/RenderScale.h"
 #include "platform/Character.h"
 #include "platform/Controls.h"
 #include "platform/Log.h"
@@ -32,6 +37,8 @@ struct Window::Impl {
   window::ImGuiHost imgui;
   bool sdlStarted = false;
   std::unique_ptr<render::GlRenderer> renderer;
+  std::unique_ptr<render::SceneTarget> target;  // the 3D view below full scale
+  window::RenderScale scale;
   std::unique_ptr<ui::WidgetScreen> widgets;
   std::set<int> held;      // keys this window holds down in the input layer
   bool focused = true;
@@ -131,6 +138,7 @@ Window::~Window() {
   d.widgets.reset();
   d.imgui.Stop();
   d.renderer.reset();  // its GL objects go while the context is current
+  d.target.reset();
   d.ReleaseKeys();
   if (d.captured) SDL_SetRelativeMouseMode(SDL_FALSE);
   if (d.context) SDL_GL_DeleteContext(d.context);
@@ -172,6 +180,7 @@ bool Window::Open(const WindowOptions& o, std::string& error) {
     return false;
   }
   SetVsync(o.vsync);
+  d.scale = window::RenderScale(o.renderScale);
   Log::Info(std::string("window: ") + std::to_string(o.width) + "x" + std::to_string(o.height) + ", OpenGL " +
             reinterpret_cast<const char*>(glGetString(GL_VERSION)) + " on " + reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
 
@@ -249,19 +258,43 @@ void Window::Render() {
   Impl& d = *impl_;
   std::optional<ForeignAllocations> firstFrame;  // the drivers set themselves up lazily
   if (d.frames < 2) firstFrame.emplace();
+  auto began = std::chrono::steady_clock::now();
   int w = 0, h = 0, ww = 0, wh = 0;
   SDL_GL_GetDrawableSize(d.window, &w, &h);
   SDL_GetWindowSize(d.window, &ww, &wh);
   // The widgets are laid out first: when one covers the whole window, the scene is not drawn.
   d.widgets->Draw(d.imgui.BeginFrame(), float(ww), float(wh));
+  if (d.widgets->fontsMissing()) {  // a label size not baked yet: into the atlas, and draw again
+    d.imgui.DropFrame();
+    d.widgets->LoadFonts();
+    d.imgui.RebuildFontTexture();
+    d.widgets->Draw(d.imgui.BeginFrame(), float(ww), float(wh));
+  }
   if (d.widgets->coversScreen()) {
     glViewport(0, 0, w, h);
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
   } else {
-    d.renderer->RenderScene(w, h);
+    float s = d.scale.scale();
+    int sw = std::max(1, int(std::lround(float(w) * s))), sh = std::max(1, int(std::lround(float(h) * s)));
+    if (s < 1.0f && (sw < w || sh < h)) {
+      if (!d.target) d.target = std::make_unique<render::SceneTarget>();
+      if (d.target->Bind(sw, sh)) {
+        d.renderer->RenderScene(sw, sh);
+        d.renderer->SetShownSize(w, h);
+        d.target->Present(w, h);
+      } else {
+        d.renderer->RenderScene(w, h);
+      }
+    } else {
+      d.renderer->RenderScene(w, h);
+    }
   }
   d.imgui.EndFrame();
+  if (d.scale.automatic()) {
+    glFinish();  // the pixels done, so that the time is the drawing's and not the display's
+    d.scale.Record(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count());
+  }
 }
 
 void Window::Present() {
@@ -308,6 +341,10 @@ void Window::SetVsync(bool on) {
   }
   if (SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);  // adaptive when the driver has it
 }
+
+void Window::SetRenderScale(float scale) { impl_->scale = window::RenderScale(scale); }
+float Window::renderScale() const { return impl_->scale.scale(); }
+bool Window::renderScaleAuto() const { return impl_->scale.automatic(); }
 
 void Window::SetFullscreen(bool on) { SDL_SetWindowFullscreen(impl_->window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0); }
 bool Window::fullscreen() const { return (SDL_GetWindowFlags(impl_->window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0; }
