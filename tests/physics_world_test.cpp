@@ -972,6 +972,33 @@ TEST_F(CharacterMoverTest, StandingStillItFollowsEveryChangeUnderItsFeet) {
   }
 }
 
+// Things moved near a mover standing still reach it; the mover then answers as a full move would.
+TEST_F(CharacterMoverTest, StandingStillItIsPushedByAWallMovedIntoItAndRidesDownAPlatform) {
+  AddFloor();
+  Tag wallTag{"wall"}, platformTag{"platform"};
+  ColliderId wall = StaticBox({0, 1, 20}, {1, 1, 0.2f}, &wallTag);  // far off
+  AddPlayer({0, 0, 0});
+  Walk({}, 1);
+  world.SetColliderPose(wall, {0, 1, 0.5f}, Quat::Identity());  // its face 0.1 m into the capsule
+  CharacterMove m = Walk({}, 0.2f);
+  EXPECT_LE(m.position.z, 0.5f - 0.2f - 0.4f + 0.005f) << "pushed out of the wall";
+  EXPECT_TRUE(m.grounded);
+
+  BodyId platform = Body({5, 1, 0}, &platformTag, BodyType::Kinematic);
+  Attach(platform, ShapeDesc::Box({1, 0.1f, 1}), &platformTag);  // top at y = 1.1
+  world.SetCharacterPosition(player, {5, 1.12f, 0});
+  m = Walk({}, 1);
+  ASSERT_TRUE(m.grounded);
+  ASSERT_NEAR(m.position.y, 1.12f, 0.005f);
+  for (int i = 1; i <= 10; ++i) {  // lowered 1 cm a step: the mover keeps its feet on it
+    world.SetBodyPose(platform, {5, 1 - 0.01f * float(i), 0}, Quat::Identity(), false);
+    m = world.MoveCharacter(player, {}, kDt);
+    world.Step(kDt);
+  }
+  EXPECT_TRUE(m.grounded);
+  EXPECT_NEAR(m.position.y, 1.02f, 0.005f);
+}
+
 // A trigger riding on a body that has gone to sleep sleeps with it, and still sees a mover that
 // walks into it and out again, once each.
 TEST_F(CharacterMoverTest, ATriggerOnASleepingBodyStillSeesAMoverComeAndGo) {

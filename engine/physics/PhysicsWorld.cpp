@@ -195,14 +195,21 @@ struct CharacterSlot {
   bool grounded = false;
   std::unique_ptr<btCapsuleShape> sweepShape;
   std::unique_ptr<btCollisionObject> probe;  // for overlap tests, never in the world
-  // Standing still: the last move asked for no displacement and left the mover where it was,
-  // grounded, with nothing changed in the world since (changes), and for the same time step.
-  // The same move again would give the same answer, so it is not swept again until something
-  // changes or a body awake comes near.
-  bool resting = false;
-  uint64_t restingAt = 0;
-  float restingStep = 0;
-  uint8_t restingHits = 0;
+  // Standing still: the answers of the last moves that asked for no displacement from a
+  // grounded stand, for the world as it was then (changes) and the same time step. A move
+  // depends on nothing else, so the same move again gives the same answer without a sweep,
+  // until something changes or a body awake comes near. (A mover at rest may settle back and
+  // forth between two spots a hair apart, hence two answers.)
+  struct Rest {
+    bool valid = false;
+    Vec3 from, to;
+    uint8_t hits = 0;
+  };
+  Rest rest[2];
+  int restNext = 0;
+  uint64_t restAt = 0;
+  float restStep = 0;
+  void Unsettle() { rest[0].valid = rest[1].valid = false; }
 };
 
 struct TrackedPair {
@@ -395,6 +402,8 @@ struct PhysicsWorld::Impl {
   bool Cast(const CharacterSlot& ch, const btVector3& from, const btVector3& dir, float distance, float minOpposition,
             SweepHit& hit) const;
   bool AwakeBodyNear(const CharacterSlot& ch) const;
+  void Place(int chi, Vec3 position);
+  void UnsettleAround(const btCollisionObject& o);
   bool GroundIsWalkable(const CharacterSlot& ch, const btVector3& center, const SweepHit& hit) const;
   void Depenetrate(CharacterSlot& ch, btVector3& center);
   btVector3 Slide(const CharacterSlot& ch, btVector3 pos, btVector3 move, float climbLimitY, uint8_t& hits,
@@ -1344,14 +1353,17 @@ CharacterMove PhysicsWorld::Impl::Move(int chi, Vec3 displacement, float dt) {
     result.grounded = ch.grounded;
     return result;
   }
-  bool still = displacement == Vec3{} && dt > 0;
-  if (still && ch.resting && ch.restingAt == changes && ch.restingStep == dt && !AwakeBodyNear(ch)) {
+  bool still = displacement == Vec3{} && dt > 0 && ch.grounded && ch.verticalSpeed == 0;
+  if (!still || ch.restAt != changes || ch.restStep != dt) ch.Unsettle();
+  for (const CharacterSlot::Rest& r : ch.rest) {
+    if (!r.valid || r.from != ch.position) continue;
+    if (AwakeBodyNear(ch)) break;
+    Place(chi, r.to);
     result.position = ch.position;
     result.grounded = true;
-    result.hits = ch.restingHits;
+    result.hits = r.hits;
     return result;
   }
-  ch.resting = false;
   const Vec3 startPosition = ch.position;
   const btVector3 up(0, 1, 0), down(0, -1, 0);
   constexpr float kGroundOpposition = 0.05f;  // vertical sweeps ignore near-vertical surfaces
@@ -1439,23 +1451,57 @@ CharacterMove PhysicsWorld::Impl::Move(int chi, Vec3 displacement, float dt) {
   }
 
   ch.grounded = grounded;
-  ch.position = FromBt(pos) - ch.center;
-  BodySlot& body = bodies[ch.body];
-  // Moved, not teleported: dynamic bodies in the way are pushed with the mover's speed.
-  body.rb->setWorldTransform(ToBt(ch.position, Quat::Identity()) * body.comFrame);
-  if (body.inWorld) world.updateSingleAabb(body.rb.get());
+  Place(chi, FromBt(pos) - ch.center);
   result.position = ch.position;
   result.grounded = grounded;
   result.hits = hits;
-  if (ch.position != startPosition) {
-    ++changes;  // another mover may stand on or against this one
-  } else if (still && grounded && ch.verticalSpeed == 0) {
-    ch.resting = true;
-    ch.restingAt = changes;
-    ch.restingStep = dt;
-    ch.restingHits = hits;
+  if (still && grounded && ch.verticalSpeed == 0) {
+    ch.rest[ch.restNext] = {true, startPosition, ch.position, hits};
+    ch.restNext ^= 1;
+    ch.restAt = changes;
+    ch.restStep = dt;
+  } else {
+    ch.Unsettle();
   }
   return result;
+}
+
+// Puts the mover's capsule at `position` (feet). Moved, not teleported: dynamic bodies in the
+// way are pushed with the mover's speed. Other movers standing still near where it was or is
+// now are swept again on their next move.
+void PhysicsWorld::Impl::Place(int chi, Vec3 position) {
+  CharacterSlot& ch = characters[chi];
+  Vec3 was = ch.position;
+  ch.position = position;
+  BodySlot& body = bodies[ch.body];
+  body.rb->setWorldTransform(ToBt(ch.position, Quat::Identity()) * body.comFrame);
+  if (body.inWorld) world.updateSingleAabb(body.rb.get());
+  if (was == position) return;
+  for (size_t k = 0; k < characters.size(); ++k) {
+    CharacterSlot& other = characters[k];
+    if (int(k) == chi || !other.alive || !(other.rest[0].valid || other.rest[1].valid)) continue;
+    float reach = ch.radius + other.radius + other.stepOffset + ch.skin + other.skin * 2 + 0.01f;
+    float tall = (ch.height + other.height) * 0.5f + other.stepOffset + ch.skin + other.skin * 2 + 0.01f;
+    Vec3 c = other.position + other.center;
+    for (Vec3 at : {was + ch.center, ch.position + ch.center}) {
+      Vec3 d = Abs(at - c);
+      if (d.x <= reach && d.z <= reach && d.y <= tall) other.Unsettle();
+    }
+  }
+}
+
+// Movers standing still within reach of `o`'s bounds are swept again on their next move.
+void PhysicsWorld::Impl::UnsettleAround(const btCollisionObject& o) {
+  btVector3 mn, mx;
+  o.getCollisionShape()->getAabb(o.getWorldTransform(), mn, mx);
+  for (CharacterSlot& ch : characters) {
+    if (!ch.alive || !(ch.rest[0].valid || ch.rest[1].valid)) continue;
+    btVector3 c = ToBt(ch.position + ch.center);
+    float out = ch.radius + ch.stepOffset + ch.skin * 2 + 0.01f, up = ch.height * 0.5f + ch.stepOffset + ch.skin * 2 + 0.01f;
+    btVector3 lo = c - btVector3(out, up, out), hi = c + btVector3(out, up, out);
+    if (mn.x() <= hi.x() && mx.x() >= lo.x() && mn.y() <= hi.y() && mx.y() >= lo.y() && mn.z() <= hi.z() && mx.z() >= lo.z())
+      ch.Unsettle();
+  }
 }
 
 // Whether a dynamic body that is awake comes within reach of the mover (its capsule grown by
@@ -1642,7 +1688,6 @@ bool PhysicsWorld::IsColliderInWorld(ColliderId id) const {
 }
 
 void PhysicsWorld::SetColliderPose(ColliderId id, Vec3 position, Quat rotation) {
-  ++impl_->changes;  // what the movers stand on may differ now
   Impl& m = *impl_;
   int ci = m.Live(id);
   if (ci < 0) return;
@@ -1656,6 +1701,7 @@ void PhysicsWorld::SetColliderPose(ColliderId id, Vec3 position, Quat rotation) 
     return;
   }
   c.pose = {position, rotation.Normalized()};
+  if (c.body >= 0 || !c.object) ++m.changes;  // what the movers stand on may differ now
   if (c.body >= 0) {
     // A trigger just follows; a solid collider reshapes the body (its centre of mass moves).
     if (c.isVolume) m.FollowBody(c.body);
@@ -1665,9 +1711,11 @@ void PhysicsWorld::SetColliderPose(ColliderId id, Vec3 position, Quat rotation) 
   if (!c.object) return;
   btCollisionObject* o = c.object.get();
   if (c.objectInWorld) m.WakeAroundObject(o);  // whatever rested on it at the old place
+  m.UnsettleAround(*o);  // movers standing still by it, where it was and where it goes
   btTransform t = m.ColliderWorldTransform(ci);
   o->setWorldTransform(t);
   o->setInterpolationWorldTransform(t);
+  m.UnsettleAround(*o);
   if (c.objectInWorld) {
     m.world.updateSingleAabb(o);
     m.WakeAroundObject(o);
@@ -1922,7 +1970,6 @@ bool PhysicsWorld::IsBodyEnabled(BodyId id) const {
 }
 
 void PhysicsWorld::SetBodyPose(BodyId id, Vec3 position, Quat rotation, bool teleport) {
-  ++impl_->changes;  // what the movers stand on may differ now
   Impl& m = *impl_;
   int bi = m.Live(id);
   if (bi < 0) return;
@@ -1933,7 +1980,9 @@ void PhysicsWorld::SetBodyPose(BodyId id, Vec3 position, Quat rotation, bool tel
   }
   btTransform t = ToBt(position, rotation) * b.comFrame;
   btRigidBody* rb = b.rb.get();
+  m.UnsettleAround(*rb);  // movers standing still by it, where it was and where it goes
   rb->setWorldTransform(t);
+  m.UnsettleAround(*rb);
   if (teleport || b.type == BodyType::Dynamic) rb->setInterpolationWorldTransform(t);
   if (b.type == BodyType::Dynamic) rb->activate(true);
   if (b.inWorld) m.world.updateSingleAabb(rb);
