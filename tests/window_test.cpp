@@ -222,12 +222,12 @@ TEST_F(WindowTest, TheFontAtlasHoldsOnlyTheSizesTheLabelsUseAndALabelShowsOnItsF
   int lit = first.Count(0, 0, first.width, first.height, [](Rgb c) { return c.max() > 200; });
   EXPECT_GT(lit, 800) << "the label is missing from its first frame";
   EXPECT_FALSE(window.widgets().fontsMissing());
-  EXPECT_EQ(window.widgets().fontsInAtlas(), 2) << "the smallest regular size and the large one";
+  EXPECT_EQ(window.widgets().fontsInAtlas(), 1) << "only the large regular size";
   Frame second = Grab();
   EXPECT_EQ(first.px, second.px) << "the first frame was drawn with a stand-in font";
   FindObject("Label")->Get<Text>()->text = "<b>BOLD</b> and plain";
   Grab();
-  EXPECT_EQ(window.widgets().fontsInAtlas(), 3);
+  EXPECT_EQ(window.widgets().fontsInAtlas(), 2) << "and the large bold one";
 }
 
 TEST_F(WindowTest, ALabelShowsItsRichTextRunsInsideItsRectangleOnly) {

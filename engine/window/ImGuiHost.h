@@ -36,6 +36,7 @@ class ImGuiHost {
 
  private:
   ImGuiContext* context_ = nullptr;
+  unsigned fontTexture_ = 0;  // the label fonts' atlas (the backend uploads only ImGui's own font)
   bool sdlBackend_ = false, glBackend_ = false;
 };
 

@@ -60,6 +60,7 @@ void WidgetScreen::LoadFonts() {
   config.OversampleH = 2;
   config.OversampleV = 1;
   for (int i = 0; i < 3; ++i) {
+    config.OversampleH = kBakeSizes[i] >= 64 ? 1 : 2;  // large glyphs gain nothing from it
     if (haveRegular && (wanted_ & (1u << i))) fonts_.regular[i] = io.Fonts->AddFontFromFileTTF(regular.c_str(), kBakeSizes[i], &config);
     if (haveBold && (wanted_ & (8u << i))) fonts_.bold[i] = io.Fonts->AddFontFromFileTTF(bold.c_str(), kBakeSizes[i], &config);
   }
@@ -68,6 +69,7 @@ void WidgetScreen::LoadFonts() {
     if (!fonts_.regular[i] && !haveRegular) fonts_.regular[i] = fallback ? fallback : (fallback = io.Fonts->AddFontDefault());
     if (!fonts_.bold[i] && !haveBold) fonts_.bold[i] = fonts_.regular[i];
   }
+  // Before any label has asked, the atlas holds only ImGui's own small font (ImGui needs one).
   baked_ = haveRegular ? wanted_ : 63u;  // without the file, ImGui's one font serves every size
   fontsLoaded_ = true;
 }

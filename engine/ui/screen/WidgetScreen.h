@@ -43,8 +43,8 @@ class WidgetScreen {
 
   /// Fills the current Dear ImGui context's font atlas with the label fonts (DejaVu Sans,
   /// regular and bold, from fonts-dejavu-core) at the sizes the labels have asked for so far
-  /// (at first only the smallest regular one); ImGui's own font stands in (after a log line)
-  /// without them. The atlas must not be in use by a frame.
+  /// (at first none: ImGui's own font stands in until the first frame asks); ImGui's own font
+  /// serves every label (after a log line) without them. The atlas must not be in use by a frame.
   void LoadFonts();
   /// True when the last Draw asked for a font size the atlas does not hold (it drew with the
   /// nearest one held): the caller drops that frame, calls LoadFonts, rebuilds the font
@@ -131,7 +131,7 @@ class WidgetScreen {
   Fonts fonts_;
   bool fontsLoaded_ = false;
   // Bit (bold ? 3 : 0) + size index for each font asked for and each in the atlas.
-  mutable unsigned wanted_ = 1;
+  mutable unsigned wanted_ = 0;
   unsigned baked_ = 0;
   std::vector<Node> nodes_;
   std::map<int64_t, Pointer> pointers_;
