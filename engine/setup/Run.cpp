@@ -226,6 +226,7 @@ int RunInWindow(const RunOptions& run) {
   if (std::unique_ptr<audio::MixerBackend> device = audio::MixerBackend::Open()) audio::SetBackend(std::move(device));
   int code = WithScene(run, [&](Engine& engine) { return Play(window, engine, run); });
   audio::SetBackend(nullptr);  // the scene has stopped every voice
+  audio::MixerBackend::ReleaseAfterFailedOpen();
   return code;
 }
 

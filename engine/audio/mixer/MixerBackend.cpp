@@ -24,14 +24,25 @@ StereoGain Spatialize(Vec3 listener, Quat rot, Vec3 source, float minDistance, f
   return {std::min(1.0f, std::cos(angle) * kRoot2) * fall, std::min(1.0f, std::sin(angle) * kRoot2) * fall};
 }
 
+namespace {
+bool g_leftUp = false;  // SDL's audio part started by an Open that found no device
+}  // namespace
+
+void MixerBackend::ReleaseAfterFailedOpen() {
+  if (!g_leftUp) return;
+  g_leftUp = false;
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
 std::unique_ptr<MixerBackend> MixerBackend::Open() {
+  ReleaseAfterFailedOpen();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     Log::Info(std::string("sound: no audio device (") + SDL_GetError() + "); the game plays silently");
     return nullptr;
   }
   if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
     Log::Info(std::string("sound: the audio device cannot be opened (") + Mix_GetError() + "); the game plays silently");
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    g_leftUp = true;  // quit in ReleaseAfterFailedOpen
     return nullptr;
   }
   Mix_Init(MIX_INIT_OGG | MIX_INIT_FLAC | MIX_INIT_OPUS);
