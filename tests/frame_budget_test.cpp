@@ -46,31 +46,33 @@ TEST(RenderScale, AFixedScaleNeverMoves) {
 
 TEST(RenderScale, AutoSettlesOnTheLargestScaleWithinBudgetAndStaysThere) {
   struct Case {
-    double costAtFull;  // ms
+    double costAtFull;  // in budgets
     float settles;
   };
-  // Full scale fits 2.5 ms under 2.5 ms; 4 ms needs 0.75 (2.25 ms); 9 ms needs 0.5 (2.25 ms);
-  // a frame too dear at any scale stops at the smallest.
-  for (Case c : {Case{1.0, 1.0f}, Case{4.0, 0.75f}, Case{9.0, 0.5f}, Case{500.0, RenderScale::kMinScale}}) {
+  // 0.4 budgets fit at full scale; 1.6 need 0.75 (0.9 budgets; 0.875 would take 1.23); 3.6 need
+  // 0.5 (0.9; 0.625 would take 1.41); a frame too dear at any scale stops at the smallest.
+  for (Case c : {Case{0.4, 1.0f}, Case{1.6, 0.75f}, Case{3.6, 0.5f}, Case{200.0, RenderScale::kMinScale}}) {
+    double cost = c.costAtFull * RenderScale::kBudgetMs;
     RenderScale s(0);
     ASSERT_TRUE(s.automatic());
     EXPECT_FLOAT_EQ(s.scale(), 1.0f);
-    Feed(s, c.costAtFull, 20);
-    EXPECT_FLOAT_EQ(s.scale(), c.settles) << c.costAtFull << " ms at full scale";
+    Feed(s, cost, 20);
+    EXPECT_FLOAT_EQ(s.scale(), c.settles) << c.costAtFull << " budgets at full scale";
     int changes = 0;
-    for (int i = 0; i < 20 * RenderScale::kWindow; ++i) changes += s.Record(c.costAtFull * s.scale() * s.scale()) ? 1 : 0;
+    for (int i = 0; i < 20 * RenderScale::kWindow; ++i) changes += s.Record(cost * s.scale() * s.scale()) ? 1 : 0;
     EXPECT_EQ(changes, 0) << "it does not go up and down at a steady cost";
   }
 }
 
 TEST(RenderScale, AutoComesBackUpWhenTheSceneGetsCheaperAndIgnoresRareSpikes) {
+  const double budget = RenderScale::kBudgetMs;
   RenderScale s(0);
-  Feed(s, 9.0, 20);
+  Feed(s, 3.6 * budget, 20);
   ASSERT_FLOAT_EQ(s.scale(), 0.5f);
-  Feed(s, 1.0, 20);
+  Feed(s, 0.4 * budget, 20);
   EXPECT_FLOAT_EQ(s.scale(), 1.0f);
   // Two slow frames in a stretch of thirty stay under its 90th percentile.
-  for (int i = 0; i < 5 * RenderScale::kWindow; ++i) s.Record(i % RenderScale::kWindow < 2 ? 50.0 : 1.0);
+  for (int i = 0; i < 5 * RenderScale::kWindow; ++i) s.Record(i % RenderScale::kWindow < 2 ? 20 * budget : 0.4 * budget);
   EXPECT_FLOAT_EQ(s.scale(), 1.0f);
 }
 

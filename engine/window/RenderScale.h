@@ -3,7 +3,8 @@
 // to the window (the widgets are always drawn at the window's own size).
 //
 // A fixed scale stays as it is. "auto" starts at full scale and watches how long each frame
-// takes to draw (the scene and the widgets, up to the moment the pixels are finished): over
+// takes to draw (the scene and the widgets, up to the moment the pixels are on the screen, or
+// with vsync up to the moment they are finished, without the wait for the display): over
 // every stretch of kWindow frames it steps down one notch when the slow end of the stretch
 // (its 90th percentile) went over the budget, and up one notch when even the next scale up
 // would fit the budget with room to spare. So it settles on the largest scale that keeps the
@@ -21,7 +22,7 @@ class RenderScale {
   static constexpr float kMinScale = 0.25f;
   static constexpr float kStep = 0.125f;     // one notch
   static constexpr int kWindow = 30;          // frames between decisions
-  static constexpr double kBudgetMs = 2.5;    // drawing time aimed at (the rest of a 4 ms frame: engine, present)
+  static constexpr double kBudgetMs = 3.5;    // drawing time aimed at (the rest of a 4 ms frame: the engine's)
   static constexpr const char* kPreferenceKey = "RenderScale";
 
   /// auto (`fixed` <= 0) or a fixed scale.

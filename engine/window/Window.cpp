@@ -39,6 +39,8 @@ struct Window::Impl {
   std::unique_ptr<render::GlRenderer> renderer;
   std::unique_ptr<render::SceneTarget> target;  // the 3D view below full scale
   window::RenderScale scale;
+  bool vsync = true;
+  std::chrono::steady_clock::time_point renderBegan;  // of the frame being drawn
   std::unique_ptr<ui::WidgetScreen> widgets;
   std::set<int> held;      // keys this window holds down in the input layer
   bool focused = true;
@@ -258,7 +260,7 @@ void Window::Render() {
   Impl& d = *impl_;
   std::optional<ForeignAllocations> firstFrame;  // the drivers set themselves up lazily
   if (d.frames < 2) firstFrame.emplace();
-  auto began = std::chrono::steady_clock::now();
+  d.renderBegan = std::chrono::steady_clock::now();
   int w = 0, h = 0, ww = 0, wh = 0;
   SDL_GL_GetDrawableSize(d.window, &w, &h);
   SDL_GetWindowSize(d.window, &ww, &wh);
@@ -291,9 +293,10 @@ void Window::Render() {
     }
   }
   d.imgui.EndFrame();
-  if (d.scale.automatic()) {
-    glFinish();  // the pixels done, so that the time is the drawing's and not the display's
-    d.scale.Record(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count());
+  if (d.scale.automatic() && d.vsync) {
+    // Presenting waits for the display: the time is taken once the pixels are done instead.
+    glFinish();
+    d.scale.Record(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - d.renderBegan).count());
   }
 }
 
@@ -303,6 +306,10 @@ void Window::Present() {
   if (d.frames < 2) firstFrame.emplace();
   SDL_GL_SwapWindow(d.window);
   ++d.frames;
+  // Without vsync, drawing and presenting the frame (where a software renderer does most of
+  // its work) is what the render scale keeps in budget.
+  if (d.scale.automatic() && !d.vsync)
+    d.scale.Record(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - d.renderBegan).count());
 }
 
 bool Window::ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height) const {
@@ -335,6 +342,7 @@ bool Window::SaveScreenshot(const std::string& path, std::string& error) const {
 }
 
 void Window::SetVsync(bool on) {
+  impl_->vsync = on;
   if (!on) {
     SDL_GL_SetSwapInterval(0);
     return;
