@@ -11,6 +11,7 @@
 #include "engine/services/RemoteConfigService.h"
 #include "SceneCheckRules.h"
 #include "engine/setup/Run.h"
+#include "engine/window/RenderScale.h"
 #include "platform/Probe.h"
 #include "platform/Stores.h"
 
@@ -70,6 +71,9 @@ int main(int argc, char** argv) {
   app.add_option("--height", run.window.height, "Window: height in pixels")->capture_default_str()->check(CLI::Range(64, 16384));
   app.add_flag("--fullscreen", run.window.fullscreen, "Window: start full screen (F11 switches)");
   app.add_flag("--no-vsync", noVsync, "Window: do not wait for the display between frames");
+  std::string renderScale;
+  app.add_option("--render-scale", renderScale,
+                 "Window: share of the window the 3D view is drawn at, auto or 0.25..1 (default: the stored setting, else auto)");
   std::string checkScene;
   app.add_option("--check-scene", checkScene, "Check scenes/NAME.json without running it: one line per problem; exit 1 if any");
   app.add_option("--camera", run.camera, "Switch on the camera at this object path once the scene opens (a view point)");
@@ -102,6 +106,13 @@ int main(int argc, char** argv) {
     return 2;
   }
   run.window.vsync = !noVsync;
+  if (!renderScale.empty()) {
+    std::string error;
+    if (!dh::window::RenderScale::Parse(renderScale, run.renderScale, error)) {
+      std::cerr << "dreadhouse: " << error << "\n";
+      return 2;
+    }
+  }
   if (!dataDir.empty()) dh::DataFolder::Set(dataDir);
   dh::Internet::ConfigureProbe(probe);
   dh::remoteconfig::Configure(remote);

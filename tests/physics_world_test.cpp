@@ -978,5 +978,102 @@ TEST_F(CharacterMoverTest, IsPushedOutOfABodyThatMovedIntoIt) {
   EXPECT_NEAR(m.position.y, 0.02f, 0.005f);
 }
 
+// A mover standing still is not swept again while nothing changes; each kind of change brings
+// the sweeps back, so it answers as a full move would.
+TEST_F(CharacterMoverTest, StandingStillItFollowsEveryChangeUnderItsFeet) {
+  struct Case {
+    const char* change;
+    void (*apply)(PhysicsWorld&, ColliderId floor, CharacterId player);
+    float feetAfter;  // y after a second more of standing
+    bool grounded;
+  };
+  const Case cases[] = {
+      {"the floor goes", [](PhysicsWorld& w, ColliderId f, CharacterId p) { w.DestroyCollider(f); }, -4.0f, false},
+      {"the floor is switched off", [](PhysicsWorld& w, ColliderId f, CharacterId p) { w.SetColliderEnabled(f, false, false); }, -4.0f, false},
+      {"the floor drops 0.2 m", [](PhysicsWorld& w, ColliderId f, CharacterId p) { w.SetColliderPose(f, {0, -0.7f, 0}, Quat::Identity()); }, -0.18f, true},
+      {"the floor rises 0.1 m", [](PhysicsWorld& w, ColliderId f, CharacterId p) { w.SetColliderPose(f, {0, -0.4f, 0}, Quat::Identity()); }, 0.12f, true},
+      {"it is put on a ledge", [](PhysicsWorld& w, ColliderId f, CharacterId p) { w.SetCharacterPosition(p, {30, 0.02f, 0}); }, -4.0f, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.change);
+    if (world.IsValid(floor)) world.DestroyCollider(floor);
+    if (world.IsValid(player)) world.DestroyCharacter(player);
+    AddFloor();
+    AddPlayer({0, 0.5f, 0});
+    CharacterMove m = Walk({}, 1);
+    ASSERT_TRUE(m.grounded);
+    ASSERT_NEAR(m.position.y, 0.02f, 0.005f);
+    CharacterMove again = Walk({}, 1);
+    EXPECT_EQ(again.position, m.position);
+    EXPECT_EQ(again.hits, m.hits);
+    c.apply(world, floor, player);
+    m = Walk({}, 1);
+    if (c.grounded) EXPECT_NEAR(m.position.y, c.feetAfter, 0.01f);
+    else EXPECT_LT(m.position.y, c.feetAfter);
+    EXPECT_EQ(m.grounded, c.grounded);
+  }
+}
+
+// Things moved near a mover standing still reach it; the mover then answers as a full move would.
+TEST_F(CharacterMoverTest, StandingStillItIsPushedByAWallMovedIntoItAndRidesDownAPlatform) {
+  AddFloor();
+  Tag wallTag{"wall"}, platformTag{"platform"};
+  ColliderId wall = StaticBox({0, 1, 20}, {1, 1, 0.2f}, &wallTag);  // far off
+  AddPlayer({0, 0, 0});
+  Walk({}, 1);
+  world.SetColliderPose(wall, {0, 1, 0.5f}, Quat::Identity());  // its face 0.1 m into the capsule
+  CharacterMove m = Walk({}, 0.2f);
+  EXPECT_LE(m.position.z, 0.5f - 0.2f - 0.4f + 0.005f) << "pushed out of the wall";
+  EXPECT_TRUE(m.grounded);
+
+  BodyId platform = Body({5, 1, 0}, &platformTag, BodyType::Kinematic);
+  Attach(platform, ShapeDesc::Box({1, 0.1f, 1}), &platformTag);  // top at y = 1.1
+  world.SetCharacterPosition(player, {5, 1.12f, 0});
+  m = Walk({}, 1);
+  ASSERT_TRUE(m.grounded);
+  ASSERT_NEAR(m.position.y, 1.12f, 0.005f);
+  for (int i = 1; i <= 10; ++i) {  // lowered 1 cm a step: the mover keeps its feet on it
+    world.SetBodyPose(platform, {5, 1 - 0.01f * float(i), 0}, Quat::Identity(), false);
+    m = world.MoveCharacter(player, {}, kDt);
+    world.Step(kDt);
+  }
+  EXPECT_TRUE(m.grounded);
+  EXPECT_NEAR(m.position.y, 1.02f, 0.005f);
+}
+
+// A trigger riding on a body that has gone to sleep sleeps with it, and still sees a mover that
+// walks into it and out again, once each.
+TEST_F(CharacterMoverTest, ATriggerOnASleepingBodyStillSeesAMoverComeAndGo) {
+  AddFloor();
+  Tag boxTag{"box"}, zoneTag{"pick-up zone"};
+  BodyId box = Body({1.2f, 0.3f, 4}, &boxTag);  // beside the mover's way, its zone across it
+  Attach(box, ShapeDesc::Box({0.3f, 0.3f, 0.3f}), &boxTag);
+  Attach(box, ShapeDesc::Box({1, 1, 1}), &zoneTag, {}, true);  // reaches into the floor
+  AddPlayer({0, 0, 0});
+  std::vector<ContactEvent> events;
+  for (int i = 0; i < 200; ++i) {
+    world.MoveCharacter(player, {}, kDt);
+    world.Step(kDt);
+    events.insert(events.end(), world.Contacts().begin(), world.Contacts().end());
+  }
+  ASSERT_TRUE(world.IsBodySleeping(box));
+  EXPECT_EQ(Count(events, ContactType::TriggerEnter, &zoneTag), 1) << "the zone in the floor, once";
+  EXPECT_EQ(Count(events, ContactType::TriggerExit, &zoneTag), 0);
+  events.clear();
+  for (int i = 0; i < 200; ++i) {  // 8 m north: in near z = 2.6, out past z = 5.4
+    world.MoveCharacter(player, {0, 0, 2 * kDt}, kDt);
+    world.Step(kDt);
+    events.insert(events.end(), world.Contacts().begin(), world.Contacts().end());
+  }
+  EXPECT_TRUE(world.IsBodySleeping(box)) << "a mover walking through a trigger does not wake the box";
+  EXPECT_EQ(Count(events, ContactType::TriggerEnter, &playerTag), 1);
+  EXPECT_EQ(Count(events, ContactType::TriggerExit, &playerTag), 1);
+  EXPECT_EQ(Count(events, ContactType::TriggerExit, &floorTag), 0) << "the zone still reaches into the floor";
+  // Woken and lifted clear of the floor, the zone leaves it.
+  world.SetBodyPose(box, {0, 5, -6}, Quat::Identity(), true);
+  events = Run(3);
+  EXPECT_EQ(Count(events, ContactType::TriggerExit, &floorTag), 1);
+}
+
 }  // namespace
 }  // namespace dh::phys

@@ -161,8 +161,14 @@ bool LooksLikeWall(Rgb c) { return c.r > 40 && c.b > c.r * 0.6; }               
 bool LooksLikeBackground(Rgb c) { return c.max() < 30; }
 bool LooksLikeWater(Rgb c) { return c.b > c.r + 15 && c.b > c.g; }                          // the pond, east
 
-TEST_F(WindowTest, TheEngineTestSceneShowsItsFloorWallsAndBackgroundWhereTheyAre) {
+// At full scale, and drawn at half the window's size and stretched over it (WorldToPixel still
+// answering in the window's pixels).
+class ScaledWindowTest : public WindowTest, public ::testing::WithParamInterface<float> {};
+INSTANTIATE_TEST_SUITE_P(RenderScale, ScaledWindowTest, ::testing::Values(1.0f, 0.5f));
+
+TEST_P(ScaledWindowTest, TheEngineTestSceneShowsItsFloorWallsAndBackgroundWhereTheyAre) {
   Open();
+  window.SetRenderScale(GetParam());
   ASSERT_TRUE(sim.OpenScene("NavTest")) << sim.lastError();
   Frames(2);
   Frame f = Grab();
@@ -243,6 +249,25 @@ TEST_F(WindowTest, ThePlayerIsToldOnceWhenSettingsCannotBeSaved) {
 
   Stores::Close();
   std::filesystem::remove(Stores::FilePath());
+}
+
+TEST_F(WindowTest, TheFontAtlasHoldsOnlyTheSizesTheLabelsUseAndALabelShowsOnItsFirstFrame) {
+  Open();
+  ASSERT_TRUE(sim.Load(R"({"objects": [{"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+    {"name": "Label", "components": [
+      {"type": "LayoutRect", "sizeExtra": [800, 120]},
+      {"type": "Text", "text": "BIG", "fontSize": 72, "alignment": "MiddleCenter", "color": [1, 1, 1, 1]}]}]}]})"))
+      << sim.lastError();
+  Frame first = Grab();
+  int lit = first.Count(0, 0, first.width, first.height, [](Rgb c) { return c.max() > 200; });
+  EXPECT_GT(lit, 800) << "the label is missing from its first frame";
+  EXPECT_FALSE(window.widgets().fontsMissing());
+  EXPECT_EQ(window.widgets().fontsInAtlas(), 1) << "only the large regular size";
+  Frame second = Grab();
+  EXPECT_EQ(first.px, second.px) << "the first frame was drawn with a stand-in font";
+  FindObject("Label")->Get<Text>()->text = "<b>BOLD</b> and plain";
+  Grab();
+  EXPECT_EQ(window.widgets().fontsInAtlas(), 2) << "and the large bold one";
 }
 
 TEST_F(WindowTest, ALabelShowsItsRichTextRunsInsideItsRectangleOnly) {
@@ -1038,7 +1063,7 @@ std::vector<std::string> GameLines(const std::string& output) {
   std::string line;
   while (std::getline(in, line)) {
     bool aboutTheRun = false;
-    for (const char* how : {"window:", "sound:", "ALSA", "recording:", "run ended", "scripted inputs", "random: seed", "screenshot", "loading screen"})
+    for (const char* how : {"window:", "sound:", "ALSA", "recording:", "run ended", "scripted inputs", "random: seed", "screenshot", "loading screen", "first frame shown"})
       aboutTheRun = aboutTheRun || line.find(how) != std::string::npos;
     if (!aboutTheRun && line.rfind("[", 0) == 0) lines.push_back(line);
   }
@@ -1117,6 +1142,21 @@ TEST_F(WindowTest, ASceneThatTakesLongToLoadShowsTheLoadingScreenAndAQuickOneDoe
   ProgramRun quick = RunGame("--scene Closet" + common);
   ASSERT_EQ(quick.code, 0) << quick.output;
   EXPECT_EQ(quick.output.find("loading screen"), std::string::npos) << quick.output;
+}
+
+TEST_F(WindowTest, TheProgramTakesARenderScaleOrAutoAndRefusesAnythingElse) {
+  test::TempDir data;
+  ProgramRun r = RunGame("--scene NavTest --bench-frames 40 --render-scale auto --data-dir '" + data.path() + "'");
+  ASSERT_EQ(r.code, 0) << r.output;
+  EXPECT_NE(r.output.find("render scale auto"), std::string::npos) << r.output;
+  r = RunGame("--scene NavTest --bench-frames 5 --render-scale 0.5 --data-dir '" + data.path() + "'");
+  ASSERT_EQ(r.code, 0) << r.output;
+  EXPECT_NE(r.output.find("render scale fixed, 0.500"), std::string::npos) << r.output;
+  for (const char* bad : {"0", "1.5", "-1", "half", "0.5x"}) {
+    r = RunGame(std::string("--scene NavTest --frames 1 --render-scale ") + bad + " --data-dir '" + data.path() + "'");
+    EXPECT_EQ(r.code, 2) << bad << ": " << r.output;
+    EXPECT_NE(r.output.find("render scale must be 'auto' or a number in (0, 1]"), std::string::npos) << r.output;
+  }
 }
 
 TEST(WindowProgram, WithoutADisplayItSaysSoInOneLineAndSuggestsHeadless) {

@@ -195,15 +195,32 @@ struct CharacterSlot {
   bool grounded = false;
   std::unique_ptr<btCapsuleShape> sweepShape;
   std::unique_ptr<btCollisionObject> probe;  // for overlap tests, never in the world
+  // Standing still: the answers of the last moves that asked for no displacement from a
+  // grounded stand, for the world as it was then (changes) and the same time step. A move
+  // depends on nothing else, so the same move again gives the same answer without a sweep,
+  // until something changes or a body awake comes near. (A mover at rest may settle back and
+  // forth between two spots a hair apart, hence two answers.)
+  struct Rest {
+    bool valid = false;
+    Vec3 from, to;
+    uint8_t hits = 0;
+  };
+  Rest rest[2];
+  int restNext = 0;
+  uint64_t restAt = 0;
+  float restStep = 0;
+  void Unsettle() { rest[0].valid = rest[1].valid = false; }
 };
 
 struct TrackedPair {
+  uint64_t key = 0;
   int a = -1, b = -1;  // collider slots, a < b
   bool trigger = false;
 };
 
 struct Touch {
   uint64_t key = 0;
+  int order = 0;  // where among the step's contact points the pair was first met
   int a = -1, b = -1;  // a < b
   float minDistance = 0;
   btVector3 pointSum{0, 0, 0};
@@ -247,10 +264,13 @@ struct PhysicsWorld::Impl {
   std::vector<CharacterSlot> characters;
   std::vector<int> freeColliders, freeBodies, freeCharacters;
 
-  std::unordered_map<uint64_t, TrackedPair> pairs;
-  std::vector<Touch> touches;
-  std::unordered_map<uint64_t, int> touchIndex;
+  std::vector<TrackedPair> pairs;  // sorted by key
+  std::vector<Touch> touches;      // this step's, sorted by key once gathered
+  std::vector<int> entering;       // touches not yet tracked, in the order they were first met
+  std::vector<TrackedPair> merged;
   std::vector<ContactEvent> events;
+  uint64_t changes = 0;  // grows with every change through the API and every mover that moved
+  std::vector<uint8_t> awakeBefore;  // by body slot, during Step
 
   explicit Impl(const WorldDesc& d) {
     world.setGravity(ToBt(d.gravity));
@@ -365,11 +385,11 @@ struct PhysicsWorld::Impl {
   void PlaceBodyInWorld(int bi, const btTransform& frame);
   void RebuildAttachedTriggers(int bi);
   void FollowBody(int bi);
+  void SetTriggersAsleep(int bi, bool asleep);
   void DropPairs(int ci);
   void DropUnqualifiedPairs(int ci);
   bool PairQualifies(int a, int b, bool& trigger) const;
   void UpdateContacts();
-  void MatchTriggersToBodySleep(int bi);
   float ClipRay(const btVector3& from, const btVector3& dir, float maxDistance) const;
   void CastRay(Vec3 origin, Vec3 direction, float maxDistance, uint32_t mask, TriggerQuery triggers,
                bool all, int excludeBody, std::vector<RayHit>& out) const;
@@ -381,6 +401,9 @@ struct PhysicsWorld::Impl {
   };
   bool Cast(const CharacterSlot& ch, const btVector3& from, const btVector3& dir, float distance, float minOpposition,
             SweepHit& hit) const;
+  bool AwakeBodyNear(const CharacterSlot& ch) const;
+  void Place(int chi, Vec3 position);
+  void UnsettleAround(const btCollisionObject& o);
   bool GroundIsWalkable(const CharacterSlot& ch, const btVector3& center, const SweepHit& hit) const;
   void Depenetrate(CharacterSlot& ch, btVector3& center);
   btVector3 Slide(const CharacterSlot& ch, btVector3 pos, btVector3 move, float climbLimitY, uint8_t& hits,
@@ -565,21 +588,15 @@ void PhysicsWorld::Impl::SyncStaticObject(int ci) {
 }
 
 void PhysicsWorld::Impl::DropPairs(int ci) {
-  for (auto it = pairs.begin(); it != pairs.end();) {
-    if (it->second.a == ci || it->second.b == ci) it = pairs.erase(it);
-    else ++it;
-  }
+  std::erase_if(pairs, [ci](const TrackedPair& p) { return p.a == ci || p.b == ci; });
 }
 
 void PhysicsWorld::Impl::DropUnqualifiedPairs(int ci) {
-  for (auto it = pairs.begin(); it != pairs.end();) {
+  std::erase_if(pairs, [&](const TrackedPair& p) {
     bool trigger = false;
-    bool involved = it->second.a == ci || it->second.b == ci;
-    if (involved && (!PairQualifies(it->second.a, it->second.b, trigger) || trigger != it->second.trigger))
-      it = pairs.erase(it);
-    else
-      ++it;
-  }
+    bool involved = p.a == ci || p.b == ci;
+    return involved && (!PairQualifies(p.a, p.b, trigger) || trigger != p.trigger);
+  });
 }
 
 //-----------------------------------------------------------------------------
@@ -755,14 +772,13 @@ void PhysicsWorld::Impl::RebuildAttachedTriggers(int bi) {
   }
 }
 
-// Puts a dynamic body's attached triggers to sleep with it, and wakes them with it.
-void PhysicsWorld::Impl::MatchTriggersToBodySleep(int bi) {
-  const BodySlot& b = bodies[bi];
-  if (!b.alive || !b.inWorld || b.triggerCount == 0 || b.type != BodyType::Dynamic) return;
-  int want = b.rb->getActivationState() == ISLAND_SLEEPING ? ISLAND_SLEEPING : DISABLE_DEACTIVATION;
-  for (int ci : b.colliders) {
+// Puts a body's attached triggers to sleep with it, or wakes them (they are checked every step
+// while it is awake, also against sleeping bodies).
+void PhysicsWorld::Impl::SetTriggersAsleep(int bi, bool asleep) {
+  for (int ci : bodies[bi].colliders) {
     auto& c = colliders[ci];
     if (!c.isVolume || !c.object || !c.objectInWorld) continue;
+    int want = asleep ? ISLAND_SLEEPING : DISABLE_DEACTIVATION;
     if (c.object->getActivationState() != want) c.object->forceActivationState(want);
   }
 }
@@ -794,10 +810,13 @@ bool PhysicsWorld::Impl::PairQualifies(int a, int b, bool& trigger) const {
   return IsDynamicCollider(a) || IsDynamicCollider(b);
 }
 
+// The step's touching pairs are gathered from the manifolds into a list (the points of one
+// pair, which mostly come one after another, summed as they come), sorted by pair, and walked
+// side by side with the tracked pairs (kept sorted by pair too): no table is built per step.
 void PhysicsWorld::Impl::UpdateContacts() {
   touches.clear();
-  touchIndex.clear();
   int manifolds = dispatcher.getNumManifolds();
+  int seen = 0;
   for (int m = 0; m < manifolds; ++m) {
     btPersistentManifold* man = dispatcher.getManifoldByIndexInternal(m);
     int n = man->getNumContacts();
@@ -810,16 +829,17 @@ void PhysicsWorld::Impl::UpdateContacts() {
       int c1 = ResolveCollider(o1, pt.m_index1);
       if (c0 < 0 || c1 < 0 || c0 == c1) continue;
       uint64_t key = PairKey(c0, c1);
-      auto [it, inserted] = touchIndex.try_emplace(key, int(touches.size()));
-      if (inserted) {
+      if (touches.empty() || touches.back().key != key) {
         Touch t;
         t.key = key;
+        t.order = seen;
         t.a = std::min(c0, c1);
         t.b = std::max(c0, c1);
         t.minDistance = pt.getDistance();
         touches.push_back(t);
       }
-      Touch& t = touches[it->second];
+      ++seen;
+      Touch& t = touches.back();
       t.minDistance = std::min(t.minDistance, float(pt.getDistance()));
       t.pointSum += (pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * 0.5f;
       // m_normalWorldOnB points from object 1 towards object 0.
@@ -827,6 +847,24 @@ void PhysicsWorld::Impl::UpdateContacts() {
       ++t.points;
     }
   }
+  // One entry per pair: runs of the same pair met apart are merged in the order they were met,
+  // so the sums are added up in the same order as the points came.
+  std::stable_sort(touches.begin(), touches.end(), [](const Touch& x, const Touch& y) { return x.key < y.key; });
+  size_t kept = 0;
+  for (size_t i = 0; i < touches.size(); ++i) {
+    if (kept > 0 && touches[kept - 1].key == touches[i].key) {
+      Touch& into = touches[kept - 1];
+      const Touch& more = touches[i];
+      into.minDistance = std::min(into.minDistance, more.minDistance);
+      // (A pair's points all but always come in one run; two runs' sums are added whole.)
+      into.pointSum += more.pointSum;
+      into.normalSum += more.normalSum;
+      into.points += more.points;
+    } else {
+      touches[kept++] = touches[i];
+    }
+  }
+  touches.resize(kept);
 
   auto makeEvent = [&](ContactType type, int a, int b) {
     ContactEvent e;
@@ -841,35 +879,48 @@ void PhysicsWorld::Impl::UpdateContacts() {
     return e;
   };
 
-  // Exits: pairs whose colliders are both in the world and no longer touch.
-  std::vector<uint64_t> gone;
-  for (const auto& [key, pair] : pairs) {
-    if (!ColliderInWorld(pair.a) || !ColliderInWorld(pair.b)) continue;  // frozen while out
-    if (!touchIndex.count(key)) gone.push_back(key);
-  }
-  std::sort(gone.begin(), gone.end());
-  for (uint64_t key : gone) {
-    const TrackedPair pair = pairs[key];
-    pairs.erase(key);
+  // Exits (in the order of their pairs): pairs whose colliders are both in the world and no
+  // longer touch. Tracked pairs whose collider is out of the world stay, frozen.
+  merged.clear();
+  entering.clear();
+  size_t t = 0;
+  for (const TrackedPair& pair : pairs) {
+    while (t < touches.size() && touches[t].key < pair.key) entering.push_back(int(t++));
+    bool touching = t < touches.size() && touches[t].key == pair.key;
+    if (touching) ++t;
+    if (touching || !ColliderInWorld(pair.a) || !ColliderInWorld(pair.b)) {
+      merged.push_back(pair);
+      continue;
+    }
     events.push_back(makeEvent(pair.trigger ? ContactType::TriggerExit : ContactType::CollisionExit, pair.a, pair.b));
   }
+  while (t < touches.size()) entering.push_back(int(t++));
 
-  // Enters: touching pairs not yet tracked.
-  for (const Touch& t : touches) {
-    if (pairs.count(t.key)) continue;
-    if (t.minDistance > kEnterDistance) continue;
+  // Enters: touching pairs not yet tracked, in the order they were first met.
+  std::sort(entering.begin(), entering.end(), [&](int x, int y) { return touches[size_t(x)].order < touches[size_t(y)].order; });
+  size_t before = merged.size();
+  for (int i : entering) {
+    const Touch& tc = touches[size_t(i)];
+    if (tc.minDistance > kEnterDistance) continue;
     bool trigger = false;
-    if (!PairQualifies(t.a, t.b, trigger)) continue;
-    pairs.emplace(t.key, TrackedPair{t.a, t.b, trigger});
-    ContactEvent e = makeEvent(trigger ? ContactType::TriggerEnter : ContactType::CollisionEnter, t.a, t.b);
+    if (!PairQualifies(tc.a, tc.b, trigger)) continue;
+    merged.push_back(TrackedPair{tc.key, tc.a, tc.b, trigger});
+    ContactEvent e = makeEvent(trigger ? ContactType::TriggerEnter : ContactType::CollisionEnter, tc.a, tc.b);
     if (!trigger) {
-      e.point = FromBt(t.pointSum / float(t.points));
-      btVector3 nrm = t.normalSum;
+      e.point = FromBt(tc.pointSum / float(tc.points));
+      btVector3 nrm = tc.normalSum;
       if (nrm.length2() > 1e-12f) nrm.normalize();
       e.normal = FromBt(nrm);
     }
     events.push_back(e);
   }
+  if (merged.size() > before) {
+    std::sort(merged.begin() + std::ptrdiff_t(before), merged.end(),
+              [](const TrackedPair& x, const TrackedPair& y) { return x.key < y.key; });
+    std::inplace_merge(merged.begin(), merged.begin() + std::ptrdiff_t(before), merged.end(),
+                       [](const TrackedPair& x, const TrackedPair& y) { return x.key < y.key; });
+  }
+  pairs.swap(merged);
 }
 
 //-----------------------------------------------------------------------------
@@ -1302,6 +1353,18 @@ CharacterMove PhysicsWorld::Impl::Move(int chi, Vec3 displacement, float dt) {
     result.grounded = ch.grounded;
     return result;
   }
+  bool still = displacement == Vec3{} && dt > 0 && ch.grounded && ch.verticalSpeed == 0;
+  if (!still || ch.restAt != changes || ch.restStep != dt) ch.Unsettle();
+  for (const CharacterSlot::Rest& r : ch.rest) {
+    if (!r.valid || r.from != ch.position) continue;
+    if (AwakeBodyNear(ch)) break;
+    Place(chi, r.to);
+    result.position = ch.position;
+    result.grounded = true;
+    result.hits = r.hits;
+    return result;
+  }
+  const Vec3 startPosition = ch.position;
   const btVector3 up(0, 1, 0), down(0, -1, 0);
   constexpr float kGroundOpposition = 0.05f;  // vertical sweeps ignore near-vertical surfaces
   btVector3 pos = ToBt(ch.position + ch.center);
@@ -1388,15 +1451,73 @@ CharacterMove PhysicsWorld::Impl::Move(int chi, Vec3 displacement, float dt) {
   }
 
   ch.grounded = grounded;
-  ch.position = FromBt(pos) - ch.center;
-  BodySlot& body = bodies[ch.body];
-  // Moved, not teleported: dynamic bodies in the way are pushed with the mover's speed.
-  body.rb->setWorldTransform(ToBt(ch.position, Quat::Identity()) * body.comFrame);
-  if (body.inWorld) world.updateSingleAabb(body.rb.get());
+  Place(chi, FromBt(pos) - ch.center);
   result.position = ch.position;
   result.grounded = grounded;
   result.hits = hits;
+  if (still && grounded && ch.verticalSpeed == 0) {
+    ch.rest[ch.restNext] = {true, startPosition, ch.position, hits};
+    ch.restNext ^= 1;
+    ch.restAt = changes;
+    ch.restStep = dt;
+  } else {
+    ch.Unsettle();
+  }
   return result;
+}
+
+// Puts the mover's capsule at `position` (feet). Moved, not teleported: dynamic bodies in the
+// way are pushed with the mover's speed. Other movers standing still near where it was or is
+// now are swept again on their next move.
+void PhysicsWorld::Impl::Place(int chi, Vec3 position) {
+  CharacterSlot& ch = characters[chi];
+  Vec3 was = ch.position;
+  ch.position = position;
+  BodySlot& body = bodies[ch.body];
+  body.rb->setWorldTransform(ToBt(ch.position, Quat::Identity()) * body.comFrame);
+  if (body.inWorld) world.updateSingleAabb(body.rb.get());
+  if (was == position) return;
+  for (size_t k = 0; k < characters.size(); ++k) {
+    CharacterSlot& other = characters[k];
+    if (int(k) == chi || !other.alive || !(other.rest[0].valid || other.rest[1].valid)) continue;
+    float reach = ch.radius + other.radius + other.stepOffset + ch.skin + other.skin * 2 + 0.01f;
+    float tall = (ch.height + other.height) * 0.5f + other.stepOffset + ch.skin + other.skin * 2 + 0.01f;
+    Vec3 c = other.position + other.center;
+    for (Vec3 at : {was + ch.center, ch.position + ch.center}) {
+      Vec3 d = Abs(at - c);
+      if (d.x <= reach && d.z <= reach && d.y <= tall) other.Unsettle();
+    }
+  }
+}
+
+// Movers standing still within reach of `o`'s bounds are swept again on their next move.
+void PhysicsWorld::Impl::UnsettleAround(const btCollisionObject& o) {
+  btVector3 mn, mx;
+  o.getCollisionShape()->getAabb(o.getWorldTransform(), mn, mx);
+  for (CharacterSlot& ch : characters) {
+    if (!ch.alive || !(ch.rest[0].valid || ch.rest[1].valid)) continue;
+    btVector3 c = ToBt(ch.position + ch.center);
+    float out = ch.radius + ch.stepOffset + ch.skin * 2 + 0.01f, up = ch.height * 0.5f + ch.stepOffset + ch.skin * 2 + 0.01f;
+    btVector3 lo = c - btVector3(out, up, out), hi = c + btVector3(out, up, out);
+    if (mn.x() <= hi.x() && mx.x() >= lo.x() && mn.y() <= hi.y() && mx.y() >= lo.y() && mn.z() <= hi.z() && mx.z() >= lo.z())
+      ch.Unsettle();
+  }
+}
+
+// Whether a dynamic body that is awake comes within reach of the mover (its capsule grown by
+// the step height and the skin).
+bool PhysicsWorld::Impl::AwakeBodyNear(const CharacterSlot& ch) const {
+  btVector3 c = ToBt(ch.position + ch.center);
+  float reachOut = ch.radius + ch.stepOffset + ch.skin * 2, reachUp = ch.height * 0.5f + ch.stepOffset + ch.skin * 2;
+  btVector3 lo = c - btVector3(reachOut, reachUp, reachOut), hi = c + btVector3(reachOut, reachUp, reachOut);
+  for (const BodySlot& b : bodies) {
+    if (!b.alive || !b.inWorld || b.type != BodyType::Dynamic || !b.rb->isActive()) continue;
+    btVector3 mn, mx;
+    b.rb->getAabb(mn, mx);
+    if (mn.x() <= hi.x() && mx.x() >= lo.x() && mn.y() <= hi.y() && mx.y() >= lo.y() && mn.z() <= hi.z() && mx.z() >= lo.z())
+      return true;
+  }
+  return false;
 }
 
 void PhysicsWorld::Impl::RebuildCharacterShape(int chi) {
@@ -1422,15 +1543,23 @@ void PhysicsWorld::Step(float dt) {
     Log::Error("physics: Step needs a positive time step, got " + std::to_string(dt));
     return;
   }
-  // A trigger riding on a body sleeps while the body sleeps: Bullet then skips its pairs with
-  // other still things (the floor an item lies on, walls, other sleepers), whose last contacts
-  // it keeps, and still tests it against anything awake (the player, a thrown item, a moving
-  // kinematic body). Without this every lying item's volume was tested against the floor each step.
-  for (size_t i = 0; i < m.bodies.size(); ++i) m.MatchTriggersToBodySleep(int(i));
+  // The triggers riding on a body sleep while it does: nothing about them changes then, and
+  // sleeping they are left out of the step's contact generation against still things (while
+  // anything awake that comes near them is still tested against them).
+  m.awakeBefore.assign(m.bodies.size(), 0);
+  for (size_t i = 0; i < m.bodies.size(); ++i) {
+    const auto& b = m.bodies[i];
+    if (!b.alive || !b.inWorld) continue;
+    m.awakeBefore[i] = b.type != BodyType::Dynamic || b.rb->isActive() ? 1 : 0;  // only dynamic bodies sleep
+    if (m.awakeBefore[i] && b.triggerCount > 0) m.SetTriggersAsleep(int(i), false);
+  }
   m.world.stepSimulation(dt, 0, dt);  // exactly one step of dt
   for (size_t i = 0; i < m.bodies.size(); ++i) {
     const auto& b = m.bodies[i];
-    if (b.alive && b.inWorld && b.type == BodyType::Dynamic) m.FollowBody(int(i));
+    if (!b.alive || !b.inWorld || b.type != BodyType::Dynamic || b.triggerCount == 0) continue;
+    bool awake = b.rb->isActive();
+    if (awake || m.awakeBefore[i]) m.FollowBody(int(i));  // a body asleep all through the step stayed put
+    if (!awake) m.SetTriggersAsleep(int(i), true);
   }
   m.world.updateAabbs();  // queries between steps see bodies where they are now
   m.UpdateContacts();
@@ -1438,6 +1567,7 @@ void PhysicsWorld::Step(float dt) {
 
 const std::vector<ContactEvent>& PhysicsWorld::Contacts() const { return impl_->events; }
 void PhysicsWorld::SetGravity(Vec3 g) {
+  ++impl_->changes;  // what the movers stand on may differ now
   impl_->world.setGravity(ToBt(g));
   for (auto& b : impl_->bodies)
     if (b.alive && b.inWorld && b.type == BodyType::Dynamic) {
@@ -1447,6 +1577,7 @@ void PhysicsWorld::SetGravity(Vec3 g) {
 }
 Vec3 PhysicsWorld::Gravity() const { return FromBt(impl_->world.getGravity()); }
 void PhysicsWorld::SetFixedStep(float seconds) {
+  ++impl_->changes;  // what the movers stand on may differ now
   if (!(seconds > 0)) {
     Log::Error("physics: the fixed step must be positive");
     return;
@@ -1454,12 +1585,16 @@ void PhysicsWorld::SetFixedStep(float seconds) {
   impl_->fixedStep = seconds;
 }
 float PhysicsWorld::FixedStep() const { return impl_->fixedStep; }
-void PhysicsWorld::SetQueriesHitTriggers(bool hit) { impl_->queriesHitTriggers = hit; }
+void PhysicsWorld::SetQueriesHitTriggers(bool hit) {
+  ++impl_->changes;
+  impl_->queriesHitTriggers = hit;
+}
 bool PhysicsWorld::QueriesHitTriggers() const { return impl_->queriesHitTriggers; }
 
 // --- colliders ---
 
 ColliderId PhysicsWorld::CreateCollider(const ColliderDesc& d) {
+  ++impl_->changes;  // what the movers stand on may differ now
   Impl& m = *impl_;
   int bi = -1;
   if (!d.body.IsNull()) {
@@ -1502,6 +1637,7 @@ ColliderId PhysicsWorld::CreateCollider(const ColliderDesc& d) {
 }
 
 void PhysicsWorld::DestroyCollider(ColliderId id) {
+  ++impl_->changes;  // what the movers stand on may differ now
   Impl& m = *impl_;
   int ci = m.Live(id);
   if (ci < 0) return;
@@ -1530,6 +1666,7 @@ void PhysicsWorld::DestroyCollider(ColliderId id) {
 bool PhysicsWorld::IsValid(ColliderId id) const { return impl_->Live(id) >= 0; }
 
 void PhysicsWorld::SetColliderEnabled(ColliderId id, bool enabled, bool keepPairs) {
+  ++impl_->changes;  // what the movers stand on may differ now
   Impl& m = *impl_;
   int ci = m.Live(id);
   if (ci < 0) return;
@@ -1564,6 +1701,7 @@ void PhysicsWorld::SetColliderPose(ColliderId id, Vec3 position, Quat rotation) 
     return;
   }
   c.pose = {position, rotation.Normalized()};
+  if (c.body >= 0 || !c.object) ++m.changes;  // what the movers stand on may differ now
   if (c.body >= 0) {
     // A trigger just follows; a solid collider reshapes the body (its centre of mass moves).
     if (c.isVolume) m.FollowBody(c.body);
@@ -1573,9 +1711,11 @@ void PhysicsWorld::SetColliderPose(ColliderId id, Vec3 position, Quat rotation) 
   if (!c.object) return;
   btCollisionObject* o = c.object.get();
   if (c.objectInWorld) m.WakeAroundObject(o);  // whatever rested on it at the old place
+  m.UnsettleAround(*o);  // movers standing still by it, where it was and where it goes
   btTransform t = m.ColliderWorldTransform(ci);
   o->setWorldTransform(t);
   o->setInterpolationWorldTransform(t);
+  m.UnsettleAround(*o);
   if (c.objectInWorld) {
     m.world.updateSingleAabb(o);
     m.WakeAroundObject(o);
@@ -1588,6 +1728,7 @@ Pose PhysicsWorld::ColliderWorldPose(ColliderId id) const {
 }
 
 void PhysicsWorld::SetColliderShape(ColliderId id, const ShapeDesc& shape, Vec3 scale) {
+  ++impl_->changes;  // what the movers stand on may differ now
   Impl& m = *impl_;
   int ci = m.Live(id);
   if (ci < 0) return;
@@ -1621,6 +1762,7 @@ void PhysicsWorld::SetColliderShape(ColliderId id, const ShapeDesc& shape, Vec3 
 }
 
 void PhysicsWorld::SetColliderLayer(ColliderId id, int layer) {
+  ++impl_->changes;  // what the movers stand on may differ now
   Impl& m = *impl_;
   int ci = m.Live(id);
   if (ci < 0) return;
@@ -1644,6 +1786,7 @@ int PhysicsWorld::ColliderLayer(ColliderId id) const {
 }
 
 void PhysicsWorld::SetColliderTrigger(ColliderId id, bool isVolume) {
+  ++impl_->changes;  // what the movers stand on may differ now
   Impl& m = *impl_;
   int ci = m.Live(id);
   if (ci < 0) return;
@@ -1665,6 +1808,7 @@ bool PhysicsWorld::IsColliderTrigger(ColliderId id) const {
 }
 
 void PhysicsWorld::SetColliderBody(ColliderId id, BodyId body, Vec3 position, Quat rotation) {
+  ++impl_->changes;  // what the movers stand on may differ now
   Impl& m = *impl_;
   int ci = m.Live(id);
   if (ci < 0) return;
@@ -1722,6 +1866,7 @@ void* PhysicsWorld::ColliderUser(ColliderId id) const {
 // --- bodies ---
 
 BodyId PhysicsWorld::CreateBody(const BodyDesc& d) {
+  ++impl_->changes;  // what the movers stand on may differ now
   Impl& m = *impl_;
   if (!(d.mass > 0) || !std::isfinite(d.mass)) {
     Log::Error("physics: body mass must be positive, got " + std::to_string(d.mass));
@@ -1756,6 +1901,7 @@ BodyId PhysicsWorld::CreateBody(const BodyDesc& d) {
 }
 
 void PhysicsWorld::DestroyBody(BodyId id) {
+  ++impl_->changes;  // what the movers stand on may differ now
   Impl& m = *impl_;
   int bi = m.Live(id);
   if (bi < 0) return;
@@ -1803,6 +1949,7 @@ bool PhysicsWorld::IsValid(BodyId id) const {
 }
 
 void PhysicsWorld::SetBodyEnabled(BodyId id, bool enabled, bool keepPairs) {
+  ++impl_->changes;  // what the movers stand on may differ now
   Impl& m = *impl_;
   int bi = m.Live(id);
   if (bi < 0) return;
@@ -1833,7 +1980,9 @@ void PhysicsWorld::SetBodyPose(BodyId id, Vec3 position, Quat rotation, bool tel
   }
   btTransform t = ToBt(position, rotation) * b.comFrame;
   btRigidBody* rb = b.rb.get();
+  m.UnsettleAround(*rb);  // movers standing still by it, where it was and where it goes
   rb->setWorldTransform(t);
+  m.UnsettleAround(*rb);
   if (teleport || b.type == BodyType::Dynamic) rb->setInterpolationWorldTransform(t);
   if (b.type == BodyType::Dynamic) rb->activate(true);
   if (b.inWorld) m.world.updateSingleAabb(rb);
@@ -1846,6 +1995,7 @@ Pose PhysicsWorld::BodyPose(BodyId id) const {
 }
 
 void PhysicsWorld::SetBodyKinematic(BodyId id, bool kinematic) {
+  ++impl_->changes;  // what the movers stand on may differ now
   Impl& m = *impl_;
   int bi = m.Live(id);
   if (bi < 0) return;
@@ -1864,6 +2014,7 @@ bool PhysicsWorld::IsBodyKinematic(BodyId id) const {
 }
 
 void PhysicsWorld::SetBodyUseGravity(BodyId id, bool affectedByGravity) {
+  ++impl_->changes;  // what the movers stand on may differ now
   Impl& m = *impl_;
   int bi = m.Live(id);
   if (bi < 0) return;
@@ -1887,6 +2038,7 @@ bool PhysicsWorld::BodyUsesGravity(BodyId id) const {
 }
 
 void PhysicsWorld::SetBodyMass(BodyId id, float mass) {
+  ++impl_->changes;  // what the movers stand on may differ now
   Impl& m = *impl_;
   int bi = m.Live(id);
   if (bi < 0) return;
@@ -1910,6 +2062,7 @@ Vec3 PhysicsWorld::BodyVelocity(BodyId id) const {
 }
 
 void PhysicsWorld::SetBodyVelocity(BodyId id, Vec3 v) {
+  ++impl_->changes;  // what the movers stand on may differ now
   int bi = impl_->Live(id);
   if (bi < 0 || impl_->bodies[bi].type != BodyType::Dynamic || !Finite(v)) return;
   impl_->bodies[bi].rb->setLinearVelocity(ToBt(v));
@@ -1923,6 +2076,7 @@ Vec3 PhysicsWorld::BodyAngularVelocity(BodyId id) const {
 }
 
 void PhysicsWorld::SetBodyAngularVelocity(BodyId id, Vec3 w) {
+  ++impl_->changes;  // what the movers stand on may differ now
   int bi = impl_->Live(id);
   if (bi < 0 || impl_->bodies[bi].type != BodyType::Dynamic || !Finite(w)) return;
   impl_->bodies[bi].rb->setAngularVelocity(ToBt(w));
@@ -1930,6 +2084,7 @@ void PhysicsWorld::SetBodyAngularVelocity(BodyId id, Vec3 w) {
 }
 
 void PhysicsWorld::AddForce(BodyId id, Vec3 force, ForceKind mode) {
+  ++impl_->changes;  // what the movers stand on may differ now
   Impl& m = *impl_;
   int bi = m.Live(id);
   if (bi < 0 || m.bodies[bi].type != BodyType::Dynamic) return;
@@ -1955,6 +2110,7 @@ bool PhysicsWorld::IsBodySleeping(BodyId id) const {
 }
 
 void PhysicsWorld::WakeBody(BodyId id) {
+  ++impl_->changes;  // what the movers stand on may differ now
   int bi = impl_->Live(id);
   if (bi >= 0 && impl_->bodies[bi].type == BodyType::Dynamic) impl_->bodies[bi].rb->activate(true);
 }
@@ -1984,6 +2140,7 @@ std::vector<RayHit> PhysicsWorld::CastRayAll(Vec3 origin, Vec3 direction, float 
 // --- character mover ---
 
 CharacterId PhysicsWorld::CreateCharacter(const CharacterDesc& d) {
+  ++impl_->changes;  // what the movers stand on may differ now
   Impl& m = *impl_;
   if (!(d.radius > 0) || !std::isfinite(d.radius) || !std::isfinite(d.height)) {
     Log::Error("physics: character radius must be positive");
@@ -2032,6 +2189,7 @@ CharacterId PhysicsWorld::CreateCharacter(const CharacterDesc& d) {
 }
 
 void PhysicsWorld::DestroyCharacter(CharacterId id) {
+  ++impl_->changes;  // what the movers stand on may differ now
   Impl& m = *impl_;
   int chi = m.Live(id);
   if (chi < 0) return;
@@ -2056,6 +2214,7 @@ CharacterMove PhysicsWorld::MoveCharacter(CharacterId id, Vec3 displacement, flo
 }
 
 void PhysicsWorld::SetCharacterPosition(CharacterId id, Vec3 position) {
+  ++impl_->changes;  // what the movers stand on may differ now
   Impl& m = *impl_;
   int chi = m.Live(id);
   if (chi < 0) return;
@@ -2076,6 +2235,7 @@ Vec3 PhysicsWorld::CharacterPosition(CharacterId id) const {
 }
 
 void PhysicsWorld::SetCharacterHeight(CharacterId id, float height) {
+  ++impl_->changes;  // what the movers stand on may differ now
   Impl& m = *impl_;
   int chi = m.Live(id);
   if (chi < 0) return;

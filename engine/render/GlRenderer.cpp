@@ -19,6 +19,7 @@
 #include <limits>
 #include <string>
 
+#include "engine/render/MipChain.h"
 #include "engine/render/RenderClasses.h"
 #include "platform/Log.h"
 
@@ -130,10 +131,37 @@ struct Frustum {
 
 constexpr int kMaxLights = 8;        // lights on one surface
 constexpr int kMaxDirectional = 4;   // of which directional
+constexpr int kPixelLamps = 2;       // point and spot lights on one surface always lit per pixel
+constexpr float kVertexLit = 0.35f;  // further ones per vertex when the surface's radius is below this share of their distance
 
-// The shaders are compiled once for each number of directional lights (DIRECTIONAL) and of
-// point and spot lights (LIGHTS) a surface has, so every loop has a fixed length. A directional
-// light lights a flat face evenly, so it is summed per vertex; point and spot lights per pixel.
+// The shaders are compiled once for each number of directional lights (DIRECTIONAL), of point
+// and spot lights lit per pixel (LIGHTS) and of those lit per vertex (VLIGHTS) a surface has,
+// so every loop has a fixed length. A directional light lights a flat face evenly, so it is
+// summed per vertex. Of the point and spot lights, the ones that light the surface most are
+// lit per pixel; beyond those, a light far from a surface small against that distance (whose
+// light changes little across it) per vertex. The surface's lamps are uploaded in that order:
+// uLight*[0 .. LIGHTS) per pixel, then the per-vertex ones.
+const char* kLamps = R"(
+#define LAMPS (LIGHTS + VLIGHTS)
+#if LAMPS > 0
+// A point light is a spot light whose cone never ends.
+uniform vec4 uLightPosition[LAMPS];  // xyz position, w 1 / range^2
+uniform vec4 uLightColor[LAMPS];     // rgb colour x intensity
+uniform vec4 uLightSpot[LAMPS];      // xyz forward; w unused
+uniform vec2 uLightCone[LAMPS];      // the cone's edge: clamp(cos * x + y, 0, 1), smoothed
+vec3 Lamp(int i, vec3 world, vec3 n) {
+  vec3 d = uLightPosition[i].xyz - world;
+  float d2 = max(dot(d, d), 1e-8);
+  vec3 l = d * inversesqrt(d2);
+  float x2 = d2 * uLightPosition[i].w;
+  float window = clamp(1.0 - x2, 0.0, 1.0);
+  float cone = clamp(dot(-l, uLightSpot[i].xyz) * uLightCone[i].x + uLightCone[i].y, 0.0, 1.0);
+  float att = window * window * cone * cone * (3.0 - 2.0 * cone) / (1.0 + 8.0 * x2);
+  return uLightColor[i].rgb * (max(dot(n, l), 0.0) * att);
+}
+#endif
+)";
+
 const char* kVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
@@ -158,9 +186,14 @@ void main() {
   vec2 uv = aUV * uUVTransform.xy + uUVTransform.zw;
   vUV = vec2(uv.x, 1.0 - uv.y);  // texture rows are stored from the top
   vLight = uAmbient;
-#if DIRECTIONAL > 0
+#if DIRECTIONAL > 0 || VLIGHTS > 0
   vec3 n = normalize(vNormal);
+#endif
+#if DIRECTIONAL > 0
   for (int i = 0; i < DIRECTIONAL; ++i) vLight += uSunColor[i] * max(dot(n, uSunDirection[i]), 0.0);
+#endif
+#if VLIGHTS > 0
+  for (int i = LIGHTS; i < LAMPS; ++i) vLight += Lamp(i, vWorld, n);
 #endif
   gl_Position = uViewProjection * world;
 }
@@ -178,29 +211,13 @@ uniform vec3 uCameraPosition;
 uniform int uFog;
 uniform vec3 uFogColor;
 uniform float uFogDensity;
-#if LIGHTS > 0
-// A point light is a spot light whose cone never ends.
-uniform vec4 uLightPosition[LIGHTS];  // xyz position, w 1 / range^2
-uniform vec4 uLightColor[LIGHTS];     // rgb colour x intensity
-uniform vec4 uLightSpot[LIGHTS];      // xyz forward; w unused
-uniform vec2 uLightCone[LIGHTS];      // the cone's edge: clamp(cos * x + y, 0, 1), smoothed
-#endif
 out vec4 fragColor;
 void main() {
   vec4 base = texture(uTexture, vUV) * uColor;
   vec3 light = vLight;
 #if LIGHTS > 0
   vec3 n = normalize(vNormal);
-  for (int i = 0; i < LIGHTS; ++i) {
-    vec3 d = uLightPosition[i].xyz - vWorld;
-    float d2 = max(dot(d, d), 1e-8);
-    vec3 l = d * inversesqrt(d2);
-    float x2 = d2 * uLightPosition[i].w;
-    float window = clamp(1.0 - x2, 0.0, 1.0);
-    float cone = clamp(dot(-l, uLightSpot[i].xyz) * uLightCone[i].x + uLightCone[i].y, 0.0, 1.0);
-    float att = window * window * cone * cone * (3.0 - 2.0 * cone) / (1.0 + 8.0 * x2);
-    light += uLightColor[i].rgb * (max(dot(n, l), 0.0) * att);
-  }
+  for (int i = 0; i < LIGHTS; ++i) light += Lamp(i, vWorld, n);
 #endif
   vec3 color = base.rgb * light;
   if (uFog == 1) {
@@ -245,7 +262,7 @@ struct Held {
 struct GlRenderer::Program {
   unsigned id = 0;
   long frame = -1;  // the last frame it drew in
-  uint32_t lampMask = 0;  // the lamps of that frame it holds
+  uint32_t lampOrder = 0;  // the lamps of that frame it holds (as Surface::lampOrder)
   // The values its uniforms hold, so that only changed ones are sent (NaN: not sent yet).
   Held<16> viewProjection_;
   Held<3> cameraPosition_, ambient_, fogColor_, emission_;
@@ -283,13 +300,13 @@ GlRenderer::~GlRenderer() {
     if (p->id) glDeleteProgram(p->id);
 }
 
-GlRenderer::Program* GlRenderer::ProgramFor(int directional, int lights) {
-  int key = directional * (kMaxLights + 1) + lights;
+GlRenderer::Program* GlRenderer::ProgramFor(int directional, int pixel, int vertex) {
+  int key = (directional * (kMaxLights + 1) + pixel) * (kMaxLights + 1) + vertex;
   auto& slot = programs_[key];
   if (slot) return slot->id ? slot.get() : nullptr;
   slot = std::make_unique<Program>();
   std::string defines = "#version 330 core\n#define DIRECTIONAL " + std::to_string(directional) + "\n#define LIGHTS " +
-                        std::to_string(lights) + "\n";
+                        std::to_string(pixel) + "\n#define VLIGHTS " + std::to_string(vertex) + "\n" + kLamps;
   std::string vsText = defines + kVertex, fsText = defines + kFragment, log;
   unsigned vs = Compile(GL_VERTEX_SHADER, vsText.c_str(), log);
   unsigned fs = vs ? Compile(GL_FRAGMENT_SHADER, fsText.c_str(), log) : 0;
@@ -327,7 +344,7 @@ GlRenderer::Program* GlRenderer::ProgramFor(int directional, int lights) {
 
 bool GlRenderer::Init() {
   // The programs are built as surfaces need them; the plainest one must build now.
-  if (!ProgramFor(0, 0) || !ProgramFor(1, 1)) return false;
+  if (!ProgramFor(0, 0, 0) || !ProgramFor(1, 1, 1)) return false;
   const uint8_t white[4] = {255, 255, 255, 255};
   glGenTextures(1, &white_);
   glBindTexture(GL_TEXTURE_2D, white_);
@@ -383,10 +400,15 @@ unsigned GlRenderer::TextureId(const std::shared_ptr<Texture>& texture) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
   if (texture->smooth) {
-    glGenerateMipmap(GL_TEXTURE_2D);
+    std::vector<MipLevel> chain = BuildMipChain(texture->width(), texture->height(), texture->pixels());
+    for (size_t i = 0; i < chain.size(); ++i)
+      glTexImage2D(GL_TEXTURE_2D, GLint(i + 1), GL_RGBA8, chain[i].width, chain[i].height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                   chain[i].rgba.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, GLint(chain.size()));
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   } else {
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
   }
@@ -429,6 +451,11 @@ bool GlRenderer::WorldToPixel(Vec3 world, Vec2& pixel) const {
   return true;
 }
 
+void GlRenderer::SetShownSize(int width, int height) {
+  lastWidth_ = width;
+  lastHeight_ = height;
+}
+
 namespace {
 
 // A directional light, and a point or spot light, as the shaders take them.
@@ -452,7 +479,10 @@ struct GlRenderer::Surface {
   int count;           // indices
   int materialOrder;   // the material's place among the frame's materials, for grouping
   int lights;          // point and spot lights reaching it
-  uint32_t lampMask;   // which of the frame's lamps those are (bit i: lamps[i])
+  int programKey;      // lit per pixel x 16 + per vertex
+  uint32_t lampOrder;  // which of the frame's lamps those are, the one lighting it most first:
+                       // 4 bits each (index + 1), the first in the lowest
+
   Placement place;
   float depth;         // along the view direction
   float groupDepth;    // the nearest depth among the surfaces of its program and texture
@@ -607,27 +637,40 @@ void GlRenderer::GatherSurfaces(Frame& f) {
       ++stats_.culled;
       continue;
     }
-    // Only the point and spot lights that reach this surface, and the program for that many.
-    uint32_t mask = 0;
+    // Only the point and spot lights that reach this surface, the ones lighting it most first
+    // (by their light where the surface comes nearest), and the program for that many.
+    struct Reach {
+      float light;
+      int index;
+      bool perPixel;
+    } reach[kMaxLights];
     int lights = 0;
     for (size_t i = 0; i < f.lamps.size(); ++i) {
       const Lamp& l = f.lamps[i];
-      if (Distance(l.where, pl.center) > l.reach + pl.radius) continue;
-      mask |= 1u << i;
-      ++lights;
+      float d = Distance(l.where, pl.center);
+      if (d > l.reach + pl.radius) continue;
+      float x = std::max(0.0f, d - pl.radius) / l.reach, x2 = x * x, w = std::max(0.0f, 1 - x2);
+      reach[lights++] = {(l.color[0] + l.color[1] + l.color[2]) * w * w / (1 + 8 * x2), int(i), pl.radius >= kVertexLit * d};
     }
-    Program* program = ProgramFor(int(f.suns.size()), lights);
+    std::stable_sort(reach, reach + lights, [](const Reach& a, const Reach& b) { return a.light > b.light; });
+    for (int k = 0; k < std::min(lights, kPixelLamps); ++k) reach[k].perPixel = true;
+    std::stable_partition(reach, reach + lights, [](const Reach& r) { return r.perPixel; });
+    int pixelLights = 0;
+    while (pixelLights < lights && reach[pixelLights].perPixel) ++pixelLights;
+    uint32_t mask = 0;
+    for (int k = 0; k < lights; ++k) mask |= uint32_t(reach[k].index + 1) << (4 * k);
+    Program* program = ProgramFor(int(f.suns.size()), pixelLights, lights - pixelLights);
     if (!program) continue;
     const std::shared_ptr<Material>& drawn = r->drawnMaterial();
     const Material* mat = drawn ? drawn.get() : &kPlain;
     int order = f.materialOrder.emplace(mat, int(f.materialOrder.size())).first->second;
     const GpuMesh& gpu = MeshFor(mesh);
-    Surface s{mat, program, TextureId(mat->mainTexture), gpu.vao, gpu.count, order, lights, mask, pl,
+    Surface s{mat, program, TextureId(mat->mainTexture), gpu.vao, gpu.count, order, lights, pixelLights * 16 + (lights - pixelLights), mask, pl,
               Dot(pl.center - f.eye, f.forward), 0};
     (mat->transparent ? f.blended : f.opaque).push_back(s);
   }
   // Nearer groups first, so that what they hide fails the depth test before any shading.
-  auto key = [](const Surface& x) { return (uint64_t(uint32_t(x.lights)) << 32) | x.texture; };
+  auto key = [](const Surface& x) { return (uint64_t(uint32_t(x.programKey)) << 32) | x.texture; };
   f.groupDepth.clear();
   for (const Surface& x : f.opaque) {
     auto [it, fresh] = f.groupDepth.emplace(key(x), x.depth);
@@ -635,12 +678,12 @@ void GlRenderer::GatherSurfaces(Frame& f) {
   }
   for (Surface& x : f.opaque) x.groupDepth = f.groupDepth[key(x)];
   std::sort(f.opaque.begin(), f.opaque.end(), [](const Surface& a, const Surface& b) {
-    if (a.lights != b.lights) return a.lights < b.lights;
+    if (a.programKey != b.programKey) return a.programKey < b.programKey;
     if (a.groupDepth != b.groupDepth) return a.groupDepth < b.groupDepth;
     if (a.texture != b.texture) return a.texture < b.texture;
     if (a.materialOrder != b.materialOrder) return a.materialOrder < b.materialOrder;
     if (a.vao != b.vao) return a.vao < b.vao;
-    if (a.lampMask != b.lampMask) return a.lampMask < b.lampMask;
+    if (a.lampOrder != b.lampOrder) return a.lampOrder < b.lampOrder;
     if (a.place.mirrored != b.place.mirrored) return b.place.mirrored;
     return a.depth < b.depth;
   });
@@ -657,17 +700,16 @@ void GlRenderer::Draw(const Frame& f, const Surface& s, Bound& bound) {
     ++stats_.programBinds;
     if (u.frame != frame_) {
       u.frame = frame_;
-      u.lampMask = 0;  // masks name this frame's lamps
+      u.lampOrder = 0;  // the orders name this frame's lamps
       UploadShared(f, u);
     }
   }
-  if (s.lights > 0 && s.lampMask != u.lampMask) {
-    u.lampMask = s.lampMask;
+  if (s.lights > 0 && s.lampOrder != u.lampOrder) {
+    u.lampOrder = s.lampOrder;
     float pos[kMaxLights * 4], col[kMaxLights * 4], spot[kMaxLights * 4], cone[kMaxLights * 2];
     int n = 0;
-    for (size_t i = 0; i < f.lamps.size(); ++i) {
-      if (!(s.lampMask & (1u << i))) continue;
-      const Lamp& l = f.lamps[i];
+    for (int k = 0; k < s.lights; ++k) {
+      const Lamp& l = f.lamps[size_t((s.lampOrder >> (4 * k)) & 0xF) - 1];
       std::copy_n(l.position, 4, pos + n * 4);
       std::copy_n(l.color, 4, col + n * 4);
       std::copy_n(l.spot, 4, spot + n * 4);

@@ -53,6 +53,9 @@ class GlRenderer {
   /// Where a world point lands in the last drawn frame, in pixels from the top left; false
   /// when it is behind the camera or there was no camera.
   bool WorldToPixel(Vec3 world, Vec2& pixel) const;
+  /// The size the last frame is shown at when it was drawn smaller and stretched over the
+  /// window (the render scale); WorldToPixel answers in those pixels.
+  void SetShownSize(int width, int height);
   const Stats& stats() const { return stats_; }
 
  private:
@@ -73,8 +76,9 @@ class GlRenderer {
   void Prune();
 
   struct Program;
-  /// The program for that many lights, built on first use; null when it does not build.
-  Program* ProgramFor(int directional, int lights);
+  /// The program for that many directional lights and point and spot lights lit per pixel
+  /// and per vertex, built on first use; null when it does not build.
+  Program* ProgramFor(int directional, int pixel, int vertex);
 
   // The phases of a frame.
   struct Frame;
@@ -93,7 +97,7 @@ class GlRenderer {
   std::unordered_map<const Texture*, GpuTexture> textures_;
   Stats stats_;
   Mat4 lastViewProj_;
-  int lastWidth_ = 0, lastHeight_ = 0;
+  int lastWidth_ = 0, lastHeight_ = 0;  // shown size of the last frame
   bool haveCamera_ = false;
   long frame_ = 0;
 };

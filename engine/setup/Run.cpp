@@ -31,11 +31,13 @@
 #include "engine/setup/PlayerSettings.h"
 #include "engine/core/World.h"
 #include "platform/Character.h"
+#include "engine/window/RenderScale.h"
 #include "platform/Clock.h"
 #include "platform/Random.h"
 #include "platform/UI.h"
 #include "platform/Log.h"
 #include "platform/Scene.h"
+#include "platform/Stores.h"
 
 namespace dh {
 
@@ -217,6 +219,9 @@ using SteadyClock = std::chrono::steady_clock;
 
 double Ms(SteadyClock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
+// When the process started its static set-up (before main), for the time to the first frame.
+const SteadyClock::time_point kLaunched = SteadyClock::now();
+
 // The value below which `q` of the sorted samples lie (nearest rank).
 double Percentile(const std::vector<double>& sorted, double q) {
   if (sorted.empty()) return 0;
@@ -261,6 +266,7 @@ class FrameTimer {
                 "max %.2f ms\n",
                 whole_.size(), window.pixelWidth(), window.pixelHeight(), run_.scene.c_str(), warmUp_, Percentile(whole_, 0.5),
                 Percentile(whole_, 0.99), whole_.empty() ? 0.0 : sum / double(whole_.size()), whole_.empty() ? 0.0 : whole_.back());
+    std::printf("  render scale %s, %.3f at the end\n", window.renderScaleAuto() ? "auto" : "fixed", window.renderScale());
     std::printf("  p50 / p99 of its parts: engine frame %.2f / %.2f ms, drawing %.2f / %.2f ms, presenting %.2f / %.2f ms\n",
                 Percentile(simulate_, 0.5), Percentile(simulate_, 0.99), Percentile(draw_, 0.5), Percentile(draw_, 0.99),
                 Percentile(show_, 0.5), Percentile(show_, 0.99));
@@ -344,6 +350,7 @@ int Play(Window& window, Engine& engine, const RunOptions& run) {
     if (!CaptureIfDue(window, run, frame)) code = 1;
     t.beforePresent = SteadyClock::now();
     window.Present();
+    if (frame == 1) Log::Info("first frame shown " + std::to_string(int(std::lround(Ms(SteadyClock::now() - kLaunched)))) + " ms after launch");
     timer.Record(frame, t);
     if (Finished(run, frame, timer)) break;
     // A recorded session steps 1/60 s a frame: it keeps to 60 frames a second of real time too,
@@ -353,6 +360,21 @@ int Play(Window& window, Engine& engine, const RunOptions& run) {
   }
   if (run.benchFrames > 0) timer.Report(window);
   return code;
+}
+
+// The render scale asked for on the command line, else the stored one, else auto (full scale
+// for a run of counted frames).
+float ChosenRenderScale(const RunOptions& run) {
+  if (run.renderScale >= 0) return run.renderScale;
+  const char* key = window::RenderScale::kPreferenceKey;
+  if (Preferences::Has(key)) {
+    float stored = Preferences::GetFloat(key, 0);
+    if (std::isfinite(stored) && stored >= 0 && stored <= 1) return stored;
+    Log::Error(std::string("settings: the stored ") + key + " " + std::to_string(stored) +
+                 " is not auto (0) or a scale in (0, 1]; auto is used");
+    return 0;
+  }
+  return run.frames > 0 ? 1.0f : 0.0f;
 }
 
 // The window and the sound device around the scene's part; the scene goes before them.
@@ -365,6 +387,7 @@ int RunInWindow(const RunOptions& run) {
   options.vsync = options.vsync && stored.vsync;                 // --no-vsync for this run
   bool timing = run.benchFrames > 0;
   if (timing) options.vsync = false;  // time the work, not the display's refresh
+  options.renderScale = ChosenRenderScale(run);
   std::string error;
   if (!window.Open(options, error)) {
     std::cerr << "dreadhouse: " << error << "; run with --headless to play without a window\n";
@@ -394,6 +417,7 @@ int RunInWindow(const RunOptions& run) {
     return result;
   }, [&window](Engine& engine) { engine.SetLoadingProgress(LoadingScreen{window}); });
   audio::SetBackend(nullptr);  // the scene has stopped every voice
+  audio::MixerBackend::ReleaseAfterFailedOpen();
   return code;
 }
 

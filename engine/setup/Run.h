@@ -40,6 +40,10 @@ struct RunOptions {
   std::string screenshot;    // with frames: the PNG of the last frame
   int benchFrames = 0;       // > 0: time this many frames (vsync off) and print percentiles
   double benchAfter = 1;     // s of real time run untimed first (the drivers' warm-up, or an opening to skip)
+  // The render scale: < 0 for the preference store's (RenderScale.h), which is auto when none
+  // is stored (full scale for --frames runs, whose screenshots show the view as drawn), 0 for
+  // auto, else the share of the window.
+  float renderScale = -1;
 };
 
 /// Runs the game; the process exit code: 0, 1 when the screenshot cannot be written, 2 when

@@ -28,9 +28,15 @@ class ImGuiHost {
   ImDrawList* BeginFrame();
   /// Draws what the frame collected into the current frame buffer.
   void EndFrame();
+  /// Ends the frame without drawing it (the widgets draw it again).
+  void DropFrame();
+  /// Uploads the font atlas again after its fonts changed (outside a frame); the atlas's
+  /// pixels are let go once they are on the GPU.
+  void RebuildFontTexture();
 
  private:
   ImGuiContext* context_ = nullptr;
+  unsigned fontTexture_ = 0;  // the label fonts' atlas (the backend uploads only ImGui's own font)
   bool sdlBackend_ = false, glBackend_ = false;
 };
 

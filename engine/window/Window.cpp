@@ -7,6 +7,7 @@
 #include <stb_image_write.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <optional>
@@ -20,10 +21,12 @@
 #include "engine/core/World.h"
 #include "engine/render/GlRenderer.h"
 #include "engine/ui/TouchMode.h"
+#include "engine/render/SceneTarget.h"
 #include "engine/ui/screen/WidgetScreen.h"
 #include "engine/window/Gamepad.h"
 #include "engine/window/ImGuiHost.h"
 #include "engine/window/KeyTranslation.h"
+#include "engine/window/RenderScale.h"
 #include "platform/Character.h"
 #include "platform/Controls.h"
 #include "platform/Log.h"
@@ -38,6 +41,10 @@ struct Window::Impl {
   window::ImGuiHost imgui;
   bool sdlStarted = false;
   std::unique_ptr<render::GlRenderer> renderer;
+  std::unique_ptr<render::SceneTarget> target;  // the 3D view below full scale
+  window::RenderScale scale;
+  bool vsync = true;
+  std::chrono::steady_clock::time_point renderBegan;  // of the frame being drawn
   std::unique_ptr<ui::WidgetScreen> widgets;
   std::set<int> held;      // keys this window holds down in the input layer
   bool focused = true;
@@ -187,6 +194,7 @@ Window::~Window() {
   if (d.virtualPad.device >= 0) SDL_JoystickDetachVirtual(d.virtualPad.device);
   d.pads.Stop();
   d.renderer.reset();  // its GL objects go while the context is current
+  d.target.reset();
   d.ReleaseKeys();
   if (d.captured) SDL_SetRelativeMouseMode(SDL_FALSE);
   if (d.context) SDL_GL_DeleteContext(d.context);
@@ -241,6 +249,7 @@ bool Window::Open(const WindowOptions& o, std::string& error) {
     return false;
   }
   SetVsync(o.vsync);
+  d.scale = window::RenderScale(o.renderScale);
   Log::Info(std::string("window: ") + std::to_string(o.width) + "x" + std::to_string(o.height) + ", OpenGL " +
             reinterpret_cast<const char*>(glGetString(GL_VERSION)) + " on " + reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
 
@@ -334,6 +343,7 @@ void Window::Render() {
   // The drivers set themselves up lazily over the first frames, and again for a new size (a
   // switch to full screen).
   std::optional<ForeignAllocations> firstFrame;
+  d.renderBegan = std::chrono::steady_clock::now();
   int w = 0, h = 0, ww = 0, wh = 0;
   SDL_GL_GetDrawableSize(d.window, &w, &h);
   if (w != d.drawnWidth || h != d.drawnHeight) d.settleUntil = d.frames + Impl::kSettleFrames;
@@ -345,12 +355,31 @@ void Window::Render() {
   // A line for the player from the engine (the store cannot save), shown for a while.
   if (std::string n = Stores::TakeNotice(); !n.empty()) d.widgets->ShowNotice(n);
   d.widgets->Draw(d.imgui.BeginFrame(), float(ww), float(wh));
+  if (d.widgets->fontsMissing()) {  // a label size not baked yet: into the atlas, and draw again
+    d.imgui.DropFrame();
+    d.widgets->LoadFonts();
+    d.imgui.RebuildFontTexture();
+    d.widgets->Draw(d.imgui.BeginFrame(), float(ww), float(wh));
+  }
   if (d.widgets->coversScreen()) {
     glViewport(0, 0, w, h);
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
   } else {
-    d.renderer->RenderScene(w, h);
+    float s = d.scale.scale();
+    int sw = std::max(1, int(std::lround(float(w) * s))), sh = std::max(1, int(std::lround(float(h) * s)));
+    if (s < 1.0f && (sw < w || sh < h)) {
+      if (!d.target) d.target = std::make_unique<render::SceneTarget>();
+      if (d.target->Bind(sw, sh)) {
+        d.renderer->RenderScene(sw, sh);
+        d.renderer->SetShownSize(w, h);
+        d.target->Present(w, h);
+      } else {
+        d.renderer->RenderScene(w, h);
+      }
+    } else {
+      d.renderer->RenderScene(w, h);
+    }
   }
   d.imgui.EndFrame();
   if (d.screenshotWanted) {
@@ -366,6 +395,11 @@ void Window::Render() {
       d.widgets->ShowNotice("The screenshot could not be saved: " + error);
     }
   }
+  if (d.scale.automatic() && d.vsync) {
+    // Presenting waits for the display: the time is taken once the pixels are done instead.
+    glFinish();
+    d.scale.Record(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - d.renderBegan).count());
+  }
 }
 
 const std::string& Window::lastScreenshot() const { return impl_->lastScreenshot; }
@@ -376,6 +410,10 @@ void Window::Present() {
   if (d.frames < d.settleUntil) firstFrame.emplace();
   SDL_GL_SwapWindow(d.window);
   ++d.frames;
+  // Without vsync, drawing and presenting the frame (where a software renderer does most of
+  // its work) is what the render scale keeps in budget.
+  if (d.scale.automatic() && !d.vsync)
+    d.scale.Record(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - d.renderBegan).count());
 }
 
 void Window::DrawLoading(float fraction, const std::string& step) {
@@ -424,12 +462,17 @@ bool Window::SaveScreenshot(const std::string& path, std::string& error) const {
 }
 
 void Window::SetVsync(bool on) {
+  impl_->vsync = on;
   if (!on) {
     SDL_GL_SetSwapInterval(0);
     return;
   }
   if (SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);  // adaptive when the driver has it
 }
+
+void Window::SetRenderScale(float scale) { impl_->scale = window::RenderScale(scale); }
+float Window::renderScale() const { return impl_->scale.scale(); }
+bool Window::renderScaleAuto() const { return impl_->scale.automatic(); }
 
 void Window::SetFullscreenHandler(std::function<void(bool)> handler) { impl_->onFullscreen = std::move(handler); }
 void Window::SetFullscreen(bool on) {

@@ -43,6 +43,7 @@ struct WindowOptions {
   bool vsync = true;   // wait for the display between frames
   bool fullscreen = false;
   bool hidden = false; // no window on screen (rendering still works)
+  float renderScale = 1;  // share of the window the 3D view is drawn at (0: auto; see RenderScale.h)
   std::string title = "Dread House";
 };
 
@@ -80,6 +81,11 @@ class Window {
   /// Where F12 last saved a screenshot ("" before the first).
   const std::string& lastScreenshot() const;
   void SetVsync(bool on);
+  /// The render scale: a fixed share of the window in (0, 1], or auto (<= 0).
+  void SetRenderScale(float scale);
+  /// The scale the 3D view is drawn at now (auto's present choice).
+  float renderScale() const;
+  bool renderScaleAuto() const;
   void SetFullscreen(bool on);
   bool fullscreen() const;
   /// The frame buffer's size in pixels.

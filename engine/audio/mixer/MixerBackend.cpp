@@ -42,9 +42,17 @@ void QuietAlsa() {
   if (auto set = reinterpret_cast<SetHandler>(dlsym(lib, "snd_lib_error_set_handler"))) set(&CountAlsaMessage);
 }
 
+bool g_leftUp = false;  // SDL's audio part started by an Open that found no device
 }  // namespace
 
+void MixerBackend::ReleaseAfterFailedOpen() {
+  if (!g_leftUp) return;
+  g_leftUp = false;
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
 std::unique_ptr<MixerBackend> MixerBackend::Open() {
+  ReleaseAfterFailedOpen();
   QuietAlsa();
   struct ReportAlsa {
     ~ReportAlsa() {
@@ -59,7 +67,7 @@ std::unique_ptr<MixerBackend> MixerBackend::Open() {
   }
   if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
     Log::Info(std::string("sound: the audio device cannot be opened (") + Mix_GetError() + "); the game plays silently");
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    g_leftUp = true;  // quit in ReleaseAfterFailedOpen
     return nullptr;
   }
   Mix_Init(MIX_INIT_OGG | MIX_INIT_FLAC | MIX_INIT_OPUS);

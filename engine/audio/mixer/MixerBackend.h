@@ -28,6 +28,10 @@ class MixerBackend final : public AudioBackend {
   /// Opens the sound device (SDL_AUDIODRIVER chooses the driver); null, after one log line,
   /// when there is none: the caller then keeps the silent headless backend.
   static std::unique_ptr<MixerBackend> Open();
+  /// After an Open that found no device: lets go of SDL's audio part, which Open leaves up so
+  /// that the time it takes to stop (SDL waits for its device-watching thread, up to 0.1 s)
+  /// falls at the end of the run rather than before the first frame. Does nothing otherwise.
+  static void ReleaseAfterFailedOpen();
   ~MixerBackend() override;
 
   VoiceId Start(const VoiceDesc& voice) override;

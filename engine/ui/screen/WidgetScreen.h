@@ -42,9 +42,17 @@ class WidgetScreen {
 
   explicit WidgetScreen(TextureLookup lookup);
 
-  /// Adds the label fonts (DejaVu Sans, regular and bold, from fonts-dejavu-core) to the current
-  /// Dear ImGui context's font atlas; ImGui's own font stands in (after a log line) without them.
+  /// Fills the current Dear ImGui context's font atlas with the label fonts (DejaVu Sans,
+  /// regular and bold, from fonts-dejavu-core) at the sizes the labels have asked for so far
+  /// (at first none: ImGui's own font stands in until the first frame asks); ImGui's own font
+  /// serves every label (after a log line) without them. The atlas must not be in use by a frame.
   void LoadFonts();
+  /// True when the last Draw asked for a font size the atlas does not hold (it drew with the
+  /// nearest one held): the caller drops that frame, calls LoadFonts, rebuilds the font
+  /// texture and draws again.
+  bool fontsMissing() const { return (wanted_ & ~baked_) != 0; }
+  /// How many fonts (of the six: regular and bold at three sizes) the atlas holds.
+  int fontsInAtlas() const { return __builtin_popcount(baked_); }
 
   /// Lays out and draws every active canvas for a window of `width` x `height` pixels.
   void Draw(ImDrawList* list, float width, float height);
@@ -151,6 +159,9 @@ class WidgetScreen {
   TextureLookup lookup_;
   Fonts fonts_;
   bool fontsLoaded_ = false;
+  // Bit (bold ? 3 : 0) + size index for each font asked for and each in the atlas.
+  mutable unsigned wanted_ = 0;
+  unsigned baked_ = 0;
   std::vector<Node> nodes_;
   std::vector<KeyHint> hints_;
   std::vector<std::string> shownCaptions_;
