@@ -27,15 +27,8 @@ using dh::test::Sim;
 
 namespace {
 
-SceneObject* Obj(std::string_view path) {
-  for (SceneObject* g : TestAccess::LiveObjects(true))
-    if (g->path() == path) return g;
-  return nullptr;
-}
-bool Active(std::string_view path) {
-  SceneObject* g = Obj(path);
-  return g && g->activeInTree();
-}
+SceneObject* Obj(std::string_view path) { return TestAccess::ObjectAt(path); }
+bool Active(std::string_view path) { return TestAccess::ActiveAt(path); }
 
 constexpr const char* kPanel = "CoinCanvas/CoinPanel";
 

@@ -34,11 +34,7 @@ using dh::test::Sim;
 
 namespace {
 
-SceneObject* Obj(std::string_view path) {
-  for (SceneObject* g : TestAccess::LiveObjects(true))
-    if (g->path() == path) return g;
-  return nullptr;
-}
+SceneObject* Obj(std::string_view path) { return TestAccess::ObjectAt(path); }
 
 /// Runs frames until `seconds` of real (simulated) time pass, noting when each watch first holds.
 std::map<std::string, double> Watch(Sim& sim, double seconds, const std::map<std::string, std::function<bool()>>& watches) {

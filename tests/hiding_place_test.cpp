@@ -27,11 +27,7 @@ using dh::test::Sim;
 
 namespace {
 
-SceneObject* Obj(std::string_view path) {
-  for (SceneObject* g : TestAccess::LiveObjects(true))
-    if (g->path() == path) return g;
-  return nullptr;
-}
+SceneObject* Obj(std::string_view path) { return TestAccess::ObjectAt(path); }
 
 struct Kind {
   const char* name;

@@ -24,35 +24,19 @@
 #include "platform/Stores.h"
 #include "platform/UI.h"
 #include "support/Sim.h"
+#include "support/StoreFile.h"
 
 using namespace dh;
 using dh::test::Sim;
+using dh::test::RawSql;
 using dh::test::TempDir;
 namespace fs = std::filesystem;
 
 namespace {
 
-SceneObject* Obj(std::string_view path) {
-  for (SceneObject* g : TestAccess::LiveObjects(true))
-    if (g->path() == path) return g;
-  return nullptr;
-}
-bool Active(std::string_view path) {
-  SceneObject* g = Obj(path);
-  return g && g->activeInTree();
-}
+SceneObject* Obj(std::string_view path) { return TestAccess::ObjectAt(path); }
+bool Active(std::string_view path) { return TestAccess::ActiveAt(path); }
 
-void RawSql(const std::string& sql) {
-  Stores::Close();
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(Stores::FilePath().c_str(), &db), SQLITE_OK);
-  char* error = nullptr;
-  int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
-  std::string message = error ? error : "";
-  sqlite3_free(error);
-  sqlite3_close(db);
-  ASSERT_EQ(rc, SQLITE_OK) << message;
-}
 
 std::string Buttons(const std::string& extra = "") {
   std::string out;

@@ -28,9 +28,11 @@
 #include "platform/Clock.h"
 #include "platform/UI.h"
 #include "support/Sim.h"
+#include "support/StoreFile.h"
 
 using namespace dh;
 using dh::test::Sim;
+using dh::test::RawSql;
 
 namespace {
 
@@ -49,28 +51,9 @@ const char* kHouse = R"({"include": ["parts/CoreUI.json"], "objects": [
     {"type": "AudioSource", "playOnActivate": false}]}
 ]})";
 
-SceneObject* Obj(std::string_view path) {
-  for (SceneObject* g : TestAccess::LiveObjects(true))
-    if (g->path() == path) return g;
-  return nullptr;
-}
-bool Active(std::string_view path) {
-  SceneObject* g = Obj(path);
-  return g && g->activeInTree();
-}
+SceneObject* Obj(std::string_view path) { return TestAccess::ObjectAt(path); }
+bool Active(std::string_view path) { return TestAccess::ActiveAt(path); }
 
-/// Writes `sql` straight into the store file (the store closed meanwhile).
-void RawSql(const std::string& sql) {
-  Stores::Close();
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(Stores::FilePath().c_str(), &db), SQLITE_OK);
-  char* error = nullptr;
-  int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
-  std::string message = error ? error : "";
-  sqlite3_free(error);
-  sqlite3_close(db);
-  ASSERT_EQ(rc, SQLITE_OK) << message;
-}
 
 class UIManagerTest : public ::testing::Test {
  protected:
