@@ -178,20 +178,7 @@ void ModsManager::OnBuyPressed() {
     return;
   }
   if (Variables::Money < price) return;
-  if (IsModUnlocked.size() <= i) IsModUnlocked.resize(i + 1, false);
-
-  const int32_t moneyBefore = Variables::Money;
-  const std::vector<bool> before = IsModUnlocked;
-  Variables::Money -= price;
-  IsModUnlocked[i] = true;
-  bool saved = SaveFile::Save(Pk::kMods, IsModUnlocked);
-  if (saved && !Pk::StoreMoney()) saved = false;
-  if (!saved) {
-    Variables::Money = moneyBefore;
-    IsModUnlocked = before;
-    // The store keeps what it could not write for the rest of the run: put the old state back.
-    SaveFile::Save(Pk::kMods, before);
-    Pk::StoreMoney();
+  if (!Pk::StorePurchase(Pk::kMods, IsModUnlocked, i, price)) {
     Log::Error("ModsManager: the purchase of mod '" + Mods[i]->name +
                "' could not be saved; it is undone and the coins are kept");
     return;

@@ -8,6 +8,21 @@ namespace dh::PersistedKeys {
 int32_t LoadMoney() { return Preferences::GetInt(kMoney, kMoneyDefault); }
 bool StoreMoney() { return Preferences::SetInt(kMoney, Variables::Money); }
 
+bool StorePurchase(const char* listKey, std::vector<bool>& unlocked, std::size_t index, int32_t price) {
+  if (unlocked.size() <= index) unlocked.resize(index + 1, false);
+  const int32_t moneyBefore = Variables::Money;
+  const std::vector<bool> before = unlocked;
+  Variables::Money -= price;
+  unlocked[index] = true;
+  if (SaveFile::Save(listKey, unlocked) && StoreMoney()) return true;
+  Variables::Money = moneyBefore;
+  unlocked = before;
+  // The store keeps what it could not write for the rest of the run: put the old state back.
+  SaveFile::Save(listKey, before);
+  StoreMoney();
+  return false;
+}
+
 int32_t LoadDifficulty() { return Preferences::GetInt(kDifficulty, kDifficultyDefault); }
 void StoreDifficulty(int32_t level) { Preferences::SetInt(kDifficulty, level); }
 

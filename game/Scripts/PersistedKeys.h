@@ -3,6 +3,7 @@
 // (integers and floats) and of the save file (typed values), each with the value it reads as
 // when absent. Keys are case-sensitive. A stored entry that cannot be read (not a number, beyond
 // 32 bits, not finite, of the wrong type) reads as absent, so it gives the default below.
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -35,6 +36,10 @@ inline constexpr const char* kModSelectedIndex = "ModSelectedIndex";        // i
 int32_t LoadMoney();
 /// Writes the whole in-memory balance (Variables::Money) to "Money"; false when the store refused it.
 bool StoreMoney();
+/// Buys entry `index` of the unlock list stored under `listKey` for `price` coins: the balance
+/// and the list change together and both are stored; when either write is refused, the balance,
+/// the list and the store are put back and false is returned.
+bool StorePurchase(const char* listKey, std::vector<bool>& unlocked, std::size_t index, int32_t price);
 int32_t LoadDifficulty();
 void StoreDifficulty(int32_t level);
 bool LoadIsDarkMode();

@@ -291,20 +291,7 @@ void SkinManager::OnBuyPressed() {
     return;
   }
   if (Variables::Money < price) return;
-  if (unlocked.size() <= i) unlocked.resize(i + 1, false);
-
-  const int32_t moneyBefore = Variables::Money;
-  const std::vector<bool> before = unlocked;
-  Variables::Money -= price;
-  unlocked[i] = true;
-  bool saved = SaveFile::Save(key, unlocked);
-  if (saved && !Pk::StoreMoney()) saved = false;
-  if (!saved) {
-    Variables::Money = moneyBefore;
-    unlocked = before;
-    // The store keeps what it could not write for the rest of the run: put the old state back.
-    SaveFile::Save(key, before);
-    Pk::StoreMoney();
+  if (!Pk::StorePurchase(key, unlocked, i, price)) {
     Log::Error("SkinManager: the purchase of skin " + std::to_string(index) +
                " could not be saved; it is undone and the coins are kept");
     return;
