@@ -69,9 +69,12 @@ phys::ShapeDesc PhysicsScene::ShapeOf(const Collider* c) {
 }
 
 // Pose of a collider: world pose when static, pose in the body's frame when attached.
+// The body is the one the collider was made with (the physics world keeps it), which spares a
+// walk up the hierarchy looking for a RigidBody every time a figure's collider moves.
 void PhysicsScene::PlaceCollider(Collider* c, phys::ColliderId id) {
   Transform* t = c->transform();
-  RigidBody* rb = c->ownerBody();
+  phys::BodyId body = world_->ColliderBody(id);
+  auto* rb = body.IsNull() ? nullptr : static_cast<RigidBody*>(world_->BodyUser(body));
   if (rb) {
     Transform* bt = rb->transform();
     Quat inv = bt->rotation().Inverse();
