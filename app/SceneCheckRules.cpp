@@ -37,7 +37,7 @@ check::Rules GameCheckRules() {
   // Coin bags: {"Coin", combination, 4 layouts, 3 bags each} once Coin lands.
 
   // Hook methods that open the doorway of their target (besides switching it off).
-  r.openingMethods = {{"Door", "Open"}, {"Door", "Unlock"}};
+  r.openingMethods = {{"Door", "OpenDoor"}, {"Door", "UnlockDoor"}, {"Door", "OpenAndDeactivate"}};
   return r;
 }
 

@@ -13,6 +13,7 @@ Axes: metres, y up, +z north (the lake), +x east; the ground floor's floor at y 
   garage  x -18..-10, z -6.5..1.5, its roof terrace at y 3
   yard    x -30..30, z -14..18 (fenced), lake x -15..15, z 18..38, boathouse x -4..4, z 16..22
 """
+import copy
 import json
 import os
 
@@ -192,19 +193,57 @@ def lamp(name, pos, color=(1, 0.78, 0.5), intensity=1.4, rng=5.5, active=True):
         {"type": "Light", "lightType": "Point", "color": list(color), "intensity": round(intensity, 3), "range": rng}])
 
 
-def door(name, pos, yaw=0, opener=True):
-    """A door of parts/DoorTemplate.json, widened to the house's openings; its Leaf carries the
-    animator, the collider and the obstacle. The Door component goes on this object. Until it
-    does, an unlocked door has an Opener: a volume in the doorway that E swings the leaf open
-    through (and then goes); a locked door has none, its lock's hook takes the leaf away."""
-    o = inst(name, "Door", pos, rot=(0, yaw, 0), scale=[DOOR_W - 0.02, 1.04, 1])
-    if opener:
-        o["children"] = [{"name": "Opener", "layer": INTERACT, "position": [0, 1.0, 0], "components": [
-            {"type": "BoxCollider", "size": [0.95, 1.9, 0.1], "isVolume": True},  # just over the leaf, both sides
-            {"type": "SimpleInteractable", "OnInteract": [
-                {"target": "Door/Leaf", "component": "Animator", "method": "SetBoolOn", "arg": "IsOpen"},
-                {"target": "Door/Opener", "method": "SetActivated", "arg": False}]}]}]
+def part_templates(part):
+    with open(os.path.join(ROOT, "parts", part)) as f:
+        return {t["name"]: t for t in json.load(f)["templates"]}
+
+
+DOOR_TEMPLATE = part_templates("DoorTemplate.json")["Door"]
+FIGURES = part_templates("Figures.json")
+RIGS = part_templates("Rigs.json")
+
+
+def component(o, kind):
+    return next(c for c in o["components"] if c["type"] == kind)
+
+
+def enemy_figure(name, path, cam):
+    """The enemy: the figure of parts/Figures.json (its animator, footsteps, collider, agent, the
+    jointed body and the chase voice) with its EnemyAI, and the attack camera's target rig in front
+    of its face. `path` is the figure's own path in the scene."""
+    o = copy.deepcopy(FIGURES[name + "Figure"])
+    o["name"] = name
+    component(o, "AudioSource")["playOnActivate"] = False
+    component(o, "NavAgent").update({"radius": 0.4, "acceleration": 8, "turnSpeed": 360, "stopDistance": 0})
+    voice = next(c for c in o["children"] if c["name"] == "ChaseVoice")
+    voice["components"][0]["playOnActivate"] = False
+    rig = copy.deepcopy(RIGS["AttackCamRig"])
+    rig.update({"name": "AtackCamTarget", "position": cam[0], "rotation": cam[1]})
+    o["children"].append(rig)
+    o["components"].append(
+        {"type": "EnemyAI", "WalkSpeed": 2, "RunSpeed": 4, "WaypointPauseDuration": 2, "FieldOfView": 110,
+         "MaxSightDistance": 20, "WithinDistance": 2.5, "StoppingDistance": 0.5, "AttackDistance": 2.0,
+         "ZorvasHead": {"ref": path + "/Body/Torso/Head"}, "AtackCamTarget": {"ref": path + "/AtackCamTarget"},
+         "ChaseVoice": {"ref": path + "/ChaseVoice"}, "WayPointParent": {"ref": path.rsplit("/", 1)[0] + "/Waypoints"}})
     return o
+
+
+def door(name, pos, yaw=0, locked=False):
+    """A copy of the door of parts/DoorTemplate.json, widened to the house's openings; its Leaf
+    carries the animator, the collider, the obstacle and the Door (E opens and closes it, an enemy
+    facing it opens it; a locked one waits for its lock's hook to call UnlockDoor)."""
+    o = copy.deepcopy(DOOR_TEMPLATE)
+    o.update({"name": name, "position": r(pos), "rotation": r((0, yaw, 0)), "scale": [DOOR_W - 0.02, 1.04, 1]})
+    leaf = o["children"][0]
+    for c in leaf["components"]:
+        if c["type"] == "AudioSource":
+            c["playOnActivate"] = False
+    leaf["components"].append({"type": "Door", "isLocked": locked})
+    return o
+
+
+def unlock_door(path):
+    return {"target": path + "/Leaf", "component": "Door", "method": "UnlockDoor"}
 
 
 def lock(name, pos, item, hook, size=(0.25, 0.3, 0.15), material="Materials/Brass.json", lever=False):
@@ -331,7 +370,7 @@ def ground():
     ceiling = []  # the upper floor's slab is the ceiling
 
     cellar = {"name": "CellarDoor", "position": [-4.2, 0, -5.7], "children": [
-        door("Door", (0, 0, 0), 0, opener=False),
+        door("Door", (0, 0, 0), 0),
         planks("Planks", (0, 1.1, -0.15), (1.5, 2.1)),
         # The planks' lock: the crowbar used on them pulls them off.
         {"name": "PlanksLock", "layer": INTERACT, "position": [0, 1.1, -0.25], "components": [
@@ -366,10 +405,10 @@ def ground():
         inst("Table", "Table", (-6.5, 0, 3.5)),
         inst("Chair1", "Chair", (-6.5, 0, 2.8)), inst("Chair2", "Chair", (-6.5, 0, 4.2), rot=(0, 180, 0)),
         {"name": "GarageDoor", "position": [-10, 0, 0.75], "children": [
-            door("Door", (0, 0, 0), 90, opener=False),
+            door("Door", (0, 0, 0), 90, locked=True),
             # The handle-less door: the door handle fitted opens it.
             lock("HandleLock", (0.15, 1.0, 0.3), "DoorHandle",
-                 [off("House/Ground/Kitchen/GarageDoor/Door/Leaf"), say("The handle fits")], size=(0.1, 0.2, 0.2),
+                 [unlock_door("House/Ground/Kitchen/GarageDoor/Door"), say("The handle fits")], size=(0.1, 0.2, 0.2),
                  material="Materials/Iron.json")]},
         lamp("Lamp", (-7, 2.75, 3.5), intensity=1.3, rng=5.5),
     ])
@@ -425,8 +464,8 @@ def upper():
         # The rooms' doors swing out into the corridor.
         door("BedroomDoor", (-7.5, y0, -4.5), 180), door("ChildDoor", (0, y0, -4.5), 180), door("MasterDoor", (6.5, y0, -4.5), 180),
         {"name": "RoofDoor", "position": [-10, y0, -5.75], "children": [
-            door("Door", (0, 0, 0), 90, opener=False),
-            lock("RoofLock", (0.15, 1.0, 0.3), "SpecialKey", [off("House/Upper/Corridor/RoofDoor/Door/Leaf"), say("The roof door opens")],
+            door("Door", (0, 0, 0), 90, locked=True),
+            lock("RoofLock", (0.15, 1.0, 0.3), "SpecialKey", [unlock_door("House/Upper/Corridor/RoofDoor/Door"), say("The roof door opens")],
                  size=(0.1, 0.25, 0.2))]},
         {"name": "AtticHatch", "position": [5.5, 5.9, -5.75], "children": [
             barrier("Lid", (0, 0, 0), (1.0, 0.08, 0.9), "Materials/Wood.json"),
@@ -497,8 +536,8 @@ def basement():
         inst("Shelves", "Shelves", (-6.5, y0, 4.6), rot=(0, 180, 0))])
     security = room("SecurityRoom", [
         {"name": "Door", "position": [0, y0, 3.5], "children": [
-            door("Door", (0, 0, 0), 90, opener=False),
-            lock("Lock", (-0.15, 1.0, -0.4), "SecurityKey", [off("House/Basement/SecurityRoom/Door/Door/Leaf"), say("The security room is open")],
+            door("Door", (0, 0, 0), 90, locked=True),
+            lock("Lock", (-0.15, 1.0, -0.4), "SecurityKey", [unlock_door("House/Basement/SecurityRoom/Door/Door"), say("The security room is open")],
                  size=(0.1, 0.25, 0.2))]},
         {"name": "WeaponCabinet", "layer": STATIC, "position": [4.6, y0, 3.5], "rotation": [0, -90, 0], "components": [
             {"type": "BoxCollider", "size": [1.2, 1.9, 0.5], "center": [0, 0.95, 0], "navigationStatic": True},
@@ -904,12 +943,19 @@ def game_scene():
     kettor_round = [(-1, 3, -5.25), (2, 3, -1), (7.5, 3, 2), (-7.5, 3, -1), (-4.2, 1.5, -3.25), (0, 0, -3),
                     (0.5, 0, -11), (-8, 0, -11), (15, 0, 8)]
 
+    # Enemies/NAME stands on the spawn (an enemy respawns at its parent's origin) and holds the
+    # round and the figure; the camera target looks back at the face (up at tall Zorva, down at
+    # stooping Kettor).
+    cams = {"Zorva": ([0, 1.5, 1.25], [-22, 180, 0]), "Kettor": ([0, 1.45, 1.75], [12, 180, 0])}
+
     def rounds(name, spawn, points, tag):
         return {"name": name, "position": list(spawn), "children": [empty("Waypoints", (0, 0, 0), children=[
-            empty("%s%d" % (tag, i + 1), tuple(p[k] - spawn[k] for k in range(3))) for i, p in enumerate(points)])]}
+            empty("%s%d" % (tag, i + 1), tuple(p[k] - spawn[k] for k in range(3))) for i, p in enumerate(points)]),
+            enemy_figure(name, "Enemies/%s/%s" % (name, name), cams[name])]}
     enemies = {"name": "Enemies", "children": [rounds("Zorva", zorva, zorva_round, "Z"), rounds("Kettor", kettor, kettor_round, "K")]}
+    gm["components"][1]["enemies"] = [{"ref": "Enemies/Zorva/Zorva"}, {"ref": "Enemies/Kettor/Kettor"}]
     # Cameras placed for the screenshots (switched on one at a time by --camera).
-    cams = {"name": "ViewPoints", "children": [
+    views = {"name": "ViewPoints", "children": [
         {"name": n, "active": False, "position": r(p), "rotation": r(rot), "components": [{"type": "Camera", "fieldOfView": 70}]}
         for n, p, rot in [("GroundFloor", (8.6, 1.7, 6.2), (12, -130, 0)), ("UpperFloor", (-3.2, 4.7, -5.8), (10, 90, 0)),
                           ("Basement", (-4.6, -1.4, 4.6), (10, 140, 0)), ("Attic", (8.6, 7.2, -2.0), (8, -80, 0)),
@@ -926,7 +972,7 @@ def game_scene():
         "objects": [player, {"name": "AttackCamera", "active": False, "components": [{"type": "Camera", "fieldOfView": 50}]},
                     {"name": "AmbientMusic", "components": [{"type": "AudioSource", "clip": "Audio/AmbientMusic.wav", "loop": True,
                                                              "playOnActivate": False, "volume": 0.6}]},
-                    gm, enemies, lights, cams,
+                    gm, enemies, lights, views,
                     # The play settings: dark mode, music and the difficulty applied to the enemies.
                     {"name": "GameSettings", "components": [{"type": "GameSettings", "speedFactor": 1.5,
                                                              "MusicToggle": {"ref": "Canvas/PausePanel/MusicToggle"}}]}]}

@@ -5,12 +5,18 @@
 #include <set>
 
 #include "Scripts/Bullet.h"
+#include "Scripts/Door.h"
+#include "Scripts/EnemyAI.h"
+#include "Scripts/UIManager.h"
+#include "Scripts/Variables.h"
+#include "Scripts/Lock.h"
 #include "engine/core/TestAccess.h"
 #include "Scripts/GameManager.h"
 #include "Scripts/Item.h"
 #include "Scripts/Player.h"
 #include "platform/Animator.h"
 #include "platform/Character.h"
+#include "platform/Clock.h"
 #include "platform/Controls.h"
 #include "platform/Scene.h"
 #include "engine/nav/NavigationSystem.h"
@@ -84,7 +90,7 @@ TEST(House, ThePlayerWakesInTheUpperBedroomOpensItsDoorAndWalksIntoTheCorridor) 
 
   sim.PressKey(Keys::E);
   sim.RunFor(1.5f);
-  EXPECT_FALSE(At("House/Upper/Corridor/BedroomDoor/Opener")->activeOwn()) << "E swung the door open";
+  EXPECT_TRUE(At("House/Upper/Corridor/BedroomDoor/Leaf")->Get<Door>()->IsOpen()) << "E swung the door open";
   walk(2);
   Vec3 out = At("PlayerSpawn/Player")->transform()->position();
   EXPECT_LT(out.z, -5.0f) << "through the doorway into the corridor";
@@ -139,6 +145,100 @@ TEST(House, TheBoatAndTheHelicopterLeaveWhenTheirRigsAreTold) {
     EXPECT_GT(std::hypot(now.x - was.x, now.y - was.y, now.z - was.z), 3.0f) << vehicle << " moved off";
     Vec3 seatNow = seat->position();
     EXPECT_NEAR(seatNow.x - seatWas.x, now.x - was.x, 0.5f) << vehicle << ": the seat rides along";
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Every doorway of the house holds a Door; the locked ones refuse E until their lock's hook
+// unlocks them, and then open like the rest.
+TEST(House, EveryDoorIsADoorAndTheLockedOnesWaitForTheirLocks) {
+  Sim sim;
+  ASSERT_TRUE(sim.OpenScene("GameScene")) << sim.lastError();
+  sim.Frame();
+  const std::map<std::string, std::string> locked = {
+      {"House/Ground/Kitchen/GarageDoor/Door", "House/Ground/Kitchen/GarageDoor/HandleLock"},
+      {"House/Upper/Corridor/RoofDoor/Door", "House/Upper/Corridor/RoofDoor/RoofLock"},
+      {"House/Basement/SecurityRoom/Door/Door", "House/Basement/SecurityRoom/Door/Lock"}};
+  const char* unlocked[] = {"House/Ground/Doors/LivingBathDoor", "House/Ground/Doors/PantryDoor", "House/Ground/Hall/DiningDoor",
+                            "House/Ground/Hall/StudyDoor", "House/Ground/Hall/CellarDoor/Door",
+                            "House/Upper/Corridor/BedroomDoor", "House/Upper/Corridor/ChildDoor",
+                            "House/Upper/Corridor/MasterDoor", "House/Basement/Corridor/FuseDoor",
+                            "House/Basement/Corridor/StorageDoor"};
+  EXPECT_EQ(FindAll<Door>(true).size(), locked.size() + std::size(unlocked)) << "a Door on every door spot, and no other";
+  for (const char* path : unlocked) {
+    SceneObject* leaf = At(std::string(path) + "/Leaf");
+    ASSERT_NE(leaf, nullptr) << path;
+    Door* door = leaf->Get<Door>();
+    ASSERT_NE(door, nullptr) << path;
+    EXPECT_FALSE(door->Islocked()) << path;
+    door->Interact();
+    EXPECT_TRUE(door->IsOpen()) << path;
+  }
+  for (auto& [path, lockPath] : locked) {
+    Door* door = At(path + "/Leaf")->Get<Door>();
+    ASSERT_NE(door, nullptr) << path;
+    EXPECT_TRUE(door->Islocked()) << path;
+    door->Interact();
+    EXPECT_FALSE(door->IsOpen()) << path << " stays shut while locked";
+    Lock* lock = At(lockPath)->Get<Lock>();
+    ASSERT_NE(lock, nullptr) << lockPath;
+    lock->OnUnlock.Fire();
+    EXPECT_FALSE(door->Islocked()) << path << ": its lock's hook unlocks it";
+    EXPECT_TRUE(At(path + "/Leaf")->activeInTree()) << path << ": the leaf stays, it swings";
+    door->Interact();
+    EXPECT_TRUE(door->IsOpen()) << path;
+  }
+  sim.RunFor(1.5f);
+  EXPECT_EQ(sim.log().Count("", true), 0) << "no errors";
+}
+
+}  // namespace
+
+namespace {
+
+// The real figures walk the house with their EnemyAI: standing in front of either one's spawn,
+// the player is seen, caught, and the day ends with both enemies back at their spawns.
+TEST(House, EachEnemySeesThePlayerNearItsSpawnAndTheCaptureEndsTheDay) {
+  struct Case {
+    const char* enemy;
+    Vec3 player;
+  } cases[] = {{"Zorva", {1.5f, 1.4f, -3.0f}}, {"Kettor", {5.0f, 4.4f, -5.75f}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.enemy);
+    Sim sim;
+    struct Difficulty {  // at 0 the enemies stay away; put back whatever happens
+      Difficulty() { Variables::difficulty = 1; }
+      ~Difficulty() { Variables::difficulty = 0; }
+    } difficulty;
+    ASSERT_TRUE(sim.OpenScene("GameScene")) << sim.lastError();
+    GameManager* gm = GameManager::Instance();
+    ASSERT_EQ(gm->enemies.size(), 2u);
+    for (auto& e : gm->enemies) ASSERT_TRUE(e) << "the game manager knows both enemies";
+    EnemyAI* enemy = At(std::string("Enemies/") + c.enemy + "/" + c.enemy)->Get<EnemyAI>();
+    ASSERT_NE(enemy, nullptr);
+    ASSERT_TRUE(enemy->AtackCamTarget) << "the attack camera's rig";
+    sim.RunFor(4);  // the title card and the fade in
+    gm->player->transform()->SetPosition(c.player);
+    bool caught = false;
+    for (int i = 0; i < 60 * 40 && !caught; ++i) {
+      sim.Frame();
+      caught = UIManager::Instance()->DayCounter == 2;
+    }
+    ASSERT_TRUE(caught) << c.enemy << " caught the player and day 2 began; enemy at " << enemy->transform()->position().x << " "
+                        << enemy->transform()->position().y << " " << enemy->transform()->position().z << " state "
+                        << int(enemy->currentstate) << "; player at " << gm->player->transform()->position().x << " "
+                        << gm->player->transform()->position().y << " " << gm->player->transform()->position().z
+                        << " clock " << Clock::GameTime() << " scale " << Clock::Scale();
+    EXPECT_EQ(sim.log().Count(std::string("enemy '") + c.enemy + "' captured the player"), 1);
+    sim.Frame();
+    for (auto& e : gm->enemies) {
+      Vec3 here = e->transform()->position(), spawn = e->transform()->parent()->position();
+      EXPECT_LT(std::hypot(here.x - spawn.x, here.z - spawn.z), 0.7f) << e->sceneObject()->name << " starts day 2 at its spawn";
+    }
+    EXPECT_EQ(sim.log().Count("", true), 0) << "no errors";
   }
 }
 
