@@ -246,6 +246,35 @@ def unlock_door(path):
     return {"target": path + "/Leaf", "component": "Door", "method": "UnlockDoor"}
 
 
+def vehicle_route(path, key, message, get_in, get_in_size, engine, cam, engine_size=(1, 1, 1)):
+    """What makes a rig of parts/Rigs.json an escape: the seat's camera, the get-in volume
+    (InOutManager), the engine volume (EngineTrigger: K with the key, once the route is clear,
+    plays "Leave") and the win 2.5 s into the rig's "Leaving" clip. The route's ExitManager sits
+    on the vehicle's Locks (it gathers the locks below it) and arms the engine."""
+    anim = rig_animator(path.rsplit("/", 1)[1])
+    leaving = next(st for st in anim["controller"]["states"] if st["name"] == "Leaving")
+    leaving["events"] = [{"time": 2.5, "method": "InvokeEvent", "arg": 0}]
+    comps = [anim, {"type": "AnimatorEventCaller", "AnimationEvents": [
+        [{"target": "UIManager", "component": "UIManager", "method": "OnGameWin"}]]}]
+    engine_path = path + "/EngineVolume"
+    seat_cam = {"name": "SeatCam", "active": False, "position": cam[0], "rotation": cam[1],
+                "components": [{"type": "Camera", "fieldOfView": 60, "nearPlane": 0.05, "farPlane": 45}]}
+    children = [
+        {"name": "InOutVolume", "layer": 2, "position": r(get_in), "components": [
+            {"type": "BoxCollider", "isVolume": True, "size": r(get_in_size)},
+            {"type": "InOutManager", "CameraControl": {"ref": path + "/Body/Seat/SeatCam"}, "SpriteIn": "UI/Standing.png",
+             "SpriteOut": "UI/Crouching.png",
+             "OnGettingIn": [{"target": engine_path, "component": "EngineTrigger", "method": "SimulateEnterTrigger"}],
+             "OnGettingOut": [{"target": engine_path, "component": "EngineTrigger", "method": "SimulateExitTrigger"}]}]},
+        {"name": "EngineVolume", "layer": 2, "position": r(engine), "components": [
+            {"type": "BoxCollider", "isVolume": True, "size": list(engine_size)},
+            {"type": "EngineTrigger", "Message": message, "Key": key,
+             "OnCanEscape": [{"target": path, "component": "Animator", "method": "SetTrigger", "arg": "Leave"}]}]}]
+    exit_manager = {"type": "ExitManager", "OnAllLocksUnlocked": [
+        {"target": engine_path, "component": "EngineTrigger", "method": "ExitClear"}]}
+    return comps, seat_cam, children, exit_manager
+
+
 def lock(name, pos, item, hook, size=(0.25, 0.3, 0.15), material="Materials/Brass.json", lever=False):
     comp = {"type": "Lock", "UnlockerItem": item, "OnUnlock": hook}
     if lever:
@@ -608,6 +637,25 @@ def garage():
     walls += wall("Parapet", (x0, z0), (x0, z1), 3, 1.0, "Brick") + wall("ParapetN", (x0, z1), (x1, z1), 3, 1.0, "Brick")
     walls += wall("ParapetS", (x0, z0), (x1, z0), 3, 1.0, "Brick")
     roof = slab("Roof", x0, x1, z0, z1, 3.0, 0.25, "Concrete", tile=2)
+    # The helicopter: the rig's animator ("Leave") lifts its Body off; the seat is in the Body. Its
+    # route: the manual, the spark plug and the rotor bolt; the key starts it.
+    hpath = "Garage/Terrace/Helicopter"
+    comps, seat_cam, route, exit_manager = vehicle_route(hpath, "HelicopterKey", "The helicopter will not start",
+                                                         (1.9, 1, 0.5), (1.6, 2, 3), (0, 1, 0.8), ((0, 0.5, 0.3), (5, 0, 0)))
+    heli = {"name": "Helicopter", "position": [-14, 3.0, -2.5], "rotation": [0, 90, 0], "components": comps, "children": [
+        {"name": "Body", "layer": STATIC, "components": [
+            {"type": "BoxCollider", "size": [2.2, 2.4, 5.5], "center": [0, 1.2, 0.3]},
+            {"type": "MeshRenderer", "mesh": "Meshes/Helicopter.obj", "material": "Materials/Helicopter.json"}], "children": [
+            {"name": "Rotor", "position": [0, 2.55, 0], "components": [
+                {"type": "MeshRenderer", "mesh": "Meshes/Rotor.obj", "material": "Materials/Iron.json"}]},
+            empty("Seat", (0, 1.1, 0.9), children=[seat_cam])]},
+        {"name": "Locks", "components": [exit_manager], "children": [
+            lock("HelicopterLock", (1.15, 1.2, 0.8), "HelicopterManual", [say("The manual explains the controls")],
+                 size=(0.1, 0.4, 0.6), material="Materials/Iron.json"),
+            lock("SparkPlugLock", (-1.15, 1.0, -0.6), "SparkPlug", [say("The spark plug is in")], size=(0.1, 0.3, 0.3),
+                 material="Materials/Iron.json"),
+            lock("RotorBoltLock", (0, 2.3, -0.2), "Wrench", [say("The rotor bolt is tight")], size=(0.3, 0.2, 0.3),
+                 material="Materials/Iron.json")]}] + route}
     return {"name": "Garage", "children": [
         {"name": "Structure", "children": walls + roof},
         {"name": "Car", "layer": STATIC, "position": [-14, 0, -2.5], "components": [
@@ -636,25 +684,7 @@ def garage():
             {"name": "Helipad", "position": [-14, 3.01, -2.5], "components": [
                 {"type": "MeshRenderer", "primitive": "Cylinder", "size": [5, 0.02, 5], "material": "Materials/Helipad.json"}]},
             # The helicopter: the rig's animator ("Leave") lifts its Body off; the seat is in the Body.
-            {"name": "Helicopter", "position": [-14, 3.0, -2.5], "rotation": [0, 90, 0], "components": [rig_animator("Helicopter")],
-             "children": [
-                {"name": "Body", "layer": STATIC, "components": [
-                    {"type": "BoxCollider", "size": [2.2, 2.4, 5.5], "center": [0, 1.2, 0.3]},
-                    {"type": "MeshRenderer", "mesh": "Meshes/Helicopter.obj", "material": "Materials/Helicopter.json"}], "children": [
-                    {"name": "Rotor", "position": [0, 2.55, 0], "components": [
-                        {"type": "MeshRenderer", "mesh": "Meshes/Rotor.obj", "material": "Materials/Iron.json"}]},
-                    empty("Seat", (0, 1.1, 0.9))]},
-                # The helicopter's route (an ExitManager over these locks when it lands).
-                {"name": "Locks", "children": [
-                    lock("HelicopterLock", (1.15, 1.2, 0.8), "HelicopterManual", [say("The manual explains the controls")],
-                         size=(0.1, 0.4, 0.6), material="Materials/Iron.json"),
-                    lock("SparkPlugLock", (-1.15, 1.0, -0.6), "SparkPlug", [say("The spark plug is in")], size=(0.1, 0.3, 0.3),
-                         material="Materials/Iron.json"),
-                    lock("RotorBoltLock", (0, 2.3, -0.2), "Wrench", [say("The rotor bolt is tight")], size=(0.3, 0.2, 0.3),
-                         material="Materials/Iron.json")]},
-                empty("ExitManager", (0, 0, 0)),
-                empty("InOutVolume", (1.8, 1, 0.5)),
-                empty("EngineVolume", (0, 1, 0.8))]}]},
+            heli]},
     ]}
 
 
@@ -714,6 +744,25 @@ def lake():
     dock = [box("DockW", (-3.1, -0.1, 20), (1.8, 0.2, 4), mat("Boards", 1.8, 4, 1.0)),
             box("DockE", (3.1, -0.1, 20), (1.8, 0.2, 4), mat("Boards", 1.8, 4, 1.0)),
             box("BhRoof", (0, 3.1, 19), (8.6, 0.15, 6.6), mat("Roof", 8.6, 6.6, 1.5), collide=False)]
+    # The boat's route: the wheel, the fuel, the hose and the sluice valve on the dock; the key
+    # starts it. The get-in volume is on the west dock beside the hull. Getting in arms the engine
+    # volume (its hooks), so nobody need walk into it: it hangs over the dock's edge above head
+    # height (2.1 .. 2.7 m), where the checker sees it in reach and no one on the dock touches it.
+    bpath = "Lake/Boathouse/Boat"
+    comps, seat_cam, route, exit_manager = vehicle_route(bpath, "BoatKey", "The engine will not start",
+                                                         (-2.7, 1.25, 0), (1.6, 2.5, 3), (-2.2, 2.65, 0.4), ((0, 0.7, -0.3), (8, 0, 0)),
+                                                         engine_size=(0.6, 0.6, 0.6))
+    boat = {"name": "Boat", "position": [0, -0.25, 19.6], "components": comps, "children": [
+        {"name": "Body", "layer": STATIC, "components": [
+            {"type": "BoxCollider", "size": [1.6, 0.8, 3.6], "center": [0, 0.2, 0]},
+            {"type": "MeshRenderer", "mesh": "Meshes/Boat.obj", "material": "Materials/BoatPaint.json"}],
+         "children": [empty("Seat", (0, 0.6, 0.3), children=[seat_cam])]},
+        {"name": "Locks", "components": [exit_manager], "children": [
+            lock("WheelMount", (0, 0.8, 0.6), "BoatSteeringWheel", [say("The wheel is on")], size=(0.3, 0.3, 0.2), material="Materials/Iron.json"),
+            lock("FuelTank", (-0.5, 0.6, -1.3), "Gasoline", [say("The tank is full")], size=(0.4, 0.3, 0.3), material="Materials/Iron.json"),
+            lock("LeakingHose", (0.5, 0.5, -1.3), "DuctTape", [say("The hose is taped")], size=(0.3, 0.2, 0.3), material="Materials/Iron.json"),
+            # The sluice valve on the east dock (where it was: 3.5, 0.8, 21.6 in the lake's frame).
+            lock("SluiceValve", (3.5, 1.05, 2.0), "HandWheel", [say("The sluice opens")], size=(0.3, 0.3, 0.3), material="Materials/Iron.json")]}] + route}
     boathouse = {"name": "Boathouse", "children": walls + dock + [
         {"name": "Gate", "position": [0, 0, 16], "children": [
             barrier("Bars", (0, 1.1, 0), (1.4, 2.2, 0.08), "Materials/Iron.json"),
@@ -721,19 +770,7 @@ def lake():
                                                              say("The chain falls away")], size=(0.5, 0.3, 0.1),
                  material="Materials/Iron.json")]},
         # The boat: the rig's animator ("Leave") drives its Body out through the north opening.
-        {"name": "Boat", "position": [0, -0.25, 19.6], "components": [rig_animator("Boat")], "children": [
-            {"name": "Body", "layer": STATIC, "components": [
-                {"type": "BoxCollider", "size": [1.6, 0.8, 3.6], "center": [0, 0.2, 0]},
-                {"type": "MeshRenderer", "mesh": "Meshes/Boat.obj", "material": "Materials/BoatPaint.json"}],
-             "children": [empty("Seat", (0, 0.6, 0.3))]},
-            # The boat's route (an ExitManager over these locks when it lands).
-            {"name": "Locks", "children": [
-                lock("WheelMount", (0, 0.8, 0.6), "BoatSteeringWheel", [say("The wheel is on")], size=(0.3, 0.3, 0.2), material="Materials/Iron.json"),
-                lock("FuelTank", (-0.5, 0.6, -1.3), "Gasoline", [say("The tank is full")], size=(0.4, 0.3, 0.3), material="Materials/Iron.json"),
-                lock("LeakingHose", (0.5, 0.5, -1.3), "DuctTape", [say("The hose is taped")], size=(0.3, 0.2, 0.3), material="Materials/Iron.json")]},
-            empty("ExitManager", (0, 0, 0)), empty("InOutVolume", (-2.6, 0.5, 0)), empty("EngineVolume", (0, 0.6, 0.4))]},
-        # The sluice valve: the boat's fourth route lock, on the dock.
-        lock("SluiceValve", (3.5, 0.8, 21.6), "HandWheel", [say("The sluice opens")], size=(0.3, 0.3, 0.3), material="Materials/Iron.json"),
+        boat,
         empty("RampSwitch", (3.8, 2.7, 17)), empty("BoatRamp", (0, 0, 22)), empty("LoftLadder", (-3.5, 0, 17)),
         lamp("Lamp", (0, 2.8, 19), color=(0.75, 0.85, 1), intensity=1.0, rng=5.5),
         lamp("GateLamp", (1.2, 2.6, 15.6), color=(1, 0.8, 0.5), intensity=1.2, rng=7)]}
@@ -860,6 +897,19 @@ def ammo_object(weapon, layout, index, pos):
         {"type": "Bullet", "combination": layout, "WeaponType": weapon, "BulletForce": 20}]}
 
 
+def coin_bag(name, layout, pos, yaw):
+    """A bag of coins of one coin layout (CoinManager keeps only the drawn layout's bags)."""
+    x, y, z = pos
+    return {"name": name, "layer": INTERACT, "position": r((x + 0.35, y - 0.1, z - 0.35)), "rotation": [0, yaw % 360, 0], "components": [
+        {"type": "BoxCollider", "size": [0.36, 0.4, 0.36], "center": [0, 0.2, 0]},
+        {"type": "MeshRenderer", "mesh": "Meshes/CoinBag.obj",
+         "material": {"color": [0.95, 0.85, 0.7], "mainTexture": "Textures/Burlap.png", "mainTextureScale": [3, 2]}},
+        {"type": "Coin", "combination": layout}], "children": [
+        {"name": "Gold", "position": [0.12, 0.003, -0.16], "components": [
+            {"type": "MeshRenderer", "primitive": "Cylinder", "size": [0.06, 0.006, 0.06],
+             "material": {"color": [1, 0.8, 0.25], "emission": [0.25, 0.18, 0.02]}}]}]}
+
+
 def items():
     assert all(set(l) == set(KINDS) for l in LAYOUTS), "every layout places every item kind"
     loose, contained = [], {p: [] for p in CONTAINERS.values()}
@@ -881,7 +931,7 @@ def items():
             group["children"].append(ammo_object(weapon, k, seen[weapon], (x - 0.3, y, z - 0.3 - 0.1 * seen[weapon])))
         loose.append(group)
     coins = {"name": "CoinBags", "children": [
-        {"name": "Layout%d" % k, "children": [empty("Bag%d" % (i + 1), SPOTS[s]) for i, s in enumerate(spots)]}
+        {"name": "Layout%d" % k, "children": [coin_bag("Bag%d" % (i + 1), k, SPOTS[s], 40 * k + 25 * i) for i, s in enumerate(spots)]}
         for k, spots in enumerate(COIN_SPOTS)]}
     return {"name": "Items", "children": loose}, contained, coins
 
@@ -967,12 +1017,15 @@ def game_scene():
     house = {"name": "House", "children": []}  # filled by the parts
     scene = {
         "settings": {"ambientLight": [0.05, 0.06, 0.09], "fog": False, "fogColor": [0.035, 0.04, 0.055], "fogDensity": 0.06},
-        "include": ["parts/CoreUI.json", "parts/DoorTemplate.json", "parts/Rigs.json", "parts/house/Templates.json", "parts/house/House.json",
+        "include": ["parts/CoreUI.json", "parts/CoinUI.json", "parts/DoorTemplate.json", "parts/Rigs.json", "parts/house/Templates.json", "parts/house/House.json",
                     "parts/house/Garage.json", "parts/house/Yard.json", "parts/house/Lake.json", "parts/house/Items.json"],
         "objects": [player, {"name": "AttackCamera", "active": False, "components": [{"type": "Camera", "fieldOfView": 50}]},
                     {"name": "AmbientMusic", "components": [{"type": "AudioSource", "clip": "Audio/AmbientMusic.wav", "loop": True,
                                                              "playOnActivate": False, "volume": 0.6}]},
                     gm, enemies, lights, views,
+                    {"name": "CoinManager", "components": [{"type": "CoinManager", "coins": [
+                        {"ref": "CoinBags/Layout%d/Bag%d" % (k, i)} for k in range(len(COIN_SPOTS)) for i in range(1, 4)],
+                        "CoinPanelGetter": {"ref": "CoinCanvas/CoinPanel"}}]},
                     # The play settings: dark mode, music and the difficulty applied to the enemies.
                     {"name": "GameSettings", "components": [{"type": "GameSettings", "speedFactor": 1.5,
                                                              "MusicToggle": {"ref": "Canvas/PausePanel/MusicToggle"}}]}]}

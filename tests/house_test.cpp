@@ -7,6 +7,8 @@
 #include "Scripts/Bullet.h"
 #include "Scripts/Door.h"
 #include "Scripts/EnemyAI.h"
+#include "Scripts/EngineTrigger.h"
+#include "Scripts/ExitManager.h"
 #include "Scripts/UIManager.h"
 #include "Scripts/Variables.h"
 #include "Scripts/Lock.h"
@@ -133,9 +135,9 @@ namespace {
 // The house's vehicles carry the rigs' animators: "Leave" drives each Body away from where it
 // was placed, and the seat goes with it.
 TEST(House, TheBoatAndTheHelicopterLeaveWhenTheirRigsAreTold) {
-  Sim sim;
-  ASSERT_TRUE(sim.OpenScene("GameScene")) << sim.lastError();
   for (const char* vehicle : {"Lake/Boathouse/Boat", "Garage/Terrace/Helicopter"}) {
+    Sim sim;  // each in its own play: 2.5 s into "Leaving" the game is won and stops
+    ASSERT_TRUE(sim.OpenScene("GameScene")) << sim.lastError();
     Transform* body = At(std::string(vehicle) + "/Body")->transform();
     Transform* seat = At(std::string(vehicle) + "/Body/Seat")->transform();
     Vec3 was = body->position(), seatWas = seat->position();
@@ -238,6 +240,70 @@ TEST(House, EachEnemySeesThePlayerNearItsSpawnAndTheCaptureEndsTheDay) {
       Vec3 here = e->transform()->position(), spawn = e->transform()->parent()->position();
       EXPECT_LT(std::hypot(here.x - spawn.x, here.z - spawn.z), 0.7f) << e->sceneObject()->name << " starts day 2 at its spawn";
     }
+    EXPECT_EQ(sim.log().Count("", true), 0) << "no errors";
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Both escapes: with every lock of the route opened and the route's key in the hand, the player
+// steps into the vehicle's get-in volume, gets in (I), and K in the engine volume starts it: the
+// rig leaves and the game is won.
+TEST(House, WithTheRouteOpenAndTheKeyInHandKStartsTheEngineAndWinsByBoatAndByHelicopter) {
+  struct Case {
+    const char* vehicle;
+    Item::ItemType key;
+    size_t locks;
+  } cases[] = {{"Lake/Boathouse/Boat", Item::ItemType::BoatKey, 4}, {"Garage/Terrace/Helicopter", Item::ItemType::HelicopterKey, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.vehicle);
+    Sim sim;
+    ASSERT_TRUE(sim.OpenScene("GameScene")) << sim.lastError();
+    const std::string v = c.vehicle;
+    sim.RunFor(4);  // the title card and the fade in
+    ExitManager* route = At(v + "/Locks")->Get<ExitManager>();
+    EngineTrigger* engine = At(v + "/EngineVolume")->Get<EngineTrigger>();
+    ASSERT_TRUE(route && engine);
+    ASSERT_EQ(route->Locks.size(), c.locks) << "the route gathers its locks";
+    EXPECT_FALSE(engine->CanEscape);
+    for (auto& lock : route->Locks) {
+      EXPECT_FALSE(route->IsPlayerAbleToEscape) << "not before the last lock";
+      lock->helicopterManualUnlock();
+    }
+    EXPECT_TRUE(route->IsPlayerAbleToEscape);
+    EXPECT_TRUE(engine->CanEscape) << "the cleared route arms the engine";
+
+    GameManager* gm = GameManager::Instance();
+    Item* key = nullptr;
+    for (Item* i : FindAll<Item>(true))
+      if (i->itemtype == c.key) key = i;
+    ASSERT_NE(key, nullptr) << "the drawn layout's key";
+    gm->HoldItem(key);
+    ASSERT_EQ(gm->GetCurrentItem(), key);
+
+    Vec3 in = At(v + "/InOutVolume")->transform()->position();
+    gm->player->transform()->SetPosition({in.x, in.y + 0.4f, in.z});
+    sim.RunFor(0.3f);
+    sim.PressKey(Keys::K);
+    sim.RunFor(0.2f);
+    EXPECT_FALSE(At("Canvas/GameWinPanel")->activeOwn()) << "K outside the vehicle starts nothing";
+    sim.PressKey(Keys::I);
+    sim.RunFor(0.3f);
+    EXPECT_TRUE(At(v + "/Body/Seat/SeatCam")->activeOwn()) << "aboard: the seat's view";
+    EXPECT_TRUE(engine->isthistrigger) << "getting in puts the player in the engine volume";
+    Vec3 was = At(v + "/Body")->transform()->position();
+    sim.PressKey(Keys::K);
+    bool won = false;
+    for (int i = 0; i < 60 * 6 && !won; ++i) {
+      sim.Frame();
+      won = At("Canvas/GameWinPanel")->activeOwn();
+    }
+    EXPECT_TRUE(won) << "the win shows as the vehicle leaves";
+    Vec3 now = At(v + "/Body")->transform()->position();
+    EXPECT_GT(std::hypot(now.x - was.x, now.y - was.y, now.z - was.z), 0.5f) << "the vehicle is leaving (the helicopter lifts slowly at first)";
+    EXPECT_EQ(sim.log().Count("engine started at '" + v + "/EngineVolume'"), 1);
     EXPECT_EQ(sim.log().Count("", true), 0) << "no errors";
   }
 }
