@@ -242,6 +242,24 @@ def door(name, pos, yaw=0, locked=False):
     return o
 
 
+def picture_frame(name, pos, rot=None):
+    """A PictureFrame rig copy that drops (its rigid body) when the player brushes it and is hung
+    back after WaitTime; its fall is a noise the enemies hear."""
+    return inst(name, "PictureFrame", pos, rot=rot, layer=STATIC, components=[
+        {"type": "RigidBody", "mass": 2},
+        {"type": "BoxCollider", "size": [0.5, 0.6, 0.06], "center": [0, -0.3, 0]},
+        {"type": "BoxCollider", "isVolume": True, "size": [0.54, 0.64, 1.2], "center": [0, -0.3, 0]},
+        {"type": "AudioSource", "clip": "Audio/GroundHit.wav", "playOnActivate": False, "spatial": True},
+        {"type": "PictureFrame", "WaitTime": 10}])
+
+
+def ladder(target, xrot, yrot, size=(1.4, 2, 1.4)):
+    """A ladder's volume: L while standing in it climbs to the target (the player's eye height
+    above the floor there)."""
+    return [{"type": "BoxCollider", "isVolume": True, "size": list(size), "center": [0, 1.0, 0]},
+            {"type": "Ladder", "Target": {"ref": target}, "Xrotation": xrot, "Yrotation": yrot}]
+
+
 def unlock_door(path):
     return {"target": path + "/Leaf", "component": "Door", "method": "UnlockDoor"}
 
@@ -425,7 +443,7 @@ def ground():
         door("StudyDoor", (3, 0, -3.5), 90),
         lamp("Lamp", (0.5, 2.75, -3.5), intensity=1.2, rng=5.5),
         inst("Shelves", "Shelves", (2.6, 0, -6.2), rot=(0, -90, 0)),
-        empty("StairFrames", (-3.28, 2.2, -3.2), children=[inst("Frame1", "PictureFrame", (0, 0, 0), rot=(0, 90, 0))]),
+        empty("StairFrames", (-3.28, 2.2, -3.2), children=[picture_frame("Frame1", (0, 0, 0), rot=(0, 90, 0))]),
         empty("ZorvaSpawn", (1.5, 0, -6)),
     ])
     kitchen = room("Kitchen", [
@@ -456,8 +474,15 @@ def ground():
                 {"type": "Lock", "UnlockerItem": "CrowBar",
                  "OnUnlock": [off("House/Ground/Pantry/Window/Planks"), off("House/Ground/Pantry/Window/PlanksLock"),
                               say("The window is open")]}]}]},
-        # The crawl vent to the basement's storage (a teleport when it lands).
-        empty("CrawlVent", (-6, 0.3, -0.4), components=[{"type": "NavLink", "end": {"ref": "House/Basement/Storage/VentExit"}}]),
+        # The crawl vent to the basement's storage: E at its grille crawls through (a Teleport);
+        # the NavLink is the same way for the checker and the agents.
+        empty("CrawlVent", (-6, 0.3, -0.4), layer=INTERACT, components=[
+            {"type": "NavLink", "end": {"ref": "House/Basement/Storage/VentExit"}},
+            {"type": "BoxCollider", "size": [0.7, 0.5, 0.15]},
+            {"type": "MeshRenderer", "primitive": "Box", "size": [0.6, 0.4, 0.03], "material": "Materials/Iron.json"},
+            {"type": "Teleport", "Target": {"ref": "House/Basement/Storage/VentExit/Arrival"}, "Xrotation": 0, "Yrotation": 90},
+            {"type": "SimpleInteractable", "OnInteract": [
+                {"target": "House/Ground/Pantry/CrawlVent", "component": "Teleport", "method": "DoTeleportation"}]}]),
     ])
     study = room("Study", [inst("Table", "Table", (4.8, 0, -5.5)), inst("Chair", "Chair", (4.8, 0, -4.8), rot=(0, 180, 0)),
                            inst("Shelves", "Shelves", (6.1, 0, -2.0), rot=(0, -90, 0))])
@@ -502,10 +527,15 @@ def upper():
                                                             off("House/Upper/Corridor/AtticHatch/Padlock"),
                                                             on("House/Upper/Corridor/AtticHatch/Ladder"), say("The padlock drops")],
                  size=(0.2, 0.25, 0.2)),
-            # The ladder up (a Ladder when it lands); the way the checker follows once the lid is off.
-            empty("Ladder", (0, -2.8, 0.6), active=False, components=[{"type": "NavLink", "end": {"ref": "House/Attic/HatchTop"}}])]},
+            # The ladder up, there once the padlock drops: L at its foot climbs into the attic; the
+            # NavLink is the way the checker and the agents follow.
+            empty("Ladder", (0, -2.8, 0.6), active=False, layer=2, components=[
+                {"type": "NavLink", "end": {"ref": "House/Attic/HatchTop"}},
+                {"type": "MeshRenderer", "primitive": "Box", "size": [0.5, 2.8, 0.08], "center": [0, 1.4, -0.45],
+                 "material": "Materials/Wood.json"}] + ladder("House/Attic/HatchTop/Arrival", 10, 0),
+                children=[empty("Foot", (0, 1.4, 0.4))])]},
         # Picture frames over the corridor's hard floor (the PictureFrame rig; its noise trap lands with the class).
-        empty("Frames", (0, y0 + 2.0, -6.88), children=[inst("Frame%d" % i, "PictureFrame", (x, 0, 0)) for i, x in enumerate((-6, -2, 2, 8), 1)]),
+        empty("Frames", (0, y0 + 2.0, -6.88), children=[picture_frame("Frame%d" % i, (x, 0, 0)) for i, x in enumerate((-6, -2, 2, 8), 1)]),
         lamp("Lamp", (1, 5.75, -5.75), intensity=1.0, rng=5.5),
         empty("KettorSpawn", (8.5, y0, -5.75)),
     ])
@@ -587,13 +617,22 @@ def basement():
         inst("Table", "Table", (2.5, y0, 4.3))])
     storage = room("Storage", [
         inst("Crate1", "Crate", (4.3, y0, -0.3)), inst("Crate2", "Crate", (4.2, y0, 0.6), rot=(0, 20, 0)),
-        {"name": "TornPainting", "layer": INTERACT, "position": [2.5, y0 + 1.4, 1.9], "rotation": [0, 180, 0], "children": [
+        # The torn painting: a multi-part lock; each piece of the picture fills its slot, and the
+        # whole picture opens the compartment that holds the special key.
+        {"name": "TornPainting", "layer": INTERACT, "position": [2.5, y0 + 1.4, 1.9], "rotation": [0, 180, 0], "components": [
+            {"type": "BoxCollider", "size": [1.0, 0.8, 0.1]},
+            {"type": "MultiLock", "itemTypes": ["APieceOfPicture", "PieceOfPicture", "PieceOfAPicture"],
+             "ObjectToActivate": [{"ref": "House/Basement/Storage/TornPainting/Slot%d" % i} for i in range(3)],
+             "OnAllUnlocked": [on("House/Basement/Storage/TornPainting/Compartment"), say("Something clicks behind the painting")]}],
+         "children": [
             inst("Frame", "PaintingFrame", (0, 0, 0)),
             # The three slots of the multi-part lock and the hidden compartment behind the painting.
-            empty("Slot0", (-0.3, 0, -0.05), active=False), empty("Slot1", (0, 0, -0.05), active=False),
-            empty("Slot2", (0.3, 0, -0.05), active=False),
-            empty("Compartment", (0, -1.3, 0.4))]},
-        empty("VentExit", (-1.0, y0 + 0.3, 0.5)),
+            *[empty("Slot%d" % i, (-0.3 + 0.3 * i, 0, -0.05), active=False, components=[
+                {"type": "MeshRenderer", "primitive": "Box", "size": [0.26, 0.3, 0.01], "material": "Materials/Painting.json"}])
+              for i in range(3)],
+            # Shut until the three pieces are in.
+            empty("Compartment", (0, -1.3, 0.4), active=False)]},
+        empty("VentExit", (-1.0, y0 + 0.3, 0.5), children=[empty("Arrival", (0.3, 1.1, 0))]),
         lamp("Lamp", (2.5, y0 + 2.3, 0), color=(0.9, 0.95, 1), intensity=1.1, rng=5.5, active=False)])
     corridor = room("Corridor", [door("FuseDoor", (-5, y0, 2), 90), door("StorageDoor", (0, y0, 0.5), 90),
                                  # A caged work lamp on its own battery: the one light down here before the fuse is in.
@@ -620,7 +659,9 @@ def attic():
     parts.append({"name": "Floorboards", "position": [0, y0 + 0.005, 0], "components": [
         {"type": "MeshRenderer", "primitive": "Box", "size": [19.8, 0.01, 13.8], "material": mat("Boards", 19.8, 13.8, 1.5)}]})
     return {"name": "Attic", "children": parts + [
-        empty("HatchTop", (5.5, y0, -4.9)),
+        # The hatch from above: L climbs down to the ladder's foot.
+        empty("HatchTop", (5.5, y0, -4.9), layer=2, components=ladder("House/Upper/Corridor/AtticHatch/Ladder/Foot", 10, 180, (1.2, 2, 1.0)),
+              children=[empty("Arrival", (0, 1.4, 0.9))]),
         inst("Crate1", "Crate", (-6, y0, 1)), inst("Crate2", "Crate", (-5, y0, 2.1), rot=(0, 30, 0)),
         inst("Shelves", "Shelves", (2, y0, 6.0), rot=(0, 180, 0)) | {"scale": [1, 0.7, 1]},
         lamp("Bulb", (0, y0 + 1.7, 0), color=(1, 0.85, 0.6), intensity=0.8, rng=5.5)]}
@@ -774,7 +815,30 @@ def lake():
         empty("RampSwitch", (3.8, 2.7, 17)), empty("BoatRamp", (0, 0, 22)), empty("LoftLadder", (-3.5, 0, 17)),
         lamp("Lamp", (0, 2.8, 19), color=(0.75, 0.85, 1), intensity=1.0, rng=5.5),
         lamp("GateLamp", (1.2, 2.6, 15.6), color=(1, 0.8, 0.5), intensity=1.2, rng=7)]}
-    return {"name": "Lake", "children": bed + [water, boathouse, empty("DrySpot", (-6, 0.5, 15)), empty("OctopusLair", (10, -2, 30))]}
+    return {"name": "Lake", "children": bed + [water, boathouse, empty("DrySpot", (-6, 0.5, 15)), octopus()]}
+
+
+def octopus():
+    """The deep water east of the boathouse (and north of it): wading in, the player is seized by
+    the octopus (its camera shows it) and the next day starts on dry land."""
+    seize = lambda name: {"name": name, "layer": 2, "components": [
+        {"type": "BoxCollider", "isVolume": True, "size": [10.8, 2.4, 22], "center": [0, 0, 0]},
+        {"type": "VellTrigger", "OnEnter": [
+            {"target": "Lake/OctopusLair/Octopus", "component": "OctopusDeath", "method": "PlayerGot"},
+            {"target": "PlayerSpawn/Player", "method": "SetActivated", "arg": False},
+            {"target": "Lake/OctopusLair/Octopus/OctopusCam", "method": "SetActivated", "arg": True}]}]}
+    east = seize("DeepEast")
+    east["position"] = [9.8 - 10, -1.6 + 2, 27 - 30]
+    north = seize("DeepNorth")
+    north["position"] = [0 - 10, -1.6 + 2, 30.3 - 30]
+    north["components"][0]["size"] = [8.4, 2.4, 15.4]
+    return {"name": "OctopusLair", "position": [10, -2, 30], "children": [
+        east, north,
+        {"name": "Octopus", "position": [0, -0.6, 0], "components": [
+            {"type": "MeshRenderer", "primitive": "Sphere", "size": [1.6, 1.0, 1.6], "material": {"color": [0.45, 0.1, 0.35]}},
+            {"type": "OctopusDeath"}], "children": [
+            {"name": "OctopusCam", "active": False, "position": [0, 3, 5], "rotation": [25, 180, 0],
+             "components": [{"type": "Camera", "fieldOfView": 60}]}]}]}
 
 
 # ---- items and their layouts -----------------------------------------------------------------

@@ -12,6 +12,9 @@
 #include "Scripts/UIManager.h"
 #include "Scripts/Variables.h"
 #include "Scripts/Lock.h"
+#include "Scripts/MultiLock.h"
+#include "Scripts/PictureFrame.h"
+#include "Scripts/SimpleInteractable.h"
 #include "engine/core/TestAccess.h"
 #include "Scripts/GameManager.h"
 #include "Scripts/Item.h"
@@ -306,6 +309,98 @@ TEST(House, WithTheRouteOpenAndTheKeyInHandKStartsTheEngineAndWinsByBoatAndByHel
     EXPECT_EQ(sim.log().Count("engine started at '" + v + "/EngineVolume'"), 1);
     EXPECT_EQ(sim.log().Count("", true), 0) << "no errors";
   }
+}
+
+}  // namespace
+
+namespace {
+
+Item* DrawnItem(Item::ItemType kind) {
+  Item* found = nullptr;
+  for (Item* i : FindAll<Item>(true))
+    if (i->itemtype == kind) found = i;
+  return found;
+}
+
+// The torn painting takes the three pieces of the picture, one slot each, and only the whole
+// picture opens the compartment with the special key.
+TEST(House, TheTornPaintingTakesTheThreePiecesAndOpensItsCompartment) {
+  Sim sim;
+  ASSERT_TRUE(sim.OpenScene("GameScene")) << sim.lastError();
+  sim.RunFor(4);
+  MultiLock* painting = At("House/Basement/Storage/TornPainting")->Get<MultiLock>();
+  ASSERT_NE(painting, nullptr);
+  SceneObject* compartment = At("House/Basement/Storage/TornPainting/Compartment");
+  EXPECT_FALSE(compartment->activeOwn()) << "shut at the start";
+  GameManager* gm = GameManager::Instance();
+  const Item::ItemType pieces[] = {Item::ItemType::PieceOfAPicture, Item::ItemType::APieceOfPicture, Item::ItemType::PieceOfPicture};
+  for (size_t n = 0; n < std::size(pieces); ++n) {
+    EXPECT_FALSE(compartment->activeOwn()) << "not before the last piece";
+    Item* piece = DrawnItem(pieces[n]);
+    ASSERT_NE(piece, nullptr);
+    gm->HoldItem(piece);
+    painting->Interact();
+  }
+  for (int i = 0; i < 3; ++i)
+    EXPECT_TRUE(At("House/Basement/Storage/TornPainting/Slot" + std::to_string(i))->activeOwn()) << "slot " << i << " shows its piece";
+  EXPECT_TRUE(painting->CheckIfAllUnlocked());
+  EXPECT_TRUE(compartment->activeOwn());
+  Item* key = DrawnItem(Item::ItemType::SpecialKey);
+  ASSERT_NE(key, nullptr);
+  EXPECT_TRUE(key->sceneObject()->activeInTree()) << "the special key lies in the open compartment";
+  EXPECT_EQ(sim.log().Count("", true), 0) << "no errors";
+}
+
+// The ways between floors: the attic ladder once its padlock drops (L up, L down), the crawl vent
+// from the pantry to the basement (E), and the five picture frames of the corridor and stairs.
+TEST(House, TheAtticLadderTheCrawlVentAndThePictureFramesWork) {
+  Sim sim;
+  ASSERT_TRUE(sim.OpenScene("GameScene")) << sim.lastError();
+  sim.RunFor(4);
+  EXPECT_EQ(FindAll<PictureFrame>(true).size(), 5u) << "Frame1..4 of the corridor and the stairs' frame";
+  Transform* player = GameManager::Instance()->player->transform();
+
+  SceneObject* ladder = At("House/Upper/Corridor/AtticHatch/Ladder");
+  EXPECT_FALSE(ladder->activeOwn()) << "no ladder before the padlock drops";
+  At("House/Upper/Corridor/AtticHatch/Padlock")->Get<Lock>()->helicopterManualUnlock();
+  ASSERT_TRUE(ladder->activeOwn());
+  Vec3 foot = ladder->transform()->position();
+  player->SetPosition({foot.x, foot.y + 1.4f, foot.z});
+  sim.RunFor(0.3f);
+  sim.PressKey(Keys::L);
+  sim.RunFor(0.3f);
+  EXPECT_GT(player->position().y, 6.5f) << "up in the attic";
+  sim.RunFor(0.5f);
+  Vec3 top = At("House/Attic/HatchTop")->transform()->position();
+  player->SetPosition({top.x, top.y + 1.4f, top.z});
+  sim.RunFor(0.3f);
+  sim.PressKey(Keys::L);
+  sim.RunFor(0.3f);
+  EXPECT_LT(player->position().y, 5.5f) << "back down in the corridor";
+  EXPECT_GT(player->position().y, 3.5f);
+
+  At("House/Ground/Pantry/CrawlVent")->Get<SimpleInteractable>()->Interact();
+  sim.RunFor(0.3f);
+  EXPECT_LT(player->position().y, 0.0f) << "through the vent into the basement";
+  EXPECT_EQ(sim.log().Count("", true), 0) << "no errors";
+}
+
+// Wading into the deep water east of the boathouse, the octopus seizes the player once and the
+// next day begins.
+TEST(House, TheOctopusSeizesThePlayerInTheDeepWater) {
+  Sim sim;
+  ASSERT_TRUE(sim.OpenScene("GameScene")) << sim.lastError();
+  sim.RunFor(4);
+  Player* player = GameManager::Instance()->player.get();
+  player->transform()->SetPosition({10, -1.4f, 26});
+  sim.RunFor(0.5f);
+  EXPECT_FALSE(player->sceneObject()->activeOwn()) << "the cut-scene plays";
+  EXPECT_TRUE(At("Lake/OctopusLair/Octopus/OctopusCam")->activeOwn());
+  sim.RunFor(6);
+  EXPECT_EQ(sim.log().Count("seized the player"), 1);
+  EXPECT_EQ(UIManager::Instance()->DayCounter, 2);
+  EXPECT_TRUE(player->sceneObject()->activeOwn());
+  EXPECT_EQ(sim.log().Count("", true), 0) << "no errors";
 }
 
 }  // namespace
