@@ -1074,7 +1074,10 @@ def game_scene():
         for n, p, rot in [("GroundFloor", (8.6, 1.7, 6.2), (12, -130, 0)), ("UpperFloor", (-3.2, 4.7, -5.8), (10, 90, 0)),
                           ("Basement", (-4.6, -1.4, 4.6), (10, 140, 0)), ("Attic", (8.6, 7.2, -2.0), (8, -80, 0)),
                           ("Yard", (26, 5, -12), (18, -52, 0)), ("Lake", (-9, 2.6, 11.5), (9, 45, 0)),
-                          ("Terrace", (-21, 7.5, 5.5), (22, 140, 0)), ("Hall", (2.2, 1.8, -3.2), (15, -100, 0))]]}
+                          ("Terrace", (-21, 7.5, 5.5), (22, 140, 0)), ("Hall", (2.2, 1.8, -3.2), (15, -100, 0)),
+                          # Each enemy: Zorva at her spawn (they idle there for their first 10 s), Kettor on his way
+                          # west along the corridor under its lamp.
+                          ("Zorva", (1.5, 1.75, -2.6), (12, 180, 0)), ("Kettor", (-3.6, 4.75, -5.75), (8, 90, 0))]]}
     lights = {"name": "Lights", "children": [
         {"name": "Moon", "rotation": [38, -150, 0], "components": [
             {"type": "Light", "lightType": "Directional", "color": [0.45, 0.55, 0.85], "intensity": 0.45}]}]}
