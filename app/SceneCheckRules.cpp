@@ -1,10 +1,14 @@
 // The scene checker's table of the game: add a row here when a class that opens, holds or must
-// be reached lands (a multi-part lock, an exit manager, an engine volume, coin bags).
+// be reached lands.
 #include "SceneCheckRules.h"
 
 #include "Scripts/Bullet.h"
+#include "Scripts/Coin.h"
+#include "Scripts/EngineTrigger.h"
+#include "Scripts/ExitManager.h"
 #include "Scripts/Item.h"
 #include "Scripts/Lock.h"
+#include "Scripts/MultiLock.h"
 
 namespace dh {
 
@@ -23,7 +27,27 @@ check::Rules GameCheckRules() {
                      [](const Component* c) { return std::vector<const SceneHook*>{&static_cast<const Lock*>(c)->OnUnlock}; },
                      [](const Component* c) { return static_cast<const Lock*>(c)->IsUnLocked; }});
   // A multi-part lock: needs every entry of itemTypes; opens through OnAllUnlocked.
-  // An exit manager: opens (OnAllLocksUnlocked) once its Locks are open: a gate needing their items.
+  r.gates.push_back({"MultiLock",
+                     [](const Component* c) {
+                       std::vector<int> kinds;
+                       for (Item::ItemType t : static_cast<const MultiLock*>(c)->itemTypes) kinds.push_back(int(t));
+                       return kinds;
+                     },
+                     [](const Component* c) { return std::vector<const SceneHook*>{&static_cast<const MultiLock*>(c)->OnAllUnlocked}; }});
+  // An escape route: clear (OnAllLocksUnlocked) once the locks below it are open, so it needs
+  // their items (it gathers them before the first frame; the checker reads the scene unrun).
+  r.gates.push_back({"ExitManager",
+                     [](const Component* c) {
+                       std::vector<int> kinds;
+                       for (const Lock* l : const_cast<Component*>(c)->FindAllBelow<Lock>(true))
+                         if (!l->isLever()) kinds.push_back(int(l->UnlockerItem));
+                       return kinds;
+                     },
+                     [](const Component* c) { return std::vector<const SceneHook*>{&static_cast<const ExitManager*>(c)->OnAllLocksUnlocked}; }});
+  // An engine: started (OnCanEscape) with its key in the hand.
+  r.gates.push_back({"EngineTrigger",
+                     [](const Component* c) { return std::vector<int>{int(static_cast<const EngineTrigger*>(c)->Key)}; },
+                     [](const Component* c) { return std::vector<const SceneHook*>{&static_cast<const EngineTrigger*>(c)->OnCanEscape}; }});
 
   // What the player picks up: items of a kind, ammunition of no kind; each in one layout.
   r.collectables.push_back({"Item", [](const Component* c) { return int(static_cast<const Item*>(c)->itemtype); },
@@ -34,10 +58,12 @@ check::Rules GameCheckRules() {
   // Places every layout must reach: the engine volumes of both routes.
   r.targets.push_back({"EngineTrigger"});
 
-  // Coin bags: {"Coin", combination, 4 layouts, 3 bags each} once Coin lands.
+  // Coin bags: three in each of the four coin layouts, wherever a CoinManager draws one.
+  r.layoutSets.push_back({"Coin", [](const Component* c) { return int(static_cast<const Coin*>(c)->combination); }, 4, 3,
+                          "coin bags", "CoinManager"});
 
   // Hook methods that open the doorway of their target (besides switching it off).
-  r.openingMethods = {{"Door", "Open"}, {"Door", "Unlock"}};
+  r.openingMethods = {{"Door", "OpenDoor"}, {"Door", "UnlockDoor"}, {"Door", "OpenAndDeactivate"}};
   return r;
 }
 

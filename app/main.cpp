@@ -8,6 +8,7 @@
 #include <iostream>
 
 #include "GameRegistry.h"
+#include "Scripts/Variables.h"
 #include "engine/services/RemoteConfigService.h"
 #include "SceneCheckRules.h"
 #include "engine/setup/Run.h"
@@ -77,6 +78,9 @@ int main(int argc, char** argv) {
   std::string checkScene;
   app.add_option("--check-scene", checkScene, "Check scenes/NAME.json without running it: one line per problem; exit 1 if any");
   app.add_option("--camera", run.camera, "Switch on the camera at this object path once the scene opens (a view point)");
+  int difficulty = 0;
+  app.add_option("--difficulty", difficulty, "Level of play for a scene opened directly (0: no enemies, 1, 2: faster enemies)")
+      ->check(CLI::Range(0, 2));
   app.set_version_flag("--version", std::string("dreadhouse ") + DREADHOUSE_VERSION, "Print the version and exit");
   try {
     app.parse(argc, argv);
@@ -95,6 +99,7 @@ int main(int argc, char** argv) {
   run.sceneGiven = app.count("--scene") > 0;
   run.secondsGiven = app.count("--seconds") > 0;
   if (app.count("--seed") > 0) run.seed = seed;
+  if (app.count("--difficulty") > 0) dh::Variables::difficulty = difficulty;  // the main menu's choice, when it is skipped
   if (run.headless && !run.record.empty()) {
     std::cerr << "dreadhouse: --record records a window session; a headless run replays one with --script\n";
     return 2;

@@ -10,6 +10,11 @@
 
 #include "SceneCheckRules.h"
 #include "GameRegistry.h"
+#include "Scripts/EnemyAI.h"
+#include "Scripts/GameManager.h"
+#include "Scripts/Player.h"
+#include "Scripts/UIManager.h"
+#include "Scripts/Variables.h"
 #include "engine/core/Engine.h"
 #include "engine/setup/EngineSetup.h"
 #include "engine/setup/SceneCheck.h"
@@ -49,6 +54,29 @@ void BM_GameSceneHeadlessFrame(benchmark::State& state) {
   engine.Shutdown();
 }
 BENCHMARK(BM_GameSceneHeadlessFrame)->Unit(benchmark::kMicrosecond);
+
+// The same at level 1: both enemies walk their rounds (the player waits in the shut attic, where
+// no round leads and no one sees him, so the frames are of play, not of a capture).
+void BM_GameSceneHeadlessFrameEnemiesWalking(benchmark::State& state) {
+  RegisterGameClasses();
+  LogCapture quiet;
+  Variables::difficulty = 1;
+  Engine engine(EngineConfig{Root(), true});
+  EngineServices services(engine);
+  if (!engine.OpenScene("GameScene")) state.SkipWithError("GameScene did not load");
+  engine.RunFor(4, 60);  // past the title card
+  if (GameManager* gm = GameManager::Instance(); gm && gm->player) gm->player->transform()->SetPosition({-6, 7.4f, 1});
+  engine.RunFor(11, 60);  // the enemies' first idle is over: they walk
+  int walking = 0;
+  for (EnemyAI* e : FindAll<EnemyAI>())
+    if (e->currentstate == EnemyAI::State::Patrol) ++walking;
+  if (walking != 2) state.SkipWithError("the enemies are not both on their rounds");
+  for (auto _ : state) engine.Frame(1.0f / 60);
+  state.counters["captures"] = double(UIManager::Instance() ? UIManager::Instance()->DayCounter - 1 : -1);
+  engine.Shutdown();
+  Variables::difficulty = 0;
+}
+BENCHMARK(BM_GameSceneHeadlessFrameEnemiesWalking)->Unit(benchmark::kMicrosecond);
 
 void BM_GameSceneCheck(benchmark::State& state) {
   RegisterGameClasses();

@@ -13,6 +13,7 @@ Axes: metres, y up, +z north (the lake), +x east; the ground floor's floor at y 
   garage  x -18..-10, z -6.5..1.5, its roof terrace at y 3
   yard    x -30..30, z -14..18 (fenced), lake x -15..15, z 18..38, boathouse x -4..4, z 16..22
 """
+import copy
 import json
 import os
 
@@ -192,19 +193,104 @@ def lamp(name, pos, color=(1, 0.78, 0.5), intensity=1.4, rng=5.5, active=True):
         {"type": "Light", "lightType": "Point", "color": list(color), "intensity": round(intensity, 3), "range": rng}])
 
 
-def door(name, pos, yaw=0, opener=True):
-    """A door of parts/DoorTemplate.json, widened to the house's openings; its Leaf carries the
-    animator, the collider and the obstacle. The Door component goes on this object. Until it
-    does, an unlocked door has an Opener: a volume in the doorway that E swings the leaf open
-    through (and then goes); a locked door has none, its lock's hook takes the leaf away."""
-    o = inst(name, "Door", pos, rot=(0, yaw, 0), scale=[DOOR_W - 0.02, 1.04, 1])
-    if opener:
-        o["children"] = [{"name": "Opener", "layer": INTERACT, "position": [0, 1.0, 0], "components": [
-            {"type": "BoxCollider", "size": [0.95, 1.9, 0.1], "isVolume": True},  # just over the leaf, both sides
-            {"type": "SimpleInteractable", "OnInteract": [
-                {"target": "Door/Leaf", "component": "Animator", "method": "SetBoolOn", "arg": "IsOpen"},
-                {"target": "Door/Opener", "method": "SetActivated", "arg": False}]}]}]
+def part_templates(part):
+    with open(os.path.join(ROOT, "parts", part)) as f:
+        return {t["name"]: t for t in json.load(f)["templates"]}
+
+
+DOOR_TEMPLATE = part_templates("DoorTemplate.json")["Door"]
+FIGURES = part_templates("Figures.json")
+RIGS = part_templates("Rigs.json")
+
+
+def component(o, kind):
+    return next(c for c in o["components"] if c["type"] == kind)
+
+
+def enemy_figure(name, path, cam):
+    """The enemy: the figure of parts/Figures.json (its animator, footsteps, collider, agent, the
+    jointed body and the chase voice) with its EnemyAI, and the attack camera's target rig in front
+    of its face. `path` is the figure's own path in the scene."""
+    o = copy.deepcopy(FIGURES[name + "Figure"])
+    o["name"] = name
+    component(o, "AudioSource")["playOnActivate"] = False
+    component(o, "NavAgent").update({"radius": 0.4, "acceleration": 8, "turnSpeed": 360, "stopDistance": 0})
+    voice = next(c for c in o["children"] if c["name"] == "ChaseVoice")
+    voice["components"][0]["playOnActivate"] = False
+    rig = copy.deepcopy(RIGS["AttackCamRig"])
+    rig.update({"name": "AtackCamTarget", "position": cam[0], "rotation": cam[1]})
+    o["children"].append(rig)
+    o["components"].append(
+        {"type": "EnemyAI", "WalkSpeed": 2, "RunSpeed": 4, "WaypointPauseDuration": 2, "FieldOfView": 110,
+         "MaxSightDistance": 20, "WithinDistance": 2.5, "StoppingDistance": 0.5, "AttackDistance": 2.0,
+         "ZorvasHead": {"ref": path + "/Body/Torso/Head"}, "AtackCamTarget": {"ref": path + "/AtackCamTarget"},
+         "ChaseVoice": {"ref": path + "/ChaseVoice"}, "WayPointParent": {"ref": path.rsplit("/", 1)[0] + "/Waypoints"}})
     return o
+
+
+def door(name, pos, yaw=0, locked=False):
+    """A copy of the door of parts/DoorTemplate.json, widened to the house's openings; its Leaf
+    carries the animator, the collider, the obstacle and the Door (E opens and closes it, an enemy
+    facing it opens it; a locked one waits for its lock's hook to call UnlockDoor)."""
+    o = copy.deepcopy(DOOR_TEMPLATE)
+    o.update({"name": name, "position": r(pos), "rotation": r((0, yaw, 0)), "scale": [DOOR_W - 0.02, 1.04, 1]})
+    leaf = o["children"][0]
+    for c in leaf["components"]:
+        if c["type"] == "AudioSource":
+            c["playOnActivate"] = False
+    leaf["components"].append({"type": "Door", "isLocked": locked})
+    return o
+
+
+def picture_frame(name, pos, rot=None):
+    """A PictureFrame rig copy that drops (its rigid body) when the player brushes it and is hung
+    back after WaitTime; its fall is a noise the enemies hear."""
+    return inst(name, "PictureFrame", pos, rot=rot, layer=STATIC, components=[
+        {"type": "RigidBody", "mass": 2},
+        {"type": "BoxCollider", "size": [0.5, 0.6, 0.06], "center": [0, -0.3, 0]},
+        {"type": "BoxCollider", "isVolume": True, "size": [0.54, 0.64, 1.2], "center": [0, -0.3, 0]},
+        {"type": "AudioSource", "clip": "Audio/GroundHit.wav", "playOnActivate": False, "spatial": True},
+        {"type": "PictureFrame", "WaitTime": 10}])
+
+
+def ladder(target, xrot, yrot, size=(1.4, 2, 1.4)):
+    """A ladder's volume: L while standing in it climbs to the target (the player's eye height
+    above the floor there)."""
+    return [{"type": "BoxCollider", "isVolume": True, "size": list(size), "center": [0, 1.0, 0]},
+            {"type": "Ladder", "Target": {"ref": target}, "Xrotation": xrot, "Yrotation": yrot}]
+
+
+def unlock_door(path):
+    return {"target": path + "/Leaf", "component": "Door", "method": "UnlockDoor"}
+
+
+def vehicle_route(path, key, message, get_in, get_in_size, engine, cam, engine_size=(1, 1, 1)):
+    """What makes a rig of parts/Rigs.json an escape: the seat's camera, the get-in volume
+    (InOutManager), the engine volume (EngineTrigger: K with the key, once the route is clear,
+    plays "Leave") and the win 2.5 s into the rig's "Leaving" clip. The route's ExitManager sits
+    on the vehicle's Locks (it gathers the locks below it) and arms the engine."""
+    anim = rig_animator(path.rsplit("/", 1)[1])
+    leaving = next(st for st in anim["controller"]["states"] if st["name"] == "Leaving")
+    leaving["events"] = [{"time": 2.5, "method": "InvokeEvent", "arg": 0}]
+    comps = [anim, {"type": "AnimatorEventCaller", "AnimationEvents": [
+        [{"target": "UIManager", "component": "UIManager", "method": "OnGameWin"}]]}]
+    engine_path = path + "/EngineVolume"
+    seat_cam = {"name": "SeatCam", "active": False, "position": cam[0], "rotation": cam[1],
+                "components": [{"type": "Camera", "fieldOfView": 60, "nearPlane": 0.05, "farPlane": 45}]}
+    children = [
+        {"name": "InOutVolume", "layer": 2, "position": r(get_in), "components": [
+            {"type": "BoxCollider", "isVolume": True, "size": r(get_in_size)},
+            {"type": "InOutManager", "CameraControl": {"ref": path + "/Body/Seat/SeatCam"}, "SpriteIn": "UI/Standing.png",
+             "SpriteOut": "UI/Crouching.png",
+             "OnGettingIn": [{"target": engine_path, "component": "EngineTrigger", "method": "SimulateEnterTrigger"}],
+             "OnGettingOut": [{"target": engine_path, "component": "EngineTrigger", "method": "SimulateExitTrigger"}]}]},
+        {"name": "EngineVolume", "layer": 2, "position": r(engine), "components": [
+            {"type": "BoxCollider", "isVolume": True, "size": list(engine_size)},
+            {"type": "EngineTrigger", "Message": message, "Key": key,
+             "OnCanEscape": [{"target": path, "component": "Animator", "method": "SetTrigger", "arg": "Leave"}]}]}]
+    exit_manager = {"type": "ExitManager", "OnAllLocksUnlocked": [
+        {"target": engine_path, "component": "EngineTrigger", "method": "ExitClear"}]}
+    return comps, seat_cam, children, exit_manager
 
 
 def lock(name, pos, item, hook, size=(0.25, 0.3, 0.15), material="Materials/Brass.json", lever=False):
@@ -331,7 +417,7 @@ def ground():
     ceiling = []  # the upper floor's slab is the ceiling
 
     cellar = {"name": "CellarDoor", "position": [-4.2, 0, -5.7], "children": [
-        door("Door", (0, 0, 0), 0, opener=False),
+        door("Door", (0, 0, 0), 0),
         planks("Planks", (0, 1.1, -0.15), (1.5, 2.1)),
         # The planks' lock: the crowbar used on them pulls them off.
         {"name": "PlanksLock", "layer": INTERACT, "position": [0, 1.1, -0.25], "components": [
@@ -357,7 +443,7 @@ def ground():
         door("StudyDoor", (3, 0, -3.5), 90),
         lamp("Lamp", (0.5, 2.75, -3.5), intensity=1.2, rng=5.5),
         inst("Shelves", "Shelves", (2.6, 0, -6.2), rot=(0, -90, 0)),
-        empty("StairFrames", (-3.28, 2.2, -3.2), children=[inst("Frame1", "PictureFrame", (0, 0, 0), rot=(0, 90, 0))]),
+        empty("StairFrames", (-3.28, 2.2, -3.2), children=[picture_frame("Frame1", (0, 0, 0), rot=(0, 90, 0))]),
         empty("ZorvaSpawn", (1.5, 0, -6)),
     ])
     kitchen = room("Kitchen", [
@@ -366,10 +452,10 @@ def ground():
         inst("Table", "Table", (-6.5, 0, 3.5)),
         inst("Chair1", "Chair", (-6.5, 0, 2.8)), inst("Chair2", "Chair", (-6.5, 0, 4.2), rot=(0, 180, 0)),
         {"name": "GarageDoor", "position": [-10, 0, 0.75], "children": [
-            door("Door", (0, 0, 0), 90, opener=False),
+            door("Door", (0, 0, 0), 90, locked=True),
             # The handle-less door: the door handle fitted opens it.
             lock("HandleLock", (0.15, 1.0, 0.3), "DoorHandle",
-                 [off("House/Ground/Kitchen/GarageDoor/Door/Leaf"), say("The handle fits")], size=(0.1, 0.2, 0.2),
+                 [unlock_door("House/Ground/Kitchen/GarageDoor/Door"), say("The handle fits")], size=(0.1, 0.2, 0.2),
                  material="Materials/Iron.json")]},
         lamp("Lamp", (-7, 2.75, 3.5), intensity=1.3, rng=5.5),
     ])
@@ -388,8 +474,15 @@ def ground():
                 {"type": "Lock", "UnlockerItem": "CrowBar",
                  "OnUnlock": [off("House/Ground/Pantry/Window/Planks"), off("House/Ground/Pantry/Window/PlanksLock"),
                               say("The window is open")]}]}]},
-        # The crawl vent to the basement's storage (a teleport when it lands).
-        empty("CrawlVent", (-6, 0.3, -0.4), components=[{"type": "NavLink", "end": {"ref": "House/Basement/Storage/VentExit"}}]),
+        # The crawl vent to the basement's storage: E at its grille crawls through (a Teleport);
+        # the NavLink is the same way for the checker and the agents.
+        empty("CrawlVent", (-6, 0.3, -0.4), layer=INTERACT, components=[
+            {"type": "NavLink", "end": {"ref": "House/Basement/Storage/VentExit"}},
+            {"type": "BoxCollider", "size": [0.7, 0.5, 0.15]},
+            {"type": "MeshRenderer", "primitive": "Box", "size": [0.6, 0.4, 0.03], "material": "Materials/Iron.json"},
+            {"type": "Teleport", "Target": {"ref": "House/Basement/Storage/VentExit/Arrival"}, "Xrotation": 0, "Yrotation": 90},
+            {"type": "SimpleInteractable", "OnInteract": [
+                {"target": "House/Ground/Pantry/CrawlVent", "component": "Teleport", "method": "DoTeleportation"}]}]),
     ])
     study = room("Study", [inst("Table", "Table", (4.8, 0, -5.5)), inst("Chair", "Chair", (4.8, 0, -4.8), rot=(0, 180, 0)),
                            inst("Shelves", "Shelves", (6.1, 0, -2.0), rot=(0, -90, 0))])
@@ -425,8 +518,8 @@ def upper():
         # The rooms' doors swing out into the corridor.
         door("BedroomDoor", (-7.5, y0, -4.5), 180), door("ChildDoor", (0, y0, -4.5), 180), door("MasterDoor", (6.5, y0, -4.5), 180),
         {"name": "RoofDoor", "position": [-10, y0, -5.75], "children": [
-            door("Door", (0, 0, 0), 90, opener=False),
-            lock("RoofLock", (0.15, 1.0, 0.3), "SpecialKey", [off("House/Upper/Corridor/RoofDoor/Door/Leaf"), say("The roof door opens")],
+            door("Door", (0, 0, 0), 90, locked=True),
+            lock("RoofLock", (0.15, 1.0, 0.3), "SpecialKey", [unlock_door("House/Upper/Corridor/RoofDoor/Door"), say("The roof door opens")],
                  size=(0.1, 0.25, 0.2))]},
         {"name": "AtticHatch", "position": [5.5, 5.9, -5.75], "children": [
             barrier("Lid", (0, 0, 0), (1.0, 0.08, 0.9), "Materials/Wood.json"),
@@ -434,10 +527,15 @@ def upper():
                                                             off("House/Upper/Corridor/AtticHatch/Padlock"),
                                                             on("House/Upper/Corridor/AtticHatch/Ladder"), say("The padlock drops")],
                  size=(0.2, 0.25, 0.2)),
-            # The ladder up (a Ladder when it lands); the way the checker follows once the lid is off.
-            empty("Ladder", (0, -2.8, 0.6), active=False, components=[{"type": "NavLink", "end": {"ref": "House/Attic/HatchTop"}}])]},
+            # The ladder up, there once the padlock drops: L at its foot climbs into the attic; the
+            # NavLink is the way the checker and the agents follow.
+            empty("Ladder", (0, -2.8, 0.6), active=False, layer=2, components=[
+                {"type": "NavLink", "end": {"ref": "House/Attic/HatchTop"}},
+                {"type": "MeshRenderer", "primitive": "Box", "size": [0.5, 2.8, 0.08], "center": [0, 1.4, -0.45],
+                 "material": "Materials/Wood.json"}] + ladder("House/Attic/HatchTop/Arrival", 10, 0),
+                children=[empty("Foot", (0, 1.4, 0.4))])]},
         # Picture frames over the corridor's hard floor (the PictureFrame rig; its noise trap lands with the class).
-        empty("Frames", (0, y0 + 2.0, -6.88), children=[inst("Frame%d" % i, "PictureFrame", (x, 0, 0)) for i, x in enumerate((-6, -2, 2, 8), 1)]),
+        empty("Frames", (0, y0 + 2.0, -6.88), children=[picture_frame("Frame%d" % i, (x, 0, 0)) for i, x in enumerate((-6, -2, 2, 8), 1)]),
         lamp("Lamp", (1, 5.75, -5.75), intensity=1.0, rng=5.5),
         empty("KettorSpawn", (8.5, y0, -5.75)),
     ])
@@ -497,8 +595,8 @@ def basement():
         inst("Shelves", "Shelves", (-6.5, y0, 4.6), rot=(0, 180, 0))])
     security = room("SecurityRoom", [
         {"name": "Door", "position": [0, y0, 3.5], "children": [
-            door("Door", (0, 0, 0), 90, opener=False),
-            lock("Lock", (-0.15, 1.0, -0.4), "SecurityKey", [off("House/Basement/SecurityRoom/Door/Door/Leaf"), say("The security room is open")],
+            door("Door", (0, 0, 0), 90, locked=True),
+            lock("Lock", (-0.15, 1.0, -0.4), "SecurityKey", [unlock_door("House/Basement/SecurityRoom/Door/Door"), say("The security room is open")],
                  size=(0.1, 0.25, 0.2))]},
         {"name": "WeaponCabinet", "layer": STATIC, "position": [4.6, y0, 3.5], "rotation": [0, -90, 0], "components": [
             {"type": "BoxCollider", "size": [1.2, 1.9, 0.5], "center": [0, 0.95, 0], "navigationStatic": True},
@@ -519,13 +617,22 @@ def basement():
         inst("Table", "Table", (2.5, y0, 4.3))])
     storage = room("Storage", [
         inst("Crate1", "Crate", (4.3, y0, -0.3)), inst("Crate2", "Crate", (4.2, y0, 0.6), rot=(0, 20, 0)),
-        {"name": "TornPainting", "layer": INTERACT, "position": [2.5, y0 + 1.4, 1.9], "rotation": [0, 180, 0], "children": [
+        # The torn painting: a multi-part lock; each piece of the picture fills its slot, and the
+        # whole picture opens the compartment that holds the special key.
+        {"name": "TornPainting", "layer": INTERACT, "position": [2.5, y0 + 1.4, 1.9], "rotation": [0, 180, 0], "components": [
+            {"type": "BoxCollider", "size": [1.0, 0.8, 0.1]},
+            {"type": "MultiLock", "itemTypes": ["APieceOfPicture", "PieceOfPicture", "PieceOfAPicture"],
+             "ObjectToActivate": [{"ref": "House/Basement/Storage/TornPainting/Slot%d" % i} for i in range(3)],
+             "OnAllUnlocked": [on("House/Basement/Storage/TornPainting/Compartment"), say("Something clicks behind the painting")]}],
+         "children": [
             inst("Frame", "PaintingFrame", (0, 0, 0)),
             # The three slots of the multi-part lock and the hidden compartment behind the painting.
-            empty("Slot0", (-0.3, 0, -0.05), active=False), empty("Slot1", (0, 0, -0.05), active=False),
-            empty("Slot2", (0.3, 0, -0.05), active=False),
-            empty("Compartment", (0, -1.3, 0.4))]},
-        empty("VentExit", (-1.0, y0 + 0.3, 0.5)),
+            *[empty("Slot%d" % i, (-0.3 + 0.3 * i, 0, -0.05), active=False, components=[
+                {"type": "MeshRenderer", "primitive": "Box", "size": [0.26, 0.3, 0.01], "material": "Materials/Painting.json"}])
+              for i in range(3)],
+            # Shut until the three pieces are in.
+            empty("Compartment", (0, -1.3, 0.4), active=False)]},
+        empty("VentExit", (-1.0, y0 + 0.3, 0.5), children=[empty("Arrival", (0.3, 1.1, 0))]),
         lamp("Lamp", (2.5, y0 + 2.3, 0), color=(0.9, 0.95, 1), intensity=1.1, rng=5.5, active=False)])
     corridor = room("Corridor", [door("FuseDoor", (-5, y0, 2), 90), door("StorageDoor", (0, y0, 0.5), 90),
                                  # A caged work lamp on its own battery: the one light down here before the fuse is in.
@@ -552,7 +659,9 @@ def attic():
     parts.append({"name": "Floorboards", "position": [0, y0 + 0.005, 0], "components": [
         {"type": "MeshRenderer", "primitive": "Box", "size": [19.8, 0.01, 13.8], "material": mat("Boards", 19.8, 13.8, 1.5)}]})
     return {"name": "Attic", "children": parts + [
-        empty("HatchTop", (5.5, y0, -4.9)),
+        # The hatch from above: L climbs down to the ladder's foot.
+        empty("HatchTop", (5.5, y0, -4.9), layer=2, components=ladder("House/Upper/Corridor/AtticHatch/Ladder/Foot", 10, 180, (1.2, 2, 1.0)),
+              children=[empty("Arrival", (0, 1.4, 0.9))]),
         inst("Crate1", "Crate", (-6, y0, 1)), inst("Crate2", "Crate", (-5, y0, 2.1), rot=(0, 30, 0)),
         inst("Shelves", "Shelves", (2, y0, 6.0), rot=(0, 180, 0)) | {"scale": [1, 0.7, 1]},
         lamp("Bulb", (0, y0 + 1.7, 0), color=(1, 0.85, 0.6), intensity=0.8, rng=5.5)]}
@@ -569,6 +678,25 @@ def garage():
     walls += wall("Parapet", (x0, z0), (x0, z1), 3, 1.0, "Brick") + wall("ParapetN", (x0, z1), (x1, z1), 3, 1.0, "Brick")
     walls += wall("ParapetS", (x0, z0), (x1, z0), 3, 1.0, "Brick")
     roof = slab("Roof", x0, x1, z0, z1, 3.0, 0.25, "Concrete", tile=2)
+    # The helicopter: the rig's animator ("Leave") lifts its Body off; the seat is in the Body. Its
+    # route: the manual, the spark plug and the rotor bolt; the key starts it.
+    hpath = "Garage/Terrace/Helicopter"
+    comps, seat_cam, route, exit_manager = vehicle_route(hpath, "HelicopterKey", "The helicopter will not start",
+                                                         (1.9, 1, 0.5), (1.6, 2, 3), (0, 1, 0.8), ((0, 0.5, 0.3), (5, 0, 0)))
+    heli = {"name": "Helicopter", "position": [-14, 3.0, -2.5], "rotation": [0, 90, 0], "components": comps, "children": [
+        {"name": "Body", "layer": STATIC, "components": [
+            {"type": "BoxCollider", "size": [2.2, 2.4, 5.5], "center": [0, 1.2, 0.3]},
+            {"type": "MeshRenderer", "mesh": "Meshes/Helicopter.obj", "material": "Materials/Helicopter.json"}], "children": [
+            {"name": "Rotor", "position": [0, 2.55, 0], "components": [
+                {"type": "MeshRenderer", "mesh": "Meshes/Rotor.obj", "material": "Materials/Iron.json"}]},
+            empty("Seat", (0, 1.1, 0.9), children=[seat_cam])]},
+        {"name": "Locks", "components": [exit_manager], "children": [
+            lock("HelicopterLock", (1.15, 1.2, 0.8), "HelicopterManual", [say("The manual explains the controls")],
+                 size=(0.1, 0.4, 0.6), material="Materials/Iron.json"),
+            lock("SparkPlugLock", (-1.15, 1.0, -0.6), "SparkPlug", [say("The spark plug is in")], size=(0.1, 0.3, 0.3),
+                 material="Materials/Iron.json"),
+            lock("RotorBoltLock", (0, 2.3, -0.2), "Wrench", [say("The rotor bolt is tight")], size=(0.3, 0.2, 0.3),
+                 material="Materials/Iron.json")]}] + route}
     return {"name": "Garage", "children": [
         {"name": "Structure", "children": walls + roof},
         {"name": "Car", "layer": STATIC, "position": [-14, 0, -2.5], "components": [
@@ -597,25 +725,7 @@ def garage():
             {"name": "Helipad", "position": [-14, 3.01, -2.5], "components": [
                 {"type": "MeshRenderer", "primitive": "Cylinder", "size": [5, 0.02, 5], "material": "Materials/Helipad.json"}]},
             # The helicopter: the rig's animator ("Leave") lifts its Body off; the seat is in the Body.
-            {"name": "Helicopter", "position": [-14, 3.0, -2.5], "rotation": [0, 90, 0], "components": [rig_animator("Helicopter")],
-             "children": [
-                {"name": "Body", "layer": STATIC, "components": [
-                    {"type": "BoxCollider", "size": [2.2, 2.4, 5.5], "center": [0, 1.2, 0.3]},
-                    {"type": "MeshRenderer", "mesh": "Meshes/Helicopter.obj", "material": "Materials/Helicopter.json"}], "children": [
-                    {"name": "Rotor", "position": [0, 2.55, 0], "components": [
-                        {"type": "MeshRenderer", "mesh": "Meshes/Rotor.obj", "material": "Materials/Iron.json"}]},
-                    empty("Seat", (0, 1.1, 0.9))]},
-                # The helicopter's route (an ExitManager over these locks when it lands).
-                {"name": "Locks", "children": [
-                    lock("HelicopterLock", (1.15, 1.2, 0.8), "HelicopterManual", [say("The manual explains the controls")],
-                         size=(0.1, 0.4, 0.6), material="Materials/Iron.json"),
-                    lock("SparkPlugLock", (-1.15, 1.0, -0.6), "SparkPlug", [say("The spark plug is in")], size=(0.1, 0.3, 0.3),
-                         material="Materials/Iron.json"),
-                    lock("RotorBoltLock", (0, 2.3, -0.2), "Wrench", [say("The rotor bolt is tight")], size=(0.3, 0.2, 0.3),
-                         material="Materials/Iron.json")]},
-                empty("ExitManager", (0, 0, 0)),
-                empty("InOutVolume", (1.8, 1, 0.5)),
-                empty("EngineVolume", (0, 1, 0.8))]}]},
+            heli]},
     ]}
 
 
@@ -675,6 +785,25 @@ def lake():
     dock = [box("DockW", (-3.1, -0.1, 20), (1.8, 0.2, 4), mat("Boards", 1.8, 4, 1.0)),
             box("DockE", (3.1, -0.1, 20), (1.8, 0.2, 4), mat("Boards", 1.8, 4, 1.0)),
             box("BhRoof", (0, 3.1, 19), (8.6, 0.15, 6.6), mat("Roof", 8.6, 6.6, 1.5), collide=False)]
+    # The boat's route: the wheel, the fuel, the hose and the sluice valve on the dock; the key
+    # starts it. The get-in volume is on the west dock beside the hull. Getting in arms the engine
+    # volume (its hooks), so nobody need walk into it: it hangs over the dock's edge above head
+    # height (2.1 .. 2.7 m), where the checker sees it in reach and no one on the dock touches it.
+    bpath = "Lake/Boathouse/Boat"
+    comps, seat_cam, route, exit_manager = vehicle_route(bpath, "BoatKey", "The engine will not start",
+                                                         (-2.7, 1.25, 0), (1.6, 2.5, 3), (-2.2, 2.65, 0.4), ((0, 0.7, -0.3), (8, 0, 0)),
+                                                         engine_size=(0.6, 0.6, 0.6))
+    boat = {"name": "Boat", "position": [0, -0.25, 19.6], "components": comps, "children": [
+        {"name": "Body", "layer": STATIC, "components": [
+            {"type": "BoxCollider", "size": [1.6, 0.8, 3.6], "center": [0, 0.2, 0]},
+            {"type": "MeshRenderer", "mesh": "Meshes/Boat.obj", "material": "Materials/BoatPaint.json"}],
+         "children": [empty("Seat", (0, 0.6, 0.3), children=[seat_cam])]},
+        {"name": "Locks", "components": [exit_manager], "children": [
+            lock("WheelMount", (0, 0.8, 0.6), "BoatSteeringWheel", [say("The wheel is on")], size=(0.3, 0.3, 0.2), material="Materials/Iron.json"),
+            lock("FuelTank", (-0.5, 0.6, -1.3), "Gasoline", [say("The tank is full")], size=(0.4, 0.3, 0.3), material="Materials/Iron.json"),
+            lock("LeakingHose", (0.5, 0.5, -1.3), "DuctTape", [say("The hose is taped")], size=(0.3, 0.2, 0.3), material="Materials/Iron.json"),
+            # The sluice valve on the east dock (where it was: 3.5, 0.8, 21.6 in the lake's frame).
+            lock("SluiceValve", (3.5, 1.05, 2.0), "HandWheel", [say("The sluice opens")], size=(0.3, 0.3, 0.3), material="Materials/Iron.json")]}] + route}
     boathouse = {"name": "Boathouse", "children": walls + dock + [
         {"name": "Gate", "position": [0, 0, 16], "children": [
             barrier("Bars", (0, 1.1, 0), (1.4, 2.2, 0.08), "Materials/Iron.json"),
@@ -682,23 +811,34 @@ def lake():
                                                              say("The chain falls away")], size=(0.5, 0.3, 0.1),
                  material="Materials/Iron.json")]},
         # The boat: the rig's animator ("Leave") drives its Body out through the north opening.
-        {"name": "Boat", "position": [0, -0.25, 19.6], "components": [rig_animator("Boat")], "children": [
-            {"name": "Body", "layer": STATIC, "components": [
-                {"type": "BoxCollider", "size": [1.6, 0.8, 3.6], "center": [0, 0.2, 0]},
-                {"type": "MeshRenderer", "mesh": "Meshes/Boat.obj", "material": "Materials/BoatPaint.json"}],
-             "children": [empty("Seat", (0, 0.6, 0.3))]},
-            # The boat's route (an ExitManager over these locks when it lands).
-            {"name": "Locks", "children": [
-                lock("WheelMount", (0, 0.8, 0.6), "BoatSteeringWheel", [say("The wheel is on")], size=(0.3, 0.3, 0.2), material="Materials/Iron.json"),
-                lock("FuelTank", (-0.5, 0.6, -1.3), "Gasoline", [say("The tank is full")], size=(0.4, 0.3, 0.3), material="Materials/Iron.json"),
-                lock("LeakingHose", (0.5, 0.5, -1.3), "DuctTape", [say("The hose is taped")], size=(0.3, 0.2, 0.3), material="Materials/Iron.json")]},
-            empty("ExitManager", (0, 0, 0)), empty("InOutVolume", (-2.6, 0.5, 0)), empty("EngineVolume", (0, 0.6, 0.4))]},
-        # The sluice valve: the boat's fourth route lock, on the dock.
-        lock("SluiceValve", (3.5, 0.8, 21.6), "HandWheel", [say("The sluice opens")], size=(0.3, 0.3, 0.3), material="Materials/Iron.json"),
+        boat,
         empty("RampSwitch", (3.8, 2.7, 17)), empty("BoatRamp", (0, 0, 22)), empty("LoftLadder", (-3.5, 0, 17)),
         lamp("Lamp", (0, 2.8, 19), color=(0.75, 0.85, 1), intensity=1.0, rng=5.5),
         lamp("GateLamp", (1.2, 2.6, 15.6), color=(1, 0.8, 0.5), intensity=1.2, rng=7)]}
-    return {"name": "Lake", "children": bed + [water, boathouse, empty("DrySpot", (-6, 0.5, 15)), empty("OctopusLair", (10, -2, 30))]}
+    return {"name": "Lake", "children": bed + [water, boathouse, empty("DrySpot", (-6, 0.5, 15)), octopus()]}
+
+
+def octopus():
+    """The deep water east of the boathouse (and north of it): wading in, the player is seized by
+    the octopus (its camera shows it) and the next day starts on dry land."""
+    seize = lambda name: {"name": name, "layer": 2, "components": [
+        {"type": "BoxCollider", "isVolume": True, "size": [10.8, 2.4, 22], "center": [0, 0, 0]},
+        {"type": "VellTrigger", "OnEnter": [
+            {"target": "Lake/OctopusLair/Octopus", "component": "OctopusDeath", "method": "PlayerGot"},
+            {"target": "PlayerSpawn/Player", "method": "SetActivated", "arg": False},
+            {"target": "Lake/OctopusLair/Octopus/OctopusCam", "method": "SetActivated", "arg": True}]}]}
+    east = seize("DeepEast")
+    east["position"] = [9.8 - 10, -1.6 + 2, 27 - 30]
+    north = seize("DeepNorth")
+    north["position"] = [0 - 10, -1.6 + 2, 30.3 - 30]
+    north["components"][0]["size"] = [8.4, 2.4, 15.4]
+    return {"name": "OctopusLair", "position": [10, -2, 30], "children": [
+        east, north,
+        {"name": "Octopus", "position": [0, -0.6, 0], "components": [
+            {"type": "MeshRenderer", "primitive": "Sphere", "size": [1.6, 1.0, 1.6], "material": {"color": [0.45, 0.1, 0.35]}},
+            {"type": "OctopusDeath"}], "children": [
+            {"name": "OctopusCam", "active": False, "position": [0, 3, 5], "rotation": [25, 180, 0],
+             "components": [{"type": "Camera", "fieldOfView": 60}]}]}]}
 
 
 # ---- items and their layouts -----------------------------------------------------------------
@@ -821,6 +961,19 @@ def ammo_object(weapon, layout, index, pos):
         {"type": "Bullet", "combination": layout, "WeaponType": weapon, "BulletForce": 20}]}
 
 
+def coin_bag(name, layout, pos, yaw):
+    """A bag of coins of one coin layout (CoinManager keeps only the drawn layout's bags)."""
+    x, y, z = pos
+    return {"name": name, "layer": INTERACT, "position": r((x + 0.35, y - 0.1, z - 0.35)), "rotation": [0, yaw % 360, 0], "components": [
+        {"type": "BoxCollider", "size": [0.36, 0.4, 0.36], "center": [0, 0.2, 0]},
+        {"type": "MeshRenderer", "mesh": "Meshes/CoinBag.obj",
+         "material": {"color": [0.95, 0.85, 0.7], "mainTexture": "Textures/Burlap.png", "mainTextureScale": [3, 2]}},
+        {"type": "Coin", "combination": layout}], "children": [
+        {"name": "Gold", "position": [0.12, 0.003, -0.16], "components": [
+            {"type": "MeshRenderer", "primitive": "Cylinder", "size": [0.06, 0.006, 0.06],
+             "material": {"color": [1, 0.8, 0.25], "emission": [0.25, 0.18, 0.02]}}]}]}
+
+
 def items():
     assert all(set(l) == set(KINDS) for l in LAYOUTS), "every layout places every item kind"
     loose, contained = [], {p: [] for p in CONTAINERS.values()}
@@ -842,7 +995,7 @@ def items():
             group["children"].append(ammo_object(weapon, k, seen[weapon], (x - 0.3, y, z - 0.3 - 0.1 * seen[weapon])))
         loose.append(group)
     coins = {"name": "CoinBags", "children": [
-        {"name": "Layout%d" % k, "children": [empty("Bag%d" % (i + 1), SPOTS[s]) for i, s in enumerate(spots)]}
+        {"name": "Layout%d" % k, "children": [coin_bag("Bag%d" % (i + 1), k, SPOTS[s], 40 * k + 25 * i) for i, s in enumerate(spots)]}
         for k, spots in enumerate(COIN_SPOTS)]}
     return {"name": "Items", "children": loose}, contained, coins
 
@@ -904,29 +1057,42 @@ def game_scene():
     kettor_round = [(-1, 3, -5.25), (2, 3, -1), (7.5, 3, 2), (-7.5, 3, -1), (-4.2, 1.5, -3.25), (0, 0, -3),
                     (0.5, 0, -11), (-8, 0, -11), (15, 0, 8)]
 
+    # Enemies/NAME stands on the spawn (an enemy respawns at its parent's origin) and holds the
+    # round and the figure; the camera target looks back at the face (up at tall Zorva, down at
+    # stooping Kettor).
+    cams = {"Zorva": ([0, 1.5, 1.25], [-22, 180, 0]), "Kettor": ([0, 1.45, 1.75], [12, 180, 0])}
+
     def rounds(name, spawn, points, tag):
         return {"name": name, "position": list(spawn), "children": [empty("Waypoints", (0, 0, 0), children=[
-            empty("%s%d" % (tag, i + 1), tuple(p[k] - spawn[k] for k in range(3))) for i, p in enumerate(points)])]}
+            empty("%s%d" % (tag, i + 1), tuple(p[k] - spawn[k] for k in range(3))) for i, p in enumerate(points)]),
+            enemy_figure(name, "Enemies/%s/%s" % (name, name), cams[name])]}
     enemies = {"name": "Enemies", "children": [rounds("Zorva", zorva, zorva_round, "Z"), rounds("Kettor", kettor, kettor_round, "K")]}
+    gm["components"][1]["enemies"] = [{"ref": "Enemies/Zorva/Zorva"}, {"ref": "Enemies/Kettor/Kettor"}]
     # Cameras placed for the screenshots (switched on one at a time by --camera).
-    cams = {"name": "ViewPoints", "children": [
+    views = {"name": "ViewPoints", "children": [
         {"name": n, "active": False, "position": r(p), "rotation": r(rot), "components": [{"type": "Camera", "fieldOfView": 70}]}
         for n, p, rot in [("GroundFloor", (8.6, 1.7, 6.2), (12, -130, 0)), ("UpperFloor", (-3.2, 4.7, -5.8), (10, 90, 0)),
                           ("Basement", (-4.6, -1.4, 4.6), (10, 140, 0)), ("Attic", (8.6, 7.2, -2.0), (8, -80, 0)),
                           ("Yard", (26, 5, -12), (18, -52, 0)), ("Lake", (-9, 2.6, 11.5), (9, 45, 0)),
-                          ("Terrace", (-21, 7.5, 5.5), (22, 140, 0)), ("Hall", (2.2, 1.8, -3.2), (15, -100, 0))]]}
+                          ("Terrace", (-21, 7.5, 5.5), (22, 140, 0)), ("Hall", (2.2, 1.8, -3.2), (15, -100, 0)),
+                          # Each enemy: Zorva at her spawn (they idle there for their first 10 s), Kettor on his way
+                          # west along the corridor under its lamp.
+                          ("Zorva", (1.5, 1.75, -2.6), (12, 180, 0)), ("Kettor", (-3.6, 4.75, -5.75), (8, 90, 0))]]}
     lights = {"name": "Lights", "children": [
         {"name": "Moon", "rotation": [38, -150, 0], "components": [
             {"type": "Light", "lightType": "Directional", "color": [0.45, 0.55, 0.85], "intensity": 0.45}]}]}
     house = {"name": "House", "children": []}  # filled by the parts
     scene = {
         "settings": {"ambientLight": [0.05, 0.06, 0.09], "fog": False, "fogColor": [0.035, 0.04, 0.055], "fogDensity": 0.06},
-        "include": ["parts/CoreUI.json", "parts/DoorTemplate.json", "parts/Rigs.json", "parts/house/Templates.json", "parts/house/House.json",
+        "include": ["parts/CoreUI.json", "parts/CoinUI.json", "parts/DoorTemplate.json", "parts/Rigs.json", "parts/house/Templates.json", "parts/house/House.json",
                     "parts/house/Garage.json", "parts/house/Yard.json", "parts/house/Lake.json", "parts/house/Items.json"],
         "objects": [player, {"name": "AttackCamera", "active": False, "components": [{"type": "Camera", "fieldOfView": 50}]},
                     {"name": "AmbientMusic", "components": [{"type": "AudioSource", "clip": "Audio/AmbientMusic.wav", "loop": True,
                                                              "playOnActivate": False, "volume": 0.6}]},
-                    gm, enemies, lights, cams,
+                    gm, enemies, lights, views,
+                    {"name": "CoinManager", "components": [{"type": "CoinManager", "coins": [
+                        {"ref": "CoinBags/Layout%d/Bag%d" % (k, i)} for k in range(len(COIN_SPOTS)) for i in range(1, 4)],
+                        "CoinPanelGetter": {"ref": "CoinCanvas/CoinPanel"}}]},
                     # The play settings: dark mode, music and the difficulty applied to the enemies.
                     {"name": "GameSettings", "components": [{"type": "GameSettings", "speedFactor": 1.5,
                                                              "MusicToggle": {"ref": "Canvas/PausePanel/MusicToggle"}}]}]}

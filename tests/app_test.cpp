@@ -193,6 +193,17 @@ TEST_F(AppTest, ASeedFixesTheSharedRandomGeneratorAndSoTheWholeRun) {
   EXPECT_EQ(RunGame("--headless --record x.txt").code, 2) << "a recording is of a window session";
 }
 
+// A scene opened directly plays at the level given: at 0 (the default) the enemies stay away.
+TEST_F(AppTest, DifficultySetsTheLevelOfASceneOpenedDirectly) {
+  std::string run = "--headless --scene GameScene --seconds 1 --data-dir '" + data.path() + "'";
+  Result dflt = RunGame(run), one = RunGame(run + " --difficulty 1");
+  ASSERT_EQ(dflt.code, 0) << dflt.output;
+  ASSERT_EQ(one.code, 0) << one.output;
+  EXPECT_NE(dflt.output.find("play settings: level 0"), std::string::npos) << dflt.output;
+  EXPECT_NE(one.output.find("play settings: level 1"), std::string::npos) << one.output;
+  EXPECT_EQ(RunGame(run + " --difficulty 3").code, 2) << "levels are 0, 1 and 2";
+}
+
 TEST_F(AppTest, ThePausePanelsQuitButtonEndsTheGame) {
   std::string script = (fs::path(root.path()) / "quit.txt").string();
   std::ofstream(script) << "at 4 click PauseBtn\nat 4.5 click QuitBtn\n";

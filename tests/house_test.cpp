@@ -5,12 +5,23 @@
 #include <set>
 
 #include "Scripts/Bullet.h"
+#include "Scripts/Door.h"
+#include "Scripts/EnemyAI.h"
+#include "Scripts/EngineTrigger.h"
+#include "Scripts/ExitManager.h"
+#include "Scripts/UIManager.h"
+#include "Scripts/Variables.h"
+#include "Scripts/Lock.h"
+#include "Scripts/MultiLock.h"
+#include "Scripts/PictureFrame.h"
+#include "Scripts/SimpleInteractable.h"
 #include "engine/core/TestAccess.h"
 #include "Scripts/GameManager.h"
 #include "Scripts/Item.h"
 #include "Scripts/Player.h"
 #include "platform/Animator.h"
 #include "platform/Character.h"
+#include "platform/Clock.h"
 #include "platform/Controls.h"
 #include "platform/Scene.h"
 #include "engine/nav/NavigationSystem.h"
@@ -84,7 +95,7 @@ TEST(House, ThePlayerWakesInTheUpperBedroomOpensItsDoorAndWalksIntoTheCorridor) 
 
   sim.PressKey(Keys::E);
   sim.RunFor(1.5f);
-  EXPECT_FALSE(At("House/Upper/Corridor/BedroomDoor/Opener")->activeOwn()) << "E swung the door open";
+  EXPECT_TRUE(At("House/Upper/Corridor/BedroomDoor/Leaf")->Get<Door>()->IsOpen()) << "E swung the door open";
   walk(2);
   Vec3 out = At("PlayerSpawn/Player")->transform()->position();
   EXPECT_LT(out.z, -5.0f) << "through the doorway into the corridor";
@@ -127,9 +138,9 @@ namespace {
 // The house's vehicles carry the rigs' animators: "Leave" drives each Body away from where it
 // was placed, and the seat goes with it.
 TEST(House, TheBoatAndTheHelicopterLeaveWhenTheirRigsAreTold) {
-  Sim sim;
-  ASSERT_TRUE(sim.OpenScene("GameScene")) << sim.lastError();
   for (const char* vehicle : {"Lake/Boathouse/Boat", "Garage/Terrace/Helicopter"}) {
+    Sim sim;  // each in its own play: 2.5 s into "Leaving" the game is won and stops
+    ASSERT_TRUE(sim.OpenScene("GameScene")) << sim.lastError();
     Transform* body = At(std::string(vehicle) + "/Body")->transform();
     Transform* seat = At(std::string(vehicle) + "/Body/Seat")->transform();
     Vec3 was = body->position(), seatWas = seat->position();
@@ -140,6 +151,256 @@ TEST(House, TheBoatAndTheHelicopterLeaveWhenTheirRigsAreTold) {
     Vec3 seatNow = seat->position();
     EXPECT_NEAR(seatNow.x - seatWas.x, now.x - was.x, 0.5f) << vehicle << ": the seat rides along";
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Every doorway of the house holds a Door; the locked ones refuse E until their lock's hook
+// unlocks them, and then open like the rest.
+TEST(House, EveryDoorIsADoorAndTheLockedOnesWaitForTheirLocks) {
+  Sim sim;
+  ASSERT_TRUE(sim.OpenScene("GameScene")) << sim.lastError();
+  sim.Frame();
+  const std::map<std::string, std::string> locked = {
+      {"House/Ground/Kitchen/GarageDoor/Door", "House/Ground/Kitchen/GarageDoor/HandleLock"},
+      {"House/Upper/Corridor/RoofDoor/Door", "House/Upper/Corridor/RoofDoor/RoofLock"},
+      {"House/Basement/SecurityRoom/Door/Door", "House/Basement/SecurityRoom/Door/Lock"}};
+  const char* unlocked[] = {"House/Ground/Doors/LivingBathDoor", "House/Ground/Doors/PantryDoor", "House/Ground/Hall/DiningDoor",
+                            "House/Ground/Hall/StudyDoor", "House/Ground/Hall/CellarDoor/Door",
+                            "House/Upper/Corridor/BedroomDoor", "House/Upper/Corridor/ChildDoor",
+                            "House/Upper/Corridor/MasterDoor", "House/Basement/Corridor/FuseDoor",
+                            "House/Basement/Corridor/StorageDoor"};
+  EXPECT_EQ(FindAll<Door>(true).size(), locked.size() + std::size(unlocked)) << "a Door on every door spot, and no other";
+  for (const char* path : unlocked) {
+    SceneObject* leaf = At(std::string(path) + "/Leaf");
+    ASSERT_NE(leaf, nullptr) << path;
+    Door* door = leaf->Get<Door>();
+    ASSERT_NE(door, nullptr) << path;
+    EXPECT_FALSE(door->Islocked()) << path;
+    door->Interact();
+    EXPECT_TRUE(door->IsOpen()) << path;
+  }
+  for (auto& [path, lockPath] : locked) {
+    Door* door = At(path + "/Leaf")->Get<Door>();
+    ASSERT_NE(door, nullptr) << path;
+    EXPECT_TRUE(door->Islocked()) << path;
+    door->Interact();
+    EXPECT_FALSE(door->IsOpen()) << path << " stays shut while locked";
+    Lock* lock = At(lockPath)->Get<Lock>();
+    ASSERT_NE(lock, nullptr) << lockPath;
+    lock->OnUnlock.Fire();
+    EXPECT_FALSE(door->Islocked()) << path << ": its lock's hook unlocks it";
+    EXPECT_TRUE(At(path + "/Leaf")->activeInTree()) << path << ": the leaf stays, it swings";
+    door->Interact();
+    EXPECT_TRUE(door->IsOpen()) << path;
+  }
+  sim.RunFor(1.5f);
+  EXPECT_EQ(sim.log().Count("", true), 0) << "no errors";
+}
+
+}  // namespace
+
+namespace {
+
+// The real figures walk the house with their EnemyAI: standing in front of either one's spawn,
+// the player is seen, caught, and the day ends with both enemies back at their spawns.
+TEST(House, EachEnemySeesThePlayerNearItsSpawnAndTheCaptureEndsTheDay) {
+  struct Case {
+    const char* enemy;
+    Vec3 player;
+  } cases[] = {{"Zorva", {1.5f, 1.4f, -3.0f}}, {"Kettor", {5.0f, 4.4f, -5.75f}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.enemy);
+    Sim sim;
+    struct Difficulty {  // at 0 the enemies stay away; put back whatever happens
+      Difficulty() { Variables::difficulty = 1; }
+      ~Difficulty() { Variables::difficulty = 0; }
+    } difficulty;
+    ASSERT_TRUE(sim.OpenScene("GameScene")) << sim.lastError();
+    GameManager* gm = GameManager::Instance();
+    ASSERT_EQ(gm->enemies.size(), 2u);
+    for (auto& e : gm->enemies) ASSERT_TRUE(e) << "the game manager knows both enemies";
+    EnemyAI* enemy = At(std::string("Enemies/") + c.enemy + "/" + c.enemy)->Get<EnemyAI>();
+    ASSERT_NE(enemy, nullptr);
+    ASSERT_TRUE(enemy->AtackCamTarget) << "the attack camera's rig";
+    sim.RunFor(4);  // the title card and the fade in
+    gm->player->transform()->SetPosition(c.player);
+    bool caught = false;
+    for (int i = 0; i < 60 * 40 && !caught; ++i) {
+      sim.Frame();
+      caught = UIManager::Instance()->DayCounter == 2;
+    }
+    ASSERT_TRUE(caught) << c.enemy << " caught the player and day 2 began; enemy at " << enemy->transform()->position().x << " "
+                        << enemy->transform()->position().y << " " << enemy->transform()->position().z << " state "
+                        << int(enemy->currentstate) << "; player at " << gm->player->transform()->position().x << " "
+                        << gm->player->transform()->position().y << " " << gm->player->transform()->position().z
+                        << " clock " << Clock::GameTime() << " scale " << Clock::Scale();
+    EXPECT_EQ(sim.log().Count(std::string("enemy '") + c.enemy + "' captured the player"), 1);
+    sim.Frame();
+    for (auto& e : gm->enemies) {
+      Vec3 here = e->transform()->position(), spawn = e->transform()->parent()->position();
+      EXPECT_LT(std::hypot(here.x - spawn.x, here.z - spawn.z), 0.7f) << e->sceneObject()->name << " starts day 2 at its spawn";
+    }
+    EXPECT_EQ(sim.log().Count("", true), 0) << "no errors";
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Both escapes: with every lock of the route opened and the route's key in the hand, the player
+// steps into the vehicle's get-in volume, gets in (I), and K in the engine volume starts it: the
+// rig leaves and the game is won.
+TEST(House, WithTheRouteOpenAndTheKeyInHandKStartsTheEngineAndWinsByBoatAndByHelicopter) {
+  struct Case {
+    const char* vehicle;
+    Item::ItemType key;
+    size_t locks;
+  } cases[] = {{"Lake/Boathouse/Boat", Item::ItemType::BoatKey, 4}, {"Garage/Terrace/Helicopter", Item::ItemType::HelicopterKey, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.vehicle);
+    Sim sim;
+    ASSERT_TRUE(sim.OpenScene("GameScene")) << sim.lastError();
+    const std::string v = c.vehicle;
+    sim.RunFor(4);  // the title card and the fade in
+    ExitManager* route = At(v + "/Locks")->Get<ExitManager>();
+    EngineTrigger* engine = At(v + "/EngineVolume")->Get<EngineTrigger>();
+    ASSERT_TRUE(route && engine);
+    ASSERT_EQ(route->Locks.size(), c.locks) << "the route gathers its locks";
+    EXPECT_FALSE(engine->CanEscape);
+    for (auto& lock : route->Locks) {
+      EXPECT_FALSE(route->IsPlayerAbleToEscape) << "not before the last lock";
+      lock->helicopterManualUnlock();
+    }
+    EXPECT_TRUE(route->IsPlayerAbleToEscape);
+    EXPECT_TRUE(engine->CanEscape) << "the cleared route arms the engine";
+
+    GameManager* gm = GameManager::Instance();
+    Item* key = nullptr;
+    for (Item* i : FindAll<Item>(true))
+      if (i->itemtype == c.key) key = i;
+    ASSERT_NE(key, nullptr) << "the drawn layout's key";
+    gm->HoldItem(key);
+    ASSERT_EQ(gm->GetCurrentItem(), key);
+
+    Vec3 in = At(v + "/InOutVolume")->transform()->position();
+    gm->player->transform()->SetPosition({in.x, in.y + 0.4f, in.z});
+    sim.RunFor(0.3f);
+    sim.PressKey(Keys::K);
+    sim.RunFor(0.2f);
+    EXPECT_FALSE(At("Canvas/GameWinPanel")->activeOwn()) << "K outside the vehicle starts nothing";
+    sim.PressKey(Keys::I);
+    sim.RunFor(0.3f);
+    EXPECT_TRUE(At(v + "/Body/Seat/SeatCam")->activeOwn()) << "aboard: the seat's view";
+    EXPECT_TRUE(engine->isthistrigger) << "getting in puts the player in the engine volume";
+    Vec3 was = At(v + "/Body")->transform()->position();
+    sim.PressKey(Keys::K);
+    bool won = false;
+    for (int i = 0; i < 60 * 6 && !won; ++i) {
+      sim.Frame();
+      won = At("Canvas/GameWinPanel")->activeOwn();
+    }
+    EXPECT_TRUE(won) << "the win shows as the vehicle leaves";
+    Vec3 now = At(v + "/Body")->transform()->position();
+    EXPECT_GT(std::hypot(now.x - was.x, now.y - was.y, now.z - was.z), 0.5f) << "the vehicle is leaving (the helicopter lifts slowly at first)";
+    EXPECT_EQ(sim.log().Count("engine started at '" + v + "/EngineVolume'"), 1);
+    EXPECT_EQ(sim.log().Count("", true), 0) << "no errors";
+  }
+}
+
+}  // namespace
+
+namespace {
+
+Item* DrawnItem(Item::ItemType kind) {
+  Item* found = nullptr;
+  for (Item* i : FindAll<Item>(true))
+    if (i->itemtype == kind) found = i;
+  return found;
+}
+
+// The torn painting takes the three pieces of the picture, one slot each, and only the whole
+// picture opens the compartment with the special key.
+TEST(House, TheTornPaintingTakesTheThreePiecesAndOpensItsCompartment) {
+  Sim sim;
+  ASSERT_TRUE(sim.OpenScene("GameScene")) << sim.lastError();
+  sim.RunFor(4);
+  MultiLock* painting = At("House/Basement/Storage/TornPainting")->Get<MultiLock>();
+  ASSERT_NE(painting, nullptr);
+  SceneObject* compartment = At("House/Basement/Storage/TornPainting/Compartment");
+  EXPECT_FALSE(compartment->activeOwn()) << "shut at the start";
+  GameManager* gm = GameManager::Instance();
+  const Item::ItemType pieces[] = {Item::ItemType::PieceOfAPicture, Item::ItemType::APieceOfPicture, Item::ItemType::PieceOfPicture};
+  for (size_t n = 0; n < std::size(pieces); ++n) {
+    EXPECT_FALSE(compartment->activeOwn()) << "not before the last piece";
+    Item* piece = DrawnItem(pieces[n]);
+    ASSERT_NE(piece, nullptr);
+    gm->HoldItem(piece);
+    painting->Interact();
+  }
+  for (int i = 0; i < 3; ++i)
+    EXPECT_TRUE(At("House/Basement/Storage/TornPainting/Slot" + std::to_string(i))->activeOwn()) << "slot " << i << " shows its piece";
+  EXPECT_TRUE(painting->CheckIfAllUnlocked());
+  EXPECT_TRUE(compartment->activeOwn());
+  Item* key = DrawnItem(Item::ItemType::SpecialKey);
+  ASSERT_NE(key, nullptr);
+  EXPECT_TRUE(key->sceneObject()->activeInTree()) << "the special key lies in the open compartment";
+  EXPECT_EQ(sim.log().Count("", true), 0) << "no errors";
+}
+
+// The ways between floors: the attic ladder once its padlock drops (L up, L down), the crawl vent
+// from the pantry to the basement (E), and the five picture frames of the corridor and stairs.
+TEST(House, TheAtticLadderTheCrawlVentAndThePictureFramesWork) {
+  Sim sim;
+  ASSERT_TRUE(sim.OpenScene("GameScene")) << sim.lastError();
+  sim.RunFor(4);
+  EXPECT_EQ(FindAll<PictureFrame>(true).size(), 5u) << "Frame1..4 of the corridor and the stairs' frame";
+  Transform* player = GameManager::Instance()->player->transform();
+
+  SceneObject* ladder = At("House/Upper/Corridor/AtticHatch/Ladder");
+  EXPECT_FALSE(ladder->activeOwn()) << "no ladder before the padlock drops";
+  At("House/Upper/Corridor/AtticHatch/Padlock")->Get<Lock>()->helicopterManualUnlock();
+  ASSERT_TRUE(ladder->activeOwn());
+  Vec3 foot = ladder->transform()->position();
+  player->SetPosition({foot.x, foot.y + 1.4f, foot.z});
+  sim.RunFor(0.3f);
+  sim.PressKey(Keys::L);
+  sim.RunFor(0.3f);
+  EXPECT_GT(player->position().y, 6.5f) << "up in the attic";
+  sim.RunFor(0.5f);
+  Vec3 top = At("House/Attic/HatchTop")->transform()->position();
+  player->SetPosition({top.x, top.y + 1.4f, top.z});
+  sim.RunFor(0.3f);
+  sim.PressKey(Keys::L);
+  sim.RunFor(0.3f);
+  EXPECT_LT(player->position().y, 5.5f) << "back down in the corridor";
+  EXPECT_GT(player->position().y, 3.5f);
+
+  At("House/Ground/Pantry/CrawlVent")->Get<SimpleInteractable>()->Interact();
+  sim.RunFor(0.3f);
+  EXPECT_LT(player->position().y, 0.0f) << "through the vent into the basement";
+  EXPECT_EQ(sim.log().Count("", true), 0) << "no errors";
+}
+
+// Wading into the deep water east of the boathouse, the octopus seizes the player once and the
+// next day begins.
+TEST(House, TheOctopusSeizesThePlayerInTheDeepWater) {
+  Sim sim;
+  ASSERT_TRUE(sim.OpenScene("GameScene")) << sim.lastError();
+  sim.RunFor(4);
+  Player* player = GameManager::Instance()->player.get();
+  player->transform()->SetPosition({10, -1.4f, 26});
+  sim.RunFor(0.5f);
+  EXPECT_FALSE(player->sceneObject()->activeOwn()) << "the cut-scene plays";
+  EXPECT_TRUE(At("Lake/OctopusLair/Octopus/OctopusCam")->activeOwn());
+  sim.RunFor(6);
+  EXPECT_EQ(sim.log().Count("seized the player"), 1);
+  EXPECT_EQ(UIManager::Instance()->DayCounter, 2);
+  EXPECT_TRUE(player->sceneObject()->activeOwn());
+  EXPECT_EQ(sim.log().Count("", true), 0) << "no errors";
 }
 
 }  // namespace

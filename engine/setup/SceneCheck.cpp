@@ -254,10 +254,23 @@ class Checker {
     return shut.empty() ? "" : " (still shut: " + shut + (n > 3 ? ", ..." : "") + ")";
   }
 
+  // Whether any object of the scene (templates aside) has a component of this type.
+  bool HasComponent(const std::string& type) const {
+    const ClassInfo* cls = Registry::Find(type);
+    if (!cls) return false;
+    for (auto& owned : scene_.objects) {
+      if (IsTemplateObject(owned.get())) continue;
+      for (auto& cp : owned->components())
+        if (IsA(cp.get(), cls)) return true;
+    }
+    return false;
+  }
+
   void CheckLayoutSets() {
     for (size_t i = 0; i < rules_.layoutSets.size(); ++i) {
       const LayoutSet& s = rules_.layoutSets[i];
       if (!Registry::Find(s.type)) continue;
+      if (!s.holder.empty() && !HasComponent(s.holder)) continue;  // no manager: the scene has no such layouts
       std::map<int, int> count;
       for (const Found& f : sets_)
         if (f.index == int(i)) ++count[s.layout(f.comp)];

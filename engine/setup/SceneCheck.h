@@ -46,6 +46,7 @@ struct LayoutSet {
   int layouts = 0;                                 // layouts 0 .. layouts-1
   int perLayout = 1;                               // pieces each layout needs
   std::string what = "pieces";                     // for the report ("coin bags")
+  std::string holder;                              // optional: checked only in scenes with this component (the set's manager)
 };
 
 struct Rules {
