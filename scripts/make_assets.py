@@ -7,7 +7,8 @@ import os
 import random
 import struct
 import wave
-import zlib
+
+from pngfile import clamp, encode_rows, save_png  # noqa: E402
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "assets")
 RATE = 22050
@@ -83,21 +84,7 @@ def sounds():
 # ---- textures -----------------------------------------------------------------------------
 
 def write_png(name, w, h, pixel, folder="Textures"):
-    path = os.path.join(ROOT, folder, name)
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    rows = b"".join(b"\x00" + b"".join(bytes(pixel(x, y)) for x in range(w)) for y in range(h))
-
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
-
-    png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 6, 0, 0, 0))
-    png += chunk(b"IDAT", zlib.compress(rows, 9)) + chunk(b"IEND", b"")
-    with open(path, "wb") as f:
-        f.write(png)
-
-
-def clamp(v):
-    return max(0, min(255, int(v)))
+    save_png(os.path.join(ROOT, folder, name), w, h, pixel)
 
 
 def textures():
@@ -397,14 +384,8 @@ def raster(path, size, layers, samples=4):
             else:
                 row += b"\x00\x00\x00\x00"
         rows.append(bytes(row))
-
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
-
-    png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0))
-    png += chunk(b"IDAT", zlib.compress(b"".join(rows), 9)) + chunk(b"IEND", b"")
     with open(full, "wb") as f:
-        f.write(png)
+        f.write(encode_rows(size, size, b"".join(rows)))
 
 
 def disc(cx, cy, r):

@@ -41,7 +41,8 @@ import random
 import struct
 import sys
 import wave
-import zlib
+
+from pngfile import clamp, save_png  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.normpath(os.path.join(HERE, ".."))
@@ -342,21 +343,7 @@ def write_meshes(name, meshes):
 # ---- textures ------------------------------------------------------------------------------
 
 def write_png(rel, w, h, pixel):
-    path = os.path.join(ASSETS, rel)
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    rows = b"".join(b"\x00" + b"".join(bytes(pixel(x, y)) for x in range(w)) for y in range(h))
-
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
-
-    png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 6, 0, 0, 0))
-    png += chunk(b"IDAT", zlib.compress(rows, 9)) + chunk(b"IEND", b"")
-    with open(path, "wb") as f:
-        f.write(png)
-
-
-def clamp(v):
-    return max(0, min(255, int(v)))
+    save_png(os.path.join(ASSETS, rel), w, h, pixel)
 
 
 def value_noise(seed, size, cells):

@@ -14,8 +14,8 @@ counter-clockwise fronts), in the object's own frame: origin on the floor at the
 import json
 import math
 import os
-import struct
-import zlib
+
+from pngfile import clamp, save_png  # noqa: E402
 
 ROOT = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "assets")
 
@@ -52,21 +52,7 @@ def write_obj(name, comment, boxes):
 
 
 def write_png(rel, w, h, pixel):
-    raw = b"".join(b"\x00" + b"".join(struct.pack("4B", *pixel(x, y)) for x in range(w)) for y in range(h))
-
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
-
-    png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 6, 0, 0, 0)) + \
-        chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
-    path = os.path.join(ROOT, rel)
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "wb") as f:
-        f.write(png)
-
-
-def clamp(v):
-    return max(0, min(255, int(v)))
+    save_png(os.path.join(ROOT, rel), w, h, pixel)
 
 
 def wardrobe():
