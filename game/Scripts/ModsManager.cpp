@@ -7,6 +7,7 @@
 #include "platform/Log.h"
 #include "platform/Stores.h"
 #include "platform/Text.h"
+#include "_Scripts/Utilities/Browse.h"
 #include "_Scripts/Utilities/Show.h"
 
 namespace dh {
@@ -151,20 +152,11 @@ void ModsManager::AffecteMaterials(int32_t mod_index) {
 // ---- browsing ----
 
 void ModsManager::OnNextPressed() {
-  int32_t n = count();
-  if (index >= n - 1) return;
-  if (index == 0) Show(PreviousBtn, true);
-  if (index == n - 2) Show(NextBtn, false);
-  ++index;
-  PrepareCharacter();
+  if (BrowseStep(index, count(), true, PreviousBtn, NextBtn)) PrepareCharacter();
 }
 
 void ModsManager::OnPreviousPressed() {
-  if (index <= 0) return;
-  if (index == 1) Show(PreviousBtn, false);
-  if (index >= count() - 1) Show(NextBtn, true);
-  --index;
-  PrepareCharacter();
+  if (BrowseStep(index, count(), false, PreviousBtn, NextBtn)) PrepareCharacter();
 }
 
 // ---- buying, selecting, leaving ----

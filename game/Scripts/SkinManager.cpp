@@ -8,6 +8,7 @@
 #include "platform/Log.h"
 #include "platform/Stores.h"
 #include "platform/Text.h"
+#include "_Scripts/Utilities/Browse.h"
 #include "_Scripts/Utilities/Show.h"
 
 namespace dh {
@@ -260,20 +261,11 @@ void SkinManager::SwitchToKettor() {
 }
 
 void SkinManager::OnNextPressed() {
-  int32_t n = count();
-  if (index >= n - 1) return;
-  if (index == 0) Show(PreviousBtn, true);
-  if (index == n - 2) Show(NextBtn, false);
-  ++index;
-  PrepareCharacter();
+  if (BrowseStep(index, count(), true, PreviousBtn, NextBtn)) PrepareCharacter();
 }
 
 void SkinManager::OnPreviousPressed() {
-  if (index <= 0) return;
-  if (index == 1) Show(PreviousBtn, false);
-  if (index >= count() - 1) Show(NextBtn, true);
-  --index;
-  PrepareCharacter();
+  if (BrowseStep(index, count(), false, PreviousBtn, NextBtn)) PrepareCharacter();
 }
 
 // ---- buying and selecting ----
