@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   # toolchain
-  g++ cmake pkg-config make ninja-build git
+  g++ cmake pkg-config make ninja-build git python3
   # engine libraries
   libsdl2-dev libsdl2-mixer-dev libepoxy-dev libimgui-dev libtinyobjloader-dev
   libbullet-dev librecast-dev
