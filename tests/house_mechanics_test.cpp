@@ -1,0 +1,187 @@
+// The house's last mechanics, played in GameScene: hiding in its wardrobes and under its beds
+// (and being found there), the boathouse loft with its ladder, the switch shot to lower the boat
+// ramp, and the security room's monitor that shows the boathouse camera.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "Scripts/Bullet.h"
+#include "Scripts/CameraMonitor.h"
+#include "Scripts/EnemyAI.h"
+#include "Scripts/GameManager.h"
+#include "Scripts/HidingPlace.h"
+#include "Scripts/Item.h"
+#include "Scripts/Player.h"
+#include "Scripts/UIManager.h"
+#include "Scripts/Variables.h"
+#include "engine/core/TestAccess.h"
+#include "platform/Animator.h"
+#include "platform/Character.h"
+#include "platform/Clock.h"
+#include "platform/Controls.h"
+#include "platform/Physics.h"
+#include "platform/Render.h"
+#include "platform/TouchControls.h"
+#include "support/Sim.h"
+
+using namespace dh;
+using dh::test::Sim;
+
+namespace {
+
+SceneObject* At(std::string_view path) { return TestAccess::ObjectAt(path); }
+
+/// Plays the house at a difficulty (at 0 the enemies stay away); put back whatever happens.
+struct AtDifficulty {
+  explicit AtDifficulty(int level) { Variables::difficulty = level; }
+  ~AtDifficulty() { Variables::difficulty = 0; }
+};
+
+/// Turns the player's view onto a point.
+void LookAt(Player* player, Vec3 point) {
+  Vec3 d = point - player->CameraControl->position();
+  float pitch = -std::atan2(d.y, std::hypot(d.x, d.z)) * kRadToDeg;
+  player->CameraControl->Get<CameraController>()->SetLookAngles(pitch, std::atan2(d.x, d.z) * kRadToDeg);
+}
+
+/// Walks the player forward (the joystick) for a while.
+Vec3 Walk(Sim& sim, Player* player, float seconds) {
+  Vec3 before = player->transform()->position();
+  Controls::SetJoystick({0, 1});
+  sim.RunFor(seconds);
+  Controls::SetJoystick({0, 0});
+  return player->transform()->position() - before;
+}
+
+// ---- hiding places ----
+
+struct Hide {
+  const char* name;
+  const char* place;  // the object with the HidingPlace
+  Vec3 chaser;        // where Kettor stands, in the same room, with the place's front in view
+};
+
+const Hide kHides[] = {
+    {"BedroomWardrobe", "House/Upper/PlayerBedroom/Wardrobe/Door", {-7.0f, 3, -3.3f}},
+    {"MasterWardrobe", "House/Upper/MasterBedroom/Wardrobe/Door", {4.2f, 3, 0.0f}},
+    {"ChildBed", "House/Upper/ChildRoom/Bed", {-1.5f, 3, 3.0f}},
+    {"MasterBed", "House/Upper/MasterBedroom/Bed", {7.75f, 3, 1.5f}},
+};
+
+class HouseHiding : public ::testing::TestWithParam<Hide> {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(sim.OpenScene("GameScene")) << sim.lastError();
+    sim.RunFor(4);  // the title card and the fade-in
+    gm = GameManager::Instance();
+    player = gm->player.get();
+    SceneObject* o = At(GetParam().place);
+    ASSERT_NE(o, nullptr) << GetParam().place;
+    place = o->Get<HidingPlace>();
+    ASSERT_NE(place, nullptr) << GetParam().place;
+    kettor = At("Enemies/Kettor/Kettor")->Get<EnemyAI>();
+    At("Enemies/Zorva/Zorva")->SetActivated(false);  // upstairs it is Kettor's round
+  }
+  void TearDown() override { Controls::SetJoystick({0, 0}); }
+
+  /// The player on the OutSpot, looking at the hiding place.
+  void StandInFront() {
+    player->transform()->SetPosition(place->OutSpot->position());
+    Vec3 spot = place->HidingSpot->position();
+    Vec3 front = place->OutSpot->position();
+    // Aim a little below the spot's height outside (the door at chest height, the bed's side).
+    LookAt(player, {spot.x, std::min(spot.y, front.y) - 0.1f, spot.z});
+    sim.RunFor(0.1f);
+  }
+  void PutKettor(Vec3 at, Vec3 facing) {
+    Vec3 d = facing - at;
+    kettor->transform()->SetPosition(at);
+    kettor->transform()->SetRotation(Quat::FromAxisAngle(std::atan2(d.x, d.z) * kRadToDeg, Vec3::Up()));
+    kettor->Get<NavAgent>()->Warp(at);
+  }
+  Vec3 Eye() const { return player->CameraControl->position(); }
+
+  AtDifficulty level{1};
+  Sim sim;
+  GameManager* gm = nullptr;
+  Player* player = nullptr;
+  HidingPlace* place = nullptr;
+  EnemyAI* kettor = nullptr;
+};
+
+// E from in front gets the player in: the player's own camera looks out from the hiding spot, no
+// walking; Kettor right in front of it does not see them (his ray stops at the wardrobe's shut
+// door, at the bed's frame); E gets them out in front again.
+TEST_P(HouseHiding, EGetsThePlayerInOutOfKettorsSightAndOutAgain) {
+  StandInFront();
+  ASSERT_TRUE(player->CanInteract) << "the ray finds the " << GetParam().name;
+  EXPECT_EQ(gm->DescriptionText->text, "Hide");
+  Camera* own = player->CamPos->Get<Camera>();
+  sim.PressKey(Keys::E);
+  sim.RunFor(0.1f);
+  ASSERT_TRUE(place->PlayerInside());
+  EXPECT_LT((Eye() - place->HidingSpot->position()).Length(), 0.02f) << "the view from inside";
+  EXPECT_EQ(Camera::Shown(), own);
+  EXPECT_TRUE(player->CanInteract) << "from inside the ray finds the door or the frame";
+  EXPECT_LT(Walk(sim, player, 0.5f).Length(), 0.001f) << "no walking inside";
+
+  // Kettor stands in front of it, facing it, close enough to strike a player he could see.
+  Vec3 front = place->OutSpot->position() + place->OutSpot->forward() * 0.3f;
+  front.y = 3;
+  PutKettor(front, place->HidingSpot->position());
+  bool noticed = false;
+  for (int i = 0; i < 90; ++i) {
+    sim.Frame();
+    noticed |= kettor->currentstate == EnemyAI::State::Chase || kettor->currentstate == EnemyAI::State::Attack;
+  }
+  EXPECT_FALSE(noticed) << "Kettor saw into the " << GetParam().name;
+  EXPECT_TRUE(place->PlayerInside());
+  Vec3 head = kettor->ZorvasHead->position();
+  RayHit hit;
+  ASSERT_TRUE(CastRay(head, (Eye() - head).Normalized(), hit, (Eye() - head).Length()));
+  EXPECT_TRUE(hit.sceneObject == place->sceneObject() || hit.sceneObject->transform()->IsBelow(place->transform()->parent()))
+      << "his gaze stops at '" << hit.sceneObject->path() << "'";
+
+  kettor->sceneObject()->SetActivated(false);
+  sim.PressKey(Keys::E);
+  sim.RunFor(0.1f);
+  EXPECT_FALSE(place->PlayerInside());
+  Vec3 out = place->OutSpot->position(), now = player->transform()->position();
+  EXPECT_LT(std::hypot(now.x - out.x, now.z - out.z), 0.05f) << "out in front";
+  player->CameraControl->Get<CameraController>()->SetLookAngles(0, std::atan2(place->OutSpot->forward().x, place->OutSpot->forward().z) * kRadToDeg);
+  EXPECT_GT(Walk(sim, player, 0.4f).Length(), 0.6f) << "walking again, away from it";
+  EXPECT_EQ(sim.log().Count("", true), 0) << "no errors";
+}
+
+// Kettor sees the player and runs at them; they hide before he arrives. He saw where: he opens
+// it, pulls them out and the capture ends the day.
+TEST_P(HouseHiding, KettorWhoSawThePlayerGoInOpensItAndTheCaptureEndsTheDay) {
+  StandInFront();
+  PutKettor(GetParam().chaser, place->OutSpot->position());
+  for (int i = 0; i < 60 && kettor->currentstate != EnemyAI::State::Chase; ++i) sim.Frame();
+  ASSERT_EQ(kettor->currentstate, EnemyAI::State::Chase) << "he saw the player";
+  ASSERT_TRUE(player->CanInteract);
+  sim.PressKey(Keys::E);
+  sim.Frame();
+  ASSERT_TRUE(place->PlayerInside());
+  EXPECT_EQ(kettor->hidingPlaceSeen.get(), place) << "he saw the player go in";
+
+  bool opened = false, day2 = false;
+  for (int i = 0; i < 60 * 16 && !day2; ++i) {
+    sim.Frame();
+    opened |= !place->PlayerInside();
+    day2 = UIManager::Instance()->DayCounter == 2;
+  }
+  EXPECT_TRUE(opened);
+  EXPECT_TRUE(sim.log().Contains("enemy 'Kettor' opens '" + place->sceneObject()->path() + "'"));
+  EXPECT_EQ(sim.log().Count("enemy 'Kettor' captured the player"), 1);
+  EXPECT_TRUE(day2) << "the capture ends the day";
+  EXPECT_EQ(HidingPlace::Occupied(), nullptr);
+  EXPECT_EQ(sim.log().Count("", true), 0) << "no errors";
+}
+
+INSTANTIATE_TEST_SUITE_P(InTheHouse, HouseHiding, ::testing::ValuesIn(kHides),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
