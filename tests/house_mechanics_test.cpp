@@ -54,6 +54,10 @@ Vec3 Walk(Sim& sim, Player* player, float seconds) {
   return player->transform()->position() - before;
 }
 
+/// The eye's height on the boathouse loft (its floor at 2.45 m).
+constexpr float kLoftTop = 2.45f;
+float LoftEye() { return kLoftTop + 1.4f; }
+
 // ---- hiding places ----
 
 struct Hide {
@@ -183,5 +187,163 @@ TEST_P(HouseHiding, KettorWhoSawThePlayerGoInOpensItAndTheCaptureEndsTheDay) {
 
 INSTANTIATE_TEST_SUITE_P(InTheHouse, HouseHiding, ::testing::ValuesIn(kHides),
                          [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// ---- the security room's monitor ----
+
+class HouseMonitor : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(sim.OpenScene("GameScene")) << sim.lastError();
+    sim.RunFor(4);
+    player = GameManager::Instance()->player.get();
+    monitor = At("House/Basement/SecurityRoom/Monitor")->Get<CameraMonitor>();
+    ASSERT_NE(monitor, nullptr);
+    own = player->CamPos->Get<Camera>();
+    boathouse = At("Lake/Boathouse/SecurityCam")->Get<Camera>();
+    ASSERT_TRUE(own && boathouse);
+    // In the security room, in front of the desk, looking at the screen.
+    player->transform()->SetPosition({2.5f, -1.6f, 3.3f});
+    LookAt(player, monitor->transform()->position());
+    sim.RunFor(0.2f);
+    ASSERT_TRUE(player->CanInteract) << "the ray finds the monitor";
+    ASSERT_EQ(Camera::Shown(), own);
+  }
+  void TearDown() override { Controls::SetJoystick({0, 0}); }
+  bool Overlay() const { return At("MonitorCanvas/MonitorPanel")->activeOwn(); }
+
+  Sim sim;
+  Player* player = nullptr;
+  CameraMonitor* monitor = nullptr;
+  Camera* own = nullptr;
+  Camera* boathouse = nullptr;
+};
+
+// E shows the boathouse camera (the player stands still meanwhile); E, or Escape without opening
+// the pause panel, gives the player's own view back, and walking works again.
+TEST_F(HouseMonitor, EShowsTheBoathouseCameraAndEOrEscapeBringsThePlayersViewBack) {
+  EXPECT_EQ(GameManager::Instance()->DescriptionText->text, "Watch the boathouse camera");
+  for (int back : {int(Keys::E), int(Keys::Escape)}) {
+    SCOPED_TRACE(back == Keys::E ? "E" : "Escape");
+    sim.PressKey(Keys::E);
+    sim.RunFor(0.2f);
+    ASSERT_TRUE(monitor->watching());
+    EXPECT_EQ(Camera::Shown(), boathouse) << "the view is the boathouse camera's";
+    EXPECT_TRUE(Overlay());
+    EXPECT_FALSE(At("Canvas/TouchControls")->activeOwn()) << "the overlay in place of the controls";
+    EXPECT_LT(Walk(sim, player, 0.5f).Length(), 0.01f) << "the player stands still at the desk";
+
+    sim.PressKey(back);
+    sim.RunFor(0.2f);
+    EXPECT_FALSE(monitor->watching());
+    EXPECT_EQ(Camera::Shown(), own) << "the player's own view again";
+    EXPECT_FALSE(Overlay());
+    EXPECT_FALSE(At("Canvas/PausePanel")->activeOwn()) << "Escape leaves the monitor, it does not pause";
+    EXPECT_EQ(Clock::Scale(), 1.0f);
+    EXPECT_TRUE(At("Canvas/TouchControls")->activeOwn());
+    LookAt(player, monitor->transform()->position());
+    sim.RunFor(0.1f);
+  }
+  EXPECT_EQ(sim.log().Count("the monitor 'House/Basement/SecurityRoom/Monitor' shows 'Lake/Boathouse/SecurityCam'"), 2);
+  // Walking works again (turned away from the desk).
+  player->CameraControl->Get<CameraController>()->SetLookAngles(0, 180);
+  EXPECT_GT(Walk(sim, player, 0.4f).Length(), 0.6f);
+  EXPECT_EQ(sim.log().Count("", true), 0) << "no errors";
+}
+
+// Another view taking over (an enemy's attack camera) ends the watching; so does a new day.
+TEST_F(HouseMonitor, AnotherViewTakingOverOrANewDayEndsTheWatching) {
+  sim.PressKey(Keys::E);
+  sim.RunFor(0.2f);
+  ASSERT_TRUE(monitor->watching());
+  At("AttackCamera")->SetActivated(true);
+  sim.RunFor(0.1f);
+  EXPECT_FALSE(monitor->watching());
+  EXPECT_FALSE(Overlay());
+  EXPECT_NE(Camera::Shown(), boathouse);
+  At("AttackCamera")->SetActivated(false);
+  EXPECT_EQ(Camera::Shown(), own);
+
+  LookAt(player, monitor->transform()->position());
+  sim.RunFor(0.1f);
+  sim.PressKey(Keys::E);
+  sim.RunFor(0.2f);
+  ASSERT_TRUE(monitor->watching());
+  UIManager::Instance()->OnRespawn.Fire();
+  sim.RunFor(0.1f);
+  EXPECT_FALSE(monitor->watching());
+  EXPECT_EQ(Camera::Shown(), own);
+  EXPECT_GT(player->mover->speed, 0) << "the player can walk on the new day";
+}
+
+// ---- the boathouse: the loft, its ladder, the switch and the ramp ----
+
+// L at the ladder's foot climbs onto the loft and L at the hatch climbs down; a stun-gun dart shot
+// from the loft into the high switch lowers the ramp, which the player then walks down to the dock.
+TEST(HouseBoathouse, TheLadderClimbsToTheLoftAndAShotIntoTheSwitchLowersTheRampDownToTheDock) {
+  Sim sim;
+  ASSERT_TRUE(sim.OpenScene("GameScene")) << sim.lastError();
+  sim.RunFor(4);
+  GameManager* gm = GameManager::Instance();
+  Player* player = gm->player.get();
+  Transform* body = player->transform();
+
+  Vec3 foot = At("Lake/Boathouse/LoftLadder")->transform()->position();
+  body->SetPosition({foot.x + 0.3f, 1.4f, foot.z});
+  sim.RunFor(0.3f);
+  sim.PressKey(Keys::L);
+  sim.RunFor(0.5f);
+  EXPECT_GT(body->position().y, 3.5f) << "up on the loft";
+  EXPECT_TRUE(player->mover->isGrounded()) << "standing on its floor";
+  sim.PressKey(Keys::L);
+  sim.RunFor(0.5f);
+  EXPECT_LT(body->position().y, 1.8f) << "back down by the ladder";
+  sim.PressKey(Keys::L);
+  sim.RunFor(0.5f);
+  ASSERT_GT(body->position().y, 3.5f);
+
+  // The ramp hangs up under the roof; walking off the loft's east end is barred.
+  Transform* ramp = At("Lake/Boathouse/BoatRamp")->transform();
+  Vec3 raised = ramp->forward();
+  // The drawn layout's stun gun, loaded with its darts.
+  Item* gun = nullptr;
+  for (Item* i : FindAll<Item>(false))
+    if (i->itemtype == Item::ItemType::StunGun) gun = i;
+  ASSERT_NE(gun, nullptr);
+  gm->HoldItem(gun);
+  for (Bullet* b : FindAll<Bullet>(false))
+    if (b->WeaponType == Bullet::Weapon::StunGun) b->Interact();
+  ASSERT_GT(gun->Amo, 0);
+
+  // From the loft's east end, aim at the switch a little above its middle and fire.
+  body->SetPosition({3.3f, LoftEye(), 17.05f});
+  Vec3 sw = At("Lake/Boathouse/RampSwitch")->transform()->position();
+  LookAt(player, {sw.x, sw.y + 0.25f, sw.z});
+  sim.RunFor(0.2f);
+  sim.PressKey(Keys::F);
+  sim.RunFor(1.0f);
+  EXPECT_EQ(sim.log().Count("hit the shootable button 'Lake/Boathouse/RampSwitch/Target'"), 1);
+  EXPECT_EQ(gm->DescriptionText->text, "The boat ramp comes down");
+  EXPECT_FALSE(At("Lake/Boathouse/RampBar")->activeOwn());
+  sim.RunFor(2.5f);
+  float turned = std::acos(std::min(1.0f, Dot(raised, ramp->forward()))) * kRadToDeg;
+  EXPECT_NEAR(turned, 59.2f, 1.5f) << "the ramp swung down onto the dock";
+
+  // Down the ramp on foot, to the east dock.
+  Vec3 top = ramp->position();
+  body->SetPosition({top.x, top.y + 1.4f, top.z - 0.3f});
+  player->CameraControl->Get<CameraController>()->SetLookAngles(0, 0);
+  sim.RunFor(0.2f);
+  Walk(sim, player, 0.7f);
+  Vec3 mid = body->position();
+  float surface = kLoftTop * (21.2f - mid.z) / 3.6f;  // the ramp's top there (its foot at z 21.2)
+  EXPECT_GT(mid.z, 18.5f) << "walking down the ramp over the east dock";
+  EXPECT_NEAR(mid.y, surface + 1.4f, 0.3f) << "on the ramp, well above the dock: " << mid.y << " at z " << mid.z;
+  EXPECT_GT(mid.y, 2.2f);
+  EXPECT_EQ(sim.log().Count("", true), 0) << "no errors";
+}
 
 }  // namespace
