@@ -1201,7 +1201,14 @@ def game_scene():
                           ("Terrace", (-21, 7.5, 5.5), (22, 140, 0)), ("Hall", (2.2, 1.8, -3.2), (15, -100, 0)),
                           # Each enemy: Zorva at her spawn (they idle there for their first 10 s), Kettor on his way
                           # west along the corridor under its lamp.
-                          ("Zorva", (1.5, 1.75, -2.6), (12, 180, 0)), ("Kettor", (-3.6, 4.75, -5.75), (8, 90, 0))]]}
+                          ("Zorva", (1.5, 1.75, -2.6), (12, 180, 0)), ("Kettor", (-3.6, 4.75, -5.75), (8, 90, 0)),
+                          # The boathouse from its west dock: the loft over the gate, its ladder, the hoisted ramp
+                          # and the switch high on the east wall.
+                          ("Boathouse", (-3.3, 1.75, 21.55), (-4, 136, 0))]] + [
+        # The views from inside two hiding places (where the player's own camera sits in them).
+        {"name": n, "active": False, "position": r(p), "rotation": r(rot),
+         "components": [{"type": "Camera", "fieldOfView": 60, "nearPlane": 0.05, "farPlane": 45}]}
+        for n, p, rot in [("InsideWardrobe", (9.48, 4.5, 0.0), (0, -90, 0)), ("UnderBed", (6.6, 3.2, 5.7), (0, 90, 0))]]}
     lights = {"name": "Lights", "children": [
         {"name": "Moon", "rotation": [38, -150, 0], "components": [
             {"type": "Light", "lightType": "Directional", "color": [0.45, 0.55, 0.85], "intensity": 0.45}]}]}
