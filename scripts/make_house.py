@@ -1232,7 +1232,7 @@ def game_scene():
 
 
 def monitor_canvas():
-    """The overlay over the security camera's picture: its name, a blinking-red REC and the way
+    """The overlay over the security camera's picture: its name, a red REC and the way
     back (a button, Escape); drawn over the game's canvas, it keeps the pause button covered."""
     def rect(lo, hi, place, size, pivot=(0.5, 0.5)):
         return {"type": "LayoutRect", "anchorLow": list(lo), "anchorHigh": list(hi), "pivot": list(pivot), "placement": list(place),
@@ -1246,8 +1246,8 @@ def monitor_canvas():
             {"name": "Label", "components": [rect((0, 1), (0, 1), (40, -40), (520, 50), (0, 1)),
                                              {"type": "Text", "text": "CAM 2  BOATHOUSE", "fontSize": 30, "alignment": "MiddleLeft",
                                               "color": [0.85, 1, 0.9, 1]}]},
-            {"name": "Rec", "components": [rect((1, 1), (1, 1), (-40, -40), (200, 50), (1, 1)),
-                                           {"type": "Text", "text": "REC", "fontSize": 30, "alignment": "MiddleRight", "color": [1, 0.2, 0.15, 1]}]},
+            {"name": "Rec", "components": [rect((0, 1), (0, 1), (40, -95), (200, 44), (0, 1)),
+                                           {"type": "Text", "text": "REC", "fontSize": 28, "alignment": "MiddleLeft", "color": [1, 0.2, 0.15, 1]}]},
             {"name": "BackBtn", "components": [rect((0.5, 0), (0.5, 0), (0, 60), (260, 64)),
                                                {"type": "Image", "color": [0, 0, 0, 0.6]},
                                                {"type": "Button", "clicked": back}], "children": [

@@ -1446,5 +1446,53 @@ TEST_F(CoreTestWindow, FromInsideTheWardrobeAndUnderTheBedTheShutDoorOrTheSkirtF
   }
 }
 
+
+// ---- the security room's monitor ----
+
+// E at the monitor shows the boathouse camera's picture under the overlay (its name, a red REC,
+// the way back); E again brings the player's own view back, as it was.
+TEST_F(CoreTestWindow, TheSecurityMonitorShowsTheBoathouseCameraUnderItsOverlayAndEBringsTheViewBack) {
+  Open();
+  Ads::Settings ads = Ads::GetSettings();
+  ads.interstitialAvailable = false;
+  ads.rewardedAvailable = false;
+  Ads::Configure(ads);
+  ASSERT_TRUE(sim.OpenScene("GameScene")) << sim.lastError();
+  Run(5);  // the title card and the fade-in are over
+  Player* player = GameManager::Instance()->player.get();
+  Transform* monitor = FindObject("House")->transform()->Find("Basement/SecurityRoom/Monitor");
+  ASSERT_NE(monitor, nullptr);
+  player->transform()->SetPosition({2.5f, -1.6f, 3.3f});
+  Vec3 d = monitor->position() - Vec3{2.5f, -1.6f, 3.3f};
+  player->CameraControl->Get<CameraController>()->SetLookAngles(-std::atan2(d.y, std::hypot(d.x, d.z)) * kRadToDeg, 0);
+  Run(0.3f);
+  ASSERT_TRUE(player->CanInteract) << "the ray finds the monitor";
+  Frame before = Grab();
+  Keys::Press(Keys::E);
+  Run(0.3f);
+  Frame watching = Grab();
+  Keep(watching, "House-camera-monitor");
+  Rect rec;
+  SceneObject* recText = FindObject("MonitorCanvas")->transform()->Find("MonitorPanel/Rec")->sceneObject();
+  ASSERT_TRUE(window.widgets().PixelRectOf(recText, rec)) << "the overlay is drawn";
+  auto red = [](Rgb c) { return c.r > 150 && c.g < 90 && c.b < 90; };
+  auto redIn = [&](const Frame& f) { return f.Count(int(rec.x), int(rec.y), int(rec.x + rec.width), int(rec.y + rec.height), red); };
+  EXPECT_GT(redIn(watching), 40) << "REC in red, top right";
+  EXPECT_EQ(redIn(before), 0);
+  int differ = 0;
+  for (int y = 0; y < watching.height; y += 8)
+    for (int x = 0; x < watching.width; x += 8) differ += watching.at(x, y).max() != before.at(x, y).max();
+  EXPECT_GT(differ, watching.width * watching.height / 64 / 2) << "another picture: the boathouse's";
+
+  Keys::Press(Keys::E);
+  Run(0.3f);
+  Frame after = Grab();
+  EXPECT_EQ(redIn(after), 0) << "the overlay is gone";
+  int same = 0, all = 0;
+  for (int y = 0; y < after.height; y += 8)
+    for (int x = 0; x < after.width; x += 8, ++all) same += std::abs(int(after.at(x, y).max()) - int(before.at(x, y).max())) <= 12;
+  EXPECT_GT(same, all * 9 / 10) << "the player's own view as before";
+}
+
 }  // namespace
 }  // namespace dh

@@ -73,6 +73,11 @@ void CameraMonitor::StartWatching() {
   }
   touchControlsWereOn_ = gm && gm->TouchControlsPanel && gm->TouchControlsPanel->activeOwn();
   if (touchControlsWereOn_) gm->TouchControlsPanel->SetActivated(false);
+  // The camera's picture is the whole screen: no crosshair icon or prompt over it.
+  if (gm) {
+    Show(gm->InteractionImage, false);
+    if (gm->DescriptionText) gm->DescriptionText->sceneObject()->SetActivated(false);
+  }
   Log::Info("the monitor '" + sceneObject()->path() + "' shows '" + MonitorCamera->path() + "'");
 }
 
@@ -95,7 +100,10 @@ void CameraMonitor::Stop(const std::string& why) {
   }
   GameManager* gm = GameManager::Instance();
   // A capture hides the controls itself: they come back with the next day, not here.
-  if (touchControlsWereOn_ && gm && gm->TouchControlsPanel && why == "back") gm->TouchControlsPanel->SetActivated(true);
+  if (why == "back") {
+    if (touchControlsWereOn_ && gm && gm->TouchControlsPanel) gm->TouchControlsPanel->SetActivated(true);
+    CanInteract();  // the player looks at the monitor again
+  }
   touchControlsWereOn_ = false;
   Log::Info("the monitor '" + sceneObject()->path() + "' is left (" + why + ")");
 }
