@@ -16,6 +16,7 @@
 #include "Scripts/UIManager.h"
 #include "Scripts/Variables.h"
 #include "engine/core/TestAccess.h"
+#include "engine/nav/NavigationSystem.h"
 #include "platform/Animator.h"
 #include "platform/Character.h"
 #include "platform/Clock.h"
@@ -344,6 +345,33 @@ TEST(HouseBoathouse, TheLadderClimbsToTheLoftAndAShotIntoTheSwitchLowersTheRampD
   EXPECT_NEAR(mid.y, surface + 1.4f, 0.3f) << "on the ramp, well above the dock: " << mid.y << " at z " << mid.z;
   EXPECT_GT(mid.y, 2.2f);
   EXPECT_EQ(sim.log().Count("", true), 0) << "no errors";
+}
+
+// The loft is walkable floor of its own on the navigation mesh, out of walking reach of the
+// boathouse floor: only its ladder's NavLink joins the two, which is how the checker (and a bot)
+// find it. The ramp, lowered only by a shot, is no part of any route.
+TEST(HouseBoathouse, TheLoftIsOnTheNavigationMeshJoinedToTheFloorOnlyByItsLadder) {
+  Sim sim;
+  ASSERT_TRUE(sim.OpenScene("GameScene")) << sim.lastError();
+  nav::NavWorld& mesh = NavigationSystem::Current()->world();
+  for (int d = 0; d < mesh.DoorCount(); ++d) mesh.SetDoorPassable(d, true);  // the gate's bars off
+  Vec3 foot = At("Lake/Boathouse/LoftLadder")->transform()->position();
+  Vec3 top = At("Lake/Boathouse/LoftHatch")->transform()->position();
+  ASSERT_NE(At("Lake/Boathouse/LoftLadder")->Get<NavLink>(), nullptr);
+  EXPECT_EQ(At("Lake/Boathouse/LoftLadder")->Get<NavLink>()->end.get(), At("Lake/Boathouse/LoftHatch")->transform());
+  auto onFloor = [&](Vec3 p, float floorY) {
+    auto near = mesh.NearestPoint(p);
+    return near && std::abs(near->y - floorY) < 0.3f && std::hypot(near->x - p.x, near->z - p.z) < 0.8f;
+  };
+  EXPECT_TRUE(onFloor(foot, 0)) << "the ladder's foot on the boathouse floor";
+  EXPECT_TRUE(onFloor(top, kLoftTop)) << "its top on the loft";
+  EXPECT_TRUE(onFloor({2.5f, kLoftTop, 16.85f}, kLoftTop)) << "the loft's east end";
+  std::vector<Vec3> corners;
+  Vec3 dock{3.0f, 0, 19.5f};
+  EXPECT_EQ(mesh.FindPath(foot, dock, corners), nav::PathStatus::Complete) << "the foot is on the way to the docks";
+  nav::PathStatus up = mesh.FindPath(foot, top, corners);
+  bool arrived = up == nav::PathStatus::Complete && !corners.empty() && std::abs(corners.back().y - kLoftTop) < 0.3f;
+  EXPECT_FALSE(arrived) << "no walk from the floor onto the loft";
 }
 
 }  // namespace

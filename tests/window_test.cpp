@@ -20,6 +20,7 @@
 #include "Scripts/CoinManager.h"
 #include "Scripts/GameManager.h"
 #include "Scripts/HidingPlace.h"
+#include "Scripts/SimpleTrigger.h"
 #include "Scripts/Player.h"
 #include "Scripts/UIManager.h"
 #include "Scripts/Variables.h"
@@ -1492,6 +1493,39 @@ TEST_F(CoreTestWindow, TheSecurityMonitorShowsTheBoathouseCameraUnderItsOverlayA
   for (int y = 0; y < after.height; y += 8)
     for (int x = 0; x < after.width; x += 8, ++all) same += std::abs(int(after.at(x, y).max()) - int(before.at(x, y).max())) <= 12;
   EXPECT_GT(same, all * 9 / 10) << "the player's own view as before";
+}
+
+// ---- the boathouse ramp ----
+
+// Seen from the west dock, the switch high on the east wall glows red; hit, it turns green and the
+// ramp hoisted under the roof swings down onto the east dock.
+TEST_F(CoreTestWindow, TheBoathouseSwitchHitTurnsGreenAndTheRampComesDownIntoView) {
+  Open();
+  Ads::Settings ads = Ads::GetSettings();
+  ads.interstitialAvailable = false;
+  ads.rewardedAvailable = false;
+  Ads::Configure(ads);
+  ASSERT_TRUE(sim.OpenScene("GameScene")) << sim.lastError();
+  Run(5);
+  FindObject("ViewPoints")->transform()->Find("Boathouse")->sceneObject()->SetActivated(true);
+  Run(0.2f);
+  Frame up = Grab();
+  auto red = [](Rgb c) { return c.r > 170 && c.g < 80 && c.b < 80; };
+  auto green = [](Rgb c) { return c.g > 150 && c.r < 100 && c.b < 140; };
+  auto count = [](const Frame& f, auto pred) { return f.Count(0, f.height / 8, f.width, f.height, pred); };
+  EXPECT_GT(count(up, red), 3) << "the switch's red lamp";
+  EXPECT_EQ(count(up, green), 0);
+  FindObject("Lake")->transform()->Find("Boathouse/RampSwitch/Target")->sceneObject()->Get<SimpleTrigger>()->OnButtonHit.Fire();
+  Run(3);
+  Widget("TouchControls")->SetActivated(false);  // the picture is of the boathouse
+  Frame down = Grab();
+  Keep(down, "House-Boathouse-ramp-down");
+  EXPECT_EQ(count(down, red), 0);
+  EXPECT_GT(count(down, green), 3) << "its green lamp";
+  int differ = 0;
+  for (int y = 0; y < down.height; y += 8)
+    for (int x = 0; x < down.width; x += 8) differ += std::abs(int(down.at(x, y).max()) - int(up.at(x, y).max())) > 12;
+  EXPECT_GT(differ, 150) << "the ramp swung through the view";
 }
 
 }  // namespace
