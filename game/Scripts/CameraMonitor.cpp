@@ -32,7 +32,7 @@ void CameraMonitor::OnFirstFrame() {
     Log::Error("CameraMonitor on '" + sceneObject()->path() + "' has no MonitorCamera with a Camera: it shows nothing");
   // A new day starts with the player's own view.
   if (UIManager* ui = UIManager::Instance())
-    ui->OnRespawn.Subscribe([this] { if (watching_) Stop("a new day"); }, this);
+    ui->OnRespawn.Subscribe([this] { if (watching_) Stop("a new day", false); }, this);
 }
 
 void CameraMonitor::CanInteract() {
@@ -83,10 +83,10 @@ void CameraMonitor::StartWatching() {
 
 void CameraMonitor::StopWatching() {
   if (!watching_ || toggledFrame_ == Clock::Frames()) return;
-  Stop("back");
+  Stop("back", true);
 }
 
-void CameraMonitor::Stop(const std::string& why) {
+void CameraMonitor::Stop(const std::string& why, bool byPlayer) {
   watching_ = false;
   toggledFrame_ = Clock::Frames();
   Show(MonitorCamera, false);  // the view goes back to the one before
@@ -100,7 +100,7 @@ void CameraMonitor::Stop(const std::string& why) {
   }
   GameManager* gm = GameManager::Instance();
   // A capture hides the controls itself: they come back with the next day, not here.
-  if (why == "back") {
+  if (byPlayer) {
     if (touchControlsWereOn_ && gm && gm->TouchControlsPanel) gm->TouchControlsPanel->SetActivated(true);
     CanInteract();  // the player looks at the monitor again
   }
@@ -113,7 +113,7 @@ void CameraMonitor::OnFrame() {
   // Another view took over (an enemy's attack camera): the watching is over.
   Camera* camera = MonitorCamera ? MonitorCamera->Get<Camera>() : nullptr;
   if (!camera || Camera::Shown() != camera) {
-    Stop("another view took over");
+    Stop("another view took over", false);
     return;
   }
   // The interact key leaves even when the player's ray has drifted off the monitor.
@@ -121,7 +121,7 @@ void CameraMonitor::OnFrame() {
 }
 
 void CameraMonitor::OnDeactivated() {
-  if (watching_) Stop("the monitor is gone");
+  if (watching_) Stop("the monitor is gone", false);
 }
 
 void CameraMonitor::Describe(ClassBuilder<CameraMonitor>& c) {

@@ -32,7 +32,8 @@ class CameraMonitor : public Interactable {
   static void Describe(ClassBuilder<CameraMonitor>& c);
 
  private:
-  void Stop(const std::string& why);
+  /// Ends the watching; `byPlayer` (E, Escape) brings the controls and the prompt back at once.
+  void Stop(const std::string& why, bool byPlayer);
   bool watching_ = false;
   long toggledFrame_ = -1;          // the frame of the last start or stop: one key press toggles once
   bool touchControlsWereOn_ = false;
