@@ -51,6 +51,7 @@
 // ---- end enemies, weapons, world interactables, escape routes (includes) ----
 
 // ---- hiding places (includes) ----
+#include "Scripts/CameraMonitor.h"
 #include "Scripts/HidingPlace.h"
 // ---- end hiding places (includes) ----
 
@@ -118,6 +119,7 @@ void RegisterGameClasses() {
 
   // ---- hiding places ----
   Registry::Register<HidingPlace, Interactable>("HidingPlace");
+  Registry::Register<CameraMonitor, Interactable>("CameraMonitor");
   // ---- end hiding places ----
 
   // ---- remote configuration and more games ----

@@ -14,6 +14,7 @@ Axes: metres, y up, +z north (the lake), +x east; the ground floor's floor at y 
   yard    x -30..30, z -14..18 (fenced), lake x -15..15, z 18..38, boathouse x -4..4, z 16..22
 """
 import copy
+import math
 import json
 import os
 
@@ -337,6 +338,31 @@ def barrier(name, pos, size, material, yaw=0, children=None):
     return o
 
 
+def hiding_wardrobe(path, pos, yaw):
+    """A Wardrobe instance the player hides in: its door leaf (hinged at the front's left edge seen
+    from outside, swung out by the door template's leaf animator) carries the HidingPlace, so the
+    player's ray finds it from outside and from inside, and while it is shut it stops an enemy's
+    gaze. The leaf's louvres let the view out; its collider is the whole leaf."""
+    leaf_animator = copy.deepcopy(component(DOOR_TEMPLATE["children"][0], "Animator"))
+    door_leaf = {"name": "Door", "layer": INTERACT, "position": [-0.6, 0, 0.345], "components": [
+        leaf_animator,
+        {"type": "BoxCollider", "size": [1.18, 1.86, 0.04], "center": [0.59, 1.12, 0], "navigationStatic": True},
+        {"type": "MeshRenderer", "mesh": "Meshes/WardrobeDoor.obj", "material": "Materials/DarkWood.json"},
+        {"type": "HidingPlace", "HidingSpot": {"ref": path + "/HidingSpot"}, "OutSpot": {"ref": path + "/OutSpot"},
+         "DoorAnimator": {"ref": path + "/Door"}}]}
+    return inst(path.rsplit("/", 1)[1], "Wardrobe", pos, rot=(0, yaw, 0), children=[door_leaf])
+
+
+def hiding_bed(path, pos, yaw, side):
+    """A Bed instance the player hides under, looking out on its `side` (+1: the bed's +x, -1: -x);
+    the HidingPlace sits on the bed (its colliders are the frame)."""
+    turn = 90 if side > 0 else -90
+    return inst(path.rsplit("/", 1)[1], "Bed", pos, rot=(0, yaw, 0), components=[
+        {"type": "HidingPlace", "HidingSpot": {"ref": path + "/HidingSpot"}, "OutSpot": {"ref": path + "/OutSpot"}}],
+        children=[{"name": "HidingSpot", "position": r((0.1 * side, 0.2, 0.1)), "rotation": [0, turn, 0]},
+                  {"name": "OutSpot", "position": r((1.25 * side, 1.4, 0.1)), "rotation": [0, turn, 0]}])
+
+
 # ---- templates -------------------------------------------------------------------------------
 
 def templates():
@@ -353,16 +379,27 @@ def templates():
         return o
 
     return [
-        # A hiding place: the wardrobe's door and the spot the player stands in are named for the
-        # hiding-place component.
-        mesh("Wardrobe", "Wardrobe", "Materials/DarkWood.json", (1.2, 2.1, 0.65), children=[
-            {"name": "WardrobeDoor", "layer": INTERACT, "position": [0.6, 0, 0.32], "components": [
-                {"type": "BoxCollider", "size": [1.18, 1.9, 0.04], "center": [-0.59, 1.05, 0]},
-                {"type": "MeshRenderer", "mesh": "Meshes/WardrobeDoor.obj", "material": "Materials/DarkWood.json"}]},
-            {"name": "HidingSpot", "position": [0, 1.5, 0]},
-            {"name": "PeekView", "position": [0, 1.55, 0.25]}]),
-        mesh("Bed", "Bed", "Materials/Bedding.json", (1.5, 0.55, 2.1), children=[
-            {"name": "HidingSpot", "position": [0, 0.2, 0]}, {"name": "PeekView", "position": [0, 0.2, 1.0]}]),
+        # The hiding places' bodies (each instance adds its HidingPlace: hiding_wardrobe, hiding_bed).
+        # The wardrobe: a carcass of boards round a hollow the player stands in; its door leaf, the
+        # instance's, closes the front. The HidingSpot faces out through the door's louvres.
+        mesh("Wardrobe", "Wardrobe", "Materials/DarkWood.json", children=[
+            {"name": "Carcass", "layer": STATIC, "components": [
+                {"type": "BoxCollider", "size": list(size), "center": list(center), "navigationStatic": True}
+                for center, size in (((0, 1.05, -0.3), (1.2, 2.1, 0.05)), ((-0.58, 1.05, 0), (0.04, 2.1, 0.65)),
+                                     ((0.58, 1.05, 0), (0.04, 2.1, 0.65)), ((0, 2.08, 0), (1.2, 0.06, 0.65)),
+                                     ((0, 0.1, 0), (1.2, 0.2, 0.65)))]},
+            {"name": "HidingSpot", "position": [0, 1.5, 0.02]},
+            {"name": "OutSpot", "position": [0, 1.4, 1.1]}]),
+        # The bed: the mattress on a high frame; under it, between the legs, a hollow the player
+        # lies in, looking out sideways (the colliders close the sides to the floor, so a gaze or a
+        # ray from outside stops at the frame). HidingSpot and OutSpot face +x; an instance turns
+        # them with `side`.
+        {"name": "Bed", "layer": STATIC, "components": [
+            {"type": "BoxCollider", "size": list(size), "center": list(center), "navigationStatic": True}
+            for center, size in (((0, 0.44, 0), (1.5, 0.2, 2.1)), ((0, 0.6, -1.04), (1.56, 1.2, 0.08)),
+                                 ((0.74, 0.17, 0), (0.04, 0.34, 2.1)), ((-0.74, 0.17, 0), (0.04, 0.34, 2.1)),
+                                 ((0, 0.17, 1.03), (1.5, 0.34, 0.04)))] + [
+            {"type": "MeshRenderer", "mesh": "Meshes/Bed.obj", "material": "Materials/Bedding.json"}]},
         mesh("Table", "Table", "Materials/Wood.json", (1.2, 0.78, 0.8)),
         mesh("Chair", "Chair", "Materials/Wood.json"),
         mesh("Shelves", "Shelves", "Materials/Wood.json", (1.0, 1.9, 0.35)),
@@ -539,15 +576,17 @@ def upper():
         lamp("Lamp", (1, 5.75, -5.75), intensity=1.0, rng=5.5),
         empty("KettorSpawn", (8.5, y0, -5.75)),
     ])
-    bedroom = room("PlayerBedroom", [inst("Bed", "Bed", (-8.8, y0, -1.5)), inst("Wardrobe", "Wardrobe", (-5.8, y0, 0.9), rot=(0, -90, 0)),
+    bedroom = room("PlayerBedroom", [inst("Bed", "Bed", (-8.8, y0, -1.5)),
+                                      hiding_wardrobe("House/Upper/PlayerBedroom/Wardrobe", (-5.8, y0, 0.9), -90),
                                       inst("Table", "Table", (-9.2, y0, -3.7), rot=(0, 90, 0)),
                                       lamp("Lamp", (-7.5, 5.75, -1.5), intensity=0.9, rng=5.5),
                                       empty("PlayerStart", (-7.5, y0 + 1.4, -2.5))])
     bath = room("UpperBath", [inst("Bathtub", "Bathtub", (-9.3, y0, 5.5))])
-    child = room("ChildRoom", [inst("Bed", "Bed", (1.8, y0, 5.5)), inst("Shelves", "Shelves", (-1.5, y0, 6.6), rot=(0, 180, 0)),
+    child = room("ChildRoom", [hiding_bed("House/Upper/ChildRoom/Bed", (1.8, y0, 5.5), 0, side=-1), inst("Shelves", "Shelves", (-1.5, y0, 6.6), rot=(0, 180, 0)),
                                inst("Chair", "Chair", (0, y0, 2))])
     master = room("MasterBedroom", [
-        inst("Bed", "Bed", (6.5, y0, 5.6)), inst("Wardrobe", "Wardrobe", (9.5, y0, 0), rot=(0, -90, 0)),
+        hiding_bed("House/Upper/MasterBedroom/Bed", (6.5, y0, 5.6), 0, side=1),
+        hiding_wardrobe("House/Upper/MasterBedroom/Wardrobe", (9.5, y0, 0), -90),
         {"name": "Safe", "layer": STATIC, "position": [3.6, y0, 5.5], "rotation": [0, 90, 0], "components": [
             {"type": "BoxCollider", "size": [0.7, 0.8, 0.6], "center": [0, 0.4, 0], "navigationStatic": True},
             {"type": "MeshRenderer", "mesh": "Meshes/Safe.obj", "material": "Materials/SafeSteel.json"}], "children": [
@@ -612,8 +651,14 @@ def basement():
                     on("House/Basement/SecurityRoom/WeaponCabinet/Inside"), say("The glass swings open")]}]},
             empty("Inside", (0, 0.3, 0.5), active=False)]},
         # The monitor the camera of the boathouse shows on.
-        {"name": "Monitor", "position": [2.5, y0 + 0.8, 4.6], "components": [
-            {"type": "MeshRenderer", "primitive": "Box", "size": [0.7, 0.5, 0.3], "material": {"color": [0.1, 0.12, 0.14], "emission": [0.05, 0.12, 0.1]}}]},
+        # E shows the boathouse's camera (the room's reward beside the WeaponKey); E or Escape is back.
+        {"name": "Monitor", "layer": INTERACT, "position": [2.5, y0 + 1.03, 4.5], "components": [
+            {"type": "BoxCollider", "size": [0.7, 0.5, 0.3]},
+            {"type": "MeshRenderer", "primitive": "Box", "size": [0.7, 0.5, 0.3], "material": {"color": [0.1, 0.12, 0.14], "emission": [0.05, 0.12, 0.1]}},
+            {"type": "CameraMonitor", "MonitorCamera": {"ref": "Lake/Boathouse/SecurityCam"}, "MonitorPanel": {"ref": "MonitorCanvas/MonitorPanel"},
+             "UseText": "Watch the boathouse camera", "BackText": "Back"}], "children": [
+            {"name": "Screen", "position": [0, 0.02, -0.151], "components": [
+                {"type": "MeshRenderer", "primitive": "Box", "size": [0.6, 0.38, 0.005], "material": {"color": [0.2, 0.35, 0.3], "emission": [0.12, 0.3, 0.22]}}]}]},
         inst("Table", "Table", (2.5, y0, 4.3))])
     storage = room("Storage", [
         inst("Crate1", "Crate", (4.3, y0, -0.3)), inst("Crate2", "Crate", (4.2, y0, 0.6), rot=(0, 20, 0)),
@@ -777,14 +822,15 @@ def lake():
         {"name": "Surface", "position": [0, 1.15, 0], "components": [
             {"type": "MeshRenderer", "primitive": "Box", "size": [30, 0.02, 20], "material": "Materials/LakeWater.json"}]}]}
     # The boathouse: walls on the shore, a dock on either side of the boat, the chained gate.
-    bx0, bx1, bz0, bz1 = -4, 4, 16, 22
-    walls = wall("BhSouth", (bx0, bz0), (bx1, bz0), 0, 3, "Boards", [(4, 1.4, 2.2)], tile=1.0)
-    walls += wall("BhWest", (bx0, bz0), (bx0, bz1), 0, 3, "Boards", tile=1.0)
-    walls += wall("BhEast", (bx1, bz0), (bx1, bz1), 0, 3, "Boards", tile=1.0)
-    walls += wall("BhNorthW", (bx0, bz1), (-2.2, bz1), 0, 3, "Boards", tile=1.0) + wall("BhNorthE", (2.2, bz1), (bx1, bz1), 0, 3, "Boards", tile=1.0)
+    # High walls: a loft runs along the south wall above the gate.
+    bx0, bx1, bz0, bz1, BH = -4, 4, 16, 22, 4.8
+    walls = wall("BhSouth", (bx0, bz0), (bx1, bz0), 0, BH, "Boards", [(4, 1.4, 2.2)], tile=1.0)
+    walls += wall("BhWest", (bx0, bz0), (bx0, bz1), 0, BH, "Boards", tile=1.0)
+    walls += wall("BhEast", (bx1, bz0), (bx1, bz1), 0, BH, "Boards", tile=1.0)
+    walls += wall("BhNorthW", (bx0, bz1), (-2.2, bz1), 0, BH, "Boards", tile=1.0) + wall("BhNorthE", (2.2, bz1), (bx1, bz1), 0, BH, "Boards", tile=1.0)
     dock = [box("DockW", (-3.1, -0.1, 20), (1.8, 0.2, 4), mat("Boards", 1.8, 4, 1.0)),
             box("DockE", (3.1, -0.1, 20), (1.8, 0.2, 4), mat("Boards", 1.8, 4, 1.0)),
-            box("BhRoof", (0, 3.1, 19), (8.6, 0.15, 6.6), mat("Roof", 8.6, 6.6, 1.5), collide=False)]
+            box("BhRoof", (0, BH + 0.1, 19), (8.6, 0.15, 6.6), mat("Roof", 8.6, 6.6, 1.5), collide=False)]
     # The boat's route: the wheel, the fuel, the hose and the sluice valve on the dock; the key
     # starts it. The get-in volume is on the west dock beside the hull. Getting in arms the engine
     # volume (its hooks), so nobody need walk into it: it hangs over the dock's edge above head
@@ -812,10 +858,88 @@ def lake():
                  material="Materials/Iron.json")]},
         # The boat: the rig's animator ("Leave") drives its Body out through the north opening.
         boat,
-        empty("RampSwitch", (3.8, 2.7, 17)), empty("BoatRamp", (0, 0, 22)), empty("LoftLadder", (-3.5, 0, 17)),
-        lamp("Lamp", (0, 2.8, 19), color=(0.75, 0.85, 1), intensity=1.0, rng=5.5),
+        ] + boathouse_loft() + [
+        lamp("Lamp", (0, 3.9, 19.2), color=(0.75, 0.85, 1), intensity=1.0, rng=5.5),
         lamp("GateLamp", (1.2, 2.6, 15.6), color=(1, 0.8, 0.5), intensity=1.2, rng=7)]}
     return {"name": "Lake", "children": bed + [water, boathouse, empty("DrySpot", (-6, 0.5, 15)), octopus()]}
+
+
+LOFT_TOP = 2.45   # m: the boathouse loft's floor, over the gate (whose opening is 2.2 m high)
+
+
+def boathouse_loft():
+    """The boathouse's loft along the south wall (x -3.9..3.9, z 16.1..17.6), its ladder through a
+    hatch at the west end (L up and down; a NavLink like the attic's), the boat ramp at the east end
+    and the high switch that lowers it. The ramp is a gangway hoisted up under the roof; a shot
+    into the switch (a SimpleTrigger: any projectile) lets it down onto the east dock, a second way
+    between the loft and the docks. Nothing of the boat's route needs it."""
+    y, z0, z1 = LOFT_TOP, 16.1, 17.6
+    hole = (-3.9, -2.9, 16.3, 17.4)
+    floor = slab("Loft", -3.9, 3.9, z0, z1, y, 0.15, "Boards", [hole], tile=1.0)
+    beams = [box("LoftBeam%d" % i, (x, y / 2 - 0.08, 17.5), (0.14, y - 0.15, 0.14), "Materials/Wood.json") for i, x in enumerate((-1.6, 1.6))]
+    # A rail along the loft's edge, open at the hatch and at the ramp.
+    rail = [box("LoftRail", (0.05, y + 0.5, 17.55), (5.9, 0.06, 0.06), "Materials/Wood.json", nav=False),
+            box("LoftRailPosts", (0.05, y + 0.25, 17.55), (5.9, 0.5, 0.04), None, nav=False)]
+    bh = "Lake/Boathouse"
+    ladder_foot = empty("LoftLadder", (-3.4, 0, 16.85), layer=2, components=[
+        {"type": "NavLink", "end": {"ref": bh + "/LoftHatch"}},
+        {"type": "MeshRenderer", "primitive": "Box", "size": [0.08, y + 1.0, 0.5], "center": [-0.42, (y + 1.0) / 2, 0],
+         "material": "Materials/Wood.json"}] + ladder(bh + "/LoftHatch/Arrival", 10, 90, (1.0, 2, 1.0)),
+        children=[empty("Foot", (0.6, 1.4, 0))])
+    hatch_top = empty("LoftHatch", (-2.4, y, 16.85), layer=2, components=ladder(bh + "/LoftLadder/Foot", 10, 90, (1.0, 2, 1.0)),
+                      children=[empty("Arrival", (0.1, 1.4, 0))])
+    # The ramp hangs from its hinge at the loft's edge, tilted up under the roof; lowered, it runs
+    # down at 34 degrees to the east dock's north end (the sluice valve stays clear beyond its foot,
+    # the dock's west half clear beside it).
+    length = round(((y ** 2) + 3.6 ** 2) ** 0.5, 3)
+    down = round(math.degrees(math.atan2(y, 3.6)), 2)
+    stowed = -25.0
+    write("clips/RampLower.json", {"length": 2.4, "relative": True, "tracks": {"": {"rotation": [
+        [0, [0, 0, 0]], [0.4, [3, 0, 0]], [1.4, [round((down - stowed) * 0.55, 2), 0, 0]], [2.1, [round(down - stowed + 1.5, 2), 0, 0]],
+        [2.4, [round(down - stowed, 2), 0, 0]]]}}})
+    ramp = {"name": "BoatRamp", "position": [3.475, y, z1], "rotation": [stowed, 0, 0], "components": [
+        {"type": "Animator", "controller": {"parameters": [{"name": "Lower", "type": "trigger"}],
+                                            "states": [{"name": "Raised"}, {"name": "Lowered", "clip": "clips/RampLower.json"}],
+                                            "transitions": [{"from": "Raised", "to": "Lowered", "conditions": [{"param": "Lower"}]}]}}],
+        "children": [
+            {"name": "Plank", "layer": STATIC, "position": [0, -0.04, length / 2], "components": [
+                {"type": "BoxCollider", "size": [0.85, 0.08, length]},
+                {"type": "MeshRenderer", "primitive": "Box", "size": [0.85, 0.08, length], "material": mat("Boards", 0.85, length, 0.8)}],
+             "children": [{"name": "Cleat%d" % i, "position": r((0, 0.045, -length / 2 + 0.4 + 0.45 * i)), "components": [
+                 {"type": "MeshRenderer", "primitive": "Box", "size": [0.8, 0.02, 0.05], "material": "Materials/Wood.json"}]}
+                 for i in range(9)]},
+            # The chains it hangs from, there while it is up.
+            {"name": "Chains", "position": [0, 0, length - 0.1], "children": [
+                {"name": "Chain%d" % i, "position": [x, 0.35, 0], "components": [
+                    {"type": "MeshRenderer", "primitive": "Box", "size": [0.03, 0.7, 0.03], "material": "Materials/Iron.json"}]}
+                for i, x in enumerate((-0.38, 0.38))]}]}
+    # A bar across the loft's edge where the hoisted ramp hangs: nobody walks out onto it.
+    ramp_bar = box("RampBar", (3.475, y + 0.5, z1 - 0.05), (0.85, 1.0, 0.06), None, nav=False)
+    ramp_bar["components"].append({"type": "MeshRenderer", "primitive": "Box", "size": [0.85, 0.06, 0.06],
+                                   "center": [0, 0.45, 0], "material": "Materials/Iron.json"})
+    lowered = [{"target": bh + "/BoatRamp", "component": "Animator", "method": "SetTrigger", "arg": "Lower"},
+               {"target": bh + "/BoatRamp/Chains", "method": "SetActivated", "arg": False},
+               off(bh + "/RampBar"), off(bh + "/RampSwitch/Target"), off(bh + "/RampSwitch/RedLamp"), on(bh + "/RampSwitch/GreenLamp"),
+               say("The boat ramp comes down")]
+    # The switch: high on the east wall above the dock, out of reach; a shot from the loft hits it.
+    switch = {"name": "RampSwitch", "position": [3.86, 3.35, 18.25], "rotation": [0, -90, 0], "components": [
+        {"type": "MeshRenderer", "primitive": "Box", "size": [0.3, 0.4, 0.06], "material": "Materials/Iron.json"}], "children": [
+        {"name": "Target", "layer": 2, "components": [
+            {"type": "BoxCollider", "isVolume": True, "size": [0.7, 0.8, 0.7]},
+            {"type": "SimpleTrigger", "OnButtonHit": lowered}]},
+        {"name": "RedLamp", "position": [0, 0.08, 0.04], "components": [
+            {"type": "MeshRenderer", "primitive": "Sphere", "size": [0.09, 0.09, 0.05], "material": {"color": [0.9, 0.1, 0.05], "emission": [0.9, 0.08, 0.02]}}]},
+        {"name": "GreenLamp", "active": False, "position": [0, -0.08, 0.04], "components": [
+            {"type": "MeshRenderer", "primitive": "Sphere", "size": [0.09, 0.09, 0.05], "material": {"color": [0.1, 0.9, 0.2], "emission": [0.05, 0.9, 0.15]}}]},
+        {"name": "Arrow", "position": [0, -0.32, 0.02], "components": [
+            {"type": "MeshRenderer", "primitive": "Box", "size": [0.05, 0.2, 0.02], "material": {"color": [0.9, 0.8, 0.1], "emission": [0.2, 0.18, 0.02]}}]}]}
+    # The security room's monitor shows this camera: high in the north-west corner, over the boat,
+    # the loft, the gate and the ramp.
+    cam = {"name": "SecurityCam", "active": False, "position": [-3.6, 4.3, 21.6], "rotation": [24, 136, 0], "components": [
+        {"type": "Camera", "fieldOfView": 80, "nearPlane": 0.05, "farPlane": 45}]}
+    housing = {"name": "CameraHousing", "position": [-3.7, 4.45, 21.7], "rotation": [24, 136, 0], "components": [
+        {"type": "MeshRenderer", "primitive": "Box", "size": [0.16, 0.14, 0.3], "center": [0, 0, -0.1], "material": "Materials/Iron.json"}]}
+    return floor + beams + rail + [ladder_foot, hatch_top, ramp, ramp_bar, switch, cam, housing]
 
 
 def octopus():
@@ -1077,7 +1201,14 @@ def game_scene():
                           ("Terrace", (-21, 7.5, 5.5), (22, 140, 0)), ("Hall", (2.2, 1.8, -3.2), (15, -100, 0)),
                           # Each enemy: Zorva at her spawn (they idle there for their first 10 s), Kettor on his way
                           # west along the corridor under its lamp.
-                          ("Zorva", (1.5, 1.75, -2.6), (12, 180, 0)), ("Kettor", (-3.6, 4.75, -5.75), (8, 90, 0))]]}
+                          ("Zorva", (1.5, 1.75, -2.6), (12, 180, 0)), ("Kettor", (-3.6, 4.75, -5.75), (8, 90, 0)),
+                          # The boathouse from its west dock: the loft over the gate, its ladder, the hoisted ramp
+                          # and the switch high on the east wall.
+                          ("Boathouse", (-3.3, 1.75, 21.55), (-4, 136, 0))]] + [
+        # The views from inside two hiding places (where the player's own camera sits in them).
+        {"name": n, "active": False, "position": r(p), "rotation": r(rot),
+         "components": [{"type": "Camera", "fieldOfView": 60, "nearPlane": 0.05, "farPlane": 45}]}
+        for n, p, rot in [("InsideWardrobe", (9.48, 4.5, 0.0), (0, -90, 0)), ("UnderBed", (6.6, 3.2, 5.7), (0, 90, 0))]]}
     lights = {"name": "Lights", "children": [
         {"name": "Moon", "rotation": [38, -150, 0], "components": [
             {"type": "Light", "lightType": "Directional", "color": [0.45, 0.55, 0.85], "intensity": 0.45}]}]}
@@ -1093,10 +1224,36 @@ def game_scene():
                     {"name": "CoinManager", "components": [{"type": "CoinManager", "coins": [
                         {"ref": "CoinBags/Layout%d/Bag%d" % (k, i)} for k in range(len(COIN_SPOTS)) for i in range(1, 4)],
                         "CoinPanelGetter": {"ref": "CoinCanvas/CoinPanel"}}]},
+                    monitor_canvas(),
                     # The play settings: dark mode, music and the difficulty applied to the enemies.
                     {"name": "GameSettings", "components": [{"type": "GameSettings", "speedFactor": 1.5,
                                                              "MusicToggle": {"ref": "Canvas/PausePanel/MusicToggle"}}]}]}
     return scene
+
+
+def monitor_canvas():
+    """The overlay over the security camera's picture: its name, a red REC and the way
+    back (a button, Escape); drawn over the game's canvas, it keeps the pause button covered."""
+    def rect(lo, hi, place, size, pivot=(0.5, 0.5)):
+        return {"type": "LayoutRect", "anchorLow": list(lo), "anchorHigh": list(hi), "pivot": list(pivot), "placement": list(place),
+                "sizeExtra": list(size)}
+    back = [{"target": "House/Basement/SecurityRoom/Monitor", "component": "CameraMonitor", "method": "StopWatching"}]
+    return {"name": "MonitorCanvas", "components": [
+        {"type": "Canvas", "layerOrder": 3},
+        {"type": "KeyShortcut", "key": 27, "target": {"ref": "MonitorCanvas/MonitorPanel/BackBtn"}}], "children": [
+        {"name": "MonitorPanel", "active": False, "components": [rect((0, 0), (1, 1), (0, 0), (0, 0)),
+                                                                 {"type": "Image", "color": [0.05, 0.2, 0.1, 0.12]}], "children": [
+            {"name": "Label", "components": [rect((0, 1), (0, 1), (40, -40), (520, 50), (0, 1)),
+                                             {"type": "Text", "text": "CAM 2  BOATHOUSE", "fontSize": 30, "alignment": "MiddleLeft",
+                                              "color": [0.85, 1, 0.9, 1]}]},
+            {"name": "Rec", "components": [rect((0, 1), (0, 1), (40, -95), (200, 44), (0, 1)),
+                                           {"type": "Text", "text": "REC", "fontSize": 28, "alignment": "MiddleLeft", "color": [1, 0.2, 0.15, 1]}]},
+            {"name": "BackBtn", "components": [rect((0.5, 0), (0.5, 0), (0, 60), (260, 64)),
+                                               {"type": "Image", "color": [0, 0, 0, 0.6]},
+                                               {"type": "Button", "clicked": back}], "children": [
+                {"name": "Text", "components": [rect((0, 0), (1, 1), (0, 0), (0, 0)),
+                                                {"type": "Text", "text": "E / Esc  Back", "fontSize": 26, "alignment": "MiddleCenter",
+                                                 "color": [1, 1, 1, 1]}]}]}]}]}
 
 
 def write(rel, doc):

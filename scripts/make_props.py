@@ -95,11 +95,19 @@ def meshes():
     m.box(0, 2.16, 0.02, 1.28, 0.08, 0.7)
     m.box(0, 1.8, 0, 1.1, 0.02, 0.02)  # the rail
     m.write()
-    m = Mesh("WardrobeDoor")  # hinged at x 0, swinging over -x
-    m.box(-0.59, 1.05, 0, 1.18, 1.9, 0.03)
-    for y in (0.55, 1.5):
-        m.box(-0.59, y, 0.02, 0.9, 0.6, 0.01)
-    m.box(-1.08, 1.05, 0.04, 0.03, 0.18, 0.03)
+    # Hinged at x 0, louvres at eye height to look out through. The leaf lies over -x in the file,
+    # which the engine (mirroring OBJ's right-handed x) shows over +x, where its collider is.
+    m = Mesh("WardrobeDoor")
+    m.box(-0.05, 1.12, 0, 0.1, 1.86, 0.03)     # the stiles
+    m.box(-1.13, 1.12, 0, 0.1, 1.86, 0.03)
+    m.box(-0.59, 0.745, 0, 0.98, 1.11, 0.03)   # the lower panel, raised outside
+    m.box(-0.59, 0.75, 0.02, 0.8, 0.9, 0.01)
+    m.box(-0.59, 1.885, 0, 0.98, 0.33, 0.03)   # the top rail
+    y = 1.315
+    while y < 1.71:                            # slats with gaps between, from 1.30 to 1.72 m
+        m.box(-0.59, y, 0, 0.98, 0.03, 0.03)
+        y += 0.06
+    m.box(-1.08, 1.05, 0.04, 0.03, 0.18, 0.03)  # the handle
     m.write()
     m = Mesh("Bed")  # 1.5 x 2.1, a high frame to hide under
     m.box(0, 0.42, 0, 1.5, 0.16, 2.05)  # mattress

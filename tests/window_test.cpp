@@ -20,6 +20,7 @@
 #include "Scripts/CoinManager.h"
 #include "Scripts/GameManager.h"
 #include "Scripts/HidingPlace.h"
+#include "Scripts/SimpleTrigger.h"
 #include "Scripts/Player.h"
 #include "Scripts/UIManager.h"
 #include "Scripts/Variables.h"
@@ -1444,6 +1445,87 @@ TEST_F(CoreTestWindow, FromInsideTheWardrobeAndUnderTheBedTheShutDoorOrTheSkirtF
     Run(1.5f);
     ASSERT_FALSE(place->PlayerInside());
   }
+}
+
+
+// ---- the security room's monitor ----
+
+// E at the monitor shows the boathouse camera's picture under the overlay (its name, a red REC,
+// the way back); E again brings the player's own view back, as it was.
+TEST_F(CoreTestWindow, TheSecurityMonitorShowsTheBoathouseCameraUnderItsOverlayAndEBringsTheViewBack) {
+  Open();
+  Ads::Settings ads = Ads::GetSettings();
+  ads.interstitialAvailable = false;
+  ads.rewardedAvailable = false;
+  Ads::Configure(ads);
+  ASSERT_TRUE(sim.OpenScene("GameScene")) << sim.lastError();
+  Run(5);  // the title card and the fade-in are over
+  Player* player = GameManager::Instance()->player.get();
+  Transform* monitor = FindObject("House")->transform()->Find("Basement/SecurityRoom/Monitor");
+  ASSERT_NE(monitor, nullptr);
+  player->transform()->SetPosition({2.5f, -1.6f, 3.3f});
+  Vec3 d = monitor->position() - Vec3{2.5f, -1.6f, 3.3f};
+  player->CameraControl->Get<CameraController>()->SetLookAngles(-std::atan2(d.y, std::hypot(d.x, d.z)) * kRadToDeg, 0);
+  Run(0.3f);
+  ASSERT_TRUE(player->CanInteract) << "the ray finds the monitor";
+  Frame before = Grab();
+  Keys::Press(Keys::E);
+  Run(0.3f);
+  Frame watching = Grab();
+  Keep(watching, "House-camera-monitor");
+  Rect rec;
+  SceneObject* recText = FindObject("MonitorCanvas")->transform()->Find("MonitorPanel/Rec")->sceneObject();
+  ASSERT_TRUE(window.widgets().PixelRectOf(recText, rec)) << "the overlay is drawn";
+  auto red = [](Rgb c) { return c.r > 150 && c.g < 90 && c.b < 90; };
+  auto redIn = [&](const Frame& f) { return f.Count(int(rec.x), int(rec.y), int(rec.x + rec.width), int(rec.y + rec.height), red); };
+  EXPECT_GT(redIn(watching), 40) << "REC in red, top right";
+  EXPECT_EQ(redIn(before), 0);
+  int differ = 0;
+  for (int y = 0; y < watching.height; y += 8)
+    for (int x = 0; x < watching.width; x += 8) differ += watching.at(x, y).max() != before.at(x, y).max();
+  EXPECT_GT(differ, watching.width * watching.height / 64 / 2) << "another picture: the boathouse's";
+
+  Keys::Press(Keys::E);
+  Run(0.3f);
+  Frame after = Grab();
+  EXPECT_EQ(redIn(after), 0) << "the overlay is gone";
+  int same = 0, all = 0;
+  for (int y = 0; y < after.height; y += 8)
+    for (int x = 0; x < after.width; x += 8, ++all) same += std::abs(int(after.at(x, y).max()) - int(before.at(x, y).max())) <= 12;
+  EXPECT_GT(same, all * 9 / 10) << "the player's own view as before";
+}
+
+// ---- the boathouse ramp ----
+
+// Seen from the west dock, the switch high on the east wall glows red; hit, it turns green and the
+// ramp hoisted under the roof swings down onto the east dock.
+TEST_F(CoreTestWindow, TheBoathouseSwitchHitTurnsGreenAndTheRampComesDownIntoView) {
+  Open();
+  Ads::Settings ads = Ads::GetSettings();
+  ads.interstitialAvailable = false;
+  ads.rewardedAvailable = false;
+  Ads::Configure(ads);
+  ASSERT_TRUE(sim.OpenScene("GameScene")) << sim.lastError();
+  Run(5);
+  FindObject("ViewPoints")->transform()->Find("Boathouse")->sceneObject()->SetActivated(true);
+  Run(0.2f);
+  Frame up = Grab();
+  auto red = [](Rgb c) { return c.r > 170 && c.g < 80 && c.b < 80; };
+  auto green = [](Rgb c) { return c.g > 150 && c.r < 100 && c.b < 140; };
+  auto count = [](const Frame& f, auto pred) { return f.Count(0, f.height / 8, f.width, f.height, pred); };
+  EXPECT_GT(count(up, red), 3) << "the switch's red lamp";
+  EXPECT_EQ(count(up, green), 0);
+  FindObject("Lake")->transform()->Find("Boathouse/RampSwitch/Target")->sceneObject()->Get<SimpleTrigger>()->OnButtonHit.Fire();
+  Run(3);
+  Widget("TouchControls")->SetActivated(false);  // the picture is of the boathouse
+  Frame down = Grab();
+  Keep(down, "House-Boathouse-ramp-down");
+  EXPECT_EQ(count(down, red), 0);
+  EXPECT_GT(count(down, green), 3) << "its green lamp";
+  int differ = 0;
+  for (int y = 0; y < down.height; y += 8)
+    for (int x = 0; x < down.width; x += 8) differ += std::abs(int(down.at(x, y).max()) - int(up.at(x, y).max())) > 12;
+  EXPECT_GT(differ, 150) << "the ramp swung through the view";
 }
 
 }  // namespace
