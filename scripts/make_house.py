@@ -799,9 +799,12 @@ def lake():
             {"type": "MeshRenderer", "mesh": "Meshes/Boat.obj", "material": "Materials/BoatPaint.json"}],
          "children": [empty("Seat", (0, 0.6, 0.3), children=[seat_cam])]},
         {"name": "Locks", "components": [exit_manager], "children": [
-            lock("WheelMount", (0, 0.8, 0.6), "BoatSteeringWheel", [say("The wheel is on")], size=(0.3, 0.3, 0.2), material="Materials/Iron.json"),
+            # At the stern, in reach from the boathouse floor behind the boat (amidships it is out of
+            # arm's reach of either dock).
+            lock("WheelMount", (0, 0.8, -1.55), "BoatSteeringWheel", [say("The wheel is on")], size=(0.3, 0.3, 0.2), material="Materials/Iron.json"),
             lock("FuelTank", (-0.5, 0.6, -1.3), "Gasoline", [say("The tank is full")], size=(0.4, 0.3, 0.3), material="Materials/Iron.json"),
-            lock("LeakingHose", (0.5, 0.5, -1.3), "DuctTape", [say("The hose is taped")], size=(0.3, 0.2, 0.3), material="Materials/Iron.json"),
+            # On the deck (lower, the hull hid it from the hand).
+            lock("LeakingHose", (0.5, 0.7, -1.3), "DuctTape", [say("The hose is taped")], size=(0.3, 0.2, 0.3), material="Materials/Iron.json"),
             # The sluice valve on the east dock (where it was: 3.5, 0.8, 21.6 in the lake's frame).
             lock("SluiceValve", (3.5, 1.05, 2.0), "HandWheel", [say("The sluice opens")], size=(0.3, 0.3, 0.3), material="Materials/Iron.json")]}] + route}
     boathouse = {"name": "Boathouse", "children": walls + dock + [
