@@ -695,7 +695,9 @@ def garage():
                  size=(0.1, 0.4, 0.6), material="Materials/Iron.json"),
             lock("SparkPlugLock", (-1.15, 1.0, -0.6), "SparkPlug", [say("The spark plug is in")], size=(0.1, 0.3, 0.3),
                  material="Materials/Iron.json"),
-            lock("RotorBoltLock", (0, 2.3, -0.2), "Wrench", [say("The rotor bolt is tight")], size=(0.3, 0.2, 0.3),
+            # The rotor's bolt, under the cowling on the get-in side (on the roof it sat inside the
+            # body, out of the hand's reach).
+            lock("RotorBoltLock", (1.15, 1.6, -0.6), "Wrench", [say("The rotor bolt is tight")], size=(0.1, 0.3, 0.3),
                  material="Materials/Iron.json")]}] + route}
     return {"name": "Garage", "children": [
         {"name": "Structure", "children": walls + roof},
