@@ -477,7 +477,7 @@ def ground():
         # The crawl vent to the basement's storage: E at its grille crawls through (a Teleport);
         # the NavLink is the same way for the checker and the agents.
         empty("CrawlVent", (-6, 0.3, -0.4), layer=INTERACT, components=[
-            {"type": "NavLink", "end": {"ref": "House/Basement/Storage/VentExit"}},
+            {"type": "NavLink", "end": {"ref": "House/Basement/Storage/VentExit"}, "bothWays": False},  # no way back up it
             {"type": "BoxCollider", "size": [0.7, 0.5, 0.15]},
             {"type": "MeshRenderer", "primitive": "Box", "size": [0.6, 0.4, 0.03], "material": "Materials/Iron.json"},
             {"type": "Teleport", "Target": {"ref": "House/Basement/Storage/VentExit/Arrival"}, "Xrotation": 0, "Yrotation": 90},
