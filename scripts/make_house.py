@@ -684,6 +684,9 @@ def garage():
     comps, seat_cam, route, exit_manager = vehicle_route(hpath, "HelicopterKey", "The helicopter will not start",
                                                          (1.9, 1, 0.5), (1.6, 2, 3), (0, 1, 0.8), ((0, 0.5, 0.3), (5, 0, 0)))
     heli = {"name": "Helicopter", "position": [-14, 3.0, -2.5], "rotation": [0, 90, 0], "components": comps, "children": [
+        # Where the standing helicopter keeps walkers off the terrace (its body is no part of the
+        # mesh): the body's box and a walker's radius round it, so paths go round the nose or tail.
+        {"name": "Footprint", "position": [0, 1.2, 0.3], "components": [{"type": "NavObstacle", "size": [3.0, 2.4, 6.3]}]},
         {"name": "Body", "layer": STATIC, "components": [
             {"type": "BoxCollider", "size": [2.2, 2.4, 5.5], "center": [0, 1.2, 0.3]},
             {"type": "MeshRenderer", "mesh": "Meshes/Helicopter.obj", "material": "Materials/Helicopter.json"}], "children": [
