@@ -81,6 +81,8 @@ BotRules GameBotRules() {
   b.check = GameCheckRules();
   b.routes = {{"boat", "Lake/Boathouse/Boat"}, {"helicopter", "Garage/Terrace/Helicopter"}};
   b.doorType = "Door";
+  b.enemyType = "EnemyAI";
+  b.trapType = "PictureFrame";
   b.ladderType = "Ladder";
   b.handPath = "PlayerSpawn/Player/CameraControl/CamPos/Hand";
   b.winPanel = "Canvas/GameWinPanel";

@@ -204,8 +204,11 @@ bool Bot::Setup() {
         SceneObject* back = l->end->sceneObject();
         if (l->bothWays && Has(back, rules_.ladderType)) links_.push_back({back, b, a, Keys::L, back->name});
       }
-  for (SceneObject* o : detail::AllLiveObjects(true))
+  for (SceneObject* o : detail::AllLiveObjects(true)) {
     if (Has(o, rules_.doorType)) doors_.push_back(o);
+    if (!rules_.enemyType.empty() && Has(o, rules_.enemyType)) enemies_.push_back(o);
+    if (!rules_.trapType.empty() && Has(o, rules_.trapType)) traps_.push_back(o);
+  }
   return true;
 }
 
@@ -223,6 +226,7 @@ void Bot::NextStep() {
   if (step_ != stepEntered_) {  // a new step; a step begun again (after a capture, stuck) keeps its count
     stepEntered_ = step_;
     stuck_ = 0;
+    hides_ = 0;
     stepStarted_ = Clock::GameTime();
   }
   std::string kind = s.kind >= 0 ? rules_.check.kindName(s.kind) : "";
@@ -497,6 +501,23 @@ void Bot::Steer(Vec3 toward, float speed) {
   }
   dx /= len;
   dz /= len;
+  // Clear of the traps: a frame's touch volume reaches about a metre from it.
+  float pushX = 0, pushZ = 0;
+  for (SceneObject* trap : traps_) {
+    Vec3 at = trap->transform()->position();
+    if (at.y < feet.y - 0.3f || at.y > feet.y + 2.6f) continue;
+    float ox = feet.x - at.x, oz = feet.z - at.z, d = std::hypot(ox, oz);
+    if (d > 1.3f || d < 1e-3f) continue;
+    pushX += ox / d * (1.3f - d) * 3;
+    pushZ += oz / d * (1.3f - d) * 3;
+  }
+  if (pushX != 0 || pushZ != 0) {
+    dx += pushX;
+    dz += pushZ;
+    float l = std::hypot(dx, dz);
+    dx /= l;
+    dz /= l;
+  }
   float h = Rad(camera_->horizontal());
   float x = dx * std::cos(h) - dz * std::sin(h), y = dx * std::sin(h) + dz * std::cos(h);
   Controls::SetJoystick({x * speed, y * speed});
@@ -688,12 +709,107 @@ void Bot::AwaitTick() {
 // [SECTION] the screen
 // =============================================================================================
 
+// An enemy the player can see from where it stands (any way it looks): in the house, within
+// `within` metres, nothing solid between the eyes and its head.
+SceneObject* Bot::EnemyInSight(float within) const {
+  Vec3 eye = Eye();
+  for (SceneObject* e : enemies_) {
+    if (!e->activeInTree()) continue;
+    Vec3 head = e->transform()->position() + Vec3{0, 1.5f, 0}, d = head - eye;
+    float dist = d.Length();
+    if (dist > within || dist < 1e-3f) continue;
+    bool clear = true;
+    for (const RayHit& h : CastRayAll(eye, d * (1 / dist), dist)) {
+      if (!h.collider || h.collider->isVolume || Below(h.sceneObject, player_) || Below(h.sceneObject, e)) continue;
+      clear = false;
+      break;
+    }
+    if (clear) return e;
+  }
+  return nullptr;
+}
+
+// On the way, an enemy in sight: back along the way it came to where the enemy is out of
+// sight, and wait there until none has been seen for a while.
+bool Bot::WatchEnemies() {
+  double now = Clock::GameTime();
+  Vec3 feet = Feet();
+  if (trail_.empty() || (now - trailAt_ > 0.5 && Flat(trail_.back(), feet) > 0.75f)) {
+    trail_.push_back(feet);
+    trailAt_ = now;
+    if (trail_.size() > 80) trail_.erase(trail_.begin());
+  }
+  if (enemies_.empty() || hides_ >= 6 || dayShown_) return false;
+  SceneObject* e = EnemyInSight(20);
+  if (!e) return false;
+  // Ahead of it (a figure shows which way it faces) or close by: out of its way. Behind its
+  // back, on.
+  Vec3 to = feet - e->transform()->position(), facing = e->transform()->forward();
+  float away = std::hypot(to.x, to.z), along = (to.x * facing.x + to.z * facing.z) / std::max(away, 1e-3f);
+  if (away > 7 && along < std::cos(Rad(65))) return false;
+  // The nearest earlier place out of its sight, at least a few metres back.
+  Vec3 head = e->transform()->position() + Vec3{0, 1.5f, 0};
+  auto hidden = [&](Vec3 at) {
+    Vec3 eye = at + Vec3{0, kEyeHeight, 0}, d = head - eye;
+    float dist = d.Length();
+    for (const RayHit& h : CastRayAll(eye, d * (1 / dist), dist))
+      if (h.collider && !h.collider->isVolume && !Below(h.sceneObject, player_) && !Below(h.sceneObject, e)) return true;
+    return false;
+  };
+  std::optional<Vec3> spot;
+  for (auto it = trail_.rbegin(); it != trail_.rend() && !spot; ++it)
+    if (Flat(*it, feet) > 2.5f && std::fabs(it->y - feet.y) < 1.0f && hidden(*it)) spot = *it;
+  if (!spot) return false;  // nowhere behind to hide: on, then
+  ++hides_;
+  hideAt_ = *spot;
+  hideStarted_ = now;
+  lastSeen_ = now;
+  hidingFrom_ = e->name;
+  Log::Info("bot: " + hidingFrom_ + " in sight, hiding at " + Where(hideAt_));
+  phase_ = Phase::Hide;
+  onArrive_ = nullptr;
+  done_ = nullptr;
+  onDone_ = nullptr;
+  corners_.clear();
+  nextPath_ = 0;
+  return true;
+}
+
+void Bot::HideTick() {
+  double now = Clock::GameTime();
+  if (EnemyInSight(20)) lastSeen_ = now;
+  Vec3 feet = Feet();
+  bool there = Flat(feet, hideAt_) < 0.5f;
+  if ((there && now - lastSeen_ > 5) || now - hideStarted_ > 45) {
+    Log::Info("bot: out of sight of " + hidingFrom_ + ", going on");
+    phase_ = Phase::Step;  // the step begins again from here
+    return;
+  }
+  if (there) {
+    Controls::SetJoystick({});
+    return;
+  }
+  if (now >= nextPath_) {
+    if (auto* nav = NavigationSystem::Current()) nav->world().FindPath(feet + Vec3{0, 0.2f, 0}, hideAt_, corners_);
+    nextPath_ = now + 0.5;
+  }
+  Vec3 next = hideAt_;
+  for (size_t i = 1; i < corners_.size(); ++i)
+    if (Flat(feet, corners_[i]) > 0.3f) {
+      next = corners_[i];
+      break;
+    }
+  Steer(AroundLeaves(next, &detour_), 1.0f);
+}
+
 void Bot::WatchScreen() {
   if (Shown(rules_.winPanel)) {
     Win();
     return;
   }
-  if (Shown(rules_.lostPanel)) {
+  if (Shown(rules_.lostPanel)) {  // the capture on the last day: no next day's card
+    ++captures_;
+    Log::Info("bot: captured on the last day");
     Lose("game over");
     return;
   }
@@ -751,7 +867,11 @@ void Bot::EndFrame() {
   }
   WatchScreen();
   if (finished_) return;
+  if ((phase_ == Phase::Walk || phase_ == Phase::Aim) && WatchEnemies()) return;
   switch (phase_) {
+    case Phase::Hide:
+      HideTick();
+      break;
     case Phase::Step:
       Controls::SetJoystick({});
       NextStep();

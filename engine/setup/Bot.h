@@ -35,6 +35,8 @@ struct BotRules {
   check::Rules check;                          // gates, items, targets: the plan's graph
   std::map<std::string, std::string> routes;   // route name -> the vehicle's object path
   std::string doorType = "Door";               // swung open with E on the way
+  std::string enemyType;                       // what the bot keeps out of the sight of (empty: none)
+  std::string trapType;                        // what it keeps clear of (a frame that falls at a touch)
   std::string ladderType = "Ladder";           // a way climbed with L
   std::string handPath;                        // the hand: its shown child is the item held
   std::string winPanel, lostPanel, dayPanel;   // object paths of the screen's panels
@@ -63,7 +65,7 @@ class Bot final : public EngineSystem {
 
  private:
   struct Link;
-  enum class Phase { Start, Step, Walk, Climb, Aim, Await, Board, Done };
+  enum class Phase { Start, Step, Walk, Climb, Aim, Await, Board, Hide, Done };
 
   bool Setup();
   void NextStep();
@@ -84,6 +86,9 @@ class Bot final : public EngineSystem {
   void Lose(const std::string& reason);
   void Summary(bool won, const std::string& reason);
   void WatchScreen();
+  SceneObject* EnemyInSight(float within) const;
+  bool WatchEnemies();
+  void HideTick();
 
   Vec3 Eye() const;
   Vec3 Feet() const;
@@ -111,6 +116,8 @@ class Bot final : public EngineSystem {
   SceneObject* eye_ = nullptr;
   std::vector<Link> links_;
   std::vector<SceneObject*> doors_;
+  std::vector<SceneObject*> enemies_;
+  std::vector<SceneObject*> traps_;
   std::map<const SceneObject*, double> doorTried_;  // when E last went to each door
   SceneObject* detour_ = nullptr;  // the open leaf the walk goes round
 
@@ -143,6 +150,14 @@ class Bot final : public EngineSystem {
   std::function<void()> onArrive_;  // at the walk's end
   std::function<bool()> done_;      // the effect the key should have
   std::function<void()> onDone_;    // once it had it
+
+  // Keeping out of sight: where it has been, where it hides, since when nothing is in sight.
+  std::vector<Vec3> trail_;
+  double trailAt_ = 0;
+  Vec3 hideAt_{};
+  double hideStarted_ = 0, lastSeen_ = 0;
+  int hides_ = 0;            // in this step
+  std::string hidingFrom_;
   int boardTries_ = 0;
 };
 
