@@ -352,6 +352,14 @@ class Checker {
         changed = true;
       }
     }
+    // A gate whose items are all in reach but which is not itself (a lock out of arm's reach):
+    // what lies behind it, or the route it bars, is lost.
+    for (const Found& g : gates_) {
+      if (opened.count(&g) || !rules_.gates[size_t(g.index)].byHand || !Active(g.obj)) continue;
+      auto needs = rules_.gates[size_t(g.index)].needs(g.comp);
+      if (!std::all_of(needs.begin(), needs.end(), [&](int k) { return have.count(k) > 0; })) continue;
+      out_.push_back(tag + rules_.gates[size_t(g.index)].type + " '" + g.obj->path() + "' cannot be reached from the start, though what opens it can");
+    }
     for (const Found* f : mine)
       if (!got.count(f))
         out_.push_back(tag + rules_.collectables[size_t(f->index)].type + " '" + f->obj->path() + "' (" +

@@ -6,6 +6,7 @@
 //   - every collectable (an item, ammunition) of a layout and every target (an engine volume)
 //     that cannot be reached on the navigation mesh from the start, when only the gates whose
 //     items were already reached are opened (so an item behind its own lock is found);
+//   - every gate a player opens by hand that stays out of reach although its items do not;
 //   - every layout of a layout set (coin bags) with fewer pieces than it needs.
 //
 // The checker knows no game class: the rules say which component types are gates, collectables,
