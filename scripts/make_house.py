@@ -936,7 +936,9 @@ AMMO = [
     [("Shotgun", "StudyDesk"), ("Shotgun", "CorridorEast"), ("StunGun", "BathFloor"), ("StunGun", "KitchenCounter"), ("StunGun", "StorageFloor")],
 ]
 # Coin bags: three per coin layout (the Coin component goes on these spots).
-COIN_SPOTS = [["KitchenFloor", "MasterFloor", "StorageFloor"], ["LivingSofa", "ChildFloor", "YardShed"],
+# (Layout 0's first bag stood on the kitchen floor, in the way from the garage door to the
+# pantry door, where an open leaf left no room round it: it is by the dining room's shelves.)
+COIN_SPOTS = [["DiningShelf", "MasterFloor", "StorageFloor"], ["LivingSofa", "ChildFloor", "YardShed"],
               ["PantryFloor", "AtticFloor", "DockEast"], ["StudyFloor", "UpperBathFloor", "GarageFloor"]]
 
 
