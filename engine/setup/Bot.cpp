@@ -458,9 +458,28 @@ void Bot::Walk() {
 
 // The mesh does not know where an open door's leaf stands: a straight line to `next` that runs
 // into one goes round its free end instead.
-Vec3 Bot::AroundLeaves(Vec3 next, SceneObject** leaf) const {
+Vec3 Bot::AroundLeaves(Vec3 next, SceneObject** leaf) {
   Vec3 feet = Feet();
+  double now = Clock::GameTime();
   *leaf = nullptr;
+  // Round a leaf's free end in two steps, once begun kept to: past the end on this side, then
+  // across to the other.
+  auto around = [&](SceneObject* door, int stage, float side) -> Vec3 {
+    Transform* t = door->transform();
+    Vec3 hinge = t->position(), along = t->rotation() * Vec3{t->worldScale().x, 0, 0};
+    float l = std::max(std::hypot(along.x, along.z), 1e-3f);
+    Vec3 u{along.x / l, 0, along.z / l}, normal{-u.z * side, 0, u.x * side};
+    return hinge + along + u * 0.75f + (stage == 0 ? normal * 0.35f : normal * -0.45f);
+  };
+  if (rounding_ && rounding_->activeInTree() && now < roundingUntil_) {
+    Vec3 target = around(rounding_, roundingStage_, roundingSide_);
+    if (Flat(feet, target) < 0.35f) ++roundingStage_;
+    if (roundingStage_ < 2) {
+      *leaf = rounding_;
+      return around(rounding_, roundingStage_, roundingSide_);
+    }
+  }
+  rounding_ = nullptr;
   auto cross = [](float ax, float az, float bx, float bz, float cx, float cz, float dx, float dz) {
     auto side = [](float px, float pz, float qx, float qz, float rx, float rz) { return (qx - px) * (rz - pz) - (qz - pz) * (rx - px); };
     return (side(ax, az, bx, bz, cx, cz) > 0) != (side(ax, az, bx, bz, dx, dz) > 0) &&
@@ -478,14 +497,15 @@ Vec3 Bot::AroundLeaves(Vec3 next, SceneObject** leaf) const {
     if (!cross(feet.x, feet.z, next.x, next.z, hinge.x, hinge.z, tip.x, tip.z)) continue;
     float l = std::hypot(along.x, along.z);
     if (l < 1e-3f) continue;
-    // Round the free end in two steps: past it on this side, then across to the other.
-    Vec3 u{along.x / l, 0, along.z / l}, side{-u.z, 0, u.x};
-    float mine = (feet.x - hinge.x) * side.x + (feet.z - hinge.z) * side.z;
-    Vec3 here = mine >= 0 ? side : Vec3{-side.x, 0, -side.z};
-    *leaf = door;
+    Vec3 u{along.x / l, 0, along.z / l};
+    float mine = (feet.x - hinge.x) * -u.z + (feet.z - hinge.z) * u.x;
     float out = (feet.x - hinge.x) * u.x + (feet.z - hinge.z) * u.z;
-    if (out < l + 0.5f) return tip + u * 0.75f + here * 0.35f;
-    return tip + u * 0.75f - here * 0.45f;
+    rounding_ = door;
+    roundingSide_ = mine >= 0 ? 1.0f : -1.0f;
+    roundingStage_ = out < l + 0.5f ? 0 : 1;
+    roundingUntil_ = now + 4;
+    *leaf = door;
+    return around(door, roundingStage_, roundingSide_);
   }
   return next;
 }
@@ -510,6 +530,32 @@ void Bot::Steer(Vec3 toward, float speed) {
     if (d > 1.3f || d < 1e-3f) continue;
     pushX += ox / d * (1.3f - d) * 3;
     pushZ += oz / d * (1.3f - d) * 3;
+  }
+  // ... and of open door leaves, which the mesh does not know.
+  for (SceneObject* door : doors_) {
+    if (!door->activeInTree()) continue;
+    Transform* t = door->transform();
+    Quat q = t->localRotation();
+    if (2 * Deg(std::acos(std::min(1.0f, std::fabs(q.w)))) < 20) continue;
+    Vec3 hinge = t->position(), tip = hinge + t->rotation() * Vec3{t->worldScale().x, 0, 0};
+    if (std::fabs(hinge.y - feet.y) > 1.5f) continue;
+    float ex = tip.x - hinge.x, ez = tip.z - hinge.z, l2 = ex * ex + ez * ez;
+    float k = l2 > 0 ? std::clamp(((feet.x - hinge.x) * ex + (feet.z - hinge.z) * ez) / l2, 0.0f, 1.0f) : 0;
+    float ox = feet.x - (hinge.x + ex * k), oz = feet.z - (hinge.z + ez * k), d = std::hypot(ox, oz);
+    if (d > 0.65f || d < 1e-3f) continue;
+    pushX += ox / d * (0.65f - d) * 4;
+    pushZ += oz / d * (0.65f - d) * 4;
+  }
+  // ... and of small things in the way that the mesh does not know (a bag on the floor, an
+  // item thrown down): round them on the side away from their middle.
+  for (const RayHit& hit : CastRayAll(feet + Vec3{0, 0.25f, 0}, Vec3{dx, 0, dz}, 0.9f)) {
+    if (!hit.collider || hit.collider->isVolume || hit.collider->navigationStatic || Below(hit.sceneObject, player_)) continue;
+    Vec3 c = hit.collider->transform()->position();
+    float sideX = -dz, sideZ = dx;
+    float which = (c.x - feet.x) * sideX + (c.z - feet.z) * sideZ >= 0 ? -1.0f : 1.0f;
+    pushX += sideX * which * 1.2f;
+    pushZ += sideZ * which * 1.2f;
+    break;
   }
   if (pushX != 0 || pushZ != 0) {
     dx += pushX;
@@ -581,6 +627,26 @@ bool Bot::OpenDoorAhead() {
   return false;
 }
 
+// Whether the walk's next few metres go through this leaf's doorway.
+bool Bot::PathCrosses(const SceneObject* leaf) const {
+  Transform* way = leaf->transform()->parent();
+  if (!way) return false;
+  Vec3 mid = way->position(), normal = way->rotation() * Vec3{0, 0, 1};
+  Vec3 a = Feet();
+  float walked = 0;
+  for (size_t i = 1; i < corners_.size() && walked < 6; ++i) {
+    Vec3 b = corners_[i];
+    float da = (a.x - mid.x) * normal.x + (a.z - mid.z) * normal.z, db = (b.x - mid.x) * normal.x + (b.z - mid.z) * normal.z;
+    if ((da < 0) != (db < 0) && std::fabs(da - db) > 1e-4f && std::fabs(a.y - mid.y) < 1.5f) {
+      float t = da / (da - db);
+      if (std::hypot(a.x + (b.x - a.x) * t - mid.x, a.z + (b.z - a.z) * t - mid.z) < 0.9f) return true;
+    }
+    walked += Flat(a, b);
+    a = b;
+  }
+  return false;
+}
+
 // Penned in by open doors (two leaves swung into one corner): E on the nearest one that the
 // walk does not go round, which swings it shut.
 bool Bot::CloseLeafInTheWay() {
@@ -588,7 +654,7 @@ bool Bot::CloseLeafInTheWay() {
   SceneObject* best = nullptr;
   float bestDistance = 1.3f;
   for (SceneObject* door : doors_) {
-    if (!door->activeInTree() || door == detour_) continue;
+    if (!door->activeInTree() || door == detour_ || PathCrosses(door)) continue;  // not the one to go through
     Transform* t = door->transform();
     Quat q = t->localRotation();
     if (2 * Deg(std::acos(std::min(1.0f, std::fabs(q.w)))) < 20) continue;
@@ -601,7 +667,7 @@ bool Bot::CloseLeafInTheWay() {
   }
   if (!best) return false;
   std::string name = DoorName(best);
-  doorTried_[best] = Clock::GameTime() + 30;  // left shut for a while
+  doorTried_[best] = Clock::GameTime();
   Aim(best, Middle(best), Keys::E, "close " + name);
   done_ = [best] {
     Quat r = best->transform()->localRotation();

@@ -73,8 +73,9 @@ class Bot final : public EngineSystem {
   void Walk();
   void Steer(Vec3 toward, float speed);
   void Look(float yaw, float pitch);
-  Vec3 AroundLeaves(Vec3 next, SceneObject** leaf) const;
-  bool CloseLeafInTheWay();  // degrees: turns the view toward these angles
+  Vec3 AroundLeaves(Vec3 next, SceneObject** leaf);
+  bool CloseLeafInTheWay();
+  bool PathCrosses(const SceneObject* leaf) const;  // degrees: turns the view toward these angles
   void PlanLegs();
   bool OpenDoorAhead();
   void Aim(SceneObject* target, Vec3 point, int key, const std::string& why);
@@ -120,6 +121,10 @@ class Bot final : public EngineSystem {
   std::vector<SceneObject*> traps_;
   std::map<const SceneObject*, double> doorTried_;  // when E last went to each door
   SceneObject* detour_ = nullptr;  // the open leaf the walk goes round
+  SceneObject* rounding_ = nullptr;  // ... and the one whose end it is rounding now
+  int roundingStage_ = 0;
+  float roundingSide_ = 1;
+  double roundingUntil_ = 0;
 
   // The walk under way.
   Vec3 goal_{};
