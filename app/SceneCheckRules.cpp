@@ -6,6 +6,7 @@
 #include "Scripts/Coin.h"
 #include "Scripts/EngineTrigger.h"
 #include "Scripts/ExitManager.h"
+#include "Scripts/GameManager.h"
 #include "Scripts/Item.h"
 #include "Scripts/Lock.h"
 #include "Scripts/MultiLock.h"
@@ -25,7 +26,7 @@ check::Rules GameCheckRules() {
                        return l->isLever() ? std::vector<int>{} : std::vector<int>{int(l->UnlockerItem)};
                      },
                      [](const Component* c) { return std::vector<const SceneHook*>{&static_cast<const Lock*>(c)->OnUnlock}; },
-                     [](const Component* c) { return static_cast<const Lock*>(c)->IsUnLocked; }});
+                     [](const Component* c) { return static_cast<const Lock*>(c)->IsUnLocked; }, true});
   // A multi-part lock: needs every entry of itemTypes; opens through OnAllUnlocked.
   r.gates.push_back({"MultiLock",
                      [](const Component* c) {
@@ -33,7 +34,8 @@ check::Rules GameCheckRules() {
                        for (Item::ItemType t : static_cast<const MultiLock*>(c)->itemTypes) kinds.push_back(int(t));
                        return kinds;
                      },
-                     [](const Component* c) { return std::vector<const SceneHook*>{&static_cast<const MultiLock*>(c)->OnAllUnlocked}; }});
+                     [](const Component* c) { return std::vector<const SceneHook*>{&static_cast<const MultiLock*>(c)->OnAllUnlocked}; },
+                     nullptr, true});
   // An escape route: clear (OnAllLocksUnlocked) once the locks below it are open, so it needs
   // their items (it gathers them before the first frame; the checker reads the scene unrun).
   r.gates.push_back({"ExitManager",
@@ -43,11 +45,13 @@ check::Rules GameCheckRules() {
                          if (!l->isLever()) kinds.push_back(int(l->UnlockerItem));
                        return kinds;
                      },
-                     [](const Component* c) { return std::vector<const SceneHook*>{&static_cast<const ExitManager*>(c)->OnAllLocksUnlocked}; }});
+                     [](const Component* c) { return std::vector<const SceneHook*>{&static_cast<const ExitManager*>(c)->OnAllLocksUnlocked}; },
+                     nullptr, false});
   // An engine: started (OnCanEscape) with its key in the hand.
   r.gates.push_back({"EngineTrigger",
                      [](const Component* c) { return std::vector<int>{int(static_cast<const EngineTrigger*>(c)->Key)}; },
-                     [](const Component* c) { return std::vector<const SceneHook*>{&static_cast<const EngineTrigger*>(c)->OnCanEscape}; }});
+                     [](const Component* c) { return std::vector<const SceneHook*>{&static_cast<const EngineTrigger*>(c)->OnCanEscape}; },
+                     nullptr, false});
 
   // What the player picks up: items of a kind, ammunition of no kind; each in one layout.
   r.collectables.push_back({"Item", [](const Component* c) { return int(static_cast<const Item*>(c)->itemtype); },
@@ -64,7 +68,34 @@ check::Rules GameCheckRules() {
 
   // Hook methods that open the doorway of their target (besides switching it off).
   r.openingMethods = {{"Door", "OpenDoor"}, {"Door", "UnlockDoor"}, {"Door", "OpenAndDeactivate"}};
+
+  // For plans: taking the manual opens the helicopter's lock (GameManager::HoldItem); a
+  // vehicle is boarded at its InOutManager's volume.
+  r.opensWhenTaken = {int(Item::ItemType::HelicopterManual)};
+  r.boardType = "InOutManager";
   return r;
+}
+
+BotRules GameBotRules() {
+  BotRules b;
+  b.check = GameCheckRules();
+  b.routes = {{"boat", "Lake/Boathouse/Boat"}, {"helicopter", "Garage/Terrace/Helicopter"}};
+  b.doorType = "Door";
+  b.enemyType = "EnemyAI";
+  b.trapType = "PictureFrame";
+  b.ladderType = "Ladder";
+  b.handPath = "PlayerSpawn/Player/CameraControl/CamPos/Hand";
+  b.winPanel = "Canvas/GameWinPanel";
+  b.lostPanel = "Canvas/GameOverPanel";
+  b.dayPanel = "Canvas/DayCounterPanel";
+  b.dayText = "Canvas/DayCounterPanel/DayCounterText";
+  b.interactMask = (1 << 8) | (1 << 9);  // the player's layerMask in the game scene
+  b.rayLength = 2;
+  return b;
+}
+
+void ChooseItemLayout(int layout) {
+  if (GameManager* gm = GameManager::Instance()) gm->ItemIndex = layout;
 }
 
 }  // namespace dh

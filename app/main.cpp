@@ -81,6 +81,10 @@ int main(int argc, char** argv) {
   int difficulty = 0;
   app.add_option("--difficulty", difficulty, "Level of play for a scene opened directly (0: no enemies, 1, 2: faster enemies)")
       ->check(CLI::Range(0, 2));
+  std::string botRoute;
+  app.add_option("--bot", botRoute, "Headless: a bot plays the scene and escapes by ROUTE (boat or helicopter); exit 0 on its win, 1 on a loss")
+      ->check(CLI::IsMember({"boat", "helicopter"}));
+  app.add_option("--layout", run.layout, "Item layout to play (0, 1 or 2; default: the seed's draw)")->check(CLI::Range(0, 2));
   app.set_version_flag("--version", std::string("dreadhouse ") + DREADHOUSE_VERSION, "Print the version and exit");
   try {
     app.parse(argc, argv);
@@ -100,6 +104,16 @@ int main(int argc, char** argv) {
   run.secondsGiven = app.count("--seconds") > 0;
   if (app.count("--seed") > 0) run.seed = seed;
   if (app.count("--difficulty") > 0) dh::Variables::difficulty = difficulty;  // the main menu's choice, when it is skipped
+  static const dh::BotRules botRules = dh::GameBotRules();
+  run.chooseLayout = dh::ChooseItemLayout;
+  if (!botRoute.empty()) {
+    if (!run.headless) {
+      std::cerr << "dreadhouse: --bot plays headless (add --headless)\n";
+      return 2;
+    }
+    run.botRoute = botRoute;
+    run.botRules = &botRules;
+  }
   if (run.headless && !run.record.empty()) {
     std::cerr << "dreadhouse: --record records a window session; a headless run replays one with --script\n";
     return 2;

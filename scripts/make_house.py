@@ -514,7 +514,7 @@ def ground():
         # The crawl vent to the basement's storage: E at its grille crawls through (a Teleport);
         # the NavLink is the same way for the checker and the agents.
         empty("CrawlVent", (-6, 0.3, -0.4), layer=INTERACT, components=[
-            {"type": "NavLink", "end": {"ref": "House/Basement/Storage/VentExit"}},
+            {"type": "NavLink", "end": {"ref": "House/Basement/Storage/VentExit"}, "bothWays": False},  # no way back up it
             {"type": "BoxCollider", "size": [0.7, 0.5, 0.15]},
             {"type": "MeshRenderer", "primitive": "Box", "size": [0.6, 0.4, 0.03], "material": "Materials/Iron.json"},
             {"type": "Teleport", "Target": {"ref": "House/Basement/Storage/VentExit/Arrival"}, "Xrotation": 0, "Yrotation": 90},
@@ -729,6 +729,9 @@ def garage():
     comps, seat_cam, route, exit_manager = vehicle_route(hpath, "HelicopterKey", "The helicopter will not start",
                                                          (1.9, 1, 0.5), (1.6, 2, 3), (0, 1, 0.8), ((0, 0.5, 0.3), (5, 0, 0)))
     heli = {"name": "Helicopter", "position": [-14, 3.0, -2.5], "rotation": [0, 90, 0], "components": comps, "children": [
+        # Where the standing helicopter keeps walkers off the terrace (its body is no part of the
+        # mesh): the body's box and a walker's radius round it, so paths go round the nose or tail.
+        {"name": "Footprint", "position": [0, 1.2, 0.3], "components": [{"type": "NavObstacle", "size": [3.0, 2.4, 6.3]}]},
         {"name": "Body", "layer": STATIC, "components": [
             {"type": "BoxCollider", "size": [2.2, 2.4, 5.5], "center": [0, 1.2, 0.3]},
             {"type": "MeshRenderer", "mesh": "Meshes/Helicopter.obj", "material": "Materials/Helicopter.json"}], "children": [
@@ -740,7 +743,9 @@ def garage():
                  size=(0.1, 0.4, 0.6), material="Materials/Iron.json"),
             lock("SparkPlugLock", (-1.15, 1.0, -0.6), "SparkPlug", [say("The spark plug is in")], size=(0.1, 0.3, 0.3),
                  material="Materials/Iron.json"),
-            lock("RotorBoltLock", (0, 2.3, -0.2), "Wrench", [say("The rotor bolt is tight")], size=(0.3, 0.2, 0.3),
+            # The rotor's bolt, under the cowling on the get-in side (on the roof it sat inside the
+            # body, out of the hand's reach).
+            lock("RotorBoltLock", (1.15, 1.6, -0.6), "Wrench", [say("The rotor bolt is tight")], size=(0.1, 0.3, 0.3),
                  material="Materials/Iron.json")]}] + route}
     return {"name": "Garage", "children": [
         {"name": "Structure", "children": walls + roof},
@@ -845,9 +850,12 @@ def lake():
             {"type": "MeshRenderer", "mesh": "Meshes/Boat.obj", "material": "Materials/BoatPaint.json"}],
          "children": [empty("Seat", (0, 0.6, 0.3), children=[seat_cam])]},
         {"name": "Locks", "components": [exit_manager], "children": [
-            lock("WheelMount", (0, 0.8, 0.6), "BoatSteeringWheel", [say("The wheel is on")], size=(0.3, 0.3, 0.2), material="Materials/Iron.json"),
+            # At the stern, in reach from the boathouse floor behind the boat (amidships it is out of
+            # arm's reach of either dock).
+            lock("WheelMount", (0, 0.8, -1.55), "BoatSteeringWheel", [say("The wheel is on")], size=(0.3, 0.3, 0.2), material="Materials/Iron.json"),
             lock("FuelTank", (-0.5, 0.6, -1.3), "Gasoline", [say("The tank is full")], size=(0.4, 0.3, 0.3), material="Materials/Iron.json"),
-            lock("LeakingHose", (0.5, 0.5, -1.3), "DuctTape", [say("The hose is taped")], size=(0.3, 0.2, 0.3), material="Materials/Iron.json"),
+            # On the deck (lower, the hull hid it from the hand).
+            lock("LeakingHose", (0.5, 0.7, -1.3), "DuctTape", [say("The hose is taped")], size=(0.3, 0.2, 0.3), material="Materials/Iron.json"),
             # The sluice valve on the east dock (where it was: 3.5, 0.8, 21.6 in the lake's frame).
             lock("SluiceValve", (3.5, 1.05, 2.0), "HandWheel", [say("The sluice opens")], size=(0.3, 0.3, 0.3), material="Materials/Iron.json")]}] + route}
     boathouse = {"name": "Boathouse", "children": walls + dock + [
@@ -1052,7 +1060,9 @@ AMMO = [
     [("Shotgun", "StudyDesk"), ("Shotgun", "CorridorEast"), ("StunGun", "BathFloor"), ("StunGun", "KitchenCounter"), ("StunGun", "StorageFloor")],
 ]
 # Coin bags: three per coin layout (the Coin component goes on these spots).
-COIN_SPOTS = [["KitchenFloor", "MasterFloor", "StorageFloor"], ["LivingSofa", "ChildFloor", "YardShed"],
+# (Layout 0's first bag stood on the kitchen floor, in the way from the garage door to the
+# pantry door, where an open leaf left no room round it: it is by the dining room's shelves.)
+COIN_SPOTS = [["DiningShelf", "MasterFloor", "StorageFloor"], ["LivingSofa", "ChildFloor", "YardShed"],
               ["PantryFloor", "AtticFloor", "DockEast"], ["StudyFloor", "UpperBathFloor", "GarageFloor"]]
 
 

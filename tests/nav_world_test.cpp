@@ -658,6 +658,28 @@ TEST(NavDoor, ShutDoorStopsAgentsInFrontOfItAndOpeningLetsThemThrough) {
   }
 }
 
+// Planks nailed across a doorway: a second, larger box over the door's own. The way is shut
+// while either is, whichever was added first, and open only once both are.
+TEST(NavDoor, OverlappingDoorsShutTheWayWhileEitherIsShut) {
+  const DoorVolume planks{{7.0f, 1.1f, 3.0f}, {0.75f, 1.05f, 0.3f}, 90.0f};
+  for (bool planksFirst : {false, true}) {
+    SCOPED_TRACE(planksFirst ? "planks added first" : "door added first");
+    NavWorld world;
+    int door = -1, board = -1;
+    if (planksFirst) board = world.AddDoor(planks, false), door = world.AddDoor(kCorridorDoor, true);
+    else door = world.AddDoor(kCorridorDoor, true), board = world.AddDoor(planks, false);
+    ASSERT_TRUE(Bake(world));
+    EXPECT_GT(world.DoorPolygonCount(board), 0) << "the planks own the polygons they cover";
+    std::vector<Vec3> corners;
+    EXPECT_EQ(world.FindPath(kStartA, kGoalB, corners), PathStatus::Partial) << "the open door does not open the planks";
+    ASSERT_TRUE(world.SetDoorPassable(door, false));
+    ASSERT_TRUE(world.SetDoorPassable(board, true));
+    EXPECT_EQ(world.FindPath(kStartA, kGoalB, corners), PathStatus::Partial) << "planks off, the door still shut";
+    ASSERT_TRUE(world.SetDoorPassable(door, true));
+    EXPECT_EQ(world.FindPath(kStartA, kGoalB, corners), PathStatus::Complete);
+  }
+}
+
 TEST(NavDoor, DoorStateSetBeforeTheBakeIsAppliedAndUnknownDoorsAreRefused) {
   NavWorld world;
   const int door = world.AddDoor(kCorridorDoor);

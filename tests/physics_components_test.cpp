@@ -188,6 +188,26 @@ TEST_F(PhysicsComponentsTest, TheMoverWalksIsBlockedByWallsAndClimbsSteps) {
   Controls::SetJoystick({0, 0});
 }
 
+// A mover under a parent that stands off the origin (the player under its spawn) walks off a
+// 3 m ledge and falls as a body does: on the floor below in well under a second, not drifting
+// down at one frame's worth of gravity.
+TEST_F(PhysicsComponentsTest, AMoverUnderAParentFallsOffALedgeUnderGravity) {
+  ASSERT_TRUE(sim.Load(std::string(R"({"objects": [)") + kFloor + R"(,
+    {"name": "Ledge", "position": [0, 1.5, 0], "components": [{"type": "BoxCollider", "size": [4, 3, 4]}]},
+    {"name": "Spawn", "position": [-7.5, 4.4, -2.5], "children": [)" + std::string(kWalker) + R"(]}]})"));
+  Transform* p = Obj("Player")->transform();
+  p->SetPosition({0, 3.0f, 1.6f});
+  sim.RunFor(0.5f);
+  ASSERT_NEAR(p->position().y, 3.0f, 0.05f) << "standing on the ledge";
+  Controls::SetJoystick({0, 1});
+  sim.RunFor(0.6f);  // clear of the edge 0.4 m ahead
+  Controls::SetJoystick({0, 0});
+  Vec3 off = p->position();
+  ASSERT_GT(off.z, 2.0f + 0.4f);
+  sim.RunFor(0.9f);  // a 3 m drop takes 0.78 s
+  EXPECT_NEAR(p->position().y, 0.0f, 0.05f) << "on the floor below, from " << off.y;
+}
+
 TEST_F(PhysicsComponentsTest, TheMoverWalksWhereTheCameraLooksAndChangesHeight) {
   ASSERT_TRUE(sim.Load(std::string(R"({"objects": [)") + kFloor + "," + kWalker + "]}"));
   auto* cam = Obj("Head")->Get<CameraController>();

@@ -117,6 +117,21 @@ TEST_F(SceneCheck, AnItemBehindItsOwnLockIsFound) {
   EXPECT_EQ(Count(problems, "layout 1:"), 0) << all;
 }
 
+TEST_F(SceneCheck, ALockOutOfArmsReachIsFoundThoughItsItemIsNot) {
+  BrokenCopy copy;
+  // The boat's wheel mount moved amidships, 2.6 m from either dock.
+  copy.Edit("parts/house/Lake.json", "\"name\": \"WheelMount\",\n           \"layer\": 8,\n           \"position\": [\n            0.0,\n            0.8,\n            -1.55\n",
+            "\"name\": \"WheelMount\",\n           \"layer\": 8,\n           \"position\": [\n            0.0,\n            0.8,\n            0.6\n");
+  auto problems = check::CheckScene(copy.root(), "GameScene", rules);
+  std::string all = Joined(problems);
+  for (int layout = 0; layout < 3; ++layout)
+    EXPECT_EQ(Count(problems, "layout " + std::to_string(layout) +
+                                  ": Lock 'Lake/Boathouse/Boat/Locks/WheelMount' cannot be reached from the start, though what opens it can"),
+              1)
+        << all;
+  EXPECT_EQ(problems.size(), 3u) << "the rest of the house is as it was\n" << all;
+}
+
 TEST_F(SceneCheck, RenamedHooksAndReferencesAreEachReportedWithTheirRoom) {
   BrokenCopy copy;
   copy.Edit("parts/house/Basement.json", "\"target\": \"Garage/Lever\"", "\"target\": \"Garage/Levr\"");

@@ -289,10 +289,17 @@ struct NavWorld::Impl {
     return true;
   }
 
+  // A polygon inside several door boxes (planks nailed across a door) is shut while any of
+  // them is.
   void ApplyDoorFlags(const Door& d) {
     if (!mesh) return;
-    const unsigned short flags = kFlagWalk | kFlagDoor | (d.passable ? 0 : kFlagShut);
-    for (dtPolyRef ref : d.polys) mesh->setPolyFlags(ref, flags);
+    for (dtPolyRef ref : d.polys) {
+      bool shut = !d.passable;
+      for (const Door& other : doors)
+        if (!shut && &other != &d && !other.passable && std::find(other.polys.begin(), other.polys.end(), ref) != other.polys.end())
+          shut = true;
+      mesh->setPolyFlags(ref, kFlagWalk | kFlagDoor | (shut ? kFlagShut : 0));
+    }
   }
 
   // Asks the crowd for a path to `target`. `replan` forces a fresh plan (doors changed);
@@ -839,16 +846,22 @@ void NavWorld::Impl::AssignDoorPolygons(float cellSize) {
       Vec3 centre;
       for (int j = 0; j < poly.vertCount; ++j) centre += V(tile->verts + 3 * poly.verts[j]);
       centre = centre / static_cast<float>(poly.vertCount);
+      // Every door whose box holds the polygon's centre, else the nearest.
       size_t best = 0;
       float bestOut = FLT_MAX;
+      bool inside = false;
       for (size_t k = 0; k < doors.size(); ++k) {
         const float out = OutsideDoor(doors[k].volume, cellSize, centre);
+        if (out <= 0) {
+          doors[k].polys.push_back(tileBase | static_cast<dtPolyRef>(i));
+          inside = true;
+        }
         if (out < bestOut) {
           bestOut = out;
           best = k;
         }
       }
-      doors[best].polys.push_back(tileBase | static_cast<dtPolyRef>(i));
+      if (!inside) doors[best].polys.push_back(tileBase | static_cast<dtPolyRef>(i));
     }
   }
   for (const Door& d : doors) ApplyDoorFlags(d);

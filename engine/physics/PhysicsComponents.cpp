@@ -443,7 +443,9 @@ void CharacterMover::OnFrame() {
   phys::CharacterId id = PhysicsScene::CharacterOf(this);
   if (!w.IsValid(id)) return;
   Vec3 here = transform()->position();
-  if (here != lastPosition_) w.SetCharacterPosition(id, here);  // moved by code (respawn, ladder)
+  // Moved by code (respawn, ladder). The round trip through a parent's transform changes the
+  // last bits of the position, which must not count: a move by code stops a fall.
+  if ((here - lastPosition_).SqrLength() > 1e-8f) w.SetCharacterPosition(id, here);
   g_scene->SyncStaticColliders();  // a door swung since the last step blocks where it now is
   float dt = Clock::FrameTime();
   if (dt <= 0) return;

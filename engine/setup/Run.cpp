@@ -186,6 +186,7 @@ int WithScene(const RunOptions& run, const PlayFunction& play, const std::functi
     }
     cam->SetActivated(true);
   }
+  if (run.layout >= 0 && run.chooseLayout) run.chooseLayout(run.layout);
   if (run.startGame) run.startGame();
   int code = play(engine, recorder ? &*recorder : nullptr, inputs);
   endWatch.Log();
@@ -203,6 +204,22 @@ int WithScene(const RunOptions& run, const PlayFunction& play, const std::functi
 // =============================================================================================
 
 int RunHeadless(const RunOptions& run) {
+  if (!run.botRoute.empty() && run.botRules) {
+    BotOptions options;
+    options.scene = run.scene;
+    options.route = run.botRoute;
+    if (run.secondsGiven) options.giveUpAfter = run.seconds;
+    Bot bot(run.root, *run.botRules, options);
+    return WithScene(
+        run,
+        [&bot, &options, &run](Engine& engine, InputRecorder*, const InputScript&) {
+          engine.RunFor(options.giveUpAfter + 30, run.fps);
+          bot.Finish("out of time");
+          engine.RemoveSystem(&bot);
+          return bot.won() ? 0 : 1;
+        },
+        [&bot](Engine& engine) { engine.AddSystem(&bot); });
+  }
   return WithScene(run, [&run](Engine& engine, InputRecorder*, const InputScript& script) {
     float seconds = run.seconds;
     if (!run.secondsGiven && Quits(script)) seconds = 1e9f;  // a recording runs until its quit

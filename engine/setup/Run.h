@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "engine/setup/Bot.h"
 #include "engine/window/Window.h"
 
 namespace dh {
@@ -29,7 +30,14 @@ struct RunOptions {
   bool headless = false;
   std::string camera;                        // object path of a camera switched on once the scene opens
 
+  // The item layout to play (0, 1, ...), set once the scene is open by `chooseLayout` (the
+  // game's); -1: the game's own draw.
+  int layout = -1;
+  void (*chooseLayout)(int layout) = nullptr;
+
   // Headless
+  std::string botRoute;              // the bot plays the scene to an escape by this route (Bot.h);
+  const BotRules* botRules = nullptr;  // its rules; the exit code is 0 for its win, 1 for a loss
   float seconds = 10;   // s of game time to run
   bool secondsGiven = false;  // else a script that quits runs until it quits
   float fps = 60;       // simulated frames per second
@@ -46,7 +54,8 @@ struct RunOptions {
   float renderScale = -1;
 };
 
-/// Runs the game; the process exit code: 0, 1 when the screenshot cannot be written, 2 when
+/// Runs the game; the process exit code: 0, 1 when the screenshot cannot be written or the bot
+/// lost, 2 when
 /// the window, the input script or the scene cannot open (each logged or printed in one line).
 int Run(const RunOptions& run);
 

@@ -32,6 +32,25 @@ class Checker {
   Checker(const Rules& rules, StagedScene& scene, std::vector<std::string>& out)
       : rules_(rules), scene_(scene), out_(out) {}
 
+  // Collects the scene's parts and bakes the mesh; false (with `out_` told why) when the scene is
+  // no level to play through.
+  bool Prepare(const std::string& label) {
+    label_ = label;
+    Collect();
+    if (!start_) {
+      out_.push_back(label_ + ": no " + rules_.startType + " to start from");
+      return false;
+    }
+    BakeMesh();
+    if (!mesh_.IsBaked()) {
+      out_.push_back(label_ + ": no navigation mesh: no collider is marked navigationStatic");
+      return false;
+    }
+    return true;
+  }
+
+  Plan PlanRoute(int layout, const std::string& vehiclePath);
+
   void Run(const std::string& label) {
     label_ = label;
     Collect();
@@ -144,6 +163,108 @@ class Checker {
     if (!idx.empty()) mesh_.Bake(verts, idx, nav::BakeSettings{});
   }
 
+
+  // ---- plans ----
+
+  // Back to the scene as it starts, then the gates of `order` opened in turn.
+  void Replay(const std::vector<const Found*>& order) {
+    switched_.clear();
+    for (const NavObstacle* ob : obstacles_)
+      mesh_.SetDoorPassable(doorOf_[ob], !(gated_.count(ob) && Active(ob->sceneObject())));
+    for (const Found* g : order) Open(*g);
+  }
+
+  // What is in reach now, opening nothing more: the places the ways (ladders, vents) lead to,
+  // and the items, gates and the get-in volume near them.
+  struct InReach {
+    std::set<const Found*> items, gates;
+    bool board = false;
+  };
+  // A player goes only where there is a way back: a one-way link (a vent) counts once its far
+  // end leads back on foot.
+  InReach ReachNow(const std::vector<const Found*>& mine, const SceneObject* board) const {
+    std::vector<Vec3> anchors{start_->transform()->position()};
+    std::set<const NavLink*> used;
+    for (bool changed = true; changed;) {
+      changed = false;
+      for (const NavLink* l : links_) {
+        if (used.count(l) || !l->end || !Active(l->sceneObject())) continue;
+        Vec3 a = l->transform()->position(), b = l->end->position();
+        auto back = [&](Vec3 from) { return l->bothWays || Reached(start_->transform()->position(), {from}); };
+        if (Reached(a, anchors) && back(b)) anchors.push_back(b);
+        else if (l->bothWays && Reached(b, anchors)) anchors.push_back(a);
+        else continue;
+        used.insert(l);
+        changed = true;
+      }
+    }
+    InReach r;
+    for (const Found* f : mine)
+      if (Active(f->obj) && Reached(f->obj->transform()->position(), anchors)) r.items.insert(f);
+    for (const Found& g : gates_)
+      if (Active(g.obj) && Reached(g.obj->transform()->position(), anchors)) r.gates.insert(&g);
+    r.board = board && Active(board) && Reached(board->transform()->position(), anchors);
+    return r;
+  }
+
+  int KindOf(const Found* f) const { return rules_.collectables[size_t(f->index)].kind(f->comp); }
+  std::vector<int> Needs(const Found* g) const { return rules_.gates[size_t(g->index)].needs(g->comp); }
+  bool OpensWhenTaken(int kind) const {
+    return std::find(rules_.opensWhenTaken.begin(), rules_.opensWhenTaken.end(), kind) != rules_.opensWhenTaken.end();
+  }
+
+  const Found* ItemIn(int kind, const InReach& r, const std::vector<const Found*>& mine) const {
+    for (const Found* f : mine)  // in scene order, so plans do not depend on pointer order
+      if (r.items.count(f) && KindOf(f) == kind) return f;
+    return nullptr;
+  }
+
+  // A gate that can be opened now: in reach (or opened by taking its item) with every item it needs.
+  bool Actionable(const Found* g, const InReach& r, const std::vector<const Found*>& mine) const {
+    auto needs = Needs(g);
+    bool byTaking = !needs.empty() && std::all_of(needs.begin(), needs.end(), [&](int k) { return OpensWhenTaken(k); });
+    if (!byTaking && !r.gates.count(g)) return false;
+    return std::all_of(needs.begin(), needs.end(), [&](int k) { return ItemIn(k, r, mine) != nullptr; });
+  }
+
+  struct Route {
+    std::vector<const Found*> locks;  // the hand-opened gates of the route
+    std::vector<int> key;             // what the engine needs
+    const SceneObject* board = nullptr;
+  };
+
+  bool Done(const Route& route, const std::set<const Found*>& opened, const InReach& r, const std::vector<const Found*>& mine) const {
+    for (const Found* l : route.locks)
+      if (!opened.count(l)) return false;
+    for (int k : route.key)
+      if (!ItemIn(k, r, mine)) return false;
+    return r.board;
+  }
+
+  // Whether the route can be done from `order` without ever opening `forbidden`. Leaves the
+  // thought play-through as `order` left it.
+  bool CanFinish(const Route& route, const std::vector<const Found*>& mine, std::vector<const Found*> order, const Found* forbidden) {
+    std::set<const Found*> opened(order.begin(), order.end());
+    Replay(order);
+    bool done = false;
+    for (bool changed = true; changed;) {
+      changed = false;
+      InReach r = ReachNow(mine, route.board);
+      if ((done = Done(route, opened, r, mine))) break;
+      for (const Found& g : gates_) {
+        if (!rules_.gates[size_t(g.index)].byHand || opened.count(&g) || &g == forbidden || !Active(g.obj)) continue;
+        if (!Actionable(&g, r, mine)) continue;
+        opened.insert(&g);
+        order.push_back(&g);
+        Open(g);
+        changed = true;
+      }
+    }
+    return done;
+  }
+
+  static float Cost(Vec3 a, Vec3 b) { return std::hypot(a.x - b.x, a.z - b.z) + 4 * std::fabs(a.y - b.y); }
+
   // ---- one layout ----
 
   // Whether a walk from one of the anchors ends within arm's reach of `p`. A thing hanging under
@@ -231,6 +352,14 @@ class Checker {
         changed = true;
       }
     }
+    // A gate whose items are all in reach but which is not itself (a lock out of arm's reach):
+    // what lies behind it, or the route it bars, is lost.
+    for (const Found& g : gates_) {
+      if (opened.count(&g) || !rules_.gates[size_t(g.index)].byHand || !Active(g.obj)) continue;
+      auto needs = rules_.gates[size_t(g.index)].needs(g.comp);
+      if (!std::all_of(needs.begin(), needs.end(), [&](int k) { return have.count(k) > 0; })) continue;
+      out_.push_back(tag + rules_.gates[size_t(g.index)].type + " '" + g.obj->path() + "' cannot be reached from the start, though what opens it can");
+    }
     for (const Found* f : mine)
       if (!got.count(f))
         out_.push_back(tag + rules_.collectables[size_t(f->index)].type + " '" + f->obj->path() + "' (" +
@@ -295,7 +424,142 @@ class Checker {
   nav::NavWorld mesh_;
 };
 
+
+Plan Checker::PlanRoute(int layout, const std::string& vehiclePath) {
+  Plan plan;
+  auto fail = [&](const std::string& why) {
+    plan.steps.clear();
+    plan.error = label_ + ": layout " + std::to_string(layout) + ": " + why;
+    return plan;
+  };
+  const SceneObject* vehicle = nullptr;
+  for (auto& owned : scene_.objects)
+    if (!IsTemplateObject(owned.get()) && owned->path() == vehiclePath) vehicle = owned.get();
+  if (!vehicle) return fail("no vehicle at '" + vehiclePath + "'");
+  Route route;
+  for (const Found& g : gates_)
+    if (rules_.gates[size_t(g.index)].byHand && Below(g.obj, vehicle)) route.locks.push_back(&g);
+  for (const Found& t : targets_)
+    if (Below(t.obj, vehicle))
+      for (const Found& g : gates_)
+        if (g.comp == t.comp) route.key = Needs(&g);
+  if (const ClassInfo* cls = Registry::Find(rules_.boardType))
+    for (auto& owned : scene_.objects)
+      if (!route.board && Below(owned.get(), vehicle))
+        for (auto& cp : owned->components())
+          if (IsA(cp.get(), cls)) route.board = owned.get();
+  if (!route.board) return fail("'" + vehiclePath + "' has no " + rules_.boardType + " to get in by");
+
+  std::vector<const Found*> mine;
+  for (const Found& f : items_)
+    if (rules_.collectables[size_t(f.index)].layout(f.comp) == layout) mine.push_back(&f);
+  std::vector<const Found*> order;
+  for (const Found& g : gates_)
+    if (auto& so = rules_.gates[size_t(g.index)].startsOpen; so && so(g.comp)) order.push_back(&g);
+  std::set<const Found*> opened(order.begin(), order.end());
+  if (!CanFinish(route, mine, order, nullptr)) return fail("the route of '" + vehiclePath + "' cannot be done");
+
+  // The gates the route cannot do without, and what it needs: the things worth bringing into reach.
+  std::set<const Found*> essential(route.locks.begin(), route.locks.end());
+  for (const Found& g : gates_)
+    if (rules_.gates[size_t(g.index)].byHand && !opened.count(&g) && !CanFinish(route, mine, order, &g)) essential.insert(&g);
+  std::set<int> wanted(route.key.begin(), route.key.end());
+  for (const Found* g : essential)
+    for (int k : Needs(g)) wanted.insert(k);
+  Replay(order);
+  auto worth = [&](const InReach& r) {
+    int n = r.board ? 1 : 0;
+    for (const Found* g : r.gates) n += essential.count(g) && !opened.count(g);
+    for (const Found* f : r.items) n += wanted.count(KindOf(f));
+    return n;
+  };
+
+  Vec3 at = start_->transform()->position();
+  for (int guard = 0; guard < 200; ++guard) {
+    InReach r = ReachNow(mine, route.board);
+    if (Done(route, opened, r, mine)) {
+      for (int k : route.key) plan.steps.push_back({PlanStep::Act::Take, ItemIn(k, r, mine)->obj->path(), k});
+      plan.steps.push_back({PlanStep::Act::Board, route.board->path(), -1});
+      return plan;
+    }
+    // Choose: a gate of the route, else one it cannot do without, else the one that brings the
+    // most of what it needs into reach; the nearest of its class.
+    std::vector<const Found*> can;
+    for (const Found& g : gates_)
+      if (rules_.gates[size_t(g.index)].byHand && !opened.count(&g) && Active(g.obj) && Actionable(&g, r, mine)) can.push_back(&g);
+    if (can.empty()) return fail("nothing left to open on the way to '" + vehiclePath + "'" + Blocking(opened));
+    auto cost = [&](const Found* g) {
+      float c = 0;
+      Vec3 from = at;
+      for (int k : Needs(g)) {
+        Vec3 p = ItemIn(k, r, mine)->obj->transform()->position();
+        c += Cost(from, p);
+        from = p;
+      }
+      return c + Cost(from, g->obj->transform()->position());
+    };
+    int before = worth(r);
+    auto score = [&](const Found* g) -> float {
+      if (std::find(route.locks.begin(), route.locks.end(), g) != route.locks.end()) return 3e6f;
+      if (essential.count(g)) return 2e6f;
+      std::vector<const Found*> tried = order;
+      tried.push_back(g);
+      Replay(tried);
+      std::set<const Found*> was = opened;
+      opened.insert(g);
+      int gain = worth(ReachNow(mine, route.board)) - before;
+      opened = was;
+      Replay(order);
+      return gain > 0 ? 1e6f + float(gain) * 1e4f : 0.0f;
+    };
+    const Found* best = nullptr;
+    float bestScore = -1, bestCost = 0;
+    for (const Found* g : can) {
+      float sc = score(g), c = cost(g);
+      if (sc > bestScore || (sc == bestScore && c < bestCost)) best = g, bestScore = sc, bestCost = c;
+    }
+    for (int k : Needs(best)) {
+      const Found* item = ItemIn(k, r, mine);
+      plan.steps.push_back({PlanStep::Act::Take, item->obj->path(), k});
+      at = item->obj->transform()->position();
+      if (!OpensWhenTaken(k)) {
+        plan.steps.push_back({PlanStep::Act::Use, best->obj->path(), k});
+        at = best->obj->transform()->position();
+      }
+    }
+    if (Needs(best).empty()) {
+      plan.steps.push_back({PlanStep::Act::Use, best->obj->path(), -1});
+      at = best->obj->transform()->position();
+    }
+    opened.insert(best);
+    order.push_back(best);
+    Open(*best);
+  }
+  return fail("the plan did not end");
+}
+
 }  // namespace
+
+Plan PlanRoute(const std::string& root, const std::string& name, const Rules& rules, int layout, const std::string& vehicle) {
+  std::string path = (std::filesystem::path(root) / "scenes" / (name + ".json")).string(), text, error;
+  Plan plan;
+  if (!ReadSceneFile(path, text, error)) {
+    plan.error = error;
+    return plan;
+  }
+  std::vector<std::string> problems;
+  StagedScene staged;
+  if (!StageScene(text, name + ".json", root, staged, error, &problems)) {
+    plan.error = error;
+    return plan;
+  }
+  Checker checker(rules, staged, problems);
+  if (!checker.Prepare(name + ".json")) {
+    plan.error = problems.empty() ? name + ".json: cannot be planned" : problems.back();
+    return plan;
+  }
+  return checker.PlanRoute(layout, vehicle);
+}
 
 std::vector<std::string> CheckSceneText(const std::string& root, const std::string& text, const std::string& label,
                                         const Rules& rules) {

@@ -6,6 +6,7 @@
 //   - every collectable (an item, ammunition) of a layout and every target (an engine volume)
 //     that cannot be reached on the navigation mesh from the start, when only the gates whose
 //     items were already reached are opened (so an item behind its own lock is found);
+//   - every gate a player opens by hand that stays out of reach although its items do not;
 //   - every layout of a layout set (coin bags) with fewer pieces than it needs.
 //
 // The checker knows no game class: the rules say which component types are gates, collectables,
@@ -28,6 +29,7 @@ struct Gate {
   std::function<std::vector<int>(const Component*)> needs;         // item kinds it needs (empty: none)
   std::function<std::vector<const SceneHook*>(const Component*)> opens;  // hooks fired once it opens
   std::function<bool(const Component*)> startsOpen;               // optional: already open in the scene
+  bool byHand = true;  // a player opens it with E (false: it opens by itself once its parts are open)
 };
 
 struct Collectable {
@@ -59,6 +61,22 @@ struct Rules {
   std::vector<LayoutSet> layoutSets;
   std::vector<std::pair<std::string, std::string>> openingMethods;  // {component, method}
   float reach = 1.2f;  // m (horizontal): how near the mesh must come to a thing to count as reached
+  // For plans (PlanRoute):
+  std::vector<int> opensWhenTaken;  // item kinds whose gate opens as the item is picked up, wherever it is
+  std::string boardType;            // the component of a vehicle's get-in volume ("InOutManager")
+};
+
+/// One step of a play-through that the reachability graph allows.
+struct PlanStep {
+  enum class Act { Take, Use, Board };
+  Act act = Act::Take;
+  std::string path;  // the object's path: the item taken, the gate used, the vehicle's get-in volume
+  int kind = -1;     // Take: the item's kind; Use: the kind used on the gate (-1: none, a lever)
+};
+
+struct Plan {
+  std::vector<PlanStep> steps;  // empty with `error` set when the route cannot be done
+  std::string error;
 };
 
 /// Checks scenes/NAME.json under `root` (the registry must hold every class the scene uses).
@@ -67,6 +85,16 @@ std::vector<std::string> CheckScene(const std::string& root, const std::string& 
 /// The same for scene text (`label` names it in the lines).
 std::vector<std::string> CheckSceneText(const std::string& root, const std::string& text, const std::string& label,
                                         const Rules& rules);
+
+/// The steps that escape by the vehicle at object path `vehicle` in item layout `layout`: the
+/// items to take and the gates to open, each gate after everything it needs is in reach (items
+/// behind locks after the items that open them), one item in the hand at a time (each taken
+/// just before its gate), then the route's key taken and the vehicle boarded. The vehicle's
+/// route is every hand-opened gate below it, and its key what the target (the engine) below it
+/// needs. Gates off the route are opened only when the route needs what is behind them: first
+/// those without which it cannot be done, then the ones that bring the most of what it needs
+/// into reach.
+Plan PlanRoute(const std::string& root, const std::string& name, const Rules& rules, int layout, const std::string& vehicle);
 
 /// `dreadhouse --check-scene NAME`: registers the classes (engine and game), checks the scene and
 /// prints each problem on its own line to stdout. 0 when clean, 1 otherwise.

@@ -1,0 +1,219 @@
+// The bot: its plans from the house's reachability graph, and whole play-throughs of the house
+// through the input layer (the program itself, headless) by each route in each layout.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "GameRegistry.h"
+#include "SceneCheckRules.h"
+#include "Scripts/Item.h"
+#include "engine/setup/SceneCheck.h"
+#include "support/Sim.h"
+
+namespace fs = std::filesystem;
+using namespace dh;
+using dh::test::Sim;
+using dh::test::TempDir;
+
+namespace {
+
+using Act = check::PlanStep::Act;
+
+const char* kVehicles[][2] = {{"boat", "Lake/Boathouse/Boat"}, {"helicopter", "Garage/Terrace/Helicopter"}};
+
+class BotPlan : public ::testing::Test {
+ protected:
+  void SetUp() override { RegisterGameClasses(); }
+  Sim sim;  // the registry and the asset loaders
+  check::Rules rules = GameCheckRules();
+};
+
+int IndexOf(const check::Plan& plan, Act act, const std::string& pathPart) {
+  for (size_t i = 0; i < plan.steps.size(); ++i)
+    if (plan.steps[i].act == act && plan.steps[i].path.find(pathPart) != std::string::npos) return int(i);
+  return -1;
+}
+
+// Every plan of the house: the route's key taken last and the vehicle boarded; each gate used
+// right after its item is taken (one item in the hand); every item of the drawn layout; what
+// lies behind a lock taken after the lock; the basement entered only once the cellar's planks
+// are off (the vent is a way down only).
+TEST_F(BotPlan, EachRouteInEachLayoutTakesItemsBeforeTheirLocksAndEndsInTheVehicle) {
+  for (auto& [route, vehicle] : kVehicles)
+    for (int layout = 0; layout < 3; ++layout) {
+      SCOPED_TRACE(std::string(route) + " in layout " + std::to_string(layout));
+      check::Plan plan = check::PlanRoute(Sim::RepoRoot(), "GameScene", rules, layout, vehicle);
+      ASSERT_TRUE(plan.error.empty()) << plan.error;
+      ASSERT_GE(plan.steps.size(), 3u);
+      EXPECT_EQ(plan.steps.back().act, Act::Board);
+      EXPECT_NE(plan.steps.back().path.find(vehicle), std::string::npos);
+      const check::PlanStep& key = plan.steps[plan.steps.size() - 2];
+      EXPECT_EQ(key.act, Act::Take);
+      EXPECT_EQ(key.kind, int(std::string(route) == "boat" ? Item::ItemType::BoatKey : Item::ItemType::HelicopterKey));
+      for (size_t i = 0; i < plan.steps.size(); ++i) {
+        const check::PlanStep& s = plan.steps[i];
+        if (s.act == Act::Take) {
+          bool contained = s.path.find("/Inside/") != std::string::npos || s.path.find("/Compartment/") != std::string::npos;
+          EXPECT_TRUE(contained || s.path.find("Layout" + std::to_string(layout) + "/") != std::string::npos) << s.path;
+        }
+        if (s.act != Act::Use || s.kind < 0) continue;
+        ASSERT_GT(i, 0u);
+        EXPECT_EQ(plan.steps[i - 1].act, Act::Take) << "the item for " << s.path << " is taken just before";
+        EXPECT_EQ(plan.steps[i - 1].kind, s.kind) << s.path;
+      }
+      // The helicopter's key is in the safe, the special key behind the painting.
+      int safe = IndexOf(plan, Act::Use, "MasterBedroom/Safe/Dial"), heliKey = IndexOf(plan, Act::Take, "Safe/Inside");
+      if (heliKey >= 0) {
+        EXPECT_LT(safe, heliKey);
+      }
+      int painting = IndexOf(plan, Act::Use, "Storage/TornPainting"), special = IndexOf(plan, Act::Take, "TornPainting/Compartment");
+      if (special >= 0) {
+        EXPECT_LT(painting, special);
+      }
+      int planks = IndexOf(plan, Act::Use, "Hall/CellarDoor/PlanksLock");
+      for (size_t i = 0; i < plan.steps.size(); ++i)
+        if (plan.steps[i].path.find("House/Basement") != std::string::npos) {
+          EXPECT_GE(planks, 0);
+          EXPECT_LT(planks, int(i)) << plan.steps[i].path << " before the cellar is open";
+        }
+      // The helicopter's route: its manual opens its lock as it is taken.
+      if (std::string(route) == "helicopter") {
+        EXPECT_GE(IndexOf(plan, Act::Take, "HelicopterManual"), 0);
+        EXPECT_EQ(IndexOf(plan, Act::Use, "HelicopterLock"), -1);
+      }
+    }
+}
+
+TEST_F(BotPlan, ARouteThatCannotBeDoneIsNamedAndAnUnknownVehicleToo) {
+  TempDir dir;
+  fs::copy(fs::path(Sim::RepoRoot()) / "scenes", fs::path(dir.path()) / "scenes", fs::copy_options::recursive);
+  fs::create_directory_symlink(fs::path(Sim::RepoRoot()) / "assets", fs::path(dir.path()) / "assets");
+  // Layout 0 without its boat steering wheel: the boat's wheel mount stays empty.
+  fs::path items = fs::path(dir.path()) / "scenes" / "parts" / "house" / "Items.json";
+  std::ifstream in(items);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  std::string text = ss.str();
+  size_t at = text.find("\"itemtype\": \"BoatSteeringWheel\"");
+  ASSERT_NE(at, std::string::npos);
+  size_t comb = text.rfind("\"combination\": 0", at);
+  ASSERT_NE(comb, std::string::npos);
+  text.replace(comb, 16, "\"combination\": 7");
+  std::ofstream(items) << text;
+
+  check::Plan boat = check::PlanRoute(dir.path(), "GameScene", rules, 0, "Lake/Boathouse/Boat");
+  EXPECT_TRUE(boat.steps.empty());
+  EXPECT_NE(boat.error.find("layout 0"), std::string::npos) << boat.error;
+  EXPECT_NE(boat.error.find("Lake/Boathouse/Boat"), std::string::npos) << boat.error;
+  check::Plan heli = check::PlanRoute(dir.path(), "GameScene", rules, 0, "Garage/Terrace/Helicopter");
+  EXPECT_TRUE(heli.error.empty()) << "the helicopter needs no wheel: " << heli.error;
+  check::Plan none = check::PlanRoute(dir.path(), "GameScene", rules, 0, "Lake/Raft");
+  EXPECT_NE(none.error.find("no vehicle at 'Lake/Raft'"), std::string::npos) << none.error;
+}
+
+// ---- the program ----
+
+struct Played {
+  int code = -1;
+  std::string output;
+  std::string Lines(const std::string& prefix) const {  // the lines that start with `prefix`
+    std::istringstream in(output);
+    std::string line, out;
+    while (std::getline(in, line))
+      if (line.find(prefix) != std::string::npos) out += line + "\n";
+    return out;
+  }
+};
+
+Played Play(const std::string& args) {
+  TempDir data;
+  Played r;
+  std::string cmd = "'" + Sim::BinaryDir() + "/dreadhouse' --headless --scene GameScene --data-dir '" + data.path() + "' " + args + " 2>&1";
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return r;
+  std::array<char, 4096> buf{};
+  size_t n;
+  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.output.append(buf.data(), n);
+  int status = pclose(p);
+  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+struct Game {
+  const char* route;
+  int layout;
+};
+
+class BotWins : public ::testing::TestWithParam<Game> {};
+
+// With the enemies away (difficulty 0), the bot escapes by each route in each layout: a step
+// line for each item and lock, and the summary.
+TEST_P(BotWins, ByItsRouteInItsLayout) {
+  const Game& g = GetParam();
+  Played r = Play(std::string("--bot ") + g.route + " --layout " + std::to_string(g.layout) + " --seed 5");
+  std::string bot = r.Lines("bot: ");
+  EXPECT_EQ(r.code, 0) << bot;
+  EXPECT_NE(bot.find("bot: layout " + std::to_string(g.layout) + ", escape by " + g.route), std::string::npos) << bot;
+  EXPECT_NE(bot.find(std::string("bot: won by ") + g.route + " in "), std::string::npos) << bot;
+  EXPECT_NE(bot.find("s game time, 0 captures"), std::string::npos) << bot;
+  EXPECT_NE(bot.find("bot: took "), std::string::npos);
+  EXPECT_NE(bot.find("bot: unlocked "), std::string::npos);
+  EXPECT_NE(bot.find(std::string("bot: got in the ") + g.route), std::string::npos);
+  EXPECT_EQ(bot.find("bot: gave up"), std::string::npos);
+  EXPECT_EQ(r.Lines("[E]"), "") << "no errors";
+}
+
+INSTANTIATE_TEST_SUITE_P(House, BotWins,
+                         ::testing::Values(Game{"boat", 0}, Game{"boat", 1}, Game{"boat", 2}, Game{"helicopter", 0},
+                                           Game{"helicopter", 1}, Game{"helicopter", 2}),
+                         [](const auto& info) { return std::string(info.param.route) + std::to_string(info.param.layout); });
+
+TEST(Bot, TheSameSeedPlaysTheSameGame) {
+  Played a = Play("--bot boat --seed 11"), b = Play("--bot boat --seed 11");
+  EXPECT_FALSE(a.Lines("bot: ").empty());
+  EXPECT_EQ(a.Lines("bot: "), b.Lines("bot: "));
+  EXPECT_EQ(a.Lines("end state: "), b.Lines("end state: ")) << "where everything ends up";
+  EXPECT_EQ(a.code, b.code);
+}
+
+// Both enemies on: the run ends cleanly within its time, a win or a loss with the summary, and
+// every capture is a line of its own that the bot goes on after.
+TEST(Bot, WithBothEnemiesOnTheRunEndsWithItsSummary) {
+  Played r = Play("--bot helicopter --difficulty 1 --seed 3 --seconds 120");
+  std::string bot = r.Lines("bot: ");
+  bool won = bot.find("bot: won by helicopter in ") != std::string::npos;
+  bool lost = bot.find("bot: lost by helicopter after ") != std::string::npos;
+  EXPECT_TRUE(won != lost) << bot;
+  EXPECT_EQ(r.code, won ? 0 : 1);
+  size_t captured = bot.find("bot: captured (day 2)");
+  if (captured != std::string::npos) {
+    EXPECT_NE(bot.find("bot: walking to", captured), std::string::npos) << "the next day goes on";
+  }
+  EXPECT_NE(r.Lines("headless run ended"), "");
+}
+
+TEST(Bot, TheCommandLineRefusesAnUnknownRouteAndAWindow) {
+  Played route = Play("--bot raft");
+  EXPECT_EQ(route.code, 2);
+  EXPECT_NE(route.output.find("--bot"), std::string::npos) << route.output;
+  TempDir data;
+  std::string cmd = "'" + Sim::BinaryDir() + "/dreadhouse' --scene GameScene --bot boat --data-dir '" + data.path() + "' 2>&1";
+  FILE* p = popen(cmd.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::array<char, 512> buf{};
+  std::string out;
+  size_t n;
+  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
+  int status = pclose(p);
+  EXPECT_EQ(WEXITSTATUS(status), 2);
+  EXPECT_NE(out.find("--bot plays headless"), std::string::npos) << out;
+}
+
+}  // namespace
