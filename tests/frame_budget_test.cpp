@@ -76,6 +76,30 @@ TEST(RenderScale, AutoComesBackUpWhenTheSceneGetsCheaperAndIgnoresRareSpikes) {
   EXPECT_FLOAT_EQ(s.scale(), 1.0f);
 }
 
+// A slow machine spends the opening stretch at full scale, not one stretch a notch: the first
+// decision lands on the notch where the opening's typical frame fits (0.5 for 3.6 budgets),
+// and a few slow first draws (the drivers compiling shaders) neither move it nor push it on.
+TEST(RenderScale, TheOpeningGoesStraightToTheNotchItsTypicalFrameFitsAndIgnoresFirstDraws) {
+  const double budget = RenderScale::kBudgetMs;
+  struct Case {
+    const char* what;
+    double costAtFull;  // in budgets
+    int slowFirstDraws;  // of kOpening, at 30 budgets each
+    float after;
+  };
+  for (Case c : {Case{"3.6 budgets", 3.6, 0, 0.5f}, Case{"3.6 budgets after three compiles", 3.6, 3, 0.5f},
+                 Case{"fits at full scale, three compiles", 0.4, 3, 1.0f}, Case{"far too dear", 200, 0, RenderScale::kMinScale}}) {
+    RenderScale s(0);
+    int changes = 0;
+    for (int i = 0; i < RenderScale::kOpening; ++i)
+      changes += s.Record(i < c.slowFirstDraws ? 30 * budget : c.costAtFull * budget * s.scale() * s.scale()) ? 1 : 0;
+    EXPECT_FLOAT_EQ(s.scale(), c.after) << c.what;
+    EXPECT_EQ(changes, c.after < 1.0f ? 1 : 0) << c.what;
+    Feed(s, c.costAtFull * budget, 10);
+    EXPECT_FLOAT_EQ(s.scale(), c.after) << c.what << ": and it stays";
+  }
+}
+
 std::vector<uint8_t> Rgba(std::initializer_list<int> v) { return std::vector<uint8_t>(v.begin(), v.end()); }
 
 TEST(MipChain, EachLevelHalvesTheOneAboveDownToOnePixelAveragingWhatItCovers) {

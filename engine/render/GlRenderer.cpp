@@ -134,21 +134,23 @@ constexpr int kMaxDirectional = 4;   // of which directional
 constexpr int kPixelLamps = 2;       // point and spot lights on one surface always lit per pixel
 constexpr float kVertexLit = 0.35f;  // further ones per vertex when the surface's radius is below this share of their distance
 
-// The shaders are compiled once for each number of directional lights (DIRECTIONAL), of point
-// and spot lights lit per pixel (LIGHTS) and of those lit per vertex (VLIGHTS) a surface has,
-// so every loop has a fixed length. A directional light lights a flat face evenly, so it is
-// summed per vertex. Of the point and spot lights, the ones that light the surface most are
-// lit per pixel; beyond those, a light far from a surface small against that distance (whose
-// light changes little across it) per vertex. The surface's lamps are uploaded in that order:
-// uLight*[0 .. LIGHTS) per pixel, then the per-vertex ones.
+// A directional light lights a flat face evenly, so it is summed per vertex. Of the point and
+// spot lights, the ones that light the surface most are lit per pixel; beyond those, a light far
+// from a surface small against that distance (whose light changes little across it) per vertex.
+// The surface's lamps are uploaded in that order: uLight*[0 .. LIGHTS) per pixel, then the
+// uVertexLamps per-vertex ones.
+//
+// A program is compiled for each number of lamps lit per pixel (LIGHTS), so that the pixel
+// loop has a fixed length; the vertex shader loops over the directional and per-vertex lights
+// up to counts given as uniforms. Every program built costs the software renderer close to a
+// megabyte, and a vertex loop of variable length costs next to nothing, so one program serves
+// every count of suns and of per-vertex lamps.
 const char* kLamps = R"(
-#define LAMPS (LIGHTS + VLIGHTS)
-#if LAMPS > 0
 // A point light is a spot light whose cone never ends.
-uniform vec4 uLightPosition[LAMPS];  // xyz position, w 1 / range^2
-uniform vec4 uLightColor[LAMPS];     // rgb colour x intensity
-uniform vec4 uLightSpot[LAMPS];      // xyz forward; w unused
-uniform vec2 uLightCone[LAMPS];      // the cone's edge: clamp(cos * x + y, 0, 1), smoothed
+uniform vec4 uLightPosition[MAX_LAMPS];  // xyz position, w 1 / range^2
+uniform vec4 uLightColor[MAX_LAMPS];     // rgb colour x intensity
+uniform vec4 uLightSpot[MAX_LAMPS];      // xyz forward; w unused
+uniform vec2 uLightCone[MAX_LAMPS];      // the cone's edge: clamp(cos * x + y, 0, 1), smoothed
 vec3 Lamp(int i, vec3 world, vec3 n) {
   vec3 d = uLightPosition[i].xyz - world;
   float d2 = max(dot(d, d), 1e-8);
@@ -159,7 +161,6 @@ vec3 Lamp(int i, vec3 world, vec3 n) {
   float att = window * window * cone * cone * (3.0 - 2.0 * cone) / (1.0 + 8.0 * x2);
   return uLightColor[i].rgb * (max(dot(n, l), 0.0) * att);
 }
-#endif
 )";
 
 const char* kVertex = R"(
@@ -171,10 +172,10 @@ uniform mat3 uNormalMatrix;
 uniform mat4 uViewProjection;
 uniform vec4 uUVTransform;  // scale xy, offset zw
 uniform vec3 uAmbient;
-#if DIRECTIONAL > 0
-uniform vec3 uSunDirection[DIRECTIONAL];  // toward the light
-uniform vec3 uSunColor[DIRECTIONAL];      // colour x intensity
-#endif
+uniform int uSuns;                      // directional lights, at most MAX_SUNS
+uniform vec3 uSunDirection[MAX_SUNS];  // toward the light
+uniform vec3 uSunColor[MAX_SUNS];      // colour x intensity
+uniform int uVertexLamps;               // lamps lit per vertex, after the LIGHTS per pixel
 out vec3 vWorld;
 out vec3 vNormal;
 out vec2 vUV;
@@ -186,15 +187,9 @@ void main() {
   vec2 uv = aUV * uUVTransform.xy + uUVTransform.zw;
   vUV = vec2(uv.x, 1.0 - uv.y);  // texture rows are stored from the top
   vLight = uAmbient;
-#if DIRECTIONAL > 0 || VLIGHTS > 0
   vec3 n = normalize(vNormal);
-#endif
-#if DIRECTIONAL > 0
-  for (int i = 0; i < DIRECTIONAL; ++i) vLight += uSunColor[i] * max(dot(n, uSunDirection[i]), 0.0);
-#endif
-#if VLIGHTS > 0
-  for (int i = LIGHTS; i < LAMPS; ++i) vLight += Lamp(i, vWorld, n);
-#endif
+  for (int i = 0; i < uSuns; ++i) vLight += uSunColor[i] * max(dot(n, uSunDirection[i]), 0.0);
+  for (int i = LIGHTS; i < LIGHTS + uVertexLamps; ++i) vLight += Lamp(i, vWorld, n);
   gl_Position = uViewProjection * world;
 }
 )";
@@ -266,13 +261,13 @@ struct GlRenderer::Program {
   // The values its uniforms hold, so that only changed ones are sent (NaN: not sent yet).
   Held<16> viewProjection_;
   Held<3> cameraPosition_, ambient_, fogColor_, emission_;
-  Held<1> fog_, fogDensity_, texture_;
+  Held<1> fog_, fogDensity_, texture_, suns_, vertexLamps_;
   Held<kMaxDirectional * 3> sunDirection_, sunColor_;
   Held<kMaxLights * 4> lightPosition_, lightColor_, lightSpot_;
   Held<kMaxLights * 2> lightCone_;
   Held<4> color_, uvTransform_;
   int model, normalMatrix, viewProjection, uvTransform, texture, color, emission, ambient, cameraPosition, fog,
-      fogColor, fogDensity, sunDirection, sunColor, lightPosition, lightColor, lightSpot, lightCone;
+      fogColor, fogDensity, sunDirection, sunColor, lightPosition, lightColor, lightSpot, lightCone, suns, vertexLamps;
 };
 
 Mat4 ViewProjection(const Camera& camera, float aspect) {
@@ -300,13 +295,12 @@ GlRenderer::~GlRenderer() {
     if (p->id) glDeleteProgram(p->id);
 }
 
-GlRenderer::Program* GlRenderer::ProgramFor(int directional, int pixel, int vertex) {
-  int key = (directional * (kMaxLights + 1) + pixel) * (kMaxLights + 1) + vertex;
-  auto& slot = programs_[key];
+GlRenderer::Program* GlRenderer::ProgramFor(int pixel) {
+  auto& slot = programs_[pixel];
   if (slot) return slot->id ? slot.get() : nullptr;
   slot = std::make_unique<Program>();
-  std::string defines = "#version 330 core\n#define DIRECTIONAL " + std::to_string(directional) + "\n#define LIGHTS " +
-                        std::to_string(pixel) + "\n#define VLIGHTS " + std::to_string(vertex) + "\n" + kLamps;
+  std::string defines = "#version 330 core\n#define MAX_LAMPS " + std::to_string(kMaxLights) + "\n#define MAX_SUNS " +
+                        std::to_string(kMaxDirectional) + "\n#define LIGHTS " + std::to_string(pixel) + "\n" + kLamps;
   std::string vsText = defines + kVertex, fsText = defines + kFragment, log;
   unsigned vs = Compile(GL_VERTEX_SHADER, vsText.c_str(), log);
   unsigned fs = vs ? Compile(GL_FRAGMENT_SHADER, fsText.c_str(), log) : 0;
@@ -338,13 +332,13 @@ GlRenderer::Program* GlRenderer::ProgramFor(int directional, int pixel, int vert
   p.ambient = at("uAmbient"), p.cameraPosition = at("uCameraPosition"), p.fog = at("uFog"), p.fogColor = at("uFogColor");
   p.fogDensity = at("uFogDensity"), p.sunDirection = at("uSunDirection"), p.sunColor = at("uSunColor");
   p.lightPosition = at("uLightPosition"), p.lightColor = at("uLightColor"), p.lightSpot = at("uLightSpot");
-  p.lightCone = at("uLightCone");
+  p.lightCone = at("uLightCone"), p.suns = at("uSuns"), p.vertexLamps = at("uVertexLamps");
   return &p;
 }
 
 bool GlRenderer::Init() {
-  // The programs are built as surfaces need them; the plainest one must build now.
-  if (!ProgramFor(0, 0, 0) || !ProgramFor(1, 1, 1)) return false;
+  // The programs are built as surfaces need them; the plainest ones must build now.
+  if (!ProgramFor(0) || !ProgramFor(1)) return false;
   const uint8_t white[4] = {255, 255, 255, 255};
   glGenTextures(1, &white_);
   glBindTexture(GL_TEXTURE_2D, white_);
@@ -479,7 +473,7 @@ struct GlRenderer::Surface {
   int count;           // indices
   int materialOrder;   // the material's place among the frame's materials, for grouping
   int lights;          // point and spot lights reaching it
-  int programKey;      // lit per pixel x 16 + per vertex
+  int programKey;      // lit per pixel (the program)
   uint32_t lampOrder;  // which of the frame's lamps those are, the one lighting it most first:
                        // 4 bits each (index + 1), the first in the lowest
 
@@ -659,13 +653,13 @@ void GlRenderer::GatherSurfaces(Frame& f) {
     while (pixelLights < lights && reach[pixelLights].perPixel) ++pixelLights;
     uint32_t mask = 0;
     for (int k = 0; k < lights; ++k) mask |= uint32_t(reach[k].index + 1) << (4 * k);
-    Program* program = ProgramFor(int(f.suns.size()), pixelLights, lights - pixelLights);
+    Program* program = ProgramFor(pixelLights);
     if (!program) continue;
     const std::shared_ptr<Material>& drawn = r->drawnMaterial();
     const Material* mat = drawn ? drawn.get() : &kPlain;
     int order = f.materialOrder.emplace(mat, int(f.materialOrder.size())).first->second;
     const GpuMesh& gpu = MeshFor(mesh);
-    Surface s{mat, program, TextureId(mat->mainTexture), gpu.vao, gpu.count, order, lights, pixelLights * 16 + (lights - pixelLights), mask, pl,
+    Surface s{mat, program, TextureId(mat->mainTexture), gpu.vao, gpu.count, order, lights, pixelLights, mask, pl,
               Dot(pl.center - f.eye, f.forward), 0};
     (mat->transparent ? f.blended : f.opaque).push_back(s);
   }
@@ -721,6 +715,11 @@ void GlRenderer::Draw(const Frame& f, const Surface& s, Bound& bound) {
     if (u.lightSpot_.Take(spot, size_t(n) * 4)) Send(glUniform4fv, u.lightSpot, n, spot);
     if (u.lightCone_.Take(cone, size_t(n) * 2)) Send(glUniform2fv, u.lightCone, n, cone);
   }
+  const float vertexLamps = float(s.lights - s.programKey);
+  if (u.vertexLamps_.Take(&vertexLamps)) {
+    glUniform1i(u.vertexLamps, s.lights - s.programKey);
+    ++stats_.uniformUploads;
+  }
   // Material values are compared, not materials: two materials alike share their uploads.
   const Material& m = *s.material;
   const float color[4] = {m.color.r, m.color.g, m.color.b, m.transparent ? m.color.a : 1.0f};
@@ -774,6 +773,11 @@ void GlRenderer::UploadShared(const Frame& f, Program& u) {
     ++stats_.uniformUploads;
   }
   const auto suns = GLsizei(f.suns.size());
+  const float sunCount = float(suns);
+  if (u.suns_.Take(&sunCount)) {
+    glUniform1i(u.suns, suns);
+    ++stats_.uniformUploads;
+  }
   if (suns > 0 && u.sunDirection_.Take(f.sunDirection, size_t(suns) * 3))
     Send(glUniform3fv, u.sunDirection, suns, f.sunDirection);
   if (suns > 0 && u.sunColor_.Take(f.sunColor, size_t(suns) * 3)) Send(glUniform3fv, u.sunColor, suns, f.sunColor);

@@ -76,9 +76,9 @@ class GlRenderer {
   void Prune();
 
   struct Program;
-  /// The program for that many directional lights and point and spot lights lit per pixel
-  /// and per vertex, built on first use; null when it does not build.
-  Program* ProgramFor(int directional, int pixel, int vertex);
+  /// The program for that many point and spot lights lit per pixel (the directional and the
+  /// per-vertex ones are counted in uniforms), built on first use; null when it does not build.
+  Program* ProgramFor(int pixel);
 
   // The phases of a frame.
   struct Frame;

@@ -72,6 +72,9 @@ void ImGuiHost::RebuildFontTexture() {
   glBindTexture(GL_TEXTURE_2D, GLuint(bound));
   io.Fonts->SetTexID(reinterpret_cast<ImTextureID>(intptr_t(fontTexture_)));
   io.Fonts->ClearTexData();
+  // The glyphs are baked: the font files read for them (one whole copy for each size) go too.
+  // The next bake reads the files again (LoadFonts clears the atlas and adds every font anew).
+  io.Fonts->ClearInputData();
 }
 
 }  // namespace dh::window

@@ -29,12 +29,20 @@ bool RenderScale::Parse(const std::string& text, float& value, std::string& erro
 bool RenderScale::Record(double drawMs) {
   if (!automatic_ || !std::isfinite(drawMs)) return false;
   samples_.push_back(drawMs);
-  if (int(samples_.size()) < kWindow) return false;
+  const int stretch = opening_ ? kOpening : kWindow;
+  if (int(samples_.size()) < stretch) return false;
   std::sort(samples_.begin(), samples_.end());
-  double slow = samples_[size_t(kWindow * 9 / 10)];
+  double slow = samples_[size_t(stretch * 9 / 10)], typical = samples_[size_t(stretch / 2)];
   samples_.clear();
   float before = scale_;
-  if (slow > kBudgetMs) {
+  if (opening_) {
+    // Only the typical frame counts here. Part of its cost does not go with the pixels (the
+    // widgets, presenting), so the notch found is at or above the one that fits; the
+    // stretches after it go on down from there.
+    opening_ = false;
+    if (typical > kBudgetMs)
+      scale_ = std::max(kMinScale, std::floor(scale_ * float(std::sqrt(kBudgetMs / typical)) / kStep) * kStep);
+  } else if (slow > kBudgetMs) {
     scale_ = std::max(kMinScale, scale_ - kStep);
   } else if (scale_ < 1.0f) {
     // The cost goes with the pixels drawn; step up only when the next notch would still fit
