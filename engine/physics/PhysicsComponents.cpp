@@ -211,12 +211,31 @@ void PhysicsScene::CharacterDestroyed(CharacterMover* m) {
 }
 
 void PhysicsScene::SyncStaticColliders() {
-  if (Transform::changesSoFar() == staticSynced_) return;
-  staticSynced_ = Transform::changesSoFar();
-  for (auto it = staticColliders_.begin(); it != staticColliders_.end();) {
+  // Only colliders on or below a transform touched since the last look can have moved. A touched
+  // transform below another touched one moved with it: each moved subtree is walked once.
+  const auto& touched = detail::EngineAccess::Touched();
+  if (touched.empty()) return;
+  movedTops_.clear();
+  for (Transform* t : touched) {
+    if (!t) continue;
+    bool covered = false;
+    for (Transform* p = t->parent(); p && !covered; p = p->parent()) covered = detail::EngineAccess::IsTouched(*p);
+    if (!covered) movedTops_.push_back(t);
+  }
+  detail::EngineAccess::ClearTouched();
+  if (staticColliders_.empty()) return;
+  for (Transform* top : movedTops_) PlaceMovedBelow(top);
+}
+
+// Places the static colliders of a moved subtree whose world pose changed since they were placed.
+void PhysicsScene::PlaceMovedBelow(Transform* t) {
+  for (const auto& comp : t->sceneObject()->components()) {
+    if (!HandleOf(comp.get())) continue;  // neither collider nor anything else a system serves
+    auto it = staticColliders_.find(comp.get());
+    if (it == staticColliders_.end()) continue;
     auto* c = static_cast<Collider*>(it->second.component.get());
     if (!c) {
-      it = staticColliders_.erase(it);
+      staticColliders_.erase(it);
       continue;
     }
     uint64_t v = c->transform()->worldVersion();
@@ -224,8 +243,8 @@ void PhysicsScene::SyncStaticColliders() {
       it->second.version = v;
       PlaceCollider(c, ColliderOf(c));
     }
-    ++it;
   }
+  for (Transform* child : t->children()) PlaceMovedBelow(child);
 }
 
 void PhysicsScene::SyncFromTransforms() {

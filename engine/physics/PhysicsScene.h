@@ -58,11 +58,12 @@ class PhysicsScene final : public EngineSystem {
   void WriteBackBodies();
   void DispatchContacts();
   void PlaceCollider(Collider* c, phys::ColliderId id);
+  void PlaceMovedBelow(Transform* t);
 
   std::unique_ptr<phys::PhysicsWorld> world_;
   std::unordered_map<const Component*, Tracked> staticColliders_;
   std::unordered_map<const Component*, Tracked> bodies_;
-  uint64_t staticSynced_ = ~uint64_t(0);  // Transform::changesSoFar() at the last static sync
+  std::vector<Transform*> movedTops_;  // scratch of SyncStaticColliders
 };
 
 }  // namespace dh

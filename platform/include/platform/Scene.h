@@ -18,6 +18,7 @@
 //   OnDestroyed    at the end of the frame of Destroy(), or when its scene unloads
 //   OnQuit         when the application quits, on every component that has been created
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -143,14 +144,21 @@ class Transform final : public Component {
   /// Grows whenever any transform moves, turns, scales or is re-parented.
   static uint64_t changesSoFar() { return changes_; }
 
+  ~Transform() override;
+
  private:
   friend class SceneObject;
   friend struct detail::EngineAccess;
   void Touch() {
     ++version_;
     ++changes_;
+    if (touchedAt_ < 0) Log();
   }
+  void Log();  // enters this transform in the list of those touched since the engine last looked
   static inline uint64_t changes_ = 0;
+  static inline std::vector<Transform*> touched_;  // null where one was destroyed
+  static inline std::size_t touchedHoles_ = 0;
+  std::int32_t touchedAt_ = -1;  // place in touched_, -1 when not in it
   Vec3 localPosition_{};
   Quat localRotation_{};
   Vec3 localScale_{1, 1, 1};
