@@ -270,6 +270,7 @@ void PhysicsScene::WriteBackBodies() {
   for (auto& [key, tracked] : bodies_) {
     auto* rb = static_cast<RigidBody*>(tracked.component.get());
     if (!rb || rb->kinematic() || !rb->isRunning()) continue;
+    if (!world_->BodyMovedInLastStep(BodyOf(rb))) continue;  // slept where it was written last
     phys::Pose p = world_->BodyPose(BodyOf(rb));
     Transform* t = rb->transform();
     if (p.position == t->position() && p.rotation == t->rotation()) continue;

@@ -247,12 +247,46 @@ struct PairFilter : btOverlapFilterCallback {
 // [SECTION] Impl
 //-----------------------------------------------------------------------------
 
+namespace {
+// Bullet's world, spared two walks over things that are still.
+class DynamicsWorld final : public btDiscreteDynamicsWorld {
+ public:
+  using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+
+  // Objects that are static and not kinematic (the house's solid colliders and volumes) move
+  // only through the API, which refreshes their bounds then; the rest as Bullet does it.
+  void updateAabbs() override {
+    for (int i = 0; i < m_collisionObjects.size(); ++i) {
+      btCollisionObject* o = m_collisionObjects[i];
+      int flags = o->getCollisionFlags();
+      if ((flags & btCollisionObject::CF_STATIC_OBJECT) && !(flags & btCollisionObject::CF_KINEMATIC_OBJECT)) continue;
+      if (m_forceUpdateAllAabbs || o->isActive()) updateSingleAabb(o);
+    }
+  }
+
+  // A sleeping body has no velocity (Bullet zeroes it every step while it sleeps) and is not
+  // integrated: its predicted pose is where it is.
+  void predictUnconstraintMotion(btScalar timeStep) override {
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+      btRigidBody* body = m_nonStaticRigidBodies[i];
+      if (body->isStaticOrKinematicObject()) continue;
+      if (!body->isActive()) {
+        body->setInterpolationWorldTransform(body->getWorldTransform());
+        continue;
+      }
+      body->applyDamping(timeStep);
+      body->predictIntegratedTransform(timeStep, body->getInterpolationWorldTransform());
+    }
+  }
+};
+}  // namespace
+
 struct PhysicsWorld::Impl {
   btDefaultCollisionConfiguration config;
   btCollisionDispatcher dispatcher{&config};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
-  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+  DynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
   PairFilter filter;
   btEmptyShape emptyShape;
 
@@ -1992,6 +2026,15 @@ void PhysicsWorld::SetBodyPose(BodyId id, Vec3 position, Quat rotation, bool tel
 Pose PhysicsWorld::BodyPose(BodyId id) const {
   int bi = impl_->Live(id);
   return bi < 0 ? Pose{} : FromBt(impl_->bodies[bi].Frame());
+}
+
+bool PhysicsWorld::BodyMovedInLastStep(BodyId id) const {
+  const Impl& m = *impl_;
+  int bi = m.Live(id);
+  if (bi < 0) return false;
+  const BodySlot& b = m.bodies[bi];
+  if (size_t(bi) >= m.awakeBefore.size() || b.type != BodyType::Dynamic || !b.inWorld) return true;
+  return m.awakeBefore[size_t(bi)] || b.rb->isActive();
 }
 
 void PhysicsWorld::SetBodyKinematic(BodyId id, bool kinematic) {
