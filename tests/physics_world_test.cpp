@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -374,6 +375,49 @@ TEST_F(PhysicsWorldTest, AttachedTriggerOfAKinematicBodyEntersAStaticFloor) {
   EXPECT_EQ(Count(events, ContactType::TriggerEnter, &frameVolume), 1);
   EXPECT_EQ(Count(events, ContactType::CollisionEnter, &frameSolid), 1);
   for (const ContactEvent& e : events) EXPECT_TRUE(e.userA == &floorTag || e.userB == &floorTag);
+}
+
+// A kinematic body left where it is lets its triggers rest between looks; whatever comes to
+// them (a static collider moved, switched on or off, a body falling in) is still seen.
+TEST_F(PhysicsWorldTest, TriggerOfAStillKinematicBodySeesWhatComesAndGoes) {
+  Tag frameTag{"frame"}, volumeTag{"frame volume"}, wallTag{"wall"}, crateTag{"crate"};
+  BodyId frame = Body({0, 2, 0}, &frameTag, BodyType::Kinematic);
+  Attach(frame, ShapeDesc::Box({0.5f, 0.5f, 0.5f}), &volumeTag, {}, true);
+  ColliderId wall = StaticBox({5, 2, 0}, {0.5f, 0.5f, 0.5f}, &wallTag);
+  EXPECT_TRUE(Run(50).empty());
+
+  struct Case {
+    const char* what;
+    std::function<void()> act;
+    ContactType expected;
+    const void* other;
+  };
+  std::vector<Case> cases = {
+      {"wall moved in", [&] { world.SetColliderPose(wall, {0.6f, 2, 0}, Quat::Identity()); }, ContactType::TriggerEnter, &wallTag},
+      {"wall moved out", [&] { world.SetColliderPose(wall, {5, 2, 0}, Quat::Identity()); }, ContactType::TriggerExit, &wallTag},
+      {"wall moved in again", [&] { world.SetColliderPose(wall, {-0.6f, 2, 0}, Quat::Identity()); }, ContactType::TriggerEnter, &wallTag},
+      {"wall switched off, moved away and on", [&] {
+         world.SetColliderEnabled(wall, false);
+         world.SetColliderPose(wall, {5, 2, 0}, Quat::Identity());
+         world.SetColliderEnabled(wall, true);
+       }, ContactType::TriggerExit, &wallTag},
+      {"wall made inside", [&] {
+         world.DestroyCollider(wall);
+         wall = StaticBox({0, 2.6f, 0}, {0.2f, 0.2f, 0.2f}, &wallTag);
+       }, ContactType::TriggerEnter, &wallTag},
+      {"crate dropped in", [&] {
+         BodyId crate = Body({0.45f, 4, 0.3f}, &crateTag);
+         Attach(crate, ShapeDesc::Box({0.2f, 0.2f, 0.2f}), &crateTag);
+       }, ContactType::TriggerEnter, &crateTag},
+  };
+  for (const Case& c : cases) {
+    c.act();
+    auto events = Run(60);
+    int matching = 0;
+    for (const ContactEvent& e : events)
+      if (e.type == c.expected && (e.userA == c.other || e.userB == c.other)) ++matching;
+    EXPECT_EQ(matching, 1) << c.what;
+  }
 }
 
 TEST_F(PhysicsWorldTest, CollisionEnterIsReportedOnceWithTheOtherColliderAndThePoint) {

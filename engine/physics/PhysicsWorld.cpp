@@ -174,6 +174,9 @@ struct BodySlot {
   bool hasSolid = false;
   uint32_t layerUnion = 0;  // layers of the solid colliders
   int triggerCount = 0;
+  // A kinematic body's triggers are looked at in a step only when the body moved, changed or
+  // had something moved next to it since the last one; otherwise they sleep.
+  bool lookAgain = true;
 
   btTransform Frame() const { return rb->getWorldTransform() * comFrame.inverse(); }
 };
@@ -572,12 +575,16 @@ Pose PhysicsWorld::Impl::ColliderWorldPose(int ci) const {
 
 void PhysicsWorld::Impl::WakeInAabb(const btVector3& mn, const btVector3& mx) {
   struct Waker : btBroadphaseAabbCallback {
+    std::vector<BodySlot>* bodies = nullptr;
     bool process(const btBroadphaseProxy* proxy) override {
       auto* obj = static_cast<btCollisionObject*>(proxy->m_clientObject);
       if (auto* rb = btRigidBody::upcast(obj); rb && !rb->isStaticOrKinematicObject()) rb->activate(true);
+      // A trigger riding on a kinematic body looks again in the next step.
+      else if (obj->getUserIndex2() == kKindCollider && obj->getUserIndex3() >= 0) (*bodies)[size_t(obj->getUserIndex3())].lookAgain = true;
       return true;
     }
   } waker;
+  waker.bodies = &bodies;
   btVector3 pad(0.05f, 0.05f, 0.05f);
   broadphase.aabbTest(mn - pad, mx + pad, waker);
 }
@@ -642,6 +649,7 @@ void PhysicsWorld::Impl::DropUnqualifiedPairs(int ci) {
 // The body keeps its frame pose and velocity. Its contact manifolds are rebuilt by the next step.
 void PhysicsWorld::Impl::RebuildBody(int bi) {
   BodySlot& b = bodies[bi];
+  b.lookAgain = true;
   btTransform frame = b.Frame();
   if (b.inWorld) {
     world.removeRigidBody(b.rb.get());
@@ -819,7 +827,8 @@ void PhysicsWorld::Impl::SetTriggersAsleep(int bi, bool asleep) {
 
 // Puts a body's attached triggers where the body now is.
 void PhysicsWorld::Impl::FollowBody(int bi) {
-  const BodySlot& b = bodies[bi];
+  BodySlot& b = bodies[bi];
+  b.lookAgain = true;
   if (b.triggerCount == 0) return;
   btTransform frame = b.Frame();
   for (int ci : b.colliders) {
@@ -1585,9 +1594,12 @@ void PhysicsWorld::Step(float dt) {
     const auto& b = m.bodies[i];
     if (!b.alive || !b.inWorld) continue;
     m.awakeBefore[i] = b.type != BodyType::Dynamic || b.rb->isActive() ? 1 : 0;  // only dynamic bodies sleep
-    if (m.awakeBefore[i] && b.triggerCount > 0) m.SetTriggersAsleep(int(i), false);
+    if (b.triggerCount == 0) continue;
+    if (b.type == BodyType::Kinematic) m.SetTriggersAsleep(int(i), !b.lookAgain);
+    else if (m.awakeBefore[i]) m.SetTriggersAsleep(int(i), false);
   }
   m.world.stepSimulation(dt, 0, dt);  // exactly one step of dt
+  for (auto& b : m.bodies) b.lookAgain = false;
   for (size_t i = 0; i < m.bodies.size(); ++i) {
     const auto& b = m.bodies[i];
     if (!b.alive || !b.inWorld || b.type != BodyType::Dynamic || b.triggerCount == 0) continue;
