@@ -303,6 +303,11 @@ struct PhysicsWorld::Impl {
 
   std::vector<TrackedPair> pairs;  // sorted by key
   std::vector<Touch> touches;      // this step's, sorted by key once gathered
+  std::vector<Touch> sortedTouches;
+  // The order that sorts the touches by pair, kept for the next step: from one step to the next
+  // the manifolds, and so the touches as met, mostly come the same.
+  std::vector<uint64_t> metKeys;   // the touches' keys as met in the step the order is for
+  std::vector<uint32_t> byKey;     // indices into the touches as met, stable-sorted by key
   std::vector<int> entering;       // touches not yet tracked, in the order they were first met
   std::vector<TrackedPair> merged;
   std::vector<ContactEvent> events;
@@ -368,6 +373,19 @@ struct PhysicsWorld::Impl {
   bool IsDynamicCollider(int ci) const {
     int b = colliders[ci].body;
     return b >= 0 && bodies[b].type == BodyType::Dynamic;
+  }
+
+  static constexpr int kPerPoint = -2;
+  /// The collider a Bullet object stands for at every contact point (-1: none), or kPerPoint
+  /// when that depends on the compound child the point is on.
+  int SingleCollider(const btCollisionObject* obj) const {
+    int kind = obj->getUserIndex2();
+    if (kind == kKindCollider) return obj->getUserIndex();
+    if (kind != kKindBody) return -1;
+    const auto& b = bodies[obj->getUserIndex()];
+    if (b.single >= 0) return b.single;
+    if (!b.hasSolid || !b.compound) return -1;
+    return kPerPoint;
   }
 
   /// The collider a Bullet object (and a compound child index) stands for, or -1.
@@ -866,10 +884,12 @@ void PhysicsWorld::Impl::UpdateContacts() {
     if (n == 0) continue;
     const btCollisionObject* o0 = man->getBody0();
     const btCollisionObject* o1 = man->getBody1();
+    // A collider or a body of one solid collider is the same for every point.
+    int fixed0 = SingleCollider(o0), fixed1 = SingleCollider(o1);
     for (int p = 0; p < n; ++p) {
       const btManifoldPoint& pt = man->getContactPoint(p);
-      int c0 = ResolveCollider(o0, pt.m_index0);
-      int c1 = ResolveCollider(o1, pt.m_index1);
+      int c0 = fixed0 != kPerPoint ? fixed0 : ResolveCollider(o0, pt.m_index0);
+      int c1 = fixed1 != kPerPoint ? fixed1 : ResolveCollider(o1, pt.m_index1);
       if (c0 < 0 || c1 < 0 || c0 == c1) continue;
       uint64_t key = PairKey(c0, c1);
       if (touches.empty() || touches.back().key != key) {
@@ -892,11 +912,22 @@ void PhysicsWorld::Impl::UpdateContacts() {
   }
   // One entry per pair: runs of the same pair met apart are merged in the order they were met,
   // so the sums are added up in the same order as the points came.
-  std::stable_sort(touches.begin(), touches.end(), [](const Touch& x, const Touch& y) { return x.key < y.key; });
+  bool sameAsBefore = touches.size() == metKeys.size();
+  for (size_t i = 0; sameAsBefore && i < touches.size(); ++i) sameAsBefore = touches[i].key == metKeys[i];
+  if (!sameAsBefore) {
+    metKeys.resize(touches.size());
+    byKey.resize(touches.size());
+    for (size_t i = 0; i < touches.size(); ++i) {
+      metKeys[i] = touches[i].key;
+      byKey[i] = uint32_t(i);
+    }
+    std::stable_sort(byKey.begin(), byKey.end(), [&](uint32_t x, uint32_t y) { return metKeys[x] < metKeys[y]; });
+  }
+  sortedTouches.clear();
   size_t kept = 0;
-  for (size_t i = 0; i < touches.size(); ++i) {
-    if (kept > 0 && touches[kept - 1].key == touches[i].key) {
-      Touch& into = touches[kept - 1];
+  for (uint32_t i : byKey) {
+    if (kept > 0 && sortedTouches[kept - 1].key == touches[i].key) {
+      Touch& into = sortedTouches[kept - 1];
       const Touch& more = touches[i];
       into.minDistance = std::min(into.minDistance, more.minDistance);
       // (A pair's points all but always come in one run; two runs' sums are added whole.)
@@ -904,10 +935,11 @@ void PhysicsWorld::Impl::UpdateContacts() {
       into.normalSum += more.normalSum;
       into.points += more.points;
     } else {
-      touches[kept++] = touches[i];
+      sortedTouches.push_back(touches[i]);
+      ++kept;
     }
   }
-  touches.resize(kept);
+  touches.swap(sortedTouches);
 
   auto makeEvent = [&](ContactType type, int a, int b) {
     ContactEvent e;
