@@ -53,6 +53,7 @@ class PhysicsScene final : public EngineSystem {
   struct Tracked {
     Ref<Component> component;
     uint64_t version = 0;  // transform version last pushed into or read from the world
+    bool moved = false;    // a body on a subtree moved since the last step (in movedBodies_)
   };
   void SyncFromTransforms();
   void WriteBackBodies();
@@ -64,6 +65,7 @@ class PhysicsScene final : public EngineSystem {
   std::unordered_map<const Component*, Tracked> staticColliders_;
   std::unordered_map<const Component*, Tracked> bodies_;
   std::vector<Transform*> movedTops_;  // scratch of SyncStaticColliders
+  std::vector<const Component*> movedBodies_;  // bodies to look at in the next step
 };
 
 }  // namespace dh

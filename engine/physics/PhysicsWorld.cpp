@@ -313,6 +313,7 @@ struct PhysicsWorld::Impl {
   std::vector<ContactEvent> events;
   uint64_t changes = 0;  // grows with every change through the API and every mover that moved
   std::vector<uint8_t> awakeBefore;  // by body slot, during Step
+  std::vector<BodyId> movedInStep;   // dynamic bodies awake in the last Step
 
   explicit Impl(const WorldDesc& d) {
     world.setGravity(ToBt(d.gravity));
@@ -1614,6 +1615,7 @@ PhysicsWorld::~PhysicsWorld() = default;
 void PhysicsWorld::Step(float dt) {
   Impl& m = *impl_;
   m.events.clear();
+  m.movedInStep.clear();
   if (!(dt > 0) || !std::isfinite(dt)) {
     Log::Error("physics: Step needs a positive time step, got " + std::to_string(dt));
     return;
@@ -1634,9 +1636,11 @@ void PhysicsWorld::Step(float dt) {
   for (auto& b : m.bodies) b.lookAgain = false;
   for (size_t i = 0; i < m.bodies.size(); ++i) {
     const auto& b = m.bodies[i];
-    if (!b.alive || !b.inWorld || b.type != BodyType::Dynamic || b.triggerCount == 0) continue;
+    if (!b.alive || !b.inWorld || b.type != BodyType::Dynamic) continue;
     bool awake = b.rb->isActive();
-    if (awake || m.awakeBefore[i]) m.FollowBody(int(i));  // a body asleep all through the step stayed put
+    if (awake || m.awakeBefore[i]) m.movedInStep.push_back(m.IdOfBody(int(i)));  // asleep all through: stayed put
+    if (b.triggerCount == 0) continue;
+    if (awake || m.awakeBefore[i]) m.FollowBody(int(i));
     if (!awake) m.SetTriggersAsleep(int(i), true);
   }
   m.world.updateAabbs();  // queries between steps see bodies where they are now
@@ -2072,14 +2076,7 @@ Pose PhysicsWorld::BodyPose(BodyId id) const {
   return bi < 0 ? Pose{} : FromBt(impl_->bodies[bi].Frame());
 }
 
-bool PhysicsWorld::BodyMovedInLastStep(BodyId id) const {
-  const Impl& m = *impl_;
-  int bi = m.Live(id);
-  if (bi < 0) return false;
-  const BodySlot& b = m.bodies[bi];
-  if (size_t(bi) >= m.awakeBefore.size() || b.type != BodyType::Dynamic || !b.inWorld) return true;
-  return m.awakeBefore[size_t(bi)] || b.rb->isActive();
-}
+const std::vector<BodyId>& PhysicsWorld::BodiesMovedInLastStep() const { return impl_->movedInStep; }
 
 void PhysicsWorld::SetBodyKinematic(BodyId id, bool kinematic) {
   ++impl_->changes;  // what the movers stand on may differ now
