@@ -423,6 +423,7 @@ struct PhysicsWorld::Impl {
   }
 
   void WakeInAabb(const btVector3& mn, const btVector3& mx);
+  void WakeInAabbs(const btVector3& mn1, const btVector3& mx1, const btVector3& mn2, const btVector3& mx2);
   void WakeAroundObject(const btCollisionObject* obj) {
     btVector3 mn, mx;
     obj->getCollisionShape()->getAabb(obj->getWorldTransform(), mn, mx);
@@ -592,10 +593,18 @@ Pose PhysicsWorld::Impl::ColliderWorldPose(int ci) const {
   return FromBt(bodies[c.body].Frame() * ToBt(c.pose.position, c.pose.rotation));
 }
 
-void PhysicsWorld::Impl::WakeInAabb(const btVector3& mn, const btVector3& mx) {
+void PhysicsWorld::Impl::WakeInAabb(const btVector3& mn, const btVector3& mx) { WakeInAabbs(mn, mx, mn, mx); }
+
+// Both boxes in one walk of the broadphase: what the walk over their union meets is woken when
+// its broadphase volume meets either box, as two walks would find it.
+void PhysicsWorld::Impl::WakeInAabbs(const btVector3& mn1, const btVector3& mx1, const btVector3& mn2,
+                                     const btVector3& mx2) {
   struct Waker : btBroadphaseAabbCallback {
     std::vector<BodySlot>* bodies = nullptr;
+    btDbvtAabbMm box1, box2;
     bool process(const btBroadphaseProxy* proxy) override {
+      const btDbvtAabbMm& volume = static_cast<const btDbvtProxy*>(proxy)->leaf->volume;
+      if (!Intersect(volume, box1) && !Intersect(volume, box2)) return true;
       auto* obj = static_cast<btCollisionObject*>(proxy->m_clientObject);
       if (auto* rb = btRigidBody::upcast(obj); rb && !rb->isStaticOrKinematicObject()) rb->activate(true);
       // A trigger riding on a kinematic body looks again in the next step.
@@ -605,6 +614,11 @@ void PhysicsWorld::Impl::WakeInAabb(const btVector3& mn, const btVector3& mx) {
   } waker;
   waker.bodies = &bodies;
   btVector3 pad(0.05f, 0.05f, 0.05f);
+  waker.box1 = btDbvtAabbMm::FromMM(mn1 - pad, mx1 + pad);
+  waker.box2 = btDbvtAabbMm::FromMM(mn2 - pad, mx2 + pad);
+  btVector3 mn = mn1, mx = mx1;
+  mn.setMin(mn2);
+  mx.setMax(mx2);
   broadphase.aabbTest(mn - pad, mx + pad, waker);
 }
 
@@ -1792,7 +1806,8 @@ void PhysicsWorld::SetColliderPose(ColliderId id, Vec3 position, Quat rotation) 
   }
   if (!c.object) return;
   btCollisionObject* o = c.object.get();
-  if (c.objectInWorld) m.WakeAroundObject(o);  // whatever rested on it at the old place
+  btVector3 oldMin, oldMax;  // whatever rested on it at the old place wakes too
+  o->getCollisionShape()->getAabb(o->getWorldTransform(), oldMin, oldMax);
   m.UnsettleAround(*o);  // movers standing still by it, where it was and where it goes
   btTransform t = m.ColliderWorldTransform(ci);
   o->setWorldTransform(t);
@@ -1800,7 +1815,9 @@ void PhysicsWorld::SetColliderPose(ColliderId id, Vec3 position, Quat rotation) 
   m.UnsettleAround(*o);
   if (c.objectInWorld) {
     m.world.updateSingleAabb(o);
-    m.WakeAroundObject(o);
+    btVector3 newMin, newMax;
+    o->getCollisionShape()->getAabb(t, newMin, newMax);
+    m.WakeInAabbs(oldMin, oldMax, newMin, newMax);
   }
 }
 
