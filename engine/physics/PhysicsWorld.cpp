@@ -251,6 +251,37 @@ struct PairFilter : btOverlapFilterCallback {
 //-----------------------------------------------------------------------------
 
 namespace {
+// Bullet's dispatcher, telling what of its manifolds may have changed in a step: any manifold
+// made, released or cleared, and the objects of every pair it looked at (a manifold whose two
+// objects were not looked at holds the points it held).
+class Dispatcher final : public btCollisionDispatcher {
+ public:
+  using btCollisionDispatcher::btCollisionDispatcher;
+  uint64_t manifoldChanges = 0;
+  std::vector<const btCollisionObject*> lookedAt;  // unsorted, repeats
+
+  btPersistentManifold* getNewManifold(const btCollisionObject* b0, const btCollisionObject* b1) override {
+    ++manifoldChanges;
+    return btCollisionDispatcher::getNewManifold(b0, b1);
+  }
+  void releaseManifold(btPersistentManifold* manifold) override {
+    ++manifoldChanges;
+    btCollisionDispatcher::releaseManifold(manifold);
+  }
+  void clearManifold(btPersistentManifold* manifold) override {
+    ++manifoldChanges;
+    btCollisionDispatcher::clearManifold(manifold);
+  }
+  bool needsCollision(const btCollisionObject* body0, const btCollisionObject* body1) override {
+    bool needs = btCollisionDispatcher::needsCollision(body0, body1);
+    if (needs) {
+      lookedAt.push_back(body0);
+      lookedAt.push_back(body1);
+    }
+    return needs;
+  }
+};
+
 // Bullet's world, spared two walks over things that are still.
 class DynamicsWorld final : public btDiscreteDynamicsWorld {
  public:
@@ -286,7 +317,7 @@ class DynamicsWorld final : public btDiscreteDynamicsWorld {
 
 struct PhysicsWorld::Impl {
   btDefaultCollisionConfiguration config;
-  btCollisionDispatcher dispatcher{&config};
+  Dispatcher dispatcher{&config};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
   DynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
@@ -308,6 +339,16 @@ struct PhysicsWorld::Impl {
   // the manifolds, and so the touches as met, mostly come the same.
   std::vector<uint64_t> metKeys;   // the touches' keys as met in the step the order is for
   std::vector<uint32_t> byKey;     // indices into the touches as met, stable-sorted by key
+  // What each manifold gave in the last step (its runs of points of one pair), to be taken as
+  // it is while the manifold stays untouched: most of them hold still things at rest.
+  struct ManifoldMemo {
+    const btPersistentManifold* manifold = nullptr;
+    bool valid = false;  // false: its first run was summed into the previous manifold's last
+    uint32_t first = 0, count = 0;  // its runs in memoRuns
+  };
+  std::vector<ManifoldMemo> memo, nextMemo;
+  std::vector<Touch> memoRuns, nextRuns;
+  uint64_t memoChanges = ~uint64_t(0);  // dispatcher.manifoldChanges when memo was made
   std::vector<int> entering;       // touches not yet tracked, in the order they were first met
   std::vector<TrackedPair> merged;
   std::vector<ContactEvent> events;
@@ -893,12 +934,43 @@ void PhysicsWorld::Impl::UpdateContacts() {
   touches.clear();
   int manifolds = dispatcher.getNumManifolds();
   int seen = 0;
+  // A manifold is the same one holding the same points as in the last step when no manifold
+  // was made or released since (the list is then as it was) and its objects were not looked at.
+  auto& looked = dispatcher.lookedAt;
+  std::sort(looked.begin(), looked.end());
+  auto wasLookedAt = [&](const btCollisionObject* o) { return std::binary_search(looked.begin(), looked.end(), o); };
+  const bool memoHolds = memoChanges == dispatcher.manifoldChanges && memo.size() == size_t(manifolds);
+  nextMemo.assign(size_t(manifolds), {});
+  nextRuns.clear();
   for (int m = 0; m < manifolds; ++m) {
     btPersistentManifold* man = dispatcher.getManifoldByIndexInternal(m);
-    int n = man->getNumContacts();
-    if (n == 0) continue;
     const btCollisionObject* o0 = man->getBody0();
     const btCollisionObject* o1 = man->getBody1();
+    ManifoldMemo& next = nextMemo[size_t(m)];
+    next.manifold = man;
+    next.first = uint32_t(nextRuns.size());
+    if (memoHolds) {
+      const ManifoldMemo& old = memo[size_t(m)];
+      bool reuse = old.manifold == man && old.valid && !wasLookedAt(o0) && !wasLookedAt(o1);
+      // (A first run that the live sum would add to the previous manifold's last: sum it live.)
+      if (reuse && old.count > 0 && !touches.empty() && touches.back().key == memoRuns[old.first].key) reuse = false;
+      if (reuse) {
+        for (uint32_t r = old.first; r < old.first + old.count; ++r) {
+          Touch t = memoRuns[r];
+          t.order = seen;
+          seen += t.points;
+          touches.push_back(t);
+          nextRuns.push_back(memoRuns[r]);
+        }
+        next.valid = true;
+        next.count = old.count;
+        continue;
+      }
+    }
+    int n = man->getNumContacts();
+    next.valid = true;
+    if (n == 0) continue;
+    const size_t before = touches.size();
     // A collider or a body of one solid collider is the same for every point.
     int fixed0 = SingleCollider(o0), fixed1 = SingleCollider(o1);
     for (int p = 0; p < n; ++p) {
@@ -907,6 +979,7 @@ void PhysicsWorld::Impl::UpdateContacts() {
       int c1 = fixed1 != kPerPoint ? fixed1 : ResolveCollider(o1, pt.m_index1);
       if (c0 < 0 || c1 < 0 || c0 == c1) continue;
       uint64_t key = PairKey(c0, c1);
+      if (touches.size() == before && !touches.empty() && touches.back().key == key) next.valid = false;
       if (touches.empty() || touches.back().key != key) {
         Touch t;
         t.key = key;
@@ -924,7 +997,15 @@ void PhysicsWorld::Impl::UpdateContacts() {
       t.normalSum += c0 == t.a ? pt.m_normalWorldOnB : -pt.m_normalWorldOnB;
       ++t.points;
     }
+    if (next.valid) {
+      nextRuns.insert(nextRuns.end(), touches.begin() + std::ptrdiff_t(before), touches.end());
+      next.count = uint32_t(touches.size() - before);
+    }
   }
+  memo.swap(nextMemo);
+  memoRuns.swap(nextRuns);
+  memoChanges = dispatcher.manifoldChanges;
+  looked.clear();
   // One entry per pair: runs of the same pair met apart are merged in the order they were met,
   // so the sums are added up in the same order as the points came.
   bool sameAsBefore = touches.size() == metKeys.size();
