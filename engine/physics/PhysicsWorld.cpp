@@ -488,6 +488,10 @@ struct PhysicsWorld::Impl {
   void DropUnqualifiedPairs(int ci);
   bool PairQualifies(int a, int b, bool& trigger) const;
   void UpdateContacts();
+  void GatherTouches();
+  bool MemoHolds() const;
+  bool WasLookedAt(const btCollisionObject* o) const;
+  bool ManifoldsStill() const;
   float ClipRay(const btVector3& from, const btVector3& dir, float maxDistance) const;
   void CastRay(Vec3 origin, Vec3 direction, float maxDistance, uint32_t mask, TriggerQuery triggers,
                bool all, int excludeBody, std::vector<RayHit>& out) const;
@@ -930,16 +934,34 @@ bool PhysicsWorld::Impl::PairQualifies(int a, int b, bool& trigger) const {
 // The step's touching pairs are gathered from the manifolds into a list (the points of one
 // pair, which mostly come one after another, summed as they come), sorted by pair, and walked
 // side by side with the tracked pairs (kept sorted by pair too): no table is built per step.
-void PhysicsWorld::Impl::UpdateContacts() {
+// A manifold is the same one holding the same points as in the last step when no manifold was
+// made or released since (the list is then as it was) and its objects were not looked at.
+bool PhysicsWorld::Impl::WasLookedAt(const btCollisionObject* o) const {
+  const auto& looked = dispatcher.lookedAt;
+  return std::binary_search(looked.begin(), looked.end(), o);
+}
+
+bool PhysicsWorld::Impl::MemoHolds() const {
+  return memoChanges == dispatcher.manifoldChanges && memo.size() == size_t(dispatcher.getNumManifolds());
+}
+
+// Every manifold holds what it held in the last step: the step's touches are the last step's.
+bool PhysicsWorld::Impl::ManifoldsStill() const {
+  if (!MemoHolds()) return false;
+  for (int m = 0; m < dispatcher.getNumManifolds(); ++m) {
+    const btPersistentManifold* man = dispatcher.getManifoldByIndexInternal(m);
+    const ManifoldMemo& old = memo[size_t(m)];
+    if (old.manifold != man || !old.valid || WasLookedAt(man->getBody0()) || WasLookedAt(man->getBody1())) return false;
+  }
+  return true;
+}
+
+// The step's touches, from the manifolds, sorted by pair.
+void PhysicsWorld::Impl::GatherTouches() {
   touches.clear();
   int manifolds = dispatcher.getNumManifolds();
   int seen = 0;
-  // A manifold is the same one holding the same points as in the last step when no manifold
-  // was made or released since (the list is then as it was) and its objects were not looked at.
-  auto& looked = dispatcher.lookedAt;
-  std::sort(looked.begin(), looked.end());
-  auto wasLookedAt = [&](const btCollisionObject* o) { return std::binary_search(looked.begin(), looked.end(), o); };
-  const bool memoHolds = memoChanges == dispatcher.manifoldChanges && memo.size() == size_t(manifolds);
+  const bool memoHolds = MemoHolds();
   nextMemo.assign(size_t(manifolds), {});
   nextRuns.clear();
   for (int m = 0; m < manifolds; ++m) {
@@ -951,7 +973,7 @@ void PhysicsWorld::Impl::UpdateContacts() {
     next.first = uint32_t(nextRuns.size());
     if (memoHolds) {
       const ManifoldMemo& old = memo[size_t(m)];
-      bool reuse = old.manifold == man && old.valid && !wasLookedAt(o0) && !wasLookedAt(o1);
+      bool reuse = old.manifold == man && old.valid && !WasLookedAt(o0) && !WasLookedAt(o1);
       // (A first run that the live sum would add to the previous manifold's last: sum it live.)
       if (reuse && old.count > 0 && !touches.empty() && touches.back().key == memoRuns[old.first].key) reuse = false;
       if (reuse) {
@@ -1005,7 +1027,6 @@ void PhysicsWorld::Impl::UpdateContacts() {
   memo.swap(nextMemo);
   memoRuns.swap(nextRuns);
   memoChanges = dispatcher.manifoldChanges;
-  looked.clear();
   // One entry per pair: runs of the same pair met apart are merged in the order they were met,
   // so the sums are added up in the same order as the points came.
   bool sameAsBefore = touches.size() == metKeys.size();
@@ -1036,6 +1057,13 @@ void PhysicsWorld::Impl::UpdateContacts() {
     }
   }
   touches.swap(sortedTouches);
+}
+
+void PhysicsWorld::Impl::UpdateContacts() {
+  auto& looked = dispatcher.lookedAt;
+  std::sort(looked.begin(), looked.end());
+  if (!ManifoldsStill()) GatherTouches();  // else the last step's touches stand as they are
+  looked.clear();
 
   auto makeEvent = [&](ContactType type, int a, int b) {
     ContactEvent e;
