@@ -318,6 +318,35 @@ TEST_F(PhysicsWorldTest, BodyRestingInsideATriggerEntersOnceAndNeverFlickers) {
   EXPECT_EQ(Count(events, ContactType::CollisionExit, &floorTag), 0);
 }
 
+// Bodies at rest keep their contacts step after step without a report; taking one of two
+// sleeping crates away and back reports its leaving and coming only, the other stays as it was.
+TEST_F(PhysicsWorldTest, OneOfTwoRestingCratesTakenAwayAndBackReportsOnlyItself) {
+  AddFloor();
+  Tag volumeTag{"volume"}, aTag{"crate a"}, bTag{"crate b"};
+  StaticBox({0, 0.5f, 0}, {3, 1, 3}, &volumeTag, 0, true);
+  BodyId a = Body({-1, 0.4f, 0}, &aTag);
+  Attach(a, ShapeDesc::Box({0.3f, 0.3f, 0.3f}), &aTag);
+  BodyId b = Body({1, 0.4f, 0}, &bTag);
+  Attach(b, ShapeDesc::Box({0.3f, 0.3f, 0.3f}), &bTag);
+  Run(400);
+  ASSERT_TRUE(world.IsBodySleeping(a) && world.IsBodySleeping(b));
+  EXPECT_TRUE(Run(100).empty()) << "at rest nothing is reported";
+
+  world.SetBodyPose(a, {10, 0.4f, 10}, Quat::Identity());
+  auto away = Run(100);
+  EXPECT_EQ(Count(away, ContactType::TriggerExit, &aTag), 1);
+  EXPECT_EQ(Count(away, ContactType::CollisionEnter, &aTag), 1) << "it lands on the floor out there";
+  EXPECT_EQ(Count(away, ContactType::TriggerExit, &bTag) + Count(away, ContactType::CollisionExit, &bTag), 0);
+
+  world.SetBodyPose(a, {-1, 1.5f, 0}, Quat::Identity());
+  auto back = Run(400);
+  EXPECT_EQ(Count(back, ContactType::TriggerEnter, &aTag), 1);
+  EXPECT_EQ(Count(back, ContactType::CollisionExit, &aTag), 1) << "lifted off the floor";
+  EXPECT_EQ(Count(back, ContactType::CollisionEnter, &aTag), 1) << "and down on it again";
+  EXPECT_EQ(int(back.size()), 3);
+  EXPECT_TRUE(world.IsBodySleeping(a) && world.IsBodySleeping(b));
+}
+
 TEST_F(PhysicsWorldTest, RollingAndSlidingBodiesStayInContactWithTheFloor) {
   AddFloor();
   Tag ballTag{"ball"}, crateTag{"crate"};
