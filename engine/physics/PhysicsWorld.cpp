@@ -287,15 +287,46 @@ class DynamicsWorld final : public btDiscreteDynamicsWorld {
  public:
   using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
 
+  // Every object goes in and out through these; what moves is listed again after a change.
+  void addCollisionObject(btCollisionObject* o, int group, int mask) override {
+    listed_ = false;
+    btDiscreteDynamicsWorld::addCollisionObject(o, group, mask);
+  }
+  void removeCollisionObject(btCollisionObject* o) override {
+    listed_ = false;
+    btDiscreteDynamicsWorld::removeCollisionObject(o);
+  }
+  void addRigidBody(btRigidBody* body) override {
+    listed_ = false;
+    btDiscreteDynamicsWorld::addRigidBody(body);
+  }
+  void addRigidBody(btRigidBody* body, int group, int mask) override {
+    listed_ = false;
+    btDiscreteDynamicsWorld::addRigidBody(body, group, mask);
+  }
+  void removeRigidBody(btRigidBody* body) override {
+    listed_ = false;
+    btDiscreteDynamicsWorld::removeRigidBody(body);
+  }
+
   // Objects that are static and not kinematic (the house's solid colliders and volumes) move
-  // only through the API, which refreshes their bounds then; the rest as Bullet does it.
+  // only through the API, which refreshes their bounds then; the rest as Bullet does it, in the
+  // world's order. (The physics world sets an object's flags before it puts it in.)
   void updateAabbs() override {
-    for (int i = 0; i < m_collisionObjects.size(); ++i) {
-      btCollisionObject* o = m_collisionObjects[i];
-      int flags = o->getCollisionFlags();
-      if ((flags & btCollisionObject::CF_STATIC_OBJECT) && !(flags & btCollisionObject::CF_KINEMATIC_OBJECT)) continue;
-      if (m_forceUpdateAllAabbs || o->isActive()) updateSingleAabb(o);
+    if (m_forceUpdateAllAabbs) {
+      btDiscreteDynamicsWorld::updateAabbs();
+      return;
     }
+    List();
+    for (btCollisionObject* o : moving_)
+      if (o->isActive()) updateSingleAabb(o);
+  }
+
+  // As Bullet's, over the rigid bodies only (in the world's order) instead of every object.
+  void saveKinematicState(btScalar timeStep) override {
+    List();
+    for (btRigidBody* body : bodies_)
+      if (body->getActivationState() != ISLAND_SLEEPING && body->isKinematicObject()) body->saveKinematicState(timeStep);
   }
 
   // A sleeping body has no velocity (Bullet zeroes it every step while it sleeps) and is not
@@ -312,6 +343,26 @@ class DynamicsWorld final : public btDiscreteDynamicsWorld {
       body->predictIntegratedTransform(timeStep, body->getInterpolationWorldTransform());
     }
   }
+
+ private:
+  static bool IsStill(const btCollisionObject* o) {
+    int flags = o->getCollisionFlags();
+    return (flags & btCollisionObject::CF_STATIC_OBJECT) && !(flags & btCollisionObject::CF_KINEMATIC_OBJECT);
+  }
+  void List() {
+    if (listed_) return;
+    listed_ = true;
+    moving_.clear();
+    bodies_.clear();
+    for (int i = 0; i < m_collisionObjects.size(); ++i) {
+      btCollisionObject* o = m_collisionObjects[i];
+      if (!IsStill(o)) moving_.push_back(o);
+      if (btRigidBody* body = btRigidBody::upcast(o)) bodies_.push_back(body);
+    }
+  }
+  bool listed_ = false;
+  std::vector<btCollisionObject*> moving_;  // not static alone, in the world's order
+  std::vector<btRigidBody*> bodies_;        // rigid bodies, in the world's order
 };
 }  // namespace
 
