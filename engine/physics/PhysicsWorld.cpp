@@ -322,6 +322,17 @@ class DynamicsWorld final : public btDiscreteDynamicsWorld {
       if (o->isActive()) updateSingleAabb(o);
   }
 
+  // With every body asleep and nothing to wake one, building the islands and solving them
+  // changes nothing (it finds every island asleep and puts it to sleep again): both are left
+  // out for the step.
+  void calculateSimulationIslands() override {
+    settled_ = NothingToSettle();
+    if (!settled_) btDiscreteDynamicsWorld::calculateSimulationIslands();
+  }
+  void solveConstraints(btContactSolverInfo& info) override {
+    if (!settled_) btDiscreteDynamicsWorld::solveConstraints(info);
+  }
+
   // As Bullet's, over the rigid bodies only (in the world's order) instead of every object.
   void saveKinematicState(btScalar timeStep) override {
     List();
@@ -354,13 +365,37 @@ class DynamicsWorld final : public btDiscreteDynamicsWorld {
     listed_ = true;
     moving_.clear();
     bodies_.clear();
+    islanders_.clear();
     for (int i = 0; i < m_collisionObjects.size(); ++i) {
       btCollisionObject* o = m_collisionObjects[i];
       if (!IsStill(o)) moving_.push_back(o);
       if (btRigidBody* body = btRigidBody::upcast(o)) bodies_.push_back(body);
+      if (!o->isStaticOrKinematicObject()) islanders_.push_back(o);
     }
   }
+  // Bullet's islands would change something when an object that forms islands is not fast
+  // asleep (awake, or about to sleep), or when a kinematic object awake and with contact
+  // response has a manifold with one that forms islands (it wakes it); or there are joints
+  // or predicted contacts to solve.
+  bool NothingToSettle() {
+    if (m_constraints.size() > 0 || m_predictiveManifolds.size() > 0) return false;
+    List();
+    for (const btCollisionObject* o : islanders_)
+      if (o->getActivationState() != ISLAND_SLEEPING) return false;
+    auto wakes = [](const btCollisionObject* k, const btCollisionObject* other) {
+      return k->isKinematicObject() && k->getActivationState() != ISLAND_SLEEPING && k->hasContactResponse() &&
+             !other->isStaticOrKinematicObject();
+    };
+    btDispatcher* d = getDispatcher();
+    for (int i = 0; i < d->getNumManifolds(); ++i) {
+      const btPersistentManifold* m = d->getManifoldByIndexInternal(i);
+      if (wakes(m->getBody0(), m->getBody1()) || wakes(m->getBody1(), m->getBody0())) return false;
+    }
+    return true;
+  }
   bool listed_ = false;
+  bool settled_ = false;
+  std::vector<btCollisionObject*> islanders_;  // objects that form islands (dynamic bodies)
   std::vector<btCollisionObject*> moving_;  // not static alone, in the world's order
   std::vector<btRigidBody*> bodies_;        // rigid bodies, in the world's order
 };
