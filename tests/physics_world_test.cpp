@@ -680,14 +680,25 @@ TEST_F(PhysicsWorldTest, MovedKinematicBodyPushesADynamicOne) {
   Attach(door, ShapeDesc::Box({0.1f, 0.5f, 1}), &doorTag);
   BodyId box = Body({0.5f, 0.25f, 0}, &boxTag, BodyType::Dynamic, 1);
   Attach(box, ShapeDesc::Box({0.25f, 0.25f, 0.25f}), &boxTag);
-  Run(20);
-  for (int i = 1; i <= 50; ++i) {
-    world.SetBodyPose(door, {0.02f * i, 0.5f, 0}, Quat::Identity(), /*teleport=*/false);  // 1 m/s
-    world.Step(kDt);
+  struct Case {
+    const char* what;
+    int settle;  // steps before the door moves
+    bool asleep;
+  };
+  for (const Case& c : {Case{"box awake", 20, false}, Case{"box fast asleep", 400, true}}) {
+    world.SetBodyPose(door, {0, 0.5f, 0}, Quat::Identity());
+    world.SetBodyPose(box, {0.5f, 0.25f, 0}, Quat::Identity());
+    world.SetBodyVelocity(box, {});
+    Run(c.settle);
+    ASSERT_EQ(world.IsBodySleeping(box), c.asleep) << c.what;
+    for (int i = 1; i <= 50; ++i) {
+      world.SetBodyPose(door, {0.02f * i, 0.5f, 0}, Quat::Identity(), /*teleport=*/false);  // 1 m/s
+      world.Step(kDt);
+    }
+    // The door's face ends at x = 1.1; the box is carried ahead of it at the door's speed.
+    EXPECT_GT(world.BodyPose(box).position.x, 1.1f + 0.25f - 0.01f) << c.what;
+    EXPECT_NEAR(world.BodyVelocity(box).x, 1.0f, 0.1f) << c.what;
   }
-  // The door's face ends at x = 1.1; the box is carried ahead of it at the door's speed.
-  EXPECT_GT(world.BodyPose(box).position.x, 1.1f + 0.25f - 0.01f);
-  EXPECT_NEAR(world.BodyVelocity(box).x, 1.0f, 0.1f);
 }
 
 TEST_F(PhysicsWorldTest, GravitySwitchAndDisabledBodies) {
