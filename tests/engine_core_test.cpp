@@ -535,4 +535,37 @@ TEST_F(CoreTest, ComponentsWithoutUpdateAreDroppedFromTheFrameLists) {
   EXPECT_TRUE(TestAccess::InFrameList(r));
 }
 
+// The engine's list of transforms touched since it last looked (what the physics scene
+// re-places static colliders from): each transform once, in the order first touched; one
+// destroyed meanwhile reads as null, and a list nobody empties stays as long as the live ones.
+TEST_F(CoreTest, TheTouchedListNamesEachMovedTransformOnceAndForgetsDestroyedOnes) {
+  using detail::EngineAccess;
+  ASSERT_TRUE(sim.Load(kTwoObjects));
+  sim.Frame();
+  EngineAccess::ClearTouched();
+  Transform* a = FindObject("A")->transform();
+  Transform* b = FindObject("B")->transform();
+  Transform* b1 = FindObject("B1")->transform();
+  b->SetPosition({1, 0, 0});
+  a->SetLocalRotation(Quat::FromAxisAngle(30, Vec3::Up()));
+  b->SetLocalScale({2, 2, 2});
+  EXPECT_EQ(EngineAccess::Touched(), (std::vector<Transform*>{b, a}));
+  EXPECT_FALSE(EngineAccess::IsTouched(*b1)) << "moved with its parent, but not touched itself";
+
+  b1->SetPosition({0, 1, 0});
+  detail::World().DestroyNow(b1->sceneObject());
+  EXPECT_EQ(EngineAccess::Touched(), (std::vector<Transform*>{b, a, nullptr}));
+  EngineAccess::ClearTouched();
+  EXPECT_TRUE(EngineAccess::Touched().empty());
+  EXPECT_FALSE(EngineAccess::IsTouched(*a));
+
+  for (int i = 0; i < 1000; ++i) {
+    SceneObject* go = CreateObject("Spark");
+    go->transform()->SetPosition({float(i), 0, 0});
+    detail::World().DestroyNow(go);
+  }
+  EXPECT_LT(EngineAccess::Touched().size(), 200u) << "holes of destroyed transforms are closed";
+  for (Transform* t : EngineAccess::Touched()) EXPECT_TRUE(t == nullptr || t->sceneObject()->name == "Spark");
+}
+
 }  // namespace

@@ -156,6 +156,38 @@ TEST_F(PhysicsComponentsTest, AKinematicBodyIgnoresGravityUntilSwitchedOff) {
   EXPECT_NEAR(t->position().y, 0.1f, 0.03f);
 }
 
+// Bodies moved by code between steps go where their objects were put, even when a ray looked
+// in between (rays bring static colliders up to date, not bodies): a sleeping crate teleported,
+// a box riding on a moved parent, a kinematic key moved.
+TEST_F(PhysicsComponentsTest, BodiesMovedByCodeAreWhereTheirObjectsWentAtTheNextStep) {
+  ASSERT_TRUE(sim.Load(std::string(R"({"objects": [)") + kFloor + R"(,
+    {"name": "Crate", "position": [0, 0.5, 0], "components": [
+      {"type": "RigidBody"}, {"type": "BoxCollider", "size": [0.3, 0.3, 0.3]}]},
+    {"name": "Cart", "position": [0, 0, 4], "children": [
+      {"name": "Box", "position": [0, 0.5, 0], "components": [
+        {"type": "RigidBody"}, {"type": "BoxCollider", "size": [0.3, 0.3, 0.3]}]}]},
+    {"name": "Key", "position": [0, 3, -4], "components": [
+      {"type": "RigidBody", "kinematic": true}, {"type": "BoxCollider", "size": [0.2, 0.2, 0.2]}]}]})"));
+  sim.RunFor(4);  // both come to rest and fall asleep
+  Transform* crate = Obj("Crate")->transform();
+  Transform* box = Obj("Box")->transform();
+  ASSERT_NEAR(crate->position().y, 0.15f, 0.03f);
+
+  crate->SetPosition({3, 2, 0});
+  Obj("Cart")->transform()->SetPosition({0, 0, 8});
+  Obj("Key")->transform()->SetPosition({2, 3, -4});
+  RayHit hit;
+  CastRay({-5, 1, 0}, {1, 0, 0}, hit, 20);  // a look before the step
+  sim.RunFor(2);
+  EXPECT_NEAR(crate->position().x, 3, 0.02f);
+  EXPECT_NEAR(crate->position().y, 0.15f, 0.03f) << "woken where it was put, it fell back to the floor";
+  EXPECT_NEAR(box->position().z, 8, 0.02f);
+  EXPECT_NEAR(box->position().y, 0.15f, 0.03f);
+  ASSERT_TRUE(CastRay({-5, 3, -4}, {1, 0, 0}, hit, 20));
+  EXPECT_EQ(hit.sceneObject, Obj("Key"));
+  EXPECT_NEAR(hit.point.x, 1.9f, 1e-3f);
+}
+
 const char* kWalker = R"({"name": "Player", "tag": "Player", "position": [0, 0, 0], "components": [
     {"type": "CharacterMover", "speed": 2, "radius": 0.4, "height": 1.5, "stepOffset": 0.3}],
    "children": [{"name": "Head", "position": [0, 1.4, 0], "components": [{"type": "CameraController"}]}]})";

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -317,6 +318,35 @@ TEST_F(PhysicsWorldTest, BodyRestingInsideATriggerEntersOnceAndNeverFlickers) {
   EXPECT_EQ(Count(events, ContactType::CollisionExit, &floorTag), 0);
 }
 
+// Bodies at rest keep their contacts step after step without a report; taking one of two
+// sleeping crates away and back reports its leaving and coming only, the other stays as it was.
+TEST_F(PhysicsWorldTest, OneOfTwoRestingCratesTakenAwayAndBackReportsOnlyItself) {
+  AddFloor();
+  Tag volumeTag{"volume"}, aTag{"crate a"}, bTag{"crate b"};
+  StaticBox({0, 0.5f, 0}, {3, 1, 3}, &volumeTag, 0, true);
+  BodyId a = Body({-1, 0.4f, 0}, &aTag);
+  Attach(a, ShapeDesc::Box({0.3f, 0.3f, 0.3f}), &aTag);
+  BodyId b = Body({1, 0.4f, 0}, &bTag);
+  Attach(b, ShapeDesc::Box({0.3f, 0.3f, 0.3f}), &bTag);
+  Run(400);
+  ASSERT_TRUE(world.IsBodySleeping(a) && world.IsBodySleeping(b));
+  EXPECT_TRUE(Run(100).empty()) << "at rest nothing is reported";
+
+  world.SetBodyPose(a, {10, 0.4f, 10}, Quat::Identity());
+  auto away = Run(100);
+  EXPECT_EQ(Count(away, ContactType::TriggerExit, &aTag), 1);
+  EXPECT_EQ(Count(away, ContactType::CollisionEnter, &aTag), 1) << "it lands on the floor out there";
+  EXPECT_EQ(Count(away, ContactType::TriggerExit, &bTag) + Count(away, ContactType::CollisionExit, &bTag), 0);
+
+  world.SetBodyPose(a, {-1, 1.5f, 0}, Quat::Identity());
+  auto back = Run(400);
+  EXPECT_EQ(Count(back, ContactType::TriggerEnter, &aTag), 1);
+  EXPECT_EQ(Count(back, ContactType::CollisionExit, &aTag), 1) << "lifted off the floor";
+  EXPECT_EQ(Count(back, ContactType::CollisionEnter, &aTag), 1) << "and down on it again";
+  EXPECT_EQ(int(back.size()), 3);
+  EXPECT_TRUE(world.IsBodySleeping(a) && world.IsBodySleeping(b));
+}
+
 TEST_F(PhysicsWorldTest, RollingAndSlidingBodiesStayInContactWithTheFloor) {
   AddFloor();
   Tag ballTag{"ball"}, crateTag{"crate"};
@@ -374,6 +404,49 @@ TEST_F(PhysicsWorldTest, AttachedTriggerOfAKinematicBodyEntersAStaticFloor) {
   EXPECT_EQ(Count(events, ContactType::TriggerEnter, &frameVolume), 1);
   EXPECT_EQ(Count(events, ContactType::CollisionEnter, &frameSolid), 1);
   for (const ContactEvent& e : events) EXPECT_TRUE(e.userA == &floorTag || e.userB == &floorTag);
+}
+
+// A kinematic body left where it is lets its triggers rest between looks; whatever comes to
+// them (a static collider moved, switched on or off, a body falling in) is still seen.
+TEST_F(PhysicsWorldTest, TriggerOfAStillKinematicBodySeesWhatComesAndGoes) {
+  Tag frameTag{"frame"}, volumeTag{"frame volume"}, wallTag{"wall"}, crateTag{"crate"};
+  BodyId frame = Body({0, 2, 0}, &frameTag, BodyType::Kinematic);
+  Attach(frame, ShapeDesc::Box({0.5f, 0.5f, 0.5f}), &volumeTag, {}, true);
+  ColliderId wall = StaticBox({5, 2, 0}, {0.5f, 0.5f, 0.5f}, &wallTag);
+  EXPECT_TRUE(Run(50).empty());
+
+  struct Case {
+    const char* what;
+    std::function<void()> act;
+    ContactType expected;
+    const void* other;
+  };
+  std::vector<Case> cases = {
+      {"wall moved in", [&] { world.SetColliderPose(wall, {0.6f, 2, 0}, Quat::Identity()); }, ContactType::TriggerEnter, &wallTag},
+      {"wall moved out", [&] { world.SetColliderPose(wall, {5, 2, 0}, Quat::Identity()); }, ContactType::TriggerExit, &wallTag},
+      {"wall moved in again", [&] { world.SetColliderPose(wall, {-0.6f, 2, 0}, Quat::Identity()); }, ContactType::TriggerEnter, &wallTag},
+      {"wall switched off, moved away and on", [&] {
+         world.SetColliderEnabled(wall, false);
+         world.SetColliderPose(wall, {5, 2, 0}, Quat::Identity());
+         world.SetColliderEnabled(wall, true);
+       }, ContactType::TriggerExit, &wallTag},
+      {"wall made inside", [&] {
+         world.DestroyCollider(wall);
+         wall = StaticBox({0, 2.6f, 0}, {0.2f, 0.2f, 0.2f}, &wallTag);
+       }, ContactType::TriggerEnter, &wallTag},
+      {"crate dropped in", [&] {
+         BodyId crate = Body({0.45f, 4, 0.3f}, &crateTag);
+         Attach(crate, ShapeDesc::Box({0.2f, 0.2f, 0.2f}), &crateTag);
+       }, ContactType::TriggerEnter, &crateTag},
+  };
+  for (const Case& c : cases) {
+    c.act();
+    auto events = Run(60);
+    int matching = 0;
+    for (const ContactEvent& e : events)
+      if (e.type == c.expected && (e.userA == c.other || e.userB == c.other)) ++matching;
+    EXPECT_EQ(matching, 1) << c.what;
+  }
 }
 
 TEST_F(PhysicsWorldTest, CollisionEnterIsReportedOnceWithTheOtherColliderAndThePoint) {
@@ -607,14 +680,25 @@ TEST_F(PhysicsWorldTest, MovedKinematicBodyPushesADynamicOne) {
   Attach(door, ShapeDesc::Box({0.1f, 0.5f, 1}), &doorTag);
   BodyId box = Body({0.5f, 0.25f, 0}, &boxTag, BodyType::Dynamic, 1);
   Attach(box, ShapeDesc::Box({0.25f, 0.25f, 0.25f}), &boxTag);
-  Run(20);
-  for (int i = 1; i <= 50; ++i) {
-    world.SetBodyPose(door, {0.02f * i, 0.5f, 0}, Quat::Identity(), /*teleport=*/false);  // 1 m/s
-    world.Step(kDt);
+  struct Case {
+    const char* what;
+    int settle;  // steps before the door moves
+    bool asleep;
+  };
+  for (const Case& c : {Case{"box awake", 20, false}, Case{"box fast asleep", 400, true}}) {
+    world.SetBodyPose(door, {0, 0.5f, 0}, Quat::Identity());
+    world.SetBodyPose(box, {0.5f, 0.25f, 0}, Quat::Identity());
+    world.SetBodyVelocity(box, {});
+    Run(c.settle);
+    ASSERT_EQ(world.IsBodySleeping(box), c.asleep) << c.what;
+    for (int i = 1; i <= 50; ++i) {
+      world.SetBodyPose(door, {0.02f * i, 0.5f, 0}, Quat::Identity(), /*teleport=*/false);  // 1 m/s
+      world.Step(kDt);
+    }
+    // The door's face ends at x = 1.1; the box is carried ahead of it at the door's speed.
+    EXPECT_GT(world.BodyPose(box).position.x, 1.1f + 0.25f - 0.01f) << c.what;
+    EXPECT_NEAR(world.BodyVelocity(box).x, 1.0f, 0.1f) << c.what;
   }
-  // The door's face ends at x = 1.1; the box is carried ahead of it at the door's speed.
-  EXPECT_GT(world.BodyPose(box).position.x, 1.1f + 0.25f - 0.01f);
-  EXPECT_NEAR(world.BodyVelocity(box).x, 1.0f, 0.1f);
 }
 
 TEST_F(PhysicsWorldTest, GravitySwitchAndDisabledBodies) {

@@ -66,6 +66,17 @@ struct EngineAccess {
   static void LinkParent(Transform& t, Transform* parent) { t.parent_ = parent; }
   static std::vector<Transform*>& Children(Transform& t) { return t.children_; }
   static void Touch(Transform& t) { t.Touch(); }
+  /// The transforms touched (moved, turned, scaled, re-parented) since the last TakeTouched,
+  /// each once, in the order of their first touch; a destroyed one reads as null.
+  static const std::vector<Transform*>& Touched() { return Transform::touched_; }
+  static bool IsTouched(const Transform& t) { return t.touchedAt_ >= 0; }
+  /// Empties the list (its transforms count as untouched again).
+  static void ClearTouched() {
+    for (Transform* t : Transform::touched_)
+      if (t) t->touchedAt_ = -1;
+    Transform::touched_.clear();
+    Transform::touchedHoles_ = 0;
+  }
 };
 
 }  // namespace dh::detail

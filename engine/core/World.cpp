@@ -279,6 +279,29 @@ Transform* Transform::root() {
   return t;
 }
 
+Transform::~Transform() {
+  if (touchedAt_ < 0) return;
+  touched_[static_cast<size_t>(touchedAt_)] = nullptr;
+  ++touchedHoles_;
+}
+
+void Transform::Log() {
+  // Nobody may look for a long while (no physics scene, a paused game): close the holes left by
+  // destroyed transforms once they are the majority, so the list stays as long as the live ones.
+  if (touchedHoles_ > 64 && touchedHoles_ * 2 > touched_.size()) {
+    size_t out = 0;
+    for (Transform* t : touched_)
+      if (t) {
+        t->touchedAt_ = static_cast<int32_t>(out);
+        touched_[out++] = t;
+      }
+    touched_.resize(out);
+    touchedHoles_ = 0;
+  }
+  touchedAt_ = static_cast<int32_t>(touched_.size());
+  touched_.push_back(this);
+}
+
 uint64_t Transform::worldVersion() const {
   uint64_t v = 0;
   for (const Transform* t = this; t; t = t->parent_) v += t->version_;

@@ -211,12 +211,39 @@ void PhysicsScene::CharacterDestroyed(CharacterMover* m) {
 }
 
 void PhysicsScene::SyncStaticColliders() {
-  if (Transform::changesSoFar() == staticSynced_) return;
-  staticSynced_ = Transform::changesSoFar();
-  for (auto it = staticColliders_.begin(); it != staticColliders_.end();) {
+  // Only colliders on or below a transform touched since the last look can have moved. A touched
+  // transform below another touched one moved with it: each moved subtree is walked once.
+  const auto& touched = detail::EngineAccess::Touched();
+  if (touched.empty()) return;
+  movedTops_.clear();
+  for (Transform* t : touched) {
+    if (!t) continue;
+    bool covered = false;
+    for (Transform* p = t->parent(); p && !covered; p = p->parent()) covered = detail::EngineAccess::IsTouched(*p);
+    if (!covered) movedTops_.push_back(t);
+  }
+  detail::EngineAccess::ClearTouched();
+  if (staticColliders_.empty() && bodies_.empty()) return;
+  for (Transform* top : movedTops_) PlaceMovedBelow(top);
+}
+
+// Places the static colliders of a moved subtree whose world pose changed since they were placed,
+// and notes its bodies for the next step.
+void PhysicsScene::PlaceMovedBelow(Transform* t) {
+  for (const auto& comp : t->sceneObject()->components()) {
+    if (!HandleOf(comp.get())) continue;  // neither collider nor anything else a system serves
+    auto it = staticColliders_.find(comp.get());
+    if (it == staticColliders_.end()) {
+      auto body = bodies_.find(comp.get());
+      if (body != bodies_.end() && !body->second.moved) {
+        body->second.moved = true;
+        movedBodies_.push_back(comp.get());
+      }
+      continue;
+    }
     auto* c = static_cast<Collider*>(it->second.component.get());
     if (!c) {
-      it = staticColliders_.erase(it);
+      staticColliders_.erase(it);
       continue;
     }
     uint64_t v = c->transform()->worldVersion();
@@ -224,18 +251,21 @@ void PhysicsScene::SyncStaticColliders() {
       it->second.version = v;
       PlaceCollider(c, ColliderOf(c));
     }
-    ++it;
   }
+  for (Transform* child : t->children()) PlaceMovedBelow(child);
 }
 
 void PhysicsScene::SyncFromTransforms() {
   // Static colliders follow their objects when moved; kinematic bodies are driven by theirs;
   // a dynamic body moved by code is teleported.
-  SyncStaticColliders();
-  for (auto it = bodies_.begin(); it != bodies_.end();) {
+  SyncStaticColliders();  // notes the bodies on moved subtrees too
+  for (const Component* key : movedBodies_) {
+    auto it = bodies_.find(key);
+    if (it == bodies_.end()) continue;
+    it->second.moved = false;
     auto* rb = static_cast<RigidBody*>(it->second.component.get());
     if (!rb) {
-      it = bodies_.erase(it);
+      bodies_.erase(it);
       continue;
     }
     uint64_t v = rb->transform()->worldVersion();
@@ -243,12 +273,16 @@ void PhysicsScene::SyncFromTransforms() {
       it->second.version = v;
       world_->SetBodyPose(BodyOf(rb), rb->transform()->position(), rb->transform()->rotation(), !rb->kinematic());
     }
-    ++it;
   }
+  movedBodies_.clear();
 }
 
 void PhysicsScene::WriteBackBodies() {
-  for (auto& [key, tracked] : bodies_) {
+  // Only bodies the step moved: one that slept all through it is where it was written last.
+  for (phys::BodyId id : world_->BodiesMovedInLastStep()) {
+    auto it = bodies_.find(static_cast<const Component*>(static_cast<RigidBody*>(world_->BodyUser(id))));
+    if (it == bodies_.end()) continue;
+    Tracked& tracked = it->second;
     auto* rb = static_cast<RigidBody*>(tracked.component.get());
     if (!rb || rb->kinematic() || !rb->isRunning()) continue;
     phys::Pose p = world_->BodyPose(BodyOf(rb));

@@ -53,16 +53,19 @@ class PhysicsScene final : public EngineSystem {
   struct Tracked {
     Ref<Component> component;
     uint64_t version = 0;  // transform version last pushed into or read from the world
+    bool moved = false;    // a body on a subtree moved since the last step (in movedBodies_)
   };
   void SyncFromTransforms();
   void WriteBackBodies();
   void DispatchContacts();
   void PlaceCollider(Collider* c, phys::ColliderId id);
+  void PlaceMovedBelow(Transform* t);
 
   std::unique_ptr<phys::PhysicsWorld> world_;
   std::unordered_map<const Component*, Tracked> staticColliders_;
   std::unordered_map<const Component*, Tracked> bodies_;
-  uint64_t staticSynced_ = ~uint64_t(0);  // Transform::changesSoFar() at the last static sync
+  std::vector<Transform*> movedTops_;  // scratch of SyncStaticColliders
+  std::vector<const Component*> movedBodies_;  // bodies to look at in the next step
 };
 
 }  // namespace dh

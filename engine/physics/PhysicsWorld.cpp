@@ -174,6 +174,9 @@ struct BodySlot {
   bool hasSolid = false;
   uint32_t layerUnion = 0;  // layers of the solid colliders
   int triggerCount = 0;
+  // A kinematic body's triggers are looked at in a step only when the body moved, changed or
+  // had something moved next to it since the last one; otherwise they sleep.
+  bool lookAgain = true;
 
   btTransform Frame() const { return rb->getWorldTransform() * comFrame.inverse(); }
 };
@@ -247,12 +250,163 @@ struct PairFilter : btOverlapFilterCallback {
 // [SECTION] Impl
 //-----------------------------------------------------------------------------
 
+namespace {
+// Bullet's dispatcher, telling what of its manifolds may have changed in a step: any manifold
+// made, released or cleared, and the objects of every pair it looked at (a manifold whose two
+// objects were not looked at holds the points it held).
+class Dispatcher final : public btCollisionDispatcher {
+ public:
+  using btCollisionDispatcher::btCollisionDispatcher;
+  uint64_t manifoldChanges = 0;
+  std::vector<const btCollisionObject*> lookedAt;  // unsorted, repeats
+
+  btPersistentManifold* getNewManifold(const btCollisionObject* b0, const btCollisionObject* b1) override {
+    ++manifoldChanges;
+    return btCollisionDispatcher::getNewManifold(b0, b1);
+  }
+  void releaseManifold(btPersistentManifold* manifold) override {
+    ++manifoldChanges;
+    btCollisionDispatcher::releaseManifold(manifold);
+  }
+  void clearManifold(btPersistentManifold* manifold) override {
+    ++manifoldChanges;
+    btCollisionDispatcher::clearManifold(manifold);
+  }
+  bool needsCollision(const btCollisionObject* body0, const btCollisionObject* body1) override {
+    bool needs = btCollisionDispatcher::needsCollision(body0, body1);
+    if (needs) {
+      lookedAt.push_back(body0);
+      lookedAt.push_back(body1);
+    }
+    return needs;
+  }
+};
+
+// Bullet's world, spared two walks over things that are still.
+class DynamicsWorld final : public btDiscreteDynamicsWorld {
+ public:
+  using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+
+  // Every object goes in and out through these; what moves is listed again after a change.
+  void addCollisionObject(btCollisionObject* o, int group, int mask) override {
+    listed_ = false;
+    btDiscreteDynamicsWorld::addCollisionObject(o, group, mask);
+  }
+  void removeCollisionObject(btCollisionObject* o) override {
+    listed_ = false;
+    btDiscreteDynamicsWorld::removeCollisionObject(o);
+  }
+  void addRigidBody(btRigidBody* body) override {
+    listed_ = false;
+    btDiscreteDynamicsWorld::addRigidBody(body);
+  }
+  void addRigidBody(btRigidBody* body, int group, int mask) override {
+    listed_ = false;
+    btDiscreteDynamicsWorld::addRigidBody(body, group, mask);
+  }
+  void removeRigidBody(btRigidBody* body) override {
+    listed_ = false;
+    btDiscreteDynamicsWorld::removeRigidBody(body);
+  }
+
+  // Objects that are static and not kinematic (the house's solid colliders and volumes) move
+  // only through the API, which refreshes their bounds then; the rest as Bullet does it, in the
+  // world's order. (The physics world sets an object's flags before it puts it in.)
+  void updateAabbs() override {
+    if (m_forceUpdateAllAabbs) {
+      btDiscreteDynamicsWorld::updateAabbs();
+      return;
+    }
+    List();
+    for (btCollisionObject* o : moving_)
+      if (o->isActive()) updateSingleAabb(o);
+  }
+
+  // With every body asleep and nothing to wake one, building the islands and solving them
+  // changes nothing (it finds every island asleep and puts it to sleep again): both are left
+  // out for the step.
+  void calculateSimulationIslands() override {
+    settled_ = NothingToSettle();
+    if (!settled_) btDiscreteDynamicsWorld::calculateSimulationIslands();
+  }
+  void solveConstraints(btContactSolverInfo& info) override {
+    if (!settled_) btDiscreteDynamicsWorld::solveConstraints(info);
+  }
+
+  // As Bullet's, over the rigid bodies only (in the world's order) instead of every object.
+  void saveKinematicState(btScalar timeStep) override {
+    List();
+    for (btRigidBody* body : bodies_)
+      if (body->getActivationState() != ISLAND_SLEEPING && body->isKinematicObject()) body->saveKinematicState(timeStep);
+  }
+
+  // A sleeping body has no velocity (Bullet zeroes it every step while it sleeps) and is not
+  // integrated: its predicted pose is where it is.
+  void predictUnconstraintMotion(btScalar timeStep) override {
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+      btRigidBody* body = m_nonStaticRigidBodies[i];
+      if (body->isStaticOrKinematicObject()) continue;
+      if (!body->isActive()) {
+        body->setInterpolationWorldTransform(body->getWorldTransform());
+        continue;
+      }
+      body->applyDamping(timeStep);
+      body->predictIntegratedTransform(timeStep, body->getInterpolationWorldTransform());
+    }
+  }
+
+ private:
+  static bool IsStill(const btCollisionObject* o) {
+    int flags = o->getCollisionFlags();
+    return (flags & btCollisionObject::CF_STATIC_OBJECT) && !(flags & btCollisionObject::CF_KINEMATIC_OBJECT);
+  }
+  void List() {
+    if (listed_) return;
+    listed_ = true;
+    moving_.clear();
+    bodies_.clear();
+    islanders_.clear();
+    for (int i = 0; i < m_collisionObjects.size(); ++i) {
+      btCollisionObject* o = m_collisionObjects[i];
+      if (!IsStill(o)) moving_.push_back(o);
+      if (btRigidBody* body = btRigidBody::upcast(o)) bodies_.push_back(body);
+      if (!o->isStaticOrKinematicObject()) islanders_.push_back(o);
+    }
+  }
+  // Bullet's islands would change something when an object that forms islands is not fast
+  // asleep (awake, or about to sleep), or when a kinematic object awake and with contact
+  // response has a manifold with one that forms islands (it wakes it); or there are joints
+  // or predicted contacts to solve.
+  bool NothingToSettle() {
+    if (m_constraints.size() > 0 || m_predictiveManifolds.size() > 0) return false;
+    List();
+    for (const btCollisionObject* o : islanders_)
+      if (o->getActivationState() != ISLAND_SLEEPING) return false;
+    auto wakes = [](const btCollisionObject* k, const btCollisionObject* other) {
+      return k->isKinematicObject() && k->getActivationState() != ISLAND_SLEEPING && k->hasContactResponse() &&
+             !other->isStaticOrKinematicObject();
+    };
+    btDispatcher* d = getDispatcher();
+    for (int i = 0; i < d->getNumManifolds(); ++i) {
+      const btPersistentManifold* m = d->getManifoldByIndexInternal(i);
+      if (wakes(m->getBody0(), m->getBody1()) || wakes(m->getBody1(), m->getBody0())) return false;
+    }
+    return true;
+  }
+  bool listed_ = false;
+  bool settled_ = false;
+  std::vector<btCollisionObject*> islanders_;  // objects that form islands (dynamic bodies)
+  std::vector<btCollisionObject*> moving_;  // not static alone, in the world's order
+  std::vector<btRigidBody*> bodies_;        // rigid bodies, in the world's order
+};
+}  // namespace
+
 struct PhysicsWorld::Impl {
   btDefaultCollisionConfiguration config;
-  btCollisionDispatcher dispatcher{&config};
+  Dispatcher dispatcher{&config};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
-  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+  DynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
   PairFilter filter;
   btEmptyShape emptyShape;
 
@@ -266,11 +420,27 @@ struct PhysicsWorld::Impl {
 
   std::vector<TrackedPair> pairs;  // sorted by key
   std::vector<Touch> touches;      // this step's, sorted by key once gathered
+  std::vector<Touch> sortedTouches;
+  // The order that sorts the touches by pair, kept for the next step: from one step to the next
+  // the manifolds, and so the touches as met, mostly come the same.
+  std::vector<uint64_t> metKeys;   // the touches' keys as met in the step the order is for
+  std::vector<uint32_t> byKey;     // indices into the touches as met, stable-sorted by key
+  // What each manifold gave in the last step (its runs of points of one pair), to be taken as
+  // it is while the manifold stays untouched: most of them hold still things at rest.
+  struct ManifoldMemo {
+    const btPersistentManifold* manifold = nullptr;
+    bool valid = false;  // false: its first run was summed into the previous manifold's last
+    uint32_t first = 0, count = 0;  // its runs in memoRuns
+  };
+  std::vector<ManifoldMemo> memo, nextMemo;
+  std::vector<Touch> memoRuns, nextRuns;
+  uint64_t memoChanges = ~uint64_t(0);  // dispatcher.manifoldChanges when memo was made
   std::vector<int> entering;       // touches not yet tracked, in the order they were first met
   std::vector<TrackedPair> merged;
   std::vector<ContactEvent> events;
   uint64_t changes = 0;  // grows with every change through the API and every mover that moved
   std::vector<uint8_t> awakeBefore;  // by body slot, during Step
+  std::vector<BodyId> movedInStep;   // dynamic bodies awake in the last Step
 
   explicit Impl(const WorldDesc& d) {
     world.setGravity(ToBt(d.gravity));
@@ -333,6 +503,19 @@ struct PhysicsWorld::Impl {
     return b >= 0 && bodies[b].type == BodyType::Dynamic;
   }
 
+  static constexpr int kPerPoint = -2;
+  /// The collider a Bullet object stands for at every contact point (-1: none), or kPerPoint
+  /// when that depends on the compound child the point is on.
+  int SingleCollider(const btCollisionObject* obj) const {
+    int kind = obj->getUserIndex2();
+    if (kind == kKindCollider) return obj->getUserIndex();
+    if (kind != kKindBody) return -1;
+    const auto& b = bodies[obj->getUserIndex()];
+    if (b.single >= 0) return b.single;
+    if (!b.hasSolid || !b.compound) return -1;
+    return kPerPoint;
+  }
+
   /// The collider a Bullet object (and a compound child index) stands for, or -1.
   int ResolveCollider(const btCollisionObject* obj, int childIndex) const {
     int kind = obj->getUserIndex2();
@@ -367,6 +550,7 @@ struct PhysicsWorld::Impl {
   }
 
   void WakeInAabb(const btVector3& mn, const btVector3& mx);
+  void WakeInAabbs(const btVector3& mn1, const btVector3& mx1, const btVector3& mn2, const btVector3& mx2);
   void WakeAroundObject(const btCollisionObject* obj) {
     btVector3 mn, mx;
     obj->getCollisionShape()->getAabb(obj->getWorldTransform(), mn, mx);
@@ -390,6 +574,10 @@ struct PhysicsWorld::Impl {
   void DropUnqualifiedPairs(int ci);
   bool PairQualifies(int a, int b, bool& trigger) const;
   void UpdateContacts();
+  void GatherTouches();
+  bool MemoHolds() const;
+  bool WasLookedAt(const btCollisionObject* o) const;
+  bool ManifoldsStill() const;
   float ClipRay(const btVector3& from, const btVector3& dir, float maxDistance) const;
   void CastRay(Vec3 origin, Vec3 direction, float maxDistance, uint32_t mask, TriggerQuery triggers,
                bool all, int excludeBody, std::vector<RayHit>& out) const;
@@ -536,15 +724,32 @@ Pose PhysicsWorld::Impl::ColliderWorldPose(int ci) const {
   return FromBt(bodies[c.body].Frame() * ToBt(c.pose.position, c.pose.rotation));
 }
 
-void PhysicsWorld::Impl::WakeInAabb(const btVector3& mn, const btVector3& mx) {
+void PhysicsWorld::Impl::WakeInAabb(const btVector3& mn, const btVector3& mx) { WakeInAabbs(mn, mx, mn, mx); }
+
+// Both boxes in one walk of the broadphase: what the walk over their union meets is woken when
+// its broadphase volume meets either box, as two walks would find it.
+void PhysicsWorld::Impl::WakeInAabbs(const btVector3& mn1, const btVector3& mx1, const btVector3& mn2,
+                                     const btVector3& mx2) {
   struct Waker : btBroadphaseAabbCallback {
+    std::vector<BodySlot>* bodies = nullptr;
+    btDbvtAabbMm box1, box2;
     bool process(const btBroadphaseProxy* proxy) override {
+      const btDbvtAabbMm& volume = static_cast<const btDbvtProxy*>(proxy)->leaf->volume;
+      if (!Intersect(volume, box1) && !Intersect(volume, box2)) return true;
       auto* obj = static_cast<btCollisionObject*>(proxy->m_clientObject);
       if (auto* rb = btRigidBody::upcast(obj); rb && !rb->isStaticOrKinematicObject()) rb->activate(true);
+      // A trigger riding on a kinematic body looks again in the next step.
+      else if (obj->getUserIndex2() == kKindCollider && obj->getUserIndex3() >= 0) (*bodies)[size_t(obj->getUserIndex3())].lookAgain = true;
       return true;
     }
   } waker;
+  waker.bodies = &bodies;
   btVector3 pad(0.05f, 0.05f, 0.05f);
+  waker.box1 = btDbvtAabbMm::FromMM(mn1 - pad, mx1 + pad);
+  waker.box2 = btDbvtAabbMm::FromMM(mn2 - pad, mx2 + pad);
+  btVector3 mn = mn1, mx = mx1;
+  mn.setMin(mn2);
+  mx.setMax(mx2);
   broadphase.aabbTest(mn - pad, mx + pad, waker);
 }
 
@@ -608,6 +813,7 @@ void PhysicsWorld::Impl::DropUnqualifiedPairs(int ci) {
 // The body keeps its frame pose and velocity. Its contact manifolds are rebuilt by the next step.
 void PhysicsWorld::Impl::RebuildBody(int bi) {
   BodySlot& b = bodies[bi];
+  b.lookAgain = true;
   btTransform frame = b.Frame();
   if (b.inWorld) {
     world.removeRigidBody(b.rb.get());
@@ -785,7 +991,8 @@ void PhysicsWorld::Impl::SetTriggersAsleep(int bi, bool asleep) {
 
 // Puts a body's attached triggers where the body now is.
 void PhysicsWorld::Impl::FollowBody(int bi) {
-  const BodySlot& b = bodies[bi];
+  BodySlot& b = bodies[bi];
+  b.lookAgain = true;
   if (b.triggerCount == 0) return;
   btTransform frame = b.Frame();
   for (int ci : b.colliders) {
@@ -813,22 +1020,74 @@ bool PhysicsWorld::Impl::PairQualifies(int a, int b, bool& trigger) const {
 // The step's touching pairs are gathered from the manifolds into a list (the points of one
 // pair, which mostly come one after another, summed as they come), sorted by pair, and walked
 // side by side with the tracked pairs (kept sorted by pair too): no table is built per step.
-void PhysicsWorld::Impl::UpdateContacts() {
+// A manifold is the same one holding the same points as in the last step when no manifold was
+// made or released since (the list is then as it was) and its objects were not looked at.
+bool PhysicsWorld::Impl::WasLookedAt(const btCollisionObject* o) const {
+  const auto& looked = dispatcher.lookedAt;
+  return std::binary_search(looked.begin(), looked.end(), o);
+}
+
+bool PhysicsWorld::Impl::MemoHolds() const {
+  return memoChanges == dispatcher.manifoldChanges && memo.size() == size_t(dispatcher.getNumManifolds());
+}
+
+// Every manifold holds what it held in the last step: the step's touches are the last step's.
+bool PhysicsWorld::Impl::ManifoldsStill() const {
+  if (!MemoHolds()) return false;
+  for (int m = 0; m < dispatcher.getNumManifolds(); ++m) {
+    const btPersistentManifold* man = dispatcher.getManifoldByIndexInternal(m);
+    const ManifoldMemo& old = memo[size_t(m)];
+    if (old.manifold != man || !old.valid || WasLookedAt(man->getBody0()) || WasLookedAt(man->getBody1())) return false;
+  }
+  return true;
+}
+
+// The step's touches, from the manifolds, sorted by pair.
+void PhysicsWorld::Impl::GatherTouches() {
   touches.clear();
   int manifolds = dispatcher.getNumManifolds();
   int seen = 0;
+  const bool memoHolds = MemoHolds();
+  nextMemo.assign(size_t(manifolds), {});
+  nextRuns.clear();
   for (int m = 0; m < manifolds; ++m) {
     btPersistentManifold* man = dispatcher.getManifoldByIndexInternal(m);
-    int n = man->getNumContacts();
-    if (n == 0) continue;
     const btCollisionObject* o0 = man->getBody0();
     const btCollisionObject* o1 = man->getBody1();
+    ManifoldMemo& next = nextMemo[size_t(m)];
+    next.manifold = man;
+    next.first = uint32_t(nextRuns.size());
+    if (memoHolds) {
+      const ManifoldMemo& old = memo[size_t(m)];
+      bool reuse = old.manifold == man && old.valid && !WasLookedAt(o0) && !WasLookedAt(o1);
+      // (A first run that the live sum would add to the previous manifold's last: sum it live.)
+      if (reuse && old.count > 0 && !touches.empty() && touches.back().key == memoRuns[old.first].key) reuse = false;
+      if (reuse) {
+        for (uint32_t r = old.first; r < old.first + old.count; ++r) {
+          Touch t = memoRuns[r];
+          t.order = seen;
+          seen += t.points;
+          touches.push_back(t);
+          nextRuns.push_back(memoRuns[r]);
+        }
+        next.valid = true;
+        next.count = old.count;
+        continue;
+      }
+    }
+    int n = man->getNumContacts();
+    next.valid = true;
+    if (n == 0) continue;
+    const size_t before = touches.size();
+    // A collider or a body of one solid collider is the same for every point.
+    int fixed0 = SingleCollider(o0), fixed1 = SingleCollider(o1);
     for (int p = 0; p < n; ++p) {
       const btManifoldPoint& pt = man->getContactPoint(p);
-      int c0 = ResolveCollider(o0, pt.m_index0);
-      int c1 = ResolveCollider(o1, pt.m_index1);
+      int c0 = fixed0 != kPerPoint ? fixed0 : ResolveCollider(o0, pt.m_index0);
+      int c1 = fixed1 != kPerPoint ? fixed1 : ResolveCollider(o1, pt.m_index1);
       if (c0 < 0 || c1 < 0 || c0 == c1) continue;
       uint64_t key = PairKey(c0, c1);
+      if (touches.size() == before && !touches.empty() && touches.back().key == key) next.valid = false;
       if (touches.empty() || touches.back().key != key) {
         Touch t;
         t.key = key;
@@ -846,14 +1105,32 @@ void PhysicsWorld::Impl::UpdateContacts() {
       t.normalSum += c0 == t.a ? pt.m_normalWorldOnB : -pt.m_normalWorldOnB;
       ++t.points;
     }
+    if (next.valid) {
+      nextRuns.insert(nextRuns.end(), touches.begin() + std::ptrdiff_t(before), touches.end());
+      next.count = uint32_t(touches.size() - before);
+    }
   }
+  memo.swap(nextMemo);
+  memoRuns.swap(nextRuns);
+  memoChanges = dispatcher.manifoldChanges;
   // One entry per pair: runs of the same pair met apart are merged in the order they were met,
   // so the sums are added up in the same order as the points came.
-  std::stable_sort(touches.begin(), touches.end(), [](const Touch& x, const Touch& y) { return x.key < y.key; });
+  bool sameAsBefore = touches.size() == metKeys.size();
+  for (size_t i = 0; sameAsBefore && i < touches.size(); ++i) sameAsBefore = touches[i].key == metKeys[i];
+  if (!sameAsBefore) {
+    metKeys.resize(touches.size());
+    byKey.resize(touches.size());
+    for (size_t i = 0; i < touches.size(); ++i) {
+      metKeys[i] = touches[i].key;
+      byKey[i] = uint32_t(i);
+    }
+    std::stable_sort(byKey.begin(), byKey.end(), [&](uint32_t x, uint32_t y) { return metKeys[x] < metKeys[y]; });
+  }
+  sortedTouches.clear();
   size_t kept = 0;
-  for (size_t i = 0; i < touches.size(); ++i) {
-    if (kept > 0 && touches[kept - 1].key == touches[i].key) {
-      Touch& into = touches[kept - 1];
+  for (uint32_t i : byKey) {
+    if (kept > 0 && sortedTouches[kept - 1].key == touches[i].key) {
+      Touch& into = sortedTouches[kept - 1];
       const Touch& more = touches[i];
       into.minDistance = std::min(into.minDistance, more.minDistance);
       // (A pair's points all but always come in one run; two runs' sums are added whole.)
@@ -861,10 +1138,18 @@ void PhysicsWorld::Impl::UpdateContacts() {
       into.normalSum += more.normalSum;
       into.points += more.points;
     } else {
-      touches[kept++] = touches[i];
+      sortedTouches.push_back(touches[i]);
+      ++kept;
     }
   }
-  touches.resize(kept);
+  touches.swap(sortedTouches);
+}
+
+void PhysicsWorld::Impl::UpdateContacts() {
+  auto& looked = dispatcher.lookedAt;
+  std::sort(looked.begin(), looked.end());
+  if (!ManifoldsStill()) GatherTouches();  // else the last step's touches stand as they are
+  looked.clear();
 
   auto makeEvent = [&](ContactType type, int a, int b) {
     ContactEvent e;
@@ -1539,6 +1824,7 @@ PhysicsWorld::~PhysicsWorld() = default;
 void PhysicsWorld::Step(float dt) {
   Impl& m = *impl_;
   m.events.clear();
+  m.movedInStep.clear();
   if (!(dt > 0) || !std::isfinite(dt)) {
     Log::Error("physics: Step needs a positive time step, got " + std::to_string(dt));
     return;
@@ -1551,14 +1837,19 @@ void PhysicsWorld::Step(float dt) {
     const auto& b = m.bodies[i];
     if (!b.alive || !b.inWorld) continue;
     m.awakeBefore[i] = b.type != BodyType::Dynamic || b.rb->isActive() ? 1 : 0;  // only dynamic bodies sleep
-    if (m.awakeBefore[i] && b.triggerCount > 0) m.SetTriggersAsleep(int(i), false);
+    if (b.triggerCount == 0) continue;
+    if (b.type == BodyType::Kinematic) m.SetTriggersAsleep(int(i), !b.lookAgain);
+    else if (m.awakeBefore[i]) m.SetTriggersAsleep(int(i), false);
   }
   m.world.stepSimulation(dt, 0, dt);  // exactly one step of dt
+  for (auto& b : m.bodies) b.lookAgain = false;
   for (size_t i = 0; i < m.bodies.size(); ++i) {
     const auto& b = m.bodies[i];
-    if (!b.alive || !b.inWorld || b.type != BodyType::Dynamic || b.triggerCount == 0) continue;
+    if (!b.alive || !b.inWorld || b.type != BodyType::Dynamic) continue;
     bool awake = b.rb->isActive();
-    if (awake || m.awakeBefore[i]) m.FollowBody(int(i));  // a body asleep all through the step stayed put
+    if (awake || m.awakeBefore[i]) m.movedInStep.push_back(m.IdOfBody(int(i)));  // asleep all through: stayed put
+    if (b.triggerCount == 0) continue;
+    if (awake || m.awakeBefore[i]) m.FollowBody(int(i));
     if (!awake) m.SetTriggersAsleep(int(i), true);
   }
   m.world.updateAabbs();  // queries between steps see bodies where they are now
@@ -1710,7 +2001,8 @@ void PhysicsWorld::SetColliderPose(ColliderId id, Vec3 position, Quat rotation) 
   }
   if (!c.object) return;
   btCollisionObject* o = c.object.get();
-  if (c.objectInWorld) m.WakeAroundObject(o);  // whatever rested on it at the old place
+  btVector3 oldMin, oldMax;  // whatever rested on it at the old place wakes too
+  o->getCollisionShape()->getAabb(o->getWorldTransform(), oldMin, oldMax);
   m.UnsettleAround(*o);  // movers standing still by it, where it was and where it goes
   btTransform t = m.ColliderWorldTransform(ci);
   o->setWorldTransform(t);
@@ -1718,7 +2010,9 @@ void PhysicsWorld::SetColliderPose(ColliderId id, Vec3 position, Quat rotation) 
   m.UnsettleAround(*o);
   if (c.objectInWorld) {
     m.world.updateSingleAabb(o);
-    m.WakeAroundObject(o);
+    btVector3 newMin, newMax;
+    o->getCollisionShape()->getAabb(t, newMin, newMax);
+    m.WakeInAabbs(oldMin, oldMax, newMin, newMax);
   }
 }
 
@@ -1993,6 +2287,8 @@ Pose PhysicsWorld::BodyPose(BodyId id) const {
   int bi = impl_->Live(id);
   return bi < 0 ? Pose{} : FromBt(impl_->bodies[bi].Frame());
 }
+
+const std::vector<BodyId>& PhysicsWorld::BodiesMovedInLastStep() const { return impl_->movedInStep; }
 
 void PhysicsWorld::SetBodyKinematic(BodyId id, bool kinematic) {
   ++impl_->changes;  // what the movers stand on may differ now

@@ -254,6 +254,9 @@ class PhysicsWorld {
   /// next step, so bodies in the way are pushed with that speed. Dynamic bodies keep their velocity.
   void SetBodyPose(BodyId id, Vec3 position, Quat rotation, bool teleport = true);
   Pose BodyPose(BodyId id) const;                       // read dynamic bodies after Step
+  /// The dynamic bodies the last Step moved (awake in it), in slot order; one that slept all
+  /// through it is where it was before. Valid until the next Step.
+  const std::vector<BodyId>& BodiesMovedInLastStep() const;
   void SetBodyKinematic(BodyId id, bool kinematic);     // switching either way zeroes the velocity
   bool IsBodyKinematic(BodyId id) const;
   void SetBodyUseGravity(BodyId id, bool affectedByGravity);

@@ -18,6 +18,7 @@
 //   OnDestroyed    at the end of the frame of Destroy(), or when its scene unloads
 //   OnQuit         when the application quits, on every component that has been created
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -140,23 +141,26 @@ class Transform final : public Component {
 
   /// Grows whenever this transform or any ancestor moves, turns, scales or is re-parented.
   uint64_t worldVersion() const;
-  /// Grows whenever any transform moves, turns, scales or is re-parented.
-  static uint64_t changesSoFar() { return changes_; }
+
+  ~Transform() override;
 
  private:
   friend class SceneObject;
   friend struct detail::EngineAccess;
   void Touch() {
     ++version_;
-    ++changes_;
+    if (touchedAt_ < 0) Log();
   }
-  static inline uint64_t changes_ = 0;
+  void Log();  // enters this transform in the list of those touched since the engine last looked
+  static inline std::vector<Transform*> touched_;  // null where one was destroyed
+  static inline std::size_t touchedHoles_ = 0;
   Vec3 localPosition_{};
   Quat localRotation_{};
   Vec3 localScale_{1, 1, 1};
   Transform* parent_ = nullptr;
   std::vector<Transform*> children_;
   uint64_t version_ = 1;
+  std::int32_t touchedAt_ = -1;  // place in touched_, -1 when not in it
 };
 
 // ---------------------------------------------------------------------------------------------
