@@ -74,6 +74,8 @@ def box(name, center, size, material, collide=True, nav=True, layer=STATIC, extr
     if material is not None:
         comps.append({"type": "MeshRenderer", "primitive": "Box", "size": r(size), "material": material})
     o = {"name": name, "layer": layer, "position": r(center), "components": comps + (extra or [])}
+    if collide and nav and layer == STATIC and not extra:
+        o["static"] = True  # built into the navigation mesh: it never moves
     o.update(kw)
     return o
 
@@ -374,6 +376,8 @@ def templates():
                 c["navigationStatic"] = True
             comps.insert(0, c)
         o = {"name": name, "layer": layer, "components": comps}
+        if collider and nav and not children:
+            o["static"] = True  # furniture built into the navigation mesh never moves
         if children:
             o["children"] = children
         return o
@@ -394,23 +398,23 @@ def templates():
         # lies in, looking out sideways (the colliders close the sides to the floor, so a gaze or a
         # ray from outside stops at the frame). HidingSpot and OutSpot face +x; an instance turns
         # them with `side`.
-        {"name": "Bed", "layer": STATIC, "components": [
+        {"name": "Bed", "layer": STATIC, "static": True, "components": [
             {"type": "BoxCollider", "size": list(size), "center": list(center), "navigationStatic": True}
             for center, size in (((0, 0.44, 0), (1.5, 0.2, 2.1)), ((0, 0.6, -1.04), (1.56, 1.2, 0.08)),
                                  ((0.74, 0.17, 0), (0.04, 0.34, 2.1)), ((-0.74, 0.17, 0), (0.04, 0.34, 2.1)),
                                  ((0, 0.17, 1.03), (1.5, 0.34, 0.04)))] + [
             {"type": "MeshRenderer", "mesh": "Meshes/Bed.obj", "material": "Materials/Bedding.json"}]},
         mesh("Table", "Table", "Materials/Wood.json", (1.2, 0.78, 0.8)),
-        mesh("Chair", "Chair", "Materials/Wood.json"),
+        dict(mesh("Chair", "Chair", "Materials/Wood.json"), static=True),
         mesh("Shelves", "Shelves", "Materials/Wood.json", (1.0, 1.9, 0.35)),
         mesh("Sofa", "Sofa", "Materials/Fabric.json", (2.0, 0.85, 0.9)),
         mesh("Counter", "Counter", "Materials/Counter.json", (2.4, 0.9, 0.6)),
         mesh("Bathtub", "Bathtub", "Materials/Porcelain.json", (0.8, 0.6, 1.7)),
         mesh("Crate", "Crate", "Materials/Wood.json", (0.8, 0.8, 0.8)),
-        {"name": "CeilingLamp", "children": [
+        {"name": "CeilingLamp", "static": True, "children": [
             {"name": "Shade", "components": [{"type": "MeshRenderer", "mesh": "Meshes/Lampshade.obj",
                                               "material": "Materials/Lampshade.json"}]}]},
-        {"name": "Window", "children": [
+        {"name": "Window", "static": True, "children": [
             {"name": "Frame", "components": [{"type": "MeshRenderer", "mesh": "Meshes/WindowFrame.obj",
                                               "material": "Materials/Wood.json"}]},
             {"name": "Glass", "layer": STATIC, "components": [
@@ -418,7 +422,7 @@ def templates():
                 {"type": "MeshRenderer", "primitive": "Box", "size": [1.1, 1.2, 0.02], "material": "Materials/NightGlass.json"}]}]},
         # A flight of 15 steps, 1.2 m wide, rising 3 m over 4.5 m toward +z from the object's origin
         # (its foot); walked as a ramp.
-        {"name": "StairFlight", "children": [
+        {"name": "StairFlight", "static": True, "children": [
             {"name": "Ramp", "layer": STATIC, "position": [0, 1.5, 2.25], "rotation": [-33.69, 0, 0], "components": [
                 {"type": "BoxCollider", "size": [1.2, 0.05, 5.41], "navigationStatic": True}]},
             {"name": "Steps", "components": [{"type": "MeshRenderer", "mesh": "Meshes/Stairs.obj", "material": "Materials/Wood.json"}]}]},
@@ -693,15 +697,15 @@ def attic():
     # The roof: two pitched planes over the whole house (seen from the yard, too).
     for side, z in (("North", 3.5), ("South", -3.5)):
         ang = 17.1 if side == "North" else -17.1
-        parts.append({"name": "Roof" + side, "position": r((0, y0 + 1.15, z)), "rotation": r((ang, 0, 0)), "components": [
+        parts.append({"name": "Roof" + side, "static": True, "position": r((0, y0 + 1.15, z)), "rotation": r((ang, 0, 0)), "components": [
             {"type": "MeshRenderer", "primitive": "Box", "size": [20.8, 0.12, 7.6], "material": mat("Roof", 20.8, 7.6, 1.5)}]})
     for side, x in (("West", -10), ("East", 10)):
-        parts.append({"name": "Gable" + side, "layer": STATIC, "position": [x, y0, 0], "rotation": [0, 90, 0], "components": [
+        parts.append({"name": "Gable" + side, "layer": STATIC, "static": True, "position": [x, y0, 0], "rotation": [0, 90, 0], "components": [
             {"type": "BoxCollider", "size": [14, 1.2, 0.2], "center": [0, 0.6, 0]},
             {"type": "MeshRenderer", "mesh": "Meshes/Gable.obj", "material": mat("Brick", 14, 2.25, 2.0)}]})
     parts += wall("KneeN", (-10, 6.7), (10, 6.7), y0, 0.5, "Boards")
     parts += wall("KneeS", (-10, -6.7), (10, -6.7), y0, 0.5, "Boards")
-    parts.append({"name": "Floorboards", "position": [0, y0 + 0.005, 0], "components": [
+    parts.append({"name": "Floorboards", "static": True, "position": [0, y0 + 0.005, 0], "components": [
         {"type": "MeshRenderer", "primitive": "Box", "size": [19.8, 0.01, 13.8], "material": mat("Boards", 19.8, 13.8, 1.5)}]})
     return {"name": "Attic", "children": parts + [
         # The hatch from above: L climbs down to the ladder's foot.
@@ -772,7 +776,7 @@ def garage():
             {"type": "SimpleInteractable", "OnInteract": [say("Junk blocks the stairs to the roof")]}]},
         lamp("Lamp", (-14, 2.7, -2.5), color=(0.85, 0.9, 1), intensity=1.0, rng=5.5),
         {"name": "Terrace", "children": [
-            {"name": "Helipad", "position": [-14, 3.01, -2.5], "components": [
+            {"name": "Helipad", "static": True, "position": [-14, 3.01, -2.5], "components": [
                 {"type": "MeshRenderer", "primitive": "Cylinder", "size": [5, 0.02, 5], "material": "Materials/Helipad.json"}]},
             # The helicopter: the rig's animator ("Leave") lifts its Body off; the seat is in the Body.
             heli]},
@@ -796,17 +800,17 @@ def yard():
     gate = box("WeldedGate", (0, 0.9, -14), (3.0, 1.8, 0.12), "Materials/Iron.json")
     trees = []
     for i, (x, z, s) in enumerate(((-24, 10, 1.2), (-20, -9, 1.0), (18, 12, 1.3), (24, -4, 1.1), (14, -10, 0.9), (-26, 2, 1.0), (25, 9, 1.2))):
-        trees.append({"name": "Tree%d" % i, "position": [x, 0, z], "layer": STATIC, "components": [
+        trees.append({"name": "Tree%d" % i, "static": True, "position": [x, 0, z], "layer": STATIC, "components": [
             {"type": "BoxCollider", "size": [0.5, 3, 0.5], "center": [0, 1.5, 0], "navigationStatic": True},
             {"type": "MeshRenderer", "mesh": "Meshes/Tree.obj", "material": "Materials/Tree.json"}], "scale": [s, s, s]})
     shed = [box("ShedWalls", (22, 1.2, -9), (4, 2.4, 4), mat("Boards", 4, 2.4, 1.0)),
-            box("ShedRoof", (22, 2.5, -9), (4.4, 0.15, 4.4), mat("Roof", 4.4, 4.4, 1.5), collide=False)]
+            box("ShedRoof", (22, 2.5, -9), (4.4, 0.15, 4.4), mat("Roof", 4.4, 4.4, 1.5), collide=False, static=True)]
     well = {"name": "Well", "layer": STATIC, "position": [12, 0, 11], "components": [
         {"type": "BoxCollider", "size": [1.6, 0.9, 1.6], "center": [0, 0.45, 0], "navigationStatic": True},
         {"type": "MeshRenderer", "mesh": "Meshes/Well.obj", "material": "Materials/Stone.json"}]}
-    path = {"name": "Path", "position": [0, 0.01, -10.5], "components": [
+    path = {"name": "Path", "static": True, "position": [0, 0.01, -10.5], "components": [
         {"type": "MeshRenderer", "primitive": "Box", "size": [2, 0.02, 7], "material": mat("Stone", 2, 7, 1.0)}]}
-    post = {"name": "LampPost", "position": [6, 0, 12], "components": [
+    post = {"name": "LampPost", "static": True, "position": [6, 0, 12], "components": [
         {"type": "MeshRenderer", "primitive": "Cylinder", "size": [0.12, 3, 0.12], "center": [0, 1.5, 0], "material": "Materials/Iron.json"}],
         "children": [lamp("Lamp", (0, 3.1, 0), color=(1, 0.8, 0.5), intensity=1.6, rng=9)]}
     porch = lamp("PorchLamp", (-1.5, 2.7, -7.5), color=(1, 0.75, 0.45), intensity=1.3, rng=7)
@@ -818,7 +822,7 @@ def lake():
     # Shallow bed west of the boathouse, deep water east (the octopus's).
     # The boathouse stands over deep water: the gate is the only way to its dock.
     bed = [box("ShoreBed", (-9.6, -0.55, 28), (10.8, 0.4, 20), mat("Stone", 10.8, 20, 3)),
-           box("DeepBed", (4.8, -3.2, 28), (18, 0.4, 20), mat("Stone", 18, 20, 3), nav=False),
+           box("DeepBed", (4.8, -3.2, 28), (18, 0.4, 20), mat("Stone", 18, 20, 3), nav=False, static=True),
            box("ShoreN", (0, -1, 38.5), (40, 2, 1), None), box("ShoreW", (-15.5, -1, 28), (1, 2, 20), None),
            box("ShoreE", (15.5, -1, 28), (1, 2, 20), None)]
     water = {"name": "Water", "layer": 2, "position": [0, -1.3, 28], "components": [
@@ -835,7 +839,7 @@ def lake():
     walls += wall("BhNorthW", (bx0, bz1), (-2.2, bz1), 0, BH, "Boards", tile=1.0) + wall("BhNorthE", (2.2, bz1), (bx1, bz1), 0, BH, "Boards", tile=1.0)
     dock = [box("DockW", (-3.1, -0.1, 20), (1.8, 0.2, 4), mat("Boards", 1.8, 4, 1.0)),
             box("DockE", (3.1, -0.1, 20), (1.8, 0.2, 4), mat("Boards", 1.8, 4, 1.0)),
-            box("BhRoof", (0, BH + 0.1, 19), (8.6, 0.15, 6.6), mat("Roof", 8.6, 6.6, 1.5), collide=False)]
+            box("BhRoof", (0, BH + 0.1, 19), (8.6, 0.15, 6.6), mat("Roof", 8.6, 6.6, 1.5), collide=False, static=True)]
     # The boat's route: the wheel, the fuel, the hose and the sluice valve on the dock; the key
     # starts it. The get-in volume is on the west dock beside the hull. Getting in arms the engine
     # volume (its hooks), so nobody need walk into it: it hangs over the dock's edge above head

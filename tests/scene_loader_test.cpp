@@ -144,7 +144,7 @@ const char* kHouse = R"({
      "children": [{"name": "Trail", "components": [{"type": "Probe", "label": "trail"}]}]}
   ],
   "objects": [
-    {"name": "House", "tag": "Building", "layer": 3,
+    {"name": "House", "tag": "Building", "layer": 3, "static": true,
      "position": [1, 2, 3], "rotation": [0, 90, 0], "scale": [2, 2, 2],
      "children": [
        {"name": "Hall", "position": [1, 0, 0], "children": [
@@ -173,6 +173,8 @@ TEST_F(SceneLoaderTest, AValidSceneGetsItsHierarchyTagsLayersAndWorldPoses) {
   ASSERT_NE(house, nullptr);
   EXPECT_EQ(house->name, "House");
   EXPECT_EQ(house->layer, 3);
+  EXPECT_TRUE(house->isStatic);
+  EXPECT_FALSE(FindObject("Guard")->isStatic);
   SceneObject* lamp = FindTagged("Light");
   ASSERT_NE(lamp, nullptr);
   EXPECT_EQ(lamp->path(), "House/Hall/Lamp");
@@ -339,6 +341,7 @@ const std::vector<BadScene>& BadScenes() {
     add("string for a bool", InRoom(R"({"name": "Lamp", "components": [{"type": "Probe", "flag": "yes"}]})"),
         {"Room/Lamp", "Probe.flag"});
     add("layer out of range", InRoom(R"({"name": "Lamp", "layer": 32})"), {"Room/Lamp", "layer"});
+    add("static not true or false", InRoom(R"({"name": "Lamp", "static": 1})"), {"Room/Lamp", "static", "true or false"});
     add("dangling object reference",
         InRoom(R"({"name": "Lamp", "components": [{"type": "Probe", "target": {"ref": "Room/Nobody"}}]})"),
         {"Room/Lamp", "Probe.target", "Room/Nobody"});

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <set>
 #include <sqlite3.h>
 #include <sys/wait.h>
@@ -1526,6 +1527,121 @@ TEST_F(CoreTestWindow, TheBoathouseSwitchHitTurnsGreenAndTheRampComesDownIntoVie
   for (int y = 0; y < down.height; y += 8)
     for (int x = 0; x < down.width; x += 8) differ += std::abs(int(down.at(x, y).max()) - int(up.at(x, y).max())) > 12;
   EXPECT_GT(differ, 150) << "the ramp swung through the view";
+}
+
+// ---- surfaces of objects that never move, merged ----
+
+// A room of a dozen pieces under an object marked static (or not): floor tiles of one material,
+// wall pieces each with a material of its own that differs only in its tiling, turned, one
+// mirrored, some of them lit by a lamp that reaches only the east end, and one loose red box
+// that is not part of the room.
+std::string StaticRoom(bool marked) {
+  std::string room = R"({"settings": {"ambientLight": [0.25, 0.25, 0.25]}, "objects": [
+    {"name": "Eye", "position": [0, 0.5, 0], "rotation": [8, 0, 0], "components": [{"type": "Camera"}]},
+    {"name": "Sun", "rotation": [50, 30, 0], "components": [{"type": "Light", "lightType": "Directional", "intensity": 0.5}]},
+    {"name": "Lamp", "position": [2.6, 0.5, 6.5], "components": [{"type": "Light", "lightType": "Point", "range": 2.5, "intensity": 3}]},
+    {"name": "Loose", "position": [-0.5, -0.4, 5], "components": [{"type": "MeshRenderer", "size": [0.4, 0.4, 0.4],
+       "material": {"color": [0.9, 0.1, 0.1]}}]},
+    {"name": "Room", "static": STATIC, "children": [)";
+  for (int i = 0; i < 6; ++i) {
+    char piece[512];
+    std::snprintf(piece, sizeof piece,
+                  R"({"name": "Tile%d", "position": [%g, -1.2, %g], "components": [{"type": "MeshRenderer", "size": [1.9, 0.2, 1.9], "material": "Materials/Floor.json"}]},)",
+                  i, -2.0 + 2.0 * (i % 3), 5.0 + 2.0 * (i / 3));
+    room += piece;
+  }
+  for (int i = 0; i < 6; ++i) {
+    char piece[512];
+    std::snprintf(piece, sizeof piece,
+                  R"({"name": "Wall%d", "position": [%g, 0, 8.5], "rotation": [0, %d, 0], "scale": [%d, 1, 1], "components": [{"type": "MeshRenderer", "size": [0.7, 1.6, 0.2],
+                    "material": {"color": [0.9, 0.88, 0.85, 1], "mainTexture": "Textures/Wallpaper.png", "mainTextureScale": [%d, 1.5], "mainTextureOffset": [0.%d, 0]}}]}%s)",
+                  i, -2.5 + 1.0 * i, i * 12, i == 4 ? -1 : 1, 1 + i % 3, i, i < 5 ? "," : "");
+    room += piece;
+  }
+  room += "]}]}";
+  return std::regex_replace(room, std::regex("STATIC"), marked ? "true" : "false");
+}
+
+// Pixels whose colour differs by more than `tolerance` in a channel.
+int Differing(const Frame& a, const Frame& b, int tolerance) {
+  int n = 0;
+  for (size_t i = 0; i < a.px.size() && i < b.px.size(); ++i)
+    if ((i % 4) != 3 && std::abs(int(a.px[i]) - int(b.px[i])) > tolerance) ++n;
+  return n;
+}
+
+TEST_F(WindowTest, AStaticRoomDrawnMergedShowsTheSamePixelsAsItsPiecesDrawnOneByOne) {
+  Open();
+  ASSERT_TRUE(sim.Load(StaticRoom(false))) << sim.lastError();
+  Frames(2);
+  Frame separate = Grab();
+  EXPECT_EQ(window.renderer().stats().drawn, 13);
+  EXPECT_EQ(window.renderer().stats().merged, 0);
+
+  ASSERT_TRUE(sim.Load(StaticRoom(true))) << sim.lastError();
+  Frames(2);  // merged after the first frame shows them
+  Frame merged = Grab();
+  const auto& stats = window.renderer().stats();
+  EXPECT_EQ(stats.mergedParts, 12) << "every piece of the room, in merged buffers";
+  EXPECT_EQ(stats.drawn - stats.merged, 1) << "only the loose box on its own";
+  EXPECT_LE(stats.merged, 6) << "one draw per material, region and set of lamps, not per piece";
+  EXPECT_TRUE(window.renderer().IsMerged(FindObject("Wall4")->Get<MeshRenderer>())) << "the mirrored piece too";
+  ASSERT_EQ(merged.width, separate.width);
+  const int lit = merged.Count(0, 0, merged.width, merged.height, [](Rgb c) { return c.max() > 20; });
+  EXPECT_GT(lit, merged.width * merged.height / 8) << "the room fills much of the view";
+  EXPECT_EQ(Differing(separate, merged, 2), 0) << "the same pixels, give or take rounding";
+}
+
+TEST_F(WindowTest, AStaticPieceThatMovesLeavesItsMergedBufferAndShowsWhereItIs) {
+  Open();
+  ASSERT_TRUE(sim.Load(StaticRoom(true))) << sim.lastError();
+  Frames(2);
+  SceneObject* moved = FindObject("Wall1");
+  SceneObject* hidden = FindObject("Wall3");
+  ASSERT_TRUE(moved && hidden);
+  const Vec3 was = moved->transform()->position(), now = was + Vec3{0, 1.2f, -1.5f};
+  Vec2 wasPx, hiddenPx;
+  ASSERT_TRUE(window.renderer().WorldToPixel(was, wasPx));
+  ASSERT_TRUE(window.renderer().WorldToPixel(hidden->transform()->position(), hiddenPx));
+  Frame before = Grab();
+  EXPECT_GT(before.at(wasPx).max(), 40) << "the wall piece shows where it stands";
+  EXPECT_TRUE(window.renderer().IsMerged(moved->Get<MeshRenderer>()));
+
+  LogCapture log;
+  moved->transform()->SetPosition(now);
+  hidden->SetActivated(false);
+  Frame after = Grab();
+  EXPECT_FALSE(window.renderer().IsMerged(moved->Get<MeshRenderer>()));
+  EXPECT_EQ(log.Count("'Room/Wall1' is marked static but moved"), 1);
+  Vec2 nowPx;
+  ASSERT_TRUE(window.renderer().WorldToPixel(now, nowPx));
+  EXPECT_GT(after.at(nowPx).max(), 40) << "drawn at its new place";
+  EXPECT_LT(after.at(wasPx).max(), 20) << "and no longer at the old one";
+  EXPECT_LT(after.at(hiddenPx).max(), 20) << "a piece switched off is not drawn with its buffer";
+  EXPECT_EQ(window.renderer().stats().mergedParts, 10);
+
+  // It stays out (told once), and a piece destroyed is forgotten by its buffer.
+  Destroy(FindObject("Wall5"));
+  Frames(3);
+  EXPECT_EQ(log.Count("marked static but moved"), 1);
+  EXPECT_EQ(window.renderer().stats().mergedParts, 9);
+  EXPECT_EQ(window.renderer().stats().mergedKept, 10) << "Wall1 out, Wall5 gone; Wall3 off but kept";
+  hidden->SetActivated(true);
+  Frame back = Grab();
+  EXPECT_GT(back.at(hiddenPx).max(), 40) << "switched on again, drawn with its buffer";
+  EXPECT_EQ(window.renderer().stats().mergedParts, 10);
+
+  // A piece whose own material changes leaves its buffer and shows its new look, untold.
+  MeshRenderer* recoloured = FindObject("Wall0")->Get<MeshRenderer>();
+  recoloured->material->color = {0.1f, 0.1f, 0.9f, 1};
+  Vec2 recolouredPx;
+  ASSERT_TRUE(window.renderer().WorldToPixel(recoloured->transform()->position(), recolouredPx));
+  Frame blue = Grab();
+  EXPECT_FALSE(window.renderer().IsMerged(recoloured));
+  Rgb c = blue.at(recolouredPx);
+  EXPECT_TRUE(c.b > 40 && c.b > 2 * c.r) << "Wall0 is " << c.r << "," << c.g << "," << c.b;
+  EXPECT_EQ(window.renderer().stats().mergedParts, 9);
+  EXPECT_EQ(log.Count("marked static but moved"), 1);
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 //     "templates": [ object, ... ],           optional: objects that are only ever copied
 //     "objects":   [ object, ... ] }
 // An object:
-//   { "name": "Door", "tag": "Untagged", "layer": 0, "active": true,
+//   { "name": "Door", "tag": "Untagged", "layer": 0, "active": true, "static": false,
 //     "position": [x,y,z], "rotation": [x,y,z] (Euler degrees), "scale": [x,y,z],
 //     "components": [ { "type": "Door", "enabled": true, "<field>": value, ... } ],
 //     "children": [ object, ... ] }
@@ -279,6 +279,9 @@ class Loader final : public LoadContext {
       } else if (k == "active") {
         if (!v.is_boolean()) return Wrong(v, "true or false"), nullptr;
         detail::WorldImpl::SetActiveOwnRaw(go, v.get<bool>());
+      } else if (k == "static") {
+        if (!v.is_boolean()) return Wrong(v, "true or false"), nullptr;
+        go->isStatic = v.get<bool>();
       } else if (k == "position") {
         Vec3 p;
         if (!FieldTraits<Vec3>::Read(sv, p, *this)) return Wrong(v, FieldTraits<Vec3>::Expected()), nullptr;
@@ -591,7 +594,7 @@ bool ExpandOne(json& o, const std::map<std::string, const json*>& templates, con
     json copy = *it->second;
     copy["name"] = o["name"];
     copy["$as"] = t;
-    for (const char* k : {"tag", "layer", "active", "position", "rotation", "scale", "$file"})
+    for (const char* k : {"tag", "layer", "active", "static", "position", "rotation", "scale", "$file"})
       if (o.contains(k)) copy[k] = o[k];
     for (const char* k : {"components", "children"})
       if (o.contains(k) && o[k].is_array()) {
@@ -802,6 +805,7 @@ SceneObject* CloneTree(const SceneObject* src, CopyMap& m, std::vector<std::uniq
   SceneObject* go = owned.get();
   made.push_back(std::move(owned));
   go->tag = src->tag;
+  go->isStatic = src->isStatic;
   go->layer = src->layer;
   detail::WorldImpl::SetActiveOwnRaw(go, src->activeOwn());
   Transform* t = go->transform();

@@ -5,6 +5,7 @@
 //   shaders         lit, textured, fogged programs, one for each count of lights
 //   resources       meshes and textures on the GPU, uploaded on first use
 //   frame           camera, lights, culling, opaque surfaces in groups, then transparent ones
+//   merged          surfaces of objects that never move, in one buffer per material and region
 //
 // The world is left-handed (+X right, +Y up, +Z forward); the view matrix mirrors Z into
 // OpenGL's right-handed eye space, so the game's clockwise front faces stay clockwise on
@@ -17,6 +18,8 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <map>
+#include <tuple>
 #include <string>
 
 #include "engine/render/MipChain.h"
@@ -102,8 +105,17 @@ Placement Place(const MeshRenderer& r, const Mesh& mesh) {
   return p;
 }
 
+// Marked by the scene's author as never moving: its object or one above it is static.
+bool MarkedStatic(const MeshRenderer& r) {
+  for (const Transform* t = r.transform(); t; t = t->parent())
+    if (t->sceneObject()->isStatic) return true;
+  return false;
+}
+
+}  // namespace
+
 // The six planes of the view volume (a, b, c, d with a*x + b*y + c*z + d >= 0 inside).
-struct Frustum {
+struct GlRenderer::Frustum {
   float plane[6][4];
   explicit Frustum(const Mat4& vp) {
     const float* m = vp.m;
@@ -125,6 +137,8 @@ struct Frustum {
   }
 };
 
+namespace {
+
 // ---------------------------------------------------------------------------------------------
 // [SECTION] shaders
 // ---------------------------------------------------------------------------------------------
@@ -132,6 +146,7 @@ struct Frustum {
 constexpr int kMaxLights = 8;        // lights on one surface
 constexpr int kMaxDirectional = 4;   // of which directional
 constexpr int kPixelLamps = 2;       // point and spot lights on one surface always lit per pixel
+constexpr int kMergeAtLeast = 8;     // static renderers outside any merged buffer that are merged together
 constexpr float kVertexLit = 0.35f;  // further ones per vertex when the surface's radius is below this share of their distance
 
 // A directional light lights a flat face evenly, so it is summed per vertex. Of the point and
@@ -270,6 +285,38 @@ struct GlRenderer::Program {
       fogColor, fogDensity, sunDirection, sunColor, lightPosition, lightColor, lightSpot, lightCone, suns, vertexLamps;
 };
 
+// A merged buffer of surfaces of objects that never move, and its members (see "merged").
+struct GlRenderer::Member {
+  const MeshRenderer* renderer;  // null once destroyed or changed
+  std::shared_ptr<const Mesh> mesh;
+  std::shared_ptr<Material> material;  // its own, with the values it was merged with:
+  Vec2 uvScale, uvOffset;              // the tiling, put into the buffer's texture coordinates
+  uint64_t version;  // the transform's worldVersion when merged
+  Vec3 size, center; // the renderer's own when merged
+  Vec3 where;        // world bounds: a sphere
+  float radius;
+  int first, count;  // its indices in the buffer
+  long seen = -1;    // the last frame it showed in
+  bool out = false;  // drawn on its own (moved or changed), or destroyed
+};
+
+struct GlRenderer::StaticBatch {
+  // The look its members share: their materials' colour, texture and emission, with the
+  // tiling of each already in the buffer.
+  std::shared_ptr<Material> material;
+  unsigned vao = 0, vbo = 0, ibo = 0;
+  Vec3 center;
+  float radius = 0;
+  std::vector<Member> members;
+  int live = 0;   // members still merged
+  int alive = 0;  // members not destroyed
+};
+
+namespace {
+constexpr float kCell = 24.0f;        // m, the side of a merged buffer's region
+constexpr float kCellHeight = 12.0f;  // m, a house high
+}  // namespace
+
 Mat4 ViewProjection(const Camera& camera, float aspect) {
   Transform* t = camera.transform();
   float zNear = std::max(camera.nearPlane, 1e-3f);
@@ -284,6 +331,12 @@ Mat4 ViewProjection(const Camera& camera, float aspect) {
 GlRenderer::GlRenderer() = default;
 
 GlRenderer::~GlRenderer() {
+  RemoveRendererGoneListener(&GlRenderer::RendererGone, this);
+  for (auto& b : batches_) {
+    glDeleteVertexArrays(1, &b->vao);
+    glDeleteBuffers(1, &b->vbo);
+    glDeleteBuffers(1, &b->ibo);
+  }
   for (auto& [k, m] : meshes_) {
     glDeleteVertexArrays(1, &m.vao);
     glDeleteBuffers(1, &m.vbo);
@@ -345,6 +398,7 @@ bool GlRenderer::Init() {
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  AddRendererGoneListener(&GlRenderer::RendererGone, this);
   return true;
 }
 
@@ -480,6 +534,16 @@ struct GlRenderer::Surface {
   Placement place;
   float depth;         // along the view direction
   float groupDepth;    // the nearest depth among the surfaces of its program and texture
+  // A merged buffer's draw: index ranges [firstRange, firstRange + ranges) of the frame's
+  // lists, standing for `parts` renderers. ranges == 0: `count` indices from the start.
+  int firstRange = 0, ranges = 0, parts = 0;
+};
+
+// The lamps picked for a surface: `lights` reach it, the first `pixelLights` lit per pixel,
+// their indices in the frame's lamps in `order` (as Surface::lampOrder).
+struct GlRenderer::LampPick {
+  int lights = 0, pixelLights = 0;
+  uint32_t order = 0;
 };
 
 struct GlRenderer::Frame {
@@ -494,6 +558,15 @@ struct GlRenderer::Frame {
   std::vector<Surface> opaque, blended;
   std::unordered_map<const Material*, int> materialOrder;
   std::unordered_map<uint64_t, float> groupDepth;  // by program and texture
+  std::vector<GLsizei> rangeCounts;         // the merged draws' index ranges
+  std::vector<const void*> rangeOffsets;
+  struct Group {                            // a merged buffer's members that share their lamps
+    LampPick lamps;
+    float depth;
+    int parts, firstRange;
+  };
+  std::vector<Group> groups;
+  std::vector<std::pair<int, int>> groupRanges;  // (group, member) while a batch is gathered
 };
 
 // The OpenGL state as the last draw left it, so that a draw changes only what differs.
@@ -623,46 +696,62 @@ void GlRenderer::GatherSurfaces(Frame& f) {
   f.opaque.clear();
   f.blended.clear();
   f.materialOrder.clear();
+  mergeable_.clear();
   for (const MeshRenderer* r : Renderers()) {
+    if (!merged_.empty()) {
+      auto it = merged_.find(r);
+      if (it != merged_.end()) {
+        Member& m = it->second.first->members[size_t(it->second.second)];
+        if (!m.out && StillInPlace(*it->second.first, m, *r)) {
+          m.seen = frame_;
+          continue;
+        }
+      }
+    }
     std::shared_ptr<const Mesh> mesh = r->drawnMesh();
     if (!mesh || mesh->indices.empty()) continue;
+    if (merged_.empty() || !merged_.contains(r)) {
+      const std::shared_ptr<Material>& m = r->drawnMaterial();
+      if (m && !m->transparent && MarkedStatic(*r)) mergeable_.push_back(r);
+    }
     Placement pl = Place(*r, *mesh);
     if (!frustum.Sees(pl.center, pl.radius)) {
       ++stats_.culled;
       continue;
     }
-    // Only the point and spot lights that reach this surface, the ones lighting it most first
-    // (by their light where the surface comes nearest), and the program for that many.
-    struct Reach {
-      float light;
-      int index;
-      bool perPixel;
-    } reach[kMaxLights];
-    int lights = 0;
-    for (size_t i = 0; i < f.lamps.size(); ++i) {
-      const Lamp& l = f.lamps[i];
-      float d = Distance(l.where, pl.center);
-      if (d > l.reach + pl.radius) continue;
-      float x = std::max(0.0f, d - pl.radius) / l.reach, x2 = x * x, w = std::max(0.0f, 1 - x2);
-      reach[lights++] = {(l.color[0] + l.color[1] + l.color[2]) * w * w / (1 + 8 * x2), int(i), pl.radius >= kVertexLit * d};
-    }
-    std::stable_sort(reach, reach + lights, [](const Reach& a, const Reach& b) { return a.light > b.light; });
-    for (int k = 0; k < std::min(lights, kPixelLamps); ++k) reach[k].perPixel = true;
-    std::stable_partition(reach, reach + lights, [](const Reach& r) { return r.perPixel; });
-    int pixelLights = 0;
-    while (pixelLights < lights && reach[pixelLights].perPixel) ++pixelLights;
-    uint32_t mask = 0;
-    for (int k = 0; k < lights; ++k) mask |= uint32_t(reach[k].index + 1) << (4 * k);
-    Program* program = ProgramFor(pixelLights);
+    const LampPick lamps = PickLamps(f, pl.center, pl.radius);
+    Program* program = ProgramFor(lamps.pixelLights);
     if (!program) continue;
     const std::shared_ptr<Material>& drawn = r->drawnMaterial();
     const Material* mat = drawn ? drawn.get() : &kPlain;
     int order = f.materialOrder.emplace(mat, int(f.materialOrder.size())).first->second;
     const GpuMesh& gpu = MeshFor(mesh);
-    Surface s{mat, program, TextureId(mat->mainTexture), gpu.vao, gpu.count, order, lights, pixelLights, mask, pl,
-              Dot(pl.center - f.eye, f.forward), 0};
+    Surface s{mat, program, TextureId(mat->mainTexture), gpu.vao, gpu.count, order, lamps.lights, lamps.pixelLights,
+              lamps.order, pl, Dot(pl.center - f.eye, f.forward), 0};
     (mat->transparent ? f.blended : f.opaque).push_back(s);
   }
+  f.rangeCounts.clear();
+  f.rangeOffsets.clear();
+  for (size_t i = 0; i < batches_.size();) {
+    StaticBatch& b = *batches_[i];
+    if (b.alive == 0) {  // every member destroyed: the scene it belonged to is gone
+      glDeleteVertexArrays(1, &b.vao);
+      glDeleteBuffers(1, &b.vbo);
+      glDeleteBuffers(1, &b.ibo);
+      batches_.erase(batches_.begin() + std::ptrdiff_t(i));
+      continue;
+    }
+    stats_.mergedKept += b.live;
+    if (b.live > 0) {
+      if (frustum.Sees(b.center, b.radius)) GatherMerged(f, frustum, b);
+      else ++stats_.culled;
+    }
+    ++i;
+  }
+  // Static renderers that showed outside any merged buffer (as a scene opens, or a group of them
+  // switched on later) are merged for the next frames; a few stragglers are drawn on their own.
+  if (mergeable_.size() >= size_t(kMergeAtLeast)) MergeStatic(mergeable_);
+  mergeable_.clear();
   // Nearer groups first, so that what they hide fails the depth test before any shading.
   auto key = [](const Surface& x) { return (uint64_t(uint32_t(x.programKey)) << 32) | x.texture; };
   f.groupDepth.clear();
@@ -682,6 +771,32 @@ void GlRenderer::GatherSurfaces(Frame& f) {
     return a.depth < b.depth;
   });
   std::sort(f.blended.begin(), f.blended.end(), [](const Surface& a, const Surface& b) { return a.depth > b.depth; });
+}
+
+// Only the point and spot lights that reach a surface (a sphere), the ones lighting it most first
+// (by their light where the surface comes nearest).
+GlRenderer::LampPick GlRenderer::PickLamps(const Frame& f, Vec3 center, float radius) const {
+  struct Reach {
+    float light;
+    int index;
+    bool perPixel;
+  } reach[kMaxLights];
+  int lights = 0;
+  for (size_t i = 0; i < f.lamps.size(); ++i) {
+    const Lamp& l = f.lamps[i];
+    float d = Distance(l.where, center);
+    if (d > l.reach + radius) continue;
+    float x = std::max(0.0f, d - radius) / l.reach, x2 = x * x, w = std::max(0.0f, 1 - x2);
+    reach[lights++] = {(l.color[0] + l.color[1] + l.color[2]) * w * w / (1 + 8 * x2), int(i), radius >= kVertexLit * d};
+  }
+  std::stable_sort(reach, reach + lights, [](const Reach& a, const Reach& b) { return a.light > b.light; });
+  for (int k = 0; k < std::min(lights, kPixelLamps); ++k) reach[k].perPixel = true;
+  std::stable_partition(reach, reach + lights, [](const Reach& r) { return r.perPixel; });
+  LampPick pick;
+  pick.lights = lights;
+  while (pick.pixelLights < lights && reach[pick.pixelLights].perPixel) ++pick.pixelLights;
+  for (int k = 0; k < lights; ++k) pick.order |= uint32_t(reach[k].index + 1) << (4 * k);
+  return pick;
 }
 
 // Draws one surface, changing only the program, uniforms, texture, vertex array and winding
@@ -745,7 +860,17 @@ void GlRenderer::Draw(const Frame& f, const Surface& s, Bound& bound) {
   glUniformMatrix4fv(u.model, 1, GL_FALSE, s.place.model.m);
   glUniformMatrix3fv(u.normalMatrix, 1, GL_FALSE, s.place.normal);
   stats_.uniformUploads += 2;
-  glDrawElements(GL_TRIANGLES, GLsizei(s.count), GL_UNSIGNED_INT, nullptr);
+  if (s.ranges == 0) {
+    glDrawElements(GL_TRIANGLES, GLsizei(s.count), GL_UNSIGNED_INT, nullptr);
+  } else {
+    if (s.ranges == 1)
+      glDrawElements(GL_TRIANGLES, f.rangeCounts[size_t(s.firstRange)], GL_UNSIGNED_INT, f.rangeOffsets[size_t(s.firstRange)]);
+    else
+      glMultiDrawElements(GL_TRIANGLES, &f.rangeCounts[size_t(s.firstRange)], GL_UNSIGNED_INT,
+                          &f.rangeOffsets[size_t(s.firstRange)], GLsizei(s.ranges));
+    ++stats_.merged;
+    stats_.mergedParts += s.parts;
+  }
   ++stats_.drawn;
 }
 
@@ -781,6 +906,215 @@ void GlRenderer::UploadShared(const Frame& f, Program& u) {
   if (suns > 0 && u.sunDirection_.Take(f.sunDirection, size_t(suns) * 3))
     Send(glUniform3fv, u.sunDirection, suns, f.sunDirection);
   if (suns > 0 && u.sunColor_.Take(f.sunColor, size_t(suns) * 3)) Send(glUniform3fv, u.sunColor, suns, f.sunColor);
+}
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] merged
+// ---------------------------------------------------------------------------------------------
+//
+// A software renderer spends a good part of its frame setting up each draw, whatever it draws.
+// The surfaces of objects the scene marks static (walls, floors, furniture) are therefore put,
+// as a scene opens, into one vertex buffer per material and region (a cell of kCell metres),
+// already in world space. Each frame, a buffer in view is drawn with one call for each set of
+// lamps its members have (each member picks its lamps as it would on its own, so the lighting is
+// the same), over the index ranges of the members that are switched on. A member whose object
+// moves, or whose mesh, material or size changes, is drawn on its own from then on.
+
+bool GlRenderer::IsMerged(const MeshRenderer* renderer) const {
+  auto it = merged_.find(renderer);
+  return it != merged_.end() && !it->second.first->members[size_t(it->second.second)].out;
+}
+
+void GlRenderer::RendererGone(const MeshRenderer* r, void* self) {
+  auto& me = *static_cast<GlRenderer*>(self);
+  auto it = me.merged_.find(r);
+  if (it == me.merged_.end()) return;
+  StaticBatch& b = *it->second.first;
+  Member& m = b.members[size_t(it->second.second)];
+  if (!m.out) --b.live;
+  m.out = true;
+  m.renderer = nullptr;
+  --b.alive;
+  me.merged_.erase(it);
+}
+
+namespace {
+// Whether two materials draw alike but for their tiling (what a merged buffer holds per member).
+bool SameLook(const Material& a, const Material& b) {
+  return a.color == b.color && a.emission == b.emission && a.mainTexture == b.mainTexture && a.transparent == b.transparent;
+}
+bool Same(Vec2 a, Vec2 b) { return a.x == b.x && a.y == b.y; }
+}  // namespace
+
+// A member that moved is drawn on its own from then on; one whose look, mesh or size changed
+// leaves its buffer and may be merged again, as it now is.
+bool GlRenderer::StillInPlace(StaticBatch& batch, Member& m, const MeshRenderer& r) {
+  bool moved = r.transform()->worldVersion() != m.version;
+  const std::shared_ptr<Material>& mat = r.drawnMaterial();
+  bool changed = r.size != m.size || r.center != m.center || r.drawnMesh() != m.mesh || mat != m.material ||
+                 !SameLook(*mat, *batch.material) || !Same(mat->mainTextureScale, m.uvScale) || !Same(mat->mainTextureOffset, m.uvOffset);
+  if (!moved && !changed) return true;
+  m.out = true;
+  --batch.live;
+  if (moved) {
+    Log::Error("renderer: '" + r.sceneObject()->path() + "' is marked static but moved; it is drawn on its own from now on");
+  } else {
+    m.renderer = nullptr;
+    --batch.alive;
+    merged_.erase(&r);
+  }
+  return false;
+}
+
+void GlRenderer::MergeStatic(const std::vector<const MeshRenderer*>& renderers) {
+  // Members by material and region; in a buffer, those lit by the same lamps side by side, so
+  // that their index ranges join into one.
+  struct Candidate {
+    const MeshRenderer* r;
+    std::shared_ptr<const Mesh> mesh;
+    Placement place;
+    std::vector<const Light*> lamps;
+  };
+  using Look = std::tuple<const Texture*, float, float, float, float, float, float, float>;
+  std::map<std::tuple<Look, int, int, int>, std::vector<Candidate>> groups;
+  for (const MeshRenderer* r : renderers) {
+    std::shared_ptr<const Mesh> mesh = r->drawnMesh();
+    Candidate c{r, mesh, Place(*r, *mesh), {}};
+    for (const Light* l : Lights())
+      if (l->lightType != LightType::Directional && Distance(l->transform()->position(), c.place.center) <= l->range + c.place.radius)
+        c.lamps.push_back(l);
+    std::sort(c.lamps.begin(), c.lamps.end());
+    Vec3 p = c.place.center;
+    const Material& m = *r->drawnMaterial();
+    Look look{m.mainTexture.get(), m.color.r, m.color.g, m.color.b, m.color.a, m.emission.r, m.emission.g, m.emission.b};
+    auto key = std::make_tuple(look, int(std::floor(p.x / kCell)), int(std::floor((p.y + 0.5f) / kCellHeight)), int(std::floor(p.z / kCell)));
+    groups[key].push_back(std::move(c));
+  }
+  int made = 0, surfaces = 0;
+  for (auto& [key, list] : groups) {
+    std::stable_sort(list.begin(), list.end(), [](const Candidate& a, const Candidate& b) { return a.lamps < b.lamps; });
+    auto batch = std::make_unique<StaticBatch>();
+    const Material& first = *list.front().r->drawnMaterial();
+    batch->material = Material::Create();
+    batch->material->color = first.color;
+    batch->material->emission = first.emission;
+    batch->material->mainTexture = first.mainTexture;
+    std::vector<Mesh::Vertex> vertices;
+    std::vector<uint32_t> indices;
+    Vec3 lo{1e30f, 1e30f, 1e30f}, hi{-1e30f, -1e30f, -1e30f};
+    for (const Candidate& c : list) {
+      const Mesh& mesh = *c.mesh;
+      const float* m = c.place.model.m;
+      const float* n = c.place.normal;
+      const Material& look = *c.r->drawnMaterial();
+      const Vec2 uvScale = look.mainTextureScale, uvOffset = look.mainTextureOffset;
+      auto base = uint32_t(vertices.size());
+      for (const Mesh::Vertex& v : mesh.vertices) {
+        Vec3 p = v.position, q = v.normal;
+        Mesh::Vertex w = v;
+        w.position = {m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12], m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13],
+                      m[2] * p.x + m[6] * p.y + m[10] * p.z + m[14]};
+        w.normal = {n[0] * q.x + n[3] * q.y + n[6] * q.z, n[1] * q.x + n[4] * q.y + n[7] * q.z, n[2] * q.x + n[5] * q.y + n[8] * q.z};
+        w.uv = {v.uv.x * uvScale.x + uvOffset.x, v.uv.y * uvScale.y + uvOffset.y};
+        vertices.push_back(w);
+      }
+      int first = int(indices.size());
+      for (size_t i = 0; i + 2 < mesh.indices.size(); i += 3) {
+        // A mirroring transform turns the winding around: put it back, so one winding serves all.
+        indices.push_back(base + mesh.indices[i]);
+        indices.push_back(base + mesh.indices[c.place.mirrored ? i + 2 : i + 1]);
+        indices.push_back(base + mesh.indices[c.place.mirrored ? i + 1 : i + 2]);
+      }
+      lo = {std::min(lo.x, c.place.center.x - c.place.radius), std::min(lo.y, c.place.center.y - c.place.radius),
+            std::min(lo.z, c.place.center.z - c.place.radius)};
+      hi = {std::max(hi.x, c.place.center.x + c.place.radius), std::max(hi.y, c.place.center.y + c.place.radius),
+            std::max(hi.z, c.place.center.z + c.place.radius)};
+      Member member{c.r, c.mesh, c.r->drawnMaterial(), uvScale, uvOffset, c.r->transform()->worldVersion(), c.r->size, c.r->center,
+                    c.place.center, c.place.radius, first, int(indices.size()) - first};
+      merged_[c.r] = {batch.get(), int(batch->members.size())};
+      batch->members.push_back(std::move(member));
+    }
+    batch->center = (lo + hi) * 0.5f;
+    batch->radius = (hi - lo).Length() * 0.5f;
+    batch->live = batch->alive = int(batch->members.size());
+    glGenVertexArrays(1, &batch->vao);
+    glGenBuffers(1, &batch->vbo);
+    glGenBuffers(1, &batch->ibo);
+    glBindVertexArray(batch->vao);
+    glBindBuffer(GL_ARRAY_BUFFER, batch->vbo);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices.size() * sizeof(Mesh::Vertex)), vertices.data(), GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, batch->ibo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(uint32_t)), indices.data(), GL_STATIC_DRAW);
+    constexpr auto stride = GLsizei(sizeof(Mesh::Vertex));
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Mesh::Vertex, position)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Mesh::Vertex, normal)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Mesh::Vertex, uv)));
+    glBindVertexArray(0);
+    surfaces += int(list.size());
+    ++made;
+    batches_.push_back(std::move(batch));
+  }
+  Log::Info("renderer: " + std::to_string(surfaces) + " surfaces of static objects merged into " + std::to_string(made) + " buffers");
+}
+
+// A merged buffer in view: one surface for each set of lamps among its members that show.
+void GlRenderer::GatherMerged(Frame& f, const Frustum& frustum, StaticBatch& b) {
+  f.groups.clear();
+  f.groupRanges.clear();
+  for (size_t i = 0; i < b.members.size(); ++i) {
+    const Member& m = b.members[i];
+    if (m.out || m.seen != frame_) continue;
+    if (!frustum.Sees(m.where, m.radius)) continue;
+    LampPick lamps = PickLamps(f, m.where, m.radius);
+    // The lamps in a fixed order (by index, within those lit per pixel and those per vertex), so
+    // that members lit by the same lamps share a draw whichever of them lights each most.
+    int index[kMaxLights];
+    for (int k = 0; k < lamps.lights; ++k) index[k] = int((lamps.order >> (4 * k)) & 0xF);
+    std::sort(index, index + lamps.pixelLights);
+    std::sort(index + lamps.pixelLights, index + lamps.lights);
+    lamps.order = 0;
+    for (int k = 0; k < lamps.lights; ++k) lamps.order |= uint32_t(index[k]) << (4 * k);
+    size_t g = 0;
+    while (g < f.groups.size() && !(f.groups[g].lamps.order == lamps.order && f.groups[g].lamps.pixelLights == lamps.pixelLights)) ++g;
+    const float depth = Dot(m.where - f.eye, f.forward);
+    if (g == f.groups.size()) f.groups.push_back({lamps, depth, 0, 0});
+    f.groups[g].depth = std::min(f.groups[g].depth, depth);
+    ++f.groups[g].parts;
+    f.groupRanges.emplace_back(int(g), int(i));
+  }
+  if (f.groups.empty()) return;
+  const Material* mat = b.material.get();
+  const int order = f.materialOrder.emplace(mat, int(f.materialOrder.size())).first->second;
+  const unsigned texture = TextureId(mat->mainTexture);
+  Placement place;  // already in world space
+  place.normal[0] = place.normal[4] = place.normal[8] = 1;
+  place.normal[1] = place.normal[2] = place.normal[3] = place.normal[5] = place.normal[6] = place.normal[7] = 0;
+  place.center = b.center;
+  place.radius = b.radius;
+  for (size_t g = 0; g < f.groups.size(); ++g) {
+    Frame::Group& group = f.groups[g];
+    Program* program = ProgramFor(group.lamps.pixelLights);
+    if (!program) continue;
+    group.firstRange = int(f.rangeCounts.size());
+    int end = -1;  // where the last range ends, to join the next one to it
+    for (const auto& [gi, mi] : f.groupRanges) {
+      if (size_t(gi) != g) continue;
+      const Member& m = b.members[size_t(mi)];
+      if (m.first == end && f.rangeCounts.size() > size_t(group.firstRange)) {
+        f.rangeCounts.back() += m.count;
+      } else {
+        f.rangeCounts.push_back(m.count);
+        f.rangeOffsets.push_back(reinterpret_cast<const void*>(size_t(m.first) * sizeof(uint32_t)));
+      }
+      end = m.first + m.count;
+    }
+    Surface s{mat, program, texture, b.vao, 0, order, group.lamps.lights, group.lamps.pixelLights, group.lamps.order, place,
+              group.depth, 0, group.firstRange, int(f.rangeCounts.size()) - group.firstRange, group.parts};
+    f.opaque.push_back(s);
+  }
 }
 
 }  // namespace dh::render

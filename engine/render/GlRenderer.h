@@ -35,6 +35,10 @@ class GlRenderer {
     int textureBinds = 0;    // textures bound
     int meshBinds = 0;       // vertex arrays bound
     int uniformUploads = 0;  // uniform values (or arrays of them) sent
+    // Surfaces of objects that never move, merged into one buffer per material and region.
+    int merged = 0;       // of `drawn`, draws of merged surfaces
+    int mergedParts = 0;  // renderers those draws stood for
+    int mergedKept = 0;   // renderers held in merged buffers (drawn or not)
   };
 
   GlRenderer();
@@ -57,6 +61,9 @@ class GlRenderer {
   /// window (the render scale); WorldToPixel answers in those pixels.
   void SetShownSize(int width, int height);
   const Stats& stats() const { return stats_; }
+  /// True while `renderer` is drawn as part of a merged buffer (its object is marked static,
+  /// it was switched on when the buffers were built, and it has not moved since).
+  bool IsMerged(const MeshRenderer* renderer) const;
 
  private:
   struct GpuMesh {
@@ -75,19 +82,34 @@ class GlRenderer {
   GpuMesh& MeshFor(const std::shared_ptr<const Mesh>& mesh);
   void Prune();
 
+  // Merged surfaces of objects that never move: one buffer per material and region, built from
+  // the static renderers that show as a scene opens.
+  struct StaticBatch;
+  struct Member;
+  struct Frustum;
+  struct Frame;
+  void MergeStatic(const std::vector<const MeshRenderer*>& renderers);
+  void GatherMerged(Frame& f, const Frustum& frustum, StaticBatch& batch);
+  bool StillInPlace(StaticBatch& batch, Member& m, const MeshRenderer& r);
+  static void RendererGone(const MeshRenderer* r, void* self);
+  std::vector<std::unique_ptr<StaticBatch>> batches_;
+  std::unordered_map<const MeshRenderer*, std::pair<StaticBatch*, int>> merged_;  // member of which batch
+  std::vector<const MeshRenderer*> mergeable_;  // this frame's static renderers outside any batch
+
   struct Program;
   /// The program for that many point and spot lights lit per pixel (the directional and the
   /// per-vertex ones are counted in uniforms), built on first use; null when it does not build.
   Program* ProgramFor(int pixel);
 
   // The phases of a frame.
-  struct Frame;
   struct Surface;
   struct Bound;
   bool BeginFrame(int width, int height, Frame& f);
   void GatherLights(Frame& f);
   void GatherSurfaces(Frame& f);
   void Draw(const Frame& f, const Surface& s, Bound& bound);
+  struct LampPick;
+  LampPick PickLamps(const Frame& f, Vec3 center, float radius) const;
   void UploadShared(const Frame& f, Program& p);
   void Send(void (*upload)(int, int, const float*), int location, int count, const float* values);
   std::unique_ptr<Frame> work_;  // the frame being drawn; its lists keep their room

@@ -21,6 +21,12 @@ const std::vector<MeshRenderer*>& Renderers();
 const std::vector<Light*>& Lights();
 const std::vector<Camera*>& Cameras();
 
+/// Tells `listener` (with `context`) of each renderer as it is destroyed, so that whatever keeps
+/// a renderer's address (the window's renderer, for its merged surfaces) can forget it.
+using RendererGoneListener = void (*)(const MeshRenderer*, void*);
+void AddRendererGoneListener(RendererGoneListener listener, void* context);
+void RemoveRendererGoneListener(RendererGoneListener listener, void* context);
+
 /// A new run of the engine: forgets the shared materials (the next load reads the files again)
 /// and the render settings.
 void ResetForNewEngine();

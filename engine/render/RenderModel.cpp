@@ -149,7 +149,24 @@ const std::shared_ptr<Material>& MeshRenderer::drawnMaterial() const {
   }
   return r->material;
 }
-MeshRenderer::~MeshRenderer() { RemoveUnordered(this); }
+namespace {
+std::vector<std::pair<render::RendererGoneListener, void*>>& GoneListeners() {
+  static std::vector<std::pair<render::RendererGoneListener, void*>> list;
+  return list;
+}
+}  // namespace
+
+void render::AddRendererGoneListener(RendererGoneListener listener, void* context) {
+  GoneListeners().emplace_back(listener, context);
+}
+void render::RemoveRendererGoneListener(RendererGoneListener listener, void* context) {
+  std::erase(GoneListeners(), std::pair{listener, context});
+}
+
+MeshRenderer::~MeshRenderer() {
+  RemoveUnordered(this);
+  for (const auto& [listener, context] : GoneListeners()) listener(this, context);
+}
 void MeshRenderer::OnActivated() { AddUnordered(this); }
 void MeshRenderer::OnDeactivated() { RemoveUnordered(this); }
 void MeshRenderer::Describe(ClassBuilder<MeshRenderer>& c) {

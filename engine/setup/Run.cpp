@@ -24,6 +24,7 @@
 #include "engine/audio/mixer/MixerBackend.h"
 #include "engine/core/Engine.h"
 #include "engine/core/World.h"
+#include "engine/render/GlRenderer.h"
 #include "engine/setup/EngineSetup.h"
 #include "engine/setup/InputRecorder.h"
 #include "engine/ui/screen/WidgetScreen.h"
@@ -261,7 +262,7 @@ class FrameTimer {
   }
 
   // After a frame has been presented.
-  void Record(int frame, const FrameStamps& t) {
+  void Record(int frame, const FrameStamps& t, const render::GlRenderer::Stats& drawn) {
     if (run_.benchFrames <= 0) return;
     if (warmUp_ < 0 && std::chrono::duration<double>(SteadyClock::now() - opened_).count() >= run_.benchAfter) warmUp_ = frame;
     if (warmUp_ < 0 || frame <= warmUp_) return;
@@ -270,6 +271,9 @@ class FrameTimer {
     simulate_.push_back(Ms(t.simulated - t.start));
     draw_.push_back(Ms(t.drawn - t.simulated));
     show_.push_back(Ms(end - t.beforePresent));
+    draws_ += drawn.drawn;
+    mergedDraws_ += drawn.merged;
+    merged_ += drawn.mergedParts;
   }
 
   int timedFrames() const { return int(whole_.size()); }
@@ -284,6 +288,9 @@ class FrameTimer {
                 whole_.size(), window.pixelWidth(), window.pixelHeight(), run_.scene.c_str(), warmUp_, Percentile(whole_, 0.5),
                 Percentile(whole_, 0.99), whole_.empty() ? 0.0 : sum / double(whole_.size()), whole_.empty() ? 0.0 : whole_.back());
     std::printf("  render scale %s, %.3f at the end\n", window.renderScaleAuto() ? "auto" : "fixed", window.renderScale());
+    const double n = std::max<double>(1.0, double(whole_.size()));
+    std::printf("  draws per frame %.1f, of which %.1f of merged buffers standing for %.1f surfaces\n", double(draws_) / n,
+                double(mergedDraws_) / n, double(merged_) / n);
     std::printf("  p50 / p99 of its parts: engine frame %.2f / %.2f ms, drawing %.2f / %.2f ms, presenting %.2f / %.2f ms\n",
                 Percentile(simulate_, 0.5), Percentile(simulate_, 0.99), Percentile(draw_, 0.5), Percentile(draw_, 0.99),
                 Percentile(show_, 0.5), Percentile(show_, 0.99));
@@ -295,6 +302,7 @@ class FrameTimer {
   SteadyClock::time_point opened_;
   int warmUp_ = -1;  // frames before timing began; -1 while warming up
   std::vector<double> whole_, simulate_, draw_, show_;  // ms: whole frames, and their three parts
+  long long draws_ = 0, mergedDraws_ = 0, merged_ = 0;  // draw calls, of merged buffers, renderers drawn merged
 };
 
 // The game time of a frame: 1/60 s each with --frames or while recording (so a replay at 60
@@ -368,7 +376,7 @@ int Play(Window& window, Engine& engine, const RunOptions& run) {
     t.beforePresent = SteadyClock::now();
     window.Present();
     if (frame == 1) Log::Info("first frame shown " + std::to_string(int(std::lround(Ms(SteadyClock::now() - kLaunched)))) + " ms after launch");
-    timer.Record(frame, t);
+    timer.Record(frame, t, window.renderer().stats());
     if (Finished(run, frame, timer)) break;
     // A recorded session steps 1/60 s a frame: it keeps to 60 frames a second of real time too,
     // whatever the display's rate (a counted run goes as fast as it can).

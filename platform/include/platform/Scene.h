@@ -175,6 +175,10 @@ class SceneObject final : public Object {
   std::string name;
   std::string tag = "Untagged";
   int layer = Layers::kDefault;  // [Limit: 0..31]
+  /// Marked by the scene's author: this object and everything below it never move, turn or
+  /// scale while the scene runs (the renderer merges such surfaces; one that moves anyway is
+  /// drawn on its own again).
+  bool isStatic = false;
 
   Transform* transform() const { return transform_; }
   bool activeOwn() const { return activeOwn_; }
