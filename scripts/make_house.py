@@ -25,10 +25,12 @@ CHUNK = 5.0    # m: long walls and wide floors are cut into pieces this long at 
 DOOR_W, DOOR_H = 1.2, 2.2   # openings: the door template's 1 m leaf is widened to fit
 STATIC = 9     # layer of walls and floors (the interaction ray's mask sees 8 and 9)
 INTERACT = 8
-# Where the enemies stand when a day begins (and the way they face while they idle there): shut in
-# rooms away from the start, facing a wall, so that a player who leaves the bedroom is not seen.
-ZORVA_SPAWN, ZORVA_FACING = (8.0, 0, -3.0), 180     # the downstairs bathroom, facing the tub
-KETTOR_SPAWN, KETTOR_FACING = (8.5, 3.0, -3.3), 90  # the master bedroom by its door, facing the east wall
+# Where the enemies stand when a day begins (and the way they first face while they idle there):
+# in corners of shut rooms from which, whichever way they face (a day after a capture begins with
+# them turned as they were), no line runs through a doorway to the start room, the upper corridor
+# or the stairs.
+ZORVA_SPAWN, ZORVA_FACING = (7.1, 0, -6.2), 180     # the downstairs bathroom's far corner, facing the wall
+KETTOR_SPAWN, KETTOR_FACING = (4.5, 3.0, -2.8), 180  # the master bedroom by its door, facing the corridor wall
 
 
 def rig_animator(name):
