@@ -208,6 +208,7 @@ bool Bot::Setup() {
     if (Has(o, rules_.doorType)) doors_.push_back(o);
     if (!rules_.enemyType.empty() && Has(o, rules_.enemyType)) enemies_.push_back(o);
     if (!rules_.trapType.empty() && Has(o, rules_.trapType)) traps_.push_back(o);
+    if (!rules_.hidingType.empty() && rules_.hidingFront && rules_.hiding && Has(o, rules_.hidingType)) hidingPlaces_.push_back(o);
   }
   return true;
 }
@@ -221,6 +222,7 @@ void Bot::NextStep() {
     Lose("the plan ran out");
     return;
   }
+  goingIn_ = false;  // a walk into hiding that came to nothing ends here too
   const check::PlanStep& s = plan_.steps[step_];
   SceneObject* obj = ObjectAt(s.path);
   if (step_ != stepEntered_) {  // a new step; a step begun again (after a capture, stuck) keeps its count
@@ -805,14 +807,21 @@ bool Bot::WatchEnemies() {
     trailAt_ = now;
     if (trail_.size() > 80) trail_.erase(trail_.begin());
   }
-  if (enemies_.empty() || hides_ >= 6 || dayShown_) return false;
+  if (enemies_.empty() || hides_ >= 6 || dayShown_ || goingIn_) return false;
   SceneObject* e = EnemyInSight(20);
-  if (!e) return false;
+  if (!e) {
+    // Steps heard close by, of one not in sight: a hiding place right at hand is the safe side.
+    if (SceneObject* heard = EnemyHeard(); heard && HideInside(heard)) return true;
+    return false;
+  }
   // Ahead of it (a figure shows which way it faces) or close by: out of its way. Behind its
   // back, on.
   Vec3 to = feet - e->transform()->position(), facing = e->transform()->forward();
   float away = std::hypot(to.x, to.z), along = (to.x * facing.x + to.z * facing.z) / std::max(away, 1e-3f);
   if (away > 7 && along < std::cos(Rad(65))) return false;
+  // Its back is turned but it comes this way, or it is close: into a hiding place near by, if
+  // one is nearer than the enemy (one that watches the player go in looks inside).
+  if (along < std::cos(Rad(65)) && HideInside(e)) return true;
   // The nearest earlier place out of its sight, at least a few metres back.
   Vec3 head = e->transform()->position() + Vec3{0, 1.5f, 0};
   auto hidden = [&](Vec3 at) {
@@ -868,6 +877,88 @@ void Bot::HideTick() {
   Steer(AroundLeaves(next, &detour_), 1.0f);
 }
 
+// An enemy whose steps the player hears: within hearing and on the same floor or the stairs
+// (the captions' "footsteps close by"), walking or running.
+SceneObject* Bot::EnemyHeard() const {
+  Vec3 feet = Feet();
+  for (SceneObject* e : enemies_) {
+    if (!e->activeInTree()) continue;
+    Vec3 at = e->transform()->position();
+    if (Flat(at, feet) < rules_.hearing && std::fabs(at.y - feet.y) < 2.0f) return e;
+  }
+  return nullptr;
+}
+
+// Into the nearest hiding place that the bot reaches well before `enemy` does: walk to its
+// front, E, and wait inside until the steps have gone (HiddenTick).
+bool Bot::HideInside(SceneObject* enemy) {
+  if (hidingPlaces_.empty() || !rules_.hiding || rules_.hiding()) return false;
+  auto* nav = NavigationSystem::Current();
+  if (!nav) return false;
+  Vec3 feet = Feet(), them = enemy->transform()->position();
+  SceneObject* best = nullptr;
+  Vec3 bestFront{};
+  float bestLength = 7.0f;  // m: farther than this and it is no shelter at hand
+  std::vector<Vec3> corners;
+  for (SceneObject* place : hidingPlaces_) {
+    if (!place->activeInTree()) continue;
+    std::optional<Vec3> front = rules_.hidingFront(place);
+    if (!front || std::fabs(front->y - kEyeHeight - feet.y) > 1.0f) continue;
+    if (nav->world().FindPath(feet + Vec3{0, 0.2f, 0}, *front, corners) != nav::PathStatus::Complete) continue;
+    float mine = nav::PathLength(corners);
+    if (mine >= bestLength) continue;
+    // The enemy must be well behind: farther from the front than the bot by a margin, and not in
+    // arm's reach of it when the bot gets there (it walks about two thirds of the bot's pace).
+    float theirs = Flat(them, *front);
+    if (theirs < mine + 3.5f) continue;
+    best = place, bestFront = *front, bestLength = mine;
+  }
+  if (!best) return false;
+  ++hides_;
+  hidingFrom_ = enemy->name;
+  hidingIn_ = best;
+  goingIn_ = true;
+  Log::Info("bot: " + hidingFrom_ + " coming, hiding in " + DoorName(best));
+  done_ = nullptr;
+  onDone_ = nullptr;
+  BeginWalk(bestFront, 0.45f, DoorName(best));
+  onArrive_ = [this, best] {
+    Aim(best, Middle(best), Keys::E, "get into " + DoorName(best));
+    done_ = [this] { return rules_.hiding(); };
+    onDone_ = [this] {
+      goingIn_ = false;
+      phase_ = Phase::Hidden;
+      hiddenAt_ = lastHeard_ = Clock::GameTime();
+      Log::Info("bot: hid in " + DoorName(hidingIn_));
+    };
+  };
+  return true;
+}
+
+// Inside: still, listening. Out with E once no enemy's steps have been heard for a while.
+void Bot::HiddenTick() {
+  Controls::SetJoystick({});
+  double now = Clock::GameTime();
+  if (!rules_.hiding()) {  // pulled out (found), or the day began anew
+    phase_ = Phase::Step;
+    return;
+  }
+  if (EnemyHeard()) lastHeard_ = now;
+  if ((now - hiddenAt_ > 4 && now - lastHeard_ > 3) || now - hiddenAt_ > 60) {
+    Log::Info("bot: " + hidingFrom_ + " has passed, getting out");
+    Keys::Press(Keys::E);
+    phase_ = Phase::Await;
+    awaitUntil_ = now + 1.5;
+    aimTarget_ = hidingIn_;
+    done_ = [this] { return !rules_.hiding(); };
+    onDone_ = [this] {
+      Log::Info("bot: out of " + DoorName(hidingIn_) + " at " + Where(Feet()));
+      hidingIn_ = nullptr;
+      phase_ = Phase::Step;  // the step begins again from here
+    };
+  }
+}
+
 void Bot::WatchScreen() {
   if (Shown(rules_.winPanel)) {
     Win();
@@ -891,6 +982,7 @@ void Bot::WatchScreen() {
     Log::Info("bot: captured (day " + (digits.empty() ? std::to_string(captures_ + 1) : digits) + ")");
     // Back where the day starts: the step begins again from there.
     if (phase_ != Phase::Board) phase_ = Phase::Step;
+    goingIn_ = false;
     onArrive_ = nullptr;
     done_ = nullptr;
     onDone_ = nullptr;
@@ -937,6 +1029,9 @@ void Bot::EndFrame() {
   switch (phase_) {
     case Phase::Hide:
       HideTick();
+      break;
+    case Phase::Hidden:
+      HiddenTick();
       break;
     case Phase::Step:
       Controls::SetJoystick({});
