@@ -29,7 +29,7 @@ INTERACT = 8
 # in corners of shut rooms from which, whichever way they face (a day after a capture begins with
 # them turned as they were), no line runs through a doorway to the start room, the upper corridor
 # or the stairs.
-ZORVA_SPAWN, ZORVA_FACING = (7.1, 0, -6.2), 180     # the downstairs bathroom's far corner, facing the wall
+ZORVA_SPAWN, ZORVA_FACING = (5.9, 0, -0.7), 0      # the study's north-east corner, facing the wall
 KETTOR_SPAWN, KETTOR_FACING = (4.5, 3.0, -2.8), 180  # the master bedroom by its door, facing the corridor wall
 
 
@@ -527,8 +527,8 @@ def ground():
                 {"target": "House/Ground/Pantry/CrawlVent", "component": "Teleport", "method": "DoTeleportation"}]}]),
     ])
     study = room("Study", [inst("Table", "Table", (4.8, 0, -5.5)), inst("Chair", "Chair", (4.8, 0, -4.8), rot=(0, 180, 0)),
-                           inst("Shelves", "Shelves", (6.1, 0, -2.0), rot=(0, -90, 0))])
-    bath = room("Bath", [inst("Bathtub", "Bathtub", (9.3, 0, -5.5)), empty("ZorvaSpawn", ZORVA_SPAWN)])
+                           inst("Shelves", "Shelves", (6.1, 0, -2.0), rot=(0, -90, 0)), empty("ZorvaSpawn", ZORVA_SPAWN)])
+    bath = room("Bath", [inst("Bathtub", "Bathtub", (9.3, 0, -5.5))])
     windows = [inst("WindowN%d" % i, "Window", (x, 1.6, 7), rot=(0, 180, 0)) for i, x in enumerate((-6, 0, 6))]
     doors = [door("LivingBathDoor", (8.5, 0, 0)), door("PantryDoor", (-7.5, 0, 0))]
     return {"name": "Ground", "children": [
@@ -1219,7 +1219,7 @@ def game_scene():
                           ("Terrace", (-21, 7.5, 5.5), (22, 140, 0)), ("Hall", (2.2, 1.8, -3.2), (15, -100, 0)),
                           # Each enemy: Zorva at her spawn (they idle there for their first 10 s), Kettor on his way
                           # west along the corridor under its lamp.
-                          ("Zorva", (8.0, 1.75, -5.6), (12, 0, 0)), ("Kettor", (-3.6, 4.75, -5.75), (8, 90, 0)),
+                          ("Zorva", (5.0, 1.75, -3.6), (12, 0, 0)), ("Kettor", (-3.6, 4.75, -5.75), (8, 90, 0)),
                           # The boathouse from its west dock: the loft over the gate, its ladder, the hoisted ramp
                           # and the switch high on the east wall.
                           ("Boathouse", (-3.3, 1.75, 21.55), (-4, 136, 0))]] + [
