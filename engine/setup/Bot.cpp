@@ -818,12 +818,19 @@ bool Bot::WatchEnemies() {
   // back, on.
   Vec3 to = feet - e->transform()->position(), facing = e->transform()->forward();
   float away = std::hypot(to.x, to.z), along = (to.x * facing.x + to.z * facing.z) / std::max(away, 1e-3f);
-  if (away > 7 && along < std::cos(Rad(65))) return false;
+  if (away > 9 && along < std::cos(Rad(90))) return false;
   // Its back is turned but it comes this way, or it is close: into a hiding place near by, if
   // one is nearer than the enemy (one that watches the player go in looks inside).
-  if (along < std::cos(Rad(65)) && HideInside(e)) return true;
-  // The nearest earlier place out of its sight, at least a few metres back.
-  Vec3 head = e->transform()->position() + Vec3{0, 1.5f, 0};
+  if (along < std::cos(Rad(90)) && HideInside(e)) return true;
+  return Retreat(e);
+}
+
+// Back along the way it came to the nearest earlier place out of the enemy's sight, at least a
+// few metres back, by a way that keeps clear of the enemy; then wait there (HideTick).
+bool Bot::Retreat(SceneObject* e) {
+  double now = Clock::GameTime();
+  Vec3 feet = Feet(), them = e->transform()->position();
+  Vec3 head = them + Vec3{0, 1.5f, 0};
   auto hidden = [&](Vec3 at) {
     Vec3 eye = at + Vec3{0, kEyeHeight, 0}, d = head - eye;
     float dist = d.Length();
@@ -831,14 +838,34 @@ bool Bot::WatchEnemies() {
       if (h.collider && !h.collider->isVolume && !Below(h.sceneObject, player_) && !Below(h.sceneObject, e)) return true;
     return false;
   };
+  // The way there must not pass within reach of the enemy (it sees all round up close).
+  auto clear = [&](Vec3 at) {
+    auto* nav = NavigationSystem::Current();
+    if (!nav) return true;
+    std::vector<Vec3> way;
+    if (nav->world().FindPath(feet + Vec3{0, 0.2f, 0}, at, way) == nav::PathStatus::Invalid || way.empty()) return false;
+    Vec3 a = feet;
+    for (const Vec3& b : way) {
+      if (std::fabs(b.y - them.y) < 2.0f) {
+        float ex = b.x - a.x, ez = b.z - a.z, l2 = ex * ex + ez * ez;
+        float k = l2 > 0 ? std::clamp(((them.x - a.x) * ex + (them.z - a.z) * ez) / l2, 0.0f, 1.0f) : 0;
+        if (std::hypot(a.x + ex * k - them.x, a.z + ez * k - them.z) < 3.5f) return false;
+      }
+      a = b;
+    }
+    return true;
+  };
   std::optional<Vec3> spot;
   for (auto it = trail_.rbegin(); it != trail_.rend() && !spot; ++it)
-    if (Flat(*it, feet) > 2.5f && std::fabs(it->y - feet.y) < 1.0f && hidden(*it)) spot = *it;
+    if (Flat(*it, feet) > 2.5f && std::fabs(it->y - feet.y) < 1.0f && hidden(*it) && clear(*it)) spot = *it;
   if (!spot) return false;  // nowhere behind to hide: on, then
   ++hides_;
   hideAt_ = *spot;
   hideStarted_ = now;
   lastSeen_ = now;
+  hideCheck_ = now + 1;
+  hideBest_ = Flat(feet, hideAt_);
+  hideProgressAt_ = now;
   hidingFrom_ = e->name;
   Log::Info("bot: " + hidingFrom_ + " in sight, hiding at " + Where(hideAt_));
   phase_ = Phase::Hide;
@@ -852,9 +879,20 @@ bool Bot::WatchEnemies() {
 
 void Bot::HideTick() {
   double now = Clock::GameTime();
-  if (EnemyInSight(20)) lastSeen_ = now;
   Vec3 feet = Feet();
-  bool there = Flat(feet, hideAt_) < 0.5f;
+  if (SceneObject* e = EnemyInSight(20)) {
+    lastSeen_ = now;
+    // Still in its sight and it comes on: further back.
+    Vec3 to = feet - e->transform()->position(), facing = e->transform()->forward();
+    float away = std::hypot(to.x, to.z), along = (to.x * facing.x + to.z * facing.z) / std::max(away, 1e-3f);
+    if (now >= hideCheck_ && hides_ < 6 && (away < 8 || along > std::cos(Rad(65)))) {
+      hideCheck_ = now + 1;
+      if (Retreat(e)) return;
+    }
+  }
+  float left = Flat(feet, hideAt_);
+  if (left < hideBest_ - 0.2f) hideBest_ = left, hideProgressAt_ = now;
+  bool there = left < 0.5f || now - hideProgressAt_ > 1.5;  // there, or as near as it gets
   if ((there && now - lastSeen_ > 5) || now - hideStarted_ > 45) {
     Log::Info("bot: out of sight of " + hidingFrom_ + ", going on");
     phase_ = Phase::Step;  // the step begins again from here

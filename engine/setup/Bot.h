@@ -94,6 +94,7 @@ class Bot final : public EngineSystem {
   SceneObject* EnemyInSight(float within) const;
   bool WatchEnemies();
   void HideTick();
+  bool Retreat(SceneObject* enemy);
   bool HideInside(SceneObject* enemy);
   void HiddenTick();
   SceneObject* EnemyHeard() const;
@@ -169,6 +170,8 @@ class Bot final : public EngineSystem {
   double trailAt_ = 0;
   Vec3 hideAt_{};
   double hideStarted_ = 0, lastSeen_ = 0;
+  double hideCheck_ = 0, hideProgressAt_ = 0;  // when to look for a spot further back; when it last got nearer
+  float hideBest_ = 0;
   int hides_ = 0;            // in this step
   std::string hidingFrom_;
   int boardTries_ = 0;
