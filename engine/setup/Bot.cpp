@@ -439,6 +439,7 @@ void Bot::Walk() {
     return;
   }
   if (OpenDoorAhead()) return;
+  if (CloseDoorBehind()) return;
 
   // Progress: the way left must shrink now and then.
   float left = nav::PathLength(corners_);
@@ -617,8 +618,13 @@ bool Bot::OpenDoorAhead() {
       Quat r = door->transform()->localRotation();
       return 2 * Deg(std::acos(std::min(1.0f, std::fabs(r.w)))) > 20;
     };
-    onDone_ = [this, name, door] {
+    Transform* way = door->transform()->parent();
+    Vec3 wayMid = way ? way->position() : mid, wayNormal = way ? way->rotation() * Vec3{0, 0, 1} : normal;
+    float side = (feet.x - wayMid.x) * wayNormal.x + (feet.z - wayMid.z) * wayNormal.z;
+    onDone_ = [this, name, door, side] {
       Log::Info("bot: opened " + name);
+      closeBehind_ = door;
+      closeSide_ = side;
       doorTried_[door] = Clock::GameTime();
       phase_ = Phase::Walk;
       nextPath_ = 0;
@@ -627,6 +633,47 @@ bool Bot::OpenDoorAhead() {
     return true;
   }
   return false;
+}
+
+// Through a door it opened and a step past it: E on the leaf swings it shut behind, so that
+// nothing in the room left behind sees along the way on (an enemy opens a door it walks into).
+bool Bot::CloseDoorBehind() {
+  SceneObject* door = closeBehind_;
+  if (!door || !door->activeInTree()) return false;
+  Transform* way = door->transform()->parent();
+  if (!way) return false;
+  Vec3 feet = Feet(), mid = way->position(), normal = way->rotation() * Vec3{0, 0, 1};
+  float side = (feet.x - mid.x) * normal.x + (feet.z - mid.z) * normal.z;
+  float away = Flat(feet, mid);
+  if (away > 3.0f || std::fabs(feet.y - mid.y) > 1.5f) {  // gone on another way: leave it
+    closeBehind_ = nullptr;
+    return false;
+  }
+  if ((side > 0) == (closeSide_ > 0) || std::fabs(side) < 0.9f) return false;  // not through yet
+  closeBehind_ = nullptr;
+  Quat q = door->transform()->localRotation();
+  if (2 * Deg(std::acos(std::min(1.0f, std::fabs(q.w)))) < 20) return false;  // shut already
+  if (PathCrosses(door) || Near(feet, goal_, reach_ + 1.5f)) return false;  // back through it soon
+  // Only between it and an enemy heard in the room behind: an open way back is quicker else.
+  SceneObject* heard = EnemyHeard();
+  if (!heard) return false;
+  Vec3 them = heard->transform()->position();
+  if (((them.x - mid.x) * normal.x + (them.z - mid.z) * normal.z > 0) != (closeSide_ > 0)) return false;
+  std::string name = DoorName(door);
+  doorTried_[door] = Clock::GameTime();
+  Aim(door, Middle(door), Keys::E, "close " + name + " behind");
+  done_ = [door] {
+    Quat r = door->transform()->localRotation();
+    return 2 * Deg(std::acos(std::min(1.0f, std::fabs(r.w)))) < 10;
+  };
+  onDone_ = [this, name] {
+    Log::Info("bot: closed " + name + " behind it");
+    phase_ = Phase::Walk;
+    nextPath_ = 0;
+    bestLeft_ = 1e9f;
+    progressAt_ = Clock::GameTime();
+  };
+  return true;
 }
 
 // Whether the walk's next few metres go through this leaf's doorway.
@@ -818,7 +865,7 @@ bool Bot::WatchEnemies() {
   // back, on.
   Vec3 to = feet - e->transform()->position(), facing = e->transform()->forward();
   float away = std::hypot(to.x, to.z), along = (to.x * facing.x + to.z * facing.z) / std::max(away, 1e-3f);
-  if (away > 9 && along < std::cos(Rad(90))) return false;
+  if (away > 16 && along < std::cos(Rad(90))) return false;
   // Its back is turned but it comes this way, or it is close: into a hiding place near by, if
   // one is nearer than the enemy (one that watches the player go in looks inside).
   if (along < std::cos(Rad(90)) && HideInside(e)) return true;
@@ -843,7 +890,7 @@ bool Bot::Retreat(SceneObject* e) {
     auto* nav = NavigationSystem::Current();
     if (!nav) return true;
     std::vector<Vec3> way;
-    if (nav->world().FindPath(feet + Vec3{0, 0.2f, 0}, at, way) == nav::PathStatus::Invalid || way.empty()) return false;
+    if (nav->world().FindPath(feet + Vec3{0, 0.2f, 0}, at, way) != nav::PathStatus::Complete || way.empty()) return false;
     Vec3 a = feet;
     for (const Vec3& b : way) {
       if (std::fabs(b.y - them.y) < 2.0f) {

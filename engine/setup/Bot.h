@@ -82,6 +82,7 @@ class Bot final : public EngineSystem {
   bool PathCrosses(const SceneObject* leaf) const;  // degrees: turns the view toward these angles
   void PlanLegs();
   bool OpenDoorAhead();
+  bool CloseDoorBehind();
   void Aim(SceneObject* target, Vec3 point, int key, const std::string& why);
   void AimTick();
   void AwaitTick();
@@ -129,6 +130,8 @@ class Bot final : public EngineSystem {
   std::vector<SceneObject*> traps_;
   std::vector<SceneObject*> hidingPlaces_;
   std::map<const SceneObject*, double> doorTried_;  // when E last went to each door
+  SceneObject* closeBehind_ = nullptr;  // the door last opened on the way: shut once through it
+  float closeSide_ = 0;                 // which side of its doorway the bot opened it from
   SceneObject* detour_ = nullptr;  // the open leaf the walk goes round
   SceneObject* rounding_ = nullptr;  // ... and the one whose end it is rounding now
   int roundingStage_ = 0;
