@@ -89,6 +89,15 @@ std::string DoorName(const SceneObject* leaf) {
   return t ? t->sceneObject()->name : leaf->name;
 }
 
+// A hiding place as a player names it: "Wardrobe in MasterBedroom" (the component sits on the
+// wardrobe's door leaf, or on the bed itself).
+std::string PlaceName(const SceneObject* o) {
+  Transform* t = o->transform();
+  if (o->name == "Door" && t->parent()) t = t->parent();
+  Transform* room = t->parent();
+  return t->sceneObject()->name + (room ? " in " + room->sceneObject()->name : "");
+}
+
 }  // namespace
 
 struct Bot::Link {
@@ -1003,18 +1012,18 @@ bool Bot::HideInside(SceneObject* enemy) {
   hidingFrom_ = enemy->name;
   hidingIn_ = best;
   goingIn_ = true;
-  Log::Info("bot: " + hidingFrom_ + " coming, hiding in " + DoorName(best));
+  Log::Info("bot: " + hidingFrom_ + " coming, hiding in " + PlaceName(best));
   done_ = nullptr;
   onDone_ = nullptr;
-  BeginWalk(bestFront, 0.45f, DoorName(best));
+  BeginWalk(bestFront, 0.45f, PlaceName(best));
   onArrive_ = [this, best] {
-    Aim(best, Middle(best), Keys::E, "get into " + DoorName(best));
+    Aim(best, Middle(best), Keys::E, "get into " + PlaceName(best));
     done_ = [this] { return rules_.hiding(); };
     onDone_ = [this] {
       goingIn_ = false;
       phase_ = Phase::Hidden;
       hiddenAt_ = lastHeard_ = Clock::GameTime();
-      Log::Info("bot: hid in " + DoorName(hidingIn_));
+      Log::Info("bot: hid in " + PlaceName(hidingIn_));
     };
   };
   return true;
@@ -1037,7 +1046,7 @@ void Bot::HiddenTick() {
     aimTarget_ = hidingIn_;
     done_ = [this] { return !rules_.hiding(); };
     onDone_ = [this] {
-      Log::Info("bot: out of " + DoorName(hidingIn_) + " at " + Where(Feet()));
+      Log::Info("bot: out of " + PlaceName(hidingIn_) + " at " + Where(Feet()));
       hidingIn_ = nullptr;
       phase_ = Phase::Step;  // the step begins again from here
     };
