@@ -7,6 +7,7 @@
 #include "Scripts/EngineTrigger.h"
 #include "Scripts/ExitManager.h"
 #include "Scripts/GameManager.h"
+#include "Scripts/HidingPlace.h"
 #include "Scripts/Item.h"
 #include "Scripts/Lock.h"
 #include "Scripts/MultiLock.h"
@@ -84,6 +85,13 @@ BotRules GameBotRules() {
   b.enemyType = "EnemyAI";
   b.trapType = "PictureFrame";
   b.ladderType = "Ladder";
+  b.hidingType = "HidingPlace";
+  b.hidingFront = [](const SceneObject* o) -> std::optional<Vec3> {
+    auto* place = const_cast<SceneObject*>(o)->Get<HidingPlace>();
+    if (!place || !place->OutSpot) return std::nullopt;
+    return place->OutSpot->position();
+  };
+  b.hiding = [] { return HidingPlace::Occupied() != nullptr; };
   b.handPath = "PlayerSpawn/Player/CameraControl/CamPos/Hand";
   b.winPanel = "Canvas/GameWinPanel";
   b.lostPanel = "Canvas/GameOverPanel";

@@ -25,6 +25,12 @@ CHUNK = 5.0    # m: long walls and wide floors are cut into pieces this long at 
 DOOR_W, DOOR_H = 1.2, 2.2   # openings: the door template's 1 m leaf is widened to fit
 STATIC = 9     # layer of walls and floors (the interaction ray's mask sees 8 and 9)
 INTERACT = 8
+# Where the enemies stand when a day begins (and the way they first face while they idle there):
+# in corners of shut rooms from which, whichever way they face (a day after a capture begins with
+# them turned as they were), no line runs through a doorway to the start room, the upper corridor
+# or the stairs.
+ZORVA_SPAWN, ZORVA_FACING = (5.9, 0, -0.7), 0      # the study's north-east corner, facing the wall
+KETTOR_SPAWN, KETTOR_FACING = (4.5, 3.0, -2.8), 180  # the master bedroom by its door, facing the corridor wall
 
 
 def rig_animator(name):
@@ -485,7 +491,6 @@ def ground():
         lamp("Lamp", (0.5, 2.75, -3.5), intensity=1.2, rng=5.5),
         inst("Shelves", "Shelves", (2.6, 0, -6.2), rot=(0, -90, 0)),
         empty("StairFrames", (-3.28, 2.2, -3.2), children=[picture_frame("Frame1", (0, 0, 0), rot=(0, 90, 0))]),
-        empty("ZorvaSpawn", (1.5, 0, -6)),
     ])
     kitchen = room("Kitchen", [
         inst("Counter", "Counter", (-8.6, 0, 6.5)),
@@ -526,7 +531,7 @@ def ground():
                 {"target": "House/Ground/Pantry/CrawlVent", "component": "Teleport", "method": "DoTeleportation"}]}]),
     ])
     study = room("Study", [inst("Table", "Table", (4.8, 0, -5.5)), inst("Chair", "Chair", (4.8, 0, -4.8), rot=(0, 180, 0)),
-                           inst("Shelves", "Shelves", (6.1, 0, -2.0), rot=(0, -90, 0))])
+                           inst("Shelves", "Shelves", (6.1, 0, -2.0), rot=(0, -90, 0)), empty("ZorvaSpawn", ZORVA_SPAWN)])
     bath = room("Bath", [inst("Bathtub", "Bathtub", (9.3, 0, -5.5))])
     windows = [inst("WindowN%d" % i, "Window", (x, 1.6, 7), rot=(0, 180, 0)) for i, x in enumerate((-6, 0, 6))]
     doors = [door("LivingBathDoor", (8.5, 0, 0)), door("PantryDoor", (-7.5, 0, 0))]
@@ -578,7 +583,6 @@ def upper():
         # Picture frames over the corridor's hard floor (the PictureFrame rig; its noise trap lands with the class).
         empty("Frames", (0, y0 + 2.0, -6.88), children=[picture_frame("Frame%d" % i, (x, 0, 0)) for i, x in enumerate((-6, -2, 2, 8), 1)]),
         lamp("Lamp", (1, 5.75, -5.75), intensity=1.0, rng=5.5),
-        empty("KettorSpawn", (8.5, y0, -5.75)),
     ])
     bedroom = room("PlayerBedroom", [inst("Bed", "Bed", (-8.8, y0, -1.5)),
                                       hiding_wardrobe("House/Upper/PlayerBedroom/Wardrobe", (-5.8, y0, 0.9), -90),
@@ -591,6 +595,7 @@ def upper():
     master = room("MasterBedroom", [
         hiding_bed("House/Upper/MasterBedroom/Bed", (6.5, y0, 5.6), 0, side=1),
         hiding_wardrobe("House/Upper/MasterBedroom/Wardrobe", (9.5, y0, 0), -90),
+        empty("KettorSpawn", KETTOR_SPAWN),
         {"name": "Safe", "layer": STATIC, "position": [3.6, y0, 5.5], "rotation": [0, 90, 0], "components": [
             {"type": "BoxCollider", "size": [0.7, 0.8, 0.6], "center": [0, 0.4, 0], "navigationStatic": True},
             {"type": "MeshRenderer", "mesh": "Meshes/Safe.obj", "material": "Materials/SafeSteel.json"}], "children": [
@@ -1187,13 +1192,15 @@ def game_scene():
          "TouchControlsPanel": {"ref": "Canvas/TouchControls"}, "AmbientMusicAS": {"ref": "AmbientMusic"},
          "ItemPickup": "Audio/ItemPickup.wav", "ShotgunSFX": "Audio/ShotgunShot.wav", "StunGunSFX": "Audio/StunGunShot.wav",
          "enemies": []}]}
-    # The enemies' spawns and their rounds, in world positions: Zorva the ground floor and the
-    # basement, Kettor the upper floor, the stairs and the yard.
-    zorva, kettor = (1.5, 0, -6), (8.5, 3, -5.75)
-    zorva_round = [(1, 0, -2), (-7, 0, -1.5), (-7, 0, 3), (-3, 0, 1.5), (3, 0, 5.5), (8.5, 0, -2), (4.5, 0, -2),
+    # The enemies' rounds, in world positions: Zorva the ground floor and the basement, Kettor the
+    # upper floor, the stairs and the yard (out there once a way out is open; till then he waits
+    # in the hall by the nailed front door). No waypoint by the bedroom door or at the foot of
+    # the stairs: a player who listens and looks can slip past between two of them.
+    zorva, kettor = ZORVA_SPAWN, KETTOR_SPAWN
+    zorva_round = [(8, 0, 5), (-7, 0, -1.5), (-7, 0, 3), (-3, 0, 1.5), (3, 0, 5.5), (8.5, 0, -2), (4.5, 0, -2),
                    (-6.5, -3, 3.5), (-1.5, -3, 3), (2, -3, 0.5)]
-    kettor_round = [(-1, 3, -5.25), (2, 3, -1), (7.5, 3, 2), (-7.5, 3, -5.6), (-4.2, 1.5, -3.25), (0, 0, -3),
-                    (0.5, 0, -11), (-8, 0, -11), (15, 0, 8)]
+    kettor_round = [(-1, 3, -5.25), (2, 3, -1), (-2.5, 3, 5.5), (7.5, 3, 2), (8.5, 3, 5.5), (4, 3, -5.75),
+                    (-4.2, 1.5, -3.25), (0.5, 0, -11), (15, 0, 8)]
 
     # Enemies/NAME stands on the spawn (an enemy respawns at its parent's origin) and holds the
     # round and the figure; the camera target looks back at the face (up at tall Zorva, down at
@@ -1203,7 +1210,8 @@ def game_scene():
     def rounds(name, spawn, points, tag):
         return {"name": name, "position": list(spawn), "children": [empty("Waypoints", (0, 0, 0), children=[
             empty("%s%d" % (tag, i + 1), tuple(p[k] - spawn[k] for k in range(3))) for i, p in enumerate(points)]),
-            enemy_figure(name, "Enemies/%s/%s" % (name, name), cams[name])]}
+            dict(enemy_figure(name, "Enemies/%s/%s" % (name, name), cams[name]), rotation=[0, facings[name], 0])]}
+    facings = {"Zorva": ZORVA_FACING, "Kettor": KETTOR_FACING}
     enemies = {"name": "Enemies", "children": [rounds("Zorva", zorva, zorva_round, "Z"), rounds("Kettor", kettor, kettor_round, "K")]}
     gm["components"][1]["enemies"] = [{"ref": "Enemies/Zorva/Zorva"}, {"ref": "Enemies/Kettor/Kettor"}]
     # Cameras placed for the screenshots (switched on one at a time by --camera).
@@ -1215,7 +1223,7 @@ def game_scene():
                           ("Terrace", (-21, 7.5, 5.5), (22, 140, 0)), ("Hall", (2.2, 1.8, -3.2), (15, -100, 0)),
                           # Each enemy: Zorva at her spawn (they idle there for their first 10 s), Kettor on his way
                           # west along the corridor under its lamp.
-                          ("Zorva", (1.5, 1.75, -2.6), (12, 180, 0)), ("Kettor", (-3.6, 4.75, -5.75), (8, 90, 0)),
+                          ("Zorva", (5.0, 1.75, -3.6), (12, 0, 0)), ("Kettor", (-3.6, 4.75, -5.75), (8, 90, 0)),
                           # The boathouse from its west dock: the loft over the gate, its ladder, the hoisted ramp
                           # and the switch high on the east wall.
                           ("Boathouse", (-3.3, 1.75, 21.55), (-4, 136, 0))]] + [

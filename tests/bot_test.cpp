@@ -199,6 +199,49 @@ TEST(Bot, WithBothEnemiesOnTheRunEndsWithItsSummary) {
   EXPECT_NE(r.Lines("headless run ended"), "");
 }
 
+// At difficulty 1 the bot gets into a wardrobe or under a bed when an enemy comes its way, stays
+// still inside while the steps are heard, and gets out again with E before it walks on.
+TEST(Bot, AtDifficultyOneItHidesFromAnEnemyAndGetsOutBeforeWalkingOn) {
+  int hidden = 0;
+  for (int seed : {5, 3, 6}) {
+    Played r = Play("--bot helicopter --difficulty 1 --seconds 240 --seed " + std::to_string(seed));
+    std::istringstream in(r.Lines("bot: "));
+    std::string line, inside;  // the place it is in, if any
+    bool goingIn = false;
+    while (std::getline(in, line)) {
+      SCOPED_TRACE("seed " + std::to_string(seed) + ": " + line);
+      if (line.find("bot: captured") != std::string::npos) {
+        goingIn = false;
+        inside.clear();
+        continue;
+      }
+      if (size_t at = line.find(" coming, hiding in "); at != std::string::npos) {
+        EXPECT_TRUE(inside.empty());
+        goingIn = true;
+        continue;
+      }
+      if (size_t at = line.find("bot: hid in "); at != std::string::npos) {
+        EXPECT_TRUE(goingIn) << "it said where it went first";
+        inside = line.substr(at + 12);
+        EXPECT_TRUE(inside.rfind("Wardrobe in ", 0) == 0 || inside.rfind("Bed in ", 0) == 0) << inside;
+        ++hidden;
+        continue;
+      }
+      if (!inside.empty()) {
+        if (line.find("has passed, getting out") != std::string::npos) continue;
+        if (line.find("bot: out of " + inside + " at ") != std::string::npos) {
+          inside.clear();
+          goingIn = false;
+          continue;
+        }
+        ADD_FAILURE() << "while hidden in " << inside;
+      }
+    }
+    if (hidden > 0) break;
+  }
+  EXPECT_GT(hidden, 0) << "no run hid";
+}
+
 TEST(Bot, TheCommandLineRefusesAnUnknownRouteAndAWindow) {
   Played route = Play("--bot raft");
   EXPECT_EQ(route.code, 2);

@@ -210,7 +210,7 @@ TEST(House, EachEnemySeesThePlayerNearItsSpawnAndTheCaptureEndsTheDay) {
   struct Case {
     const char* enemy;
     Vec3 player;
-  } cases[] = {{"Zorva", {1.5f, 1.4f, -3.0f}}, {"Kettor", {5.0f, 4.4f, -5.75f}}};
+  } cases[] = {{"Zorva", {5.0f, 1.4f, -2.5f}}, {"Kettor", {4.5f, 4.4f, -3.9f}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.enemy);
     Sim sim;
@@ -244,6 +244,49 @@ TEST(House, EachEnemySeesThePlayerNearItsSpawnAndTheCaptureEndsTheDay) {
       EXPECT_LT(std::hypot(here.x - spawn.x, here.z - spawn.z), 0.7f) << e->sceneObject()->name << " starts day 2 at its spawn";
     }
     EXPECT_EQ(sim.log().Count("", true), 0) << "no errors";
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A day begins with both enemies idling at their spawns for a while: a player who leaves the
+// bedroom, walks the upper corridor or stands at the foot of the stairs then is seen by neither,
+// even with every door of the house standing open and whichever way they face (a day after a
+// capture begins with them turned as they were): their spawns keep them blind to the way down.
+TEST(House, AtTheStartNeitherEnemySeesTheWayFromTheBedroomDownTheStairs) {
+  const Vec3 places[] = {{-7.5f, 4.4f, -2.5f},   // the start, in the bedroom
+                         {-7.5f, 4.4f, -5.6f},   // outside the bedroom door
+                         {-1.0f, 4.4f, -5.75f},  // the upper corridor, half way along
+                         {-4.2f, 4.4f, -5.9f},   // the head of the stairs
+                         {-4.2f, 1.4f, -0.6f}};  // the foot of the stairs, in the hall
+  for (Vec3 at : places)
+  for (float facing : {0.0f, 90.0f, 180.0f, 270.0f}) {
+    SCOPED_TRACE(std::to_string(at.x) + " " + std::to_string(at.y) + " " + std::to_string(at.z) + " facing " + std::to_string(facing));
+    Sim sim;
+    struct Difficulty {
+      Difficulty() { Variables::difficulty = 1; }
+      ~Difficulty() { Variables::difficulty = 0; }
+    } difficulty;
+    ASSERT_TRUE(sim.OpenScene("GameScene")) << sim.lastError();
+    int doors = 0;
+    for (SceneObject* o : TestAccess::LiveObjects(false))
+      if (Door* d = o->Get<Door>(); d && !d->Islocked()) d->OpenDoor(), ++doors;
+    ASSERT_GT(doors, 5);
+    GameManager* gm = GameManager::Instance();
+    for (auto& e : gm->enemies) e->transform()->SetRotation(Quat::FromAxisAngle(facing, Vec3::Up()));
+    sim.Frame();
+    for (int i = 0; i < 60 * 8; ++i) {
+      gm->player->transform()->SetPosition(at);
+      sim.Frame();
+    }
+    EXPECT_EQ(sim.log().Count("saw the player"), 0);
+    for (auto& e : gm->enemies) {
+      EXPECT_EQ(e->currentstate, EnemyAI::State::Idle) << e->sceneObject()->name;
+      EXPECT_FALSE(e->PlayerInSight) << e->sceneObject()->name;
+    }
+    EXPECT_EQ(UIManager::Instance()->DayCounter, 1);
   }
 }
 

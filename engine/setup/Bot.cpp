@@ -89,6 +89,15 @@ std::string DoorName(const SceneObject* leaf) {
   return t ? t->sceneObject()->name : leaf->name;
 }
 
+// A hiding place as a player names it: "Wardrobe in MasterBedroom" (the component sits on the
+// wardrobe's door leaf, or on the bed itself).
+std::string PlaceName(const SceneObject* o) {
+  Transform* t = o->transform();
+  if (o->name == "Door" && t->parent()) t = t->parent();
+  Transform* room = t->parent();
+  return t->sceneObject()->name + (room ? " in " + room->sceneObject()->name : "");
+}
+
 }  // namespace
 
 struct Bot::Link {
@@ -208,6 +217,7 @@ bool Bot::Setup() {
     if (Has(o, rules_.doorType)) doors_.push_back(o);
     if (!rules_.enemyType.empty() && Has(o, rules_.enemyType)) enemies_.push_back(o);
     if (!rules_.trapType.empty() && Has(o, rules_.trapType)) traps_.push_back(o);
+    if (!rules_.hidingType.empty() && rules_.hidingFront && rules_.hiding && Has(o, rules_.hidingType)) hidingPlaces_.push_back(o);
   }
   return true;
 }
@@ -221,6 +231,7 @@ void Bot::NextStep() {
     Lose("the plan ran out");
     return;
   }
+  goingIn_ = false;  // a walk into hiding that came to nothing ends here too
   const check::PlanStep& s = plan_.steps[step_];
   SceneObject* obj = ObjectAt(s.path);
   if (step_ != stepEntered_) {  // a new step; a step begun again (after a capture, stuck) keeps its count
@@ -437,6 +448,7 @@ void Bot::Walk() {
     return;
   }
   if (OpenDoorAhead()) return;
+  if (CloseDoorBehind()) return;
 
   // Progress: the way left must shrink now and then.
   float left = nav::PathLength(corners_);
@@ -615,8 +627,13 @@ bool Bot::OpenDoorAhead() {
       Quat r = door->transform()->localRotation();
       return 2 * Deg(std::acos(std::min(1.0f, std::fabs(r.w)))) > 20;
     };
-    onDone_ = [this, name, door] {
+    Transform* way = door->transform()->parent();
+    Vec3 wayMid = way ? way->position() : mid, wayNormal = way ? way->rotation() * Vec3{0, 0, 1} : normal;
+    float side = (feet.x - wayMid.x) * wayNormal.x + (feet.z - wayMid.z) * wayNormal.z;
+    onDone_ = [this, name, door, side] {
       Log::Info("bot: opened " + name);
+      closeBehind_ = door;
+      closeSide_ = side;
       doorTried_[door] = Clock::GameTime();
       phase_ = Phase::Walk;
       nextPath_ = 0;
@@ -625,6 +642,47 @@ bool Bot::OpenDoorAhead() {
     return true;
   }
   return false;
+}
+
+// Through a door it opened and a step past it: E on the leaf swings it shut behind, so that
+// nothing in the room left behind sees along the way on (an enemy opens a door it walks into).
+bool Bot::CloseDoorBehind() {
+  SceneObject* door = closeBehind_;
+  if (!door || !door->activeInTree()) return false;
+  Transform* way = door->transform()->parent();
+  if (!way) return false;
+  Vec3 feet = Feet(), mid = way->position(), normal = way->rotation() * Vec3{0, 0, 1};
+  float side = (feet.x - mid.x) * normal.x + (feet.z - mid.z) * normal.z;
+  float away = Flat(feet, mid);
+  if (away > 3.0f || std::fabs(feet.y - mid.y) > 1.5f) {  // gone on another way: leave it
+    closeBehind_ = nullptr;
+    return false;
+  }
+  if ((side > 0) == (closeSide_ > 0) || std::fabs(side) < 0.9f) return false;  // not through yet
+  closeBehind_ = nullptr;
+  Quat q = door->transform()->localRotation();
+  if (2 * Deg(std::acos(std::min(1.0f, std::fabs(q.w)))) < 20) return false;  // shut already
+  if (PathCrosses(door) || Near(feet, goal_, reach_ + 1.5f)) return false;  // back through it soon
+  // Only between it and an enemy heard in the room behind: an open way back is quicker else.
+  SceneObject* heard = EnemyHeard();
+  if (!heard) return false;
+  Vec3 them = heard->transform()->position();
+  if (((them.x - mid.x) * normal.x + (them.z - mid.z) * normal.z > 0) != (closeSide_ > 0)) return false;
+  std::string name = DoorName(door);
+  doorTried_[door] = Clock::GameTime();
+  Aim(door, Middle(door), Keys::E, "close " + name + " behind");
+  done_ = [door] {
+    Quat r = door->transform()->localRotation();
+    return 2 * Deg(std::acos(std::min(1.0f, std::fabs(r.w)))) < 10;
+  };
+  onDone_ = [this, name] {
+    Log::Info("bot: closed " + name + " behind it");
+    phase_ = Phase::Walk;
+    nextPath_ = 0;
+    bestLeft_ = 1e9f;
+    progressAt_ = Clock::GameTime();
+  };
+  return true;
 }
 
 // Whether the walk's next few metres go through this leaf's doorway.
@@ -805,16 +863,30 @@ bool Bot::WatchEnemies() {
     trailAt_ = now;
     if (trail_.size() > 80) trail_.erase(trail_.begin());
   }
-  if (enemies_.empty() || hides_ >= 6 || dayShown_) return false;
+  if (enemies_.empty() || hides_ >= 6 || dayShown_ || goingIn_) return false;
   SceneObject* e = EnemyInSight(20);
-  if (!e) return false;
+  if (!e) {
+    // Steps heard close by, of one not in sight: a hiding place right at hand is the safe side.
+    if (SceneObject* heard = EnemyHeard(); heard && HideInside(heard)) return true;
+    return false;
+  }
   // Ahead of it (a figure shows which way it faces) or close by: out of its way. Behind its
   // back, on.
   Vec3 to = feet - e->transform()->position(), facing = e->transform()->forward();
   float away = std::hypot(to.x, to.z), along = (to.x * facing.x + to.z * facing.z) / std::max(away, 1e-3f);
-  if (away > 7 && along < std::cos(Rad(65))) return false;
-  // The nearest earlier place out of its sight, at least a few metres back.
-  Vec3 head = e->transform()->position() + Vec3{0, 1.5f, 0};
+  if (away > 16 && along < std::cos(Rad(90))) return false;
+  // Its back is turned but it comes this way, or it is close: into a hiding place near by, if
+  // one is nearer than the enemy (one that watches the player go in looks inside).
+  if (along < std::cos(Rad(90)) && HideInside(e)) return true;
+  return Retreat(e);
+}
+
+// Back along the way it came to the nearest earlier place out of the enemy's sight, at least a
+// few metres back, by a way that keeps clear of the enemy; then wait there (HideTick).
+bool Bot::Retreat(SceneObject* e) {
+  double now = Clock::GameTime();
+  Vec3 feet = Feet(), them = e->transform()->position();
+  Vec3 head = them + Vec3{0, 1.5f, 0};
   auto hidden = [&](Vec3 at) {
     Vec3 eye = at + Vec3{0, kEyeHeight, 0}, d = head - eye;
     float dist = d.Length();
@@ -822,14 +894,34 @@ bool Bot::WatchEnemies() {
       if (h.collider && !h.collider->isVolume && !Below(h.sceneObject, player_) && !Below(h.sceneObject, e)) return true;
     return false;
   };
+  // The way there must not pass within reach of the enemy (it sees all round up close).
+  auto clear = [&](Vec3 at) {
+    auto* nav = NavigationSystem::Current();
+    if (!nav) return true;
+    std::vector<Vec3> way;
+    if (nav->world().FindPath(feet + Vec3{0, 0.2f, 0}, at, way) != nav::PathStatus::Complete || way.empty()) return false;
+    Vec3 a = feet;
+    for (const Vec3& b : way) {
+      if (std::fabs(b.y - them.y) < 2.0f) {
+        float ex = b.x - a.x, ez = b.z - a.z, l2 = ex * ex + ez * ez;
+        float k = l2 > 0 ? std::clamp(((them.x - a.x) * ex + (them.z - a.z) * ez) / l2, 0.0f, 1.0f) : 0;
+        if (std::hypot(a.x + ex * k - them.x, a.z + ez * k - them.z) < 3.5f) return false;
+      }
+      a = b;
+    }
+    return true;
+  };
   std::optional<Vec3> spot;
   for (auto it = trail_.rbegin(); it != trail_.rend() && !spot; ++it)
-    if (Flat(*it, feet) > 2.5f && std::fabs(it->y - feet.y) < 1.0f && hidden(*it)) spot = *it;
+    if (Flat(*it, feet) > 2.5f && std::fabs(it->y - feet.y) < 1.0f && hidden(*it) && clear(*it)) spot = *it;
   if (!spot) return false;  // nowhere behind to hide: on, then
   ++hides_;
   hideAt_ = *spot;
   hideStarted_ = now;
   lastSeen_ = now;
+  hideCheck_ = now + 1;
+  hideBest_ = Flat(feet, hideAt_);
+  hideProgressAt_ = now;
   hidingFrom_ = e->name;
   Log::Info("bot: " + hidingFrom_ + " in sight, hiding at " + Where(hideAt_));
   phase_ = Phase::Hide;
@@ -843,9 +935,20 @@ bool Bot::WatchEnemies() {
 
 void Bot::HideTick() {
   double now = Clock::GameTime();
-  if (EnemyInSight(20)) lastSeen_ = now;
   Vec3 feet = Feet();
-  bool there = Flat(feet, hideAt_) < 0.5f;
+  if (SceneObject* e = EnemyInSight(20)) {
+    lastSeen_ = now;
+    // Still in its sight and it comes on: further back.
+    Vec3 to = feet - e->transform()->position(), facing = e->transform()->forward();
+    float away = std::hypot(to.x, to.z), along = (to.x * facing.x + to.z * facing.z) / std::max(away, 1e-3f);
+    if (now >= hideCheck_ && hides_ < 6 && (away < 8 || along > std::cos(Rad(65)))) {
+      hideCheck_ = now + 1;
+      if (Retreat(e)) return;
+    }
+  }
+  float left = Flat(feet, hideAt_);
+  if (left < hideBest_ - 0.2f) hideBest_ = left, hideProgressAt_ = now;
+  bool there = left < 0.5f || now - hideProgressAt_ > 1.5;  // there, or as near as it gets
   if ((there && now - lastSeen_ > 5) || now - hideStarted_ > 45) {
     Log::Info("bot: out of sight of " + hidingFrom_ + ", going on");
     phase_ = Phase::Step;  // the step begins again from here
@@ -866,6 +969,88 @@ void Bot::HideTick() {
       break;
     }
   Steer(AroundLeaves(next, &detour_), 1.0f);
+}
+
+// An enemy whose steps the player hears: within hearing and on the same floor or the stairs
+// (the captions' "footsteps close by"), walking or running.
+SceneObject* Bot::EnemyHeard() const {
+  Vec3 feet = Feet();
+  for (SceneObject* e : enemies_) {
+    if (!e->activeInTree()) continue;
+    Vec3 at = e->transform()->position();
+    if (Flat(at, feet) < rules_.hearing && std::fabs(at.y - feet.y) < 2.0f) return e;
+  }
+  return nullptr;
+}
+
+// Into the nearest hiding place that the bot reaches well before `enemy` does: walk to its
+// front, E, and wait inside until the steps have gone (HiddenTick).
+bool Bot::HideInside(SceneObject* enemy) {
+  if (hidingPlaces_.empty() || !rules_.hiding || rules_.hiding()) return false;
+  auto* nav = NavigationSystem::Current();
+  if (!nav) return false;
+  Vec3 feet = Feet(), them = enemy->transform()->position();
+  SceneObject* best = nullptr;
+  Vec3 bestFront{};
+  float bestLength = 7.0f;  // m: farther than this and it is no shelter at hand
+  std::vector<Vec3> corners;
+  for (SceneObject* place : hidingPlaces_) {
+    if (!place->activeInTree()) continue;
+    std::optional<Vec3> front = rules_.hidingFront(place);
+    if (!front || std::fabs(front->y - kEyeHeight - feet.y) > 1.0f) continue;
+    if (nav->world().FindPath(feet + Vec3{0, 0.2f, 0}, *front, corners) != nav::PathStatus::Complete) continue;
+    float mine = nav::PathLength(corners);
+    if (mine >= bestLength) continue;
+    // The enemy must be well behind: farther from the front than the bot by a margin, and not in
+    // arm's reach of it when the bot gets there (it walks about two thirds of the bot's pace).
+    float theirs = Flat(them, *front);
+    if (theirs < mine + 3.5f) continue;
+    best = place, bestFront = *front, bestLength = mine;
+  }
+  if (!best) return false;
+  ++hides_;
+  hidingFrom_ = enemy->name;
+  hidingIn_ = best;
+  goingIn_ = true;
+  Log::Info("bot: " + hidingFrom_ + " coming, hiding in " + PlaceName(best));
+  done_ = nullptr;
+  onDone_ = nullptr;
+  BeginWalk(bestFront, 0.45f, PlaceName(best));
+  onArrive_ = [this, best] {
+    Aim(best, Middle(best), Keys::E, "get into " + PlaceName(best));
+    done_ = [this] { return rules_.hiding(); };
+    onDone_ = [this] {
+      goingIn_ = false;
+      phase_ = Phase::Hidden;
+      hiddenAt_ = lastHeard_ = Clock::GameTime();
+      Log::Info("bot: hid in " + PlaceName(hidingIn_));
+    };
+  };
+  return true;
+}
+
+// Inside: still, listening. Out with E once no enemy's steps have been heard for a while.
+void Bot::HiddenTick() {
+  Controls::SetJoystick({});
+  double now = Clock::GameTime();
+  if (!rules_.hiding()) {  // pulled out (found), or the day began anew
+    phase_ = Phase::Step;
+    return;
+  }
+  if (EnemyHeard()) lastHeard_ = now;
+  if ((now - hiddenAt_ > 4 && now - lastHeard_ > 3) || now - hiddenAt_ > 60) {
+    Log::Info("bot: " + hidingFrom_ + " has passed, getting out");
+    Keys::Press(Keys::E);
+    phase_ = Phase::Await;
+    awaitUntil_ = now + 1.5;
+    aimTarget_ = hidingIn_;
+    done_ = [this] { return !rules_.hiding(); };
+    onDone_ = [this] {
+      Log::Info("bot: out of " + PlaceName(hidingIn_) + " at " + Where(Feet()));
+      hidingIn_ = nullptr;
+      phase_ = Phase::Step;  // the step begins again from here
+    };
+  }
 }
 
 void Bot::WatchScreen() {
@@ -891,6 +1076,7 @@ void Bot::WatchScreen() {
     Log::Info("bot: captured (day " + (digits.empty() ? std::to_string(captures_ + 1) : digits) + ")");
     // Back where the day starts: the step begins again from there.
     if (phase_ != Phase::Board) phase_ = Phase::Step;
+    goingIn_ = false;
     onArrive_ = nullptr;
     done_ = nullptr;
     onDone_ = nullptr;
@@ -937,6 +1123,9 @@ void Bot::EndFrame() {
   switch (phase_) {
     case Phase::Hide:
       HideTick();
+      break;
+    case Phase::Hidden:
+      HiddenTick();
       break;
     case Phase::Step:
       Controls::SetJoystick({});

@@ -38,6 +38,10 @@ struct BotRules {
   std::string enemyType;                       // what the bot keeps out of the sight of (empty: none)
   std::string trapType;                        // what it keeps clear of (a frame that falls at a touch)
   std::string ladderType = "Ladder";           // a way climbed with L
+  std::string hidingType;                      // a wardrobe or a bed got into and out of with E
+  std::function<std::optional<Vec3>(const SceneObject*)> hidingFront;  // where one stands to get in
+  std::function<bool()> hiding;                // the view is inside a hiding place ("Get out" shown)
+  float hearing = 9;                           // m within which an enemy's steps are heard
   std::string handPath;                        // the hand: its shown child is the item held
   std::string winPanel, lostPanel, dayPanel;   // object paths of the screen's panels
   std::string dayText;                         // the day title card's text ("Day 2")
@@ -65,7 +69,7 @@ class Bot final : public EngineSystem {
 
  private:
   struct Link;
-  enum class Phase { Start, Step, Walk, Climb, Aim, Await, Board, Hide, Done };
+  enum class Phase { Start, Step, Walk, Climb, Aim, Await, Board, Hide, Hidden, Done };
 
   bool Setup();
   void NextStep();
@@ -78,6 +82,7 @@ class Bot final : public EngineSystem {
   bool PathCrosses(const SceneObject* leaf) const;  // degrees: turns the view toward these angles
   void PlanLegs();
   bool OpenDoorAhead();
+  bool CloseDoorBehind();
   void Aim(SceneObject* target, Vec3 point, int key, const std::string& why);
   void AimTick();
   void AwaitTick();
@@ -90,6 +95,10 @@ class Bot final : public EngineSystem {
   SceneObject* EnemyInSight(float within) const;
   bool WatchEnemies();
   void HideTick();
+  bool Retreat(SceneObject* enemy);
+  bool HideInside(SceneObject* enemy);
+  void HiddenTick();
+  SceneObject* EnemyHeard() const;
 
   Vec3 Eye() const;
   Vec3 Feet() const;
@@ -119,7 +128,10 @@ class Bot final : public EngineSystem {
   std::vector<SceneObject*> doors_;
   std::vector<SceneObject*> enemies_;
   std::vector<SceneObject*> traps_;
+  std::vector<SceneObject*> hidingPlaces_;
   std::map<const SceneObject*, double> doorTried_;  // when E last went to each door
+  SceneObject* closeBehind_ = nullptr;  // the door last opened on the way: shut once through it
+  float closeSide_ = 0;                 // which side of its doorway the bot opened it from
   SceneObject* detour_ = nullptr;  // the open leaf the walk goes round
   SceneObject* rounding_ = nullptr;  // ... and the one whose end it is rounding now
   int roundingStage_ = 0;
@@ -161,9 +173,15 @@ class Bot final : public EngineSystem {
   double trailAt_ = 0;
   Vec3 hideAt_{};
   double hideStarted_ = 0, lastSeen_ = 0;
+  double hideCheck_ = 0, hideProgressAt_ = 0;  // when to look for a spot further back; when it last got nearer
+  float hideBest_ = 0;
   int hides_ = 0;            // in this step
   std::string hidingFrom_;
   int boardTries_ = 0;
+  // In a hiding place: since when, and when an enemy's steps were last heard.
+  bool goingIn_ = false;      // on the way to a hiding place: no turning back for the sight of one
+  SceneObject* hidingIn_ = nullptr;
+  double hiddenAt_ = 0, lastHeard_ = 0;
 };
 
 }  // namespace dh
