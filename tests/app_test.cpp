@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -16,31 +15,18 @@
 #include "Scripts/UIManager.h"
 #include "platform/Character.h"
 #include "platform/Stores.h"
+#include "support/Command.h"
 #include "support/Sim.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Result {
-  int code = -1;
-  std::string output;  // stdout and stderr together
-};
+using Result = dh::test::CommandResult;
 
 std::string Binary() { return dh::test::Sim::BinaryDir() + "/dreadhouse"; }
 
-Result RunGame(const std::string& args) {
-  Result r;
-  std::string cmd = "'" + Binary() + "' " + args + " 2>&1";
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return r;
-  std::array<char, 4096> buf{};
-  size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.output.append(buf.data(), n);
-  int status = pclose(p);
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
-}
+Result RunGame(const std::string& args) { return dh::test::RunCommand(dh::test::ProgramLine(args)); }
 
 // Starts the program with `args`, reads its output until a line holds `marker`, then ends it
 // with SIGTERM at once (as a desktop's session manager or `kill` would). The output so far.

@@ -2,10 +2,8 @@
 // wrong and where, and the load fails (a scene: exit code 2) or falls back (a material).
 #include <gtest/gtest.h>
 #include <sys/inotify.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <array>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -18,6 +16,7 @@
 #include "engine/setup/EngineSetup.h"
 #include "platform/Log.h"
 #include "platform/Render.h"
+#include "support/Command.h"
 #include "support/Sim.h"
 
 using namespace dh;
@@ -105,23 +104,9 @@ TEST(BadSceneText, IsRefusedWithOneMessageNamingFileObjectPathAndField) {
 
 // ---- files: includes, folders, the program's exit code ----
 
-struct Result {
-  int code = -1;
-  std::string output;  // stdout and stderr together
-};
+using Result = test::CommandResult;
 
-Result RunGame(const std::string& args) {
-  Result r;
-  std::string cmd = "'" + test::Sim::BinaryDir() + "/dreadhouse' " + args + " 2>&1";
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return r;
-  std::array<char, 4096> buf{};
-  size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.output.append(buf.data(), n);
-  int status = pclose(p);
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
-}
+Result RunGame(const std::string& args) { return test::RunCommand(test::ProgramLine(args)); }
 
 class BadSceneFiles : public ::testing::Test {
  protected:

@@ -1,8 +1,6 @@
 // End to end on the real CoreTest scene: a scripted player takes the padlock key and throws it.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <array>
 #include <cstdio>
 #include <cstdlib>
 
@@ -12,6 +10,7 @@
 #include "engine/core/TestAccess.h"
 #include "engine/setup/InputScript.h"
 #include "platform/Clock.h"
+#include "support/Command.h"
 #include "support/Sim.h"
 
 using namespace dh;
@@ -78,17 +77,10 @@ TEST(EndToEndCore, EscapePausesTheGameAndEscapeAgainResumesIt) {
 
 TEST(EndToEndCore, TheHeadlessRunnerReplaysTheSameScriptAndExitsZero) {
   test::TempDir data;
-  std::string cmd = "'" + Sim::BinaryDir() + "/dreadhouse' --headless --scene CoreTest --script '" +
-                    Sim::RepoRoot() + "/" + kScript + "' --seconds 20 --data-dir '" + data.path() + "' 2>&1";
-  FILE* p = popen(cmd.c_str(), "r");
-  ASSERT_NE(p, nullptr);
-  std::string out;
-  std::array<char, 4096> buf{};
-  size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
-  int status = pclose(p);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << out;
+  auto run = test::RunCommand(test::ProgramLine("--headless --scene CoreTest --script '" + Sim::RepoRoot() + "/" + kScript +
+                                                "' --seconds 20 --data-dir '" + data.path() + "'"));
+  const std::string& out = run.output;
+  EXPECT_EQ(run.code, 0) << out;
   EXPECT_NE(out.find("item 'PadlockKey' landed on 'Floor': noise at"), std::string::npos) << out;
   EXPECT_LT(out.find("script: looking ahead again"), out.find("landed on 'Floor'")) << "the landing follows the throw";
 }

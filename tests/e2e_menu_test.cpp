@@ -1,14 +1,13 @@
 // End to end on the real MainMenu, as two runs of the program sharing one data folder: the
 // first buys a skin, changes the settings and plays; the second start reads every choice back.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <array>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "platform/Stores.h"
+#include "support/Command.h"
 #include "support/Sim.h"
 
 using namespace dh;
@@ -16,36 +15,23 @@ using dh::test::Sim;
 
 namespace {
 
-struct ProgramRun {
-  int code = -1;
-  std::string out;
-};
+using ProgramRun = test::CommandResult;
 
 ProgramRun Headless(const std::string& script, const std::string& data, float seconds) {
-  std::string cmd = "'" + Sim::BinaryDir() + "/dreadhouse' --headless --scene MainMenu --script '" + Sim::RepoRoot() +
-                    "/tests/scripts/" + script + "' --seconds " + std::to_string(seconds) + " --data-dir '" + data +
-                    "' 2>&1";
-  ProgramRun r;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return r;
-  std::array<char, 4096> buf{};
-  size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-  int status = pclose(p);
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
+  return test::RunCommand(test::ProgramLine("--headless --scene MainMenu --script '" + Sim::RepoRoot() + "/tests/scripts/" +
+                                            script + "' --seconds " + std::to_string(seconds) + " --data-dir '" + data + "'"));
 }
 
 TEST(EndToEndMenu, ChoicesMadeInTheMenuAreThereAtTheNextStart) {
   test::TempDir data;
   ProgramRun first = Headless("menu_choices.txt", data.path(), 40);
-  ASSERT_EQ(first.code, 0) << first.out;
-  EXPECT_NE(first.out.find("menu: balance 100, level 1, dark mode off, music on"), std::string::npos) << first.out;
-  EXPECT_NE(first.out.find("scene 'GameScene' loaded"), std::string::npos) << "the play button starts the game";
-  EXPECT_LT(first.out.find("scene 'GameScene' loaded"), first.out.find("script: in the game"));
-  EXPECT_NE(first.out.find("play settings: level 2, dark mode on, music off"), std::string::npos)
+  ASSERT_EQ(first.code, 0) << first.output;
+  EXPECT_NE(first.output.find("menu: balance 100, level 1, dark mode off, music on"), std::string::npos) << first.output;
+  EXPECT_NE(first.output.find("scene 'GameScene' loaded"), std::string::npos) << "the play button starts the game";
+  EXPECT_LT(first.output.find("scene 'GameScene' loaded"), first.output.find("script: in the game"));
+  EXPECT_NE(first.output.find("play settings: level 2, dark mode on, music off"), std::string::npos)
       << "the play-through starts with the menu's choices";
-  EXPECT_EQ(first.out.find("nothing to click on"), std::string::npos) << first.out;
+  EXPECT_EQ(first.output.find("nothing to click on"), std::string::npos) << first.output;
 
   // What the store holds now (read as the game reads it).
   DataFolder::Set(data.path());
@@ -60,11 +46,11 @@ TEST(EndToEndMenu, ChoicesMadeInTheMenuAreThereAtTheNextStart) {
   DataFolder::Set("");
 
   ProgramRun second = Headless("menu_reopen.txt", data.path(), 5);
-  ASSERT_EQ(second.code, 0) << second.out;
-  EXPECT_NE(second.out.find("menu: balance 350, level 2, dark mode on, music off"), std::string::npos) << second.out;
-  EXPECT_NE(second.out.find("SkinManager: the stored skins are worn: Zorva 0, Kettor 1"), std::string::npos)
+  ASSERT_EQ(second.code, 0) << second.output;
+  EXPECT_NE(second.output.find("menu: balance 350, level 2, dark mode on, music off"), std::string::npos) << second.output;
+  EXPECT_NE(second.output.find("SkinManager: the stored skins are worn: Zorva 0, Kettor 1"), std::string::npos)
       << "Kettor wears the bought skin from the start";
-  EXPECT_NE(second.out.find("SkinManager: selected skins: Zorva 0, Kettor 1"), std::string::npos) << second.out;
+  EXPECT_NE(second.output.find("SkinManager: selected skins: Zorva 0, Kettor 1"), std::string::npos) << second.output;
 }
 
 }  // namespace

@@ -2,9 +2,7 @@
 // comes through the east door, sees the player and attacks) and a scripted boat escape, played
 // in process and as the headless program.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <array>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -27,6 +25,7 @@
 #include "platform/Clock.h"
 #include "platform/Controls.h"
 #include "platform/Physics.h"
+#include "support/Command.h"
 #include "support/Sim.h"
 
 using namespace dh;
@@ -306,17 +305,10 @@ class WorldProgram : public ::testing::TestWithParam<ProgramRun> {};
 
 TEST_P(WorldProgram, TheHeadlessProgramPlaysTheScriptExitsZeroAndLogsTheStory) {
   test::TempDir data;
-  std::string cmd = "'" + Sim::BinaryDir() + "/dreadhouse' --headless --scene WorldTest --script '" + Sim::RepoRoot() +
-                    "/tests/scripts/" + GetParam().script + "' --seconds 40 --data-dir '" + data.path() + "' 2>&1";
-  FILE* p = popen(cmd.c_str(), "r");
-  ASSERT_NE(p, nullptr);
-  std::string out;
-  std::array<char, 4096> buf{};
-  size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
-  int status = pclose(p);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << out;
+  auto run = test::RunCommand(test::ProgramLine("--headless --scene WorldTest --script '" + Sim::RepoRoot() + "/tests/scripts/" +
+                                                GetParam().script + "' --seconds 40 --data-dir '" + data.path() + "'"));
+  const std::string& out = run.output;
+  EXPECT_EQ(run.code, 0) << out;
   size_t from = 0;
   for (const char* line : GetParam().lines) {
     size_t at = out.find(line, from);

@@ -1,9 +1,7 @@
 // `cmake --install` into a temporary prefix: the program, its data and the desktop's files land
 // in their places, and the installed program runs a scene from there without the source tree.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -11,28 +9,16 @@
 #include <string>
 
 #include "platform/Render.h"
+#include "support/Command.h"
 #include "support/Sim.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Result {
-  int code = -1;
-  std::string output;
-};
+using Result = dh::test::CommandResult;
 
-Result Shell(const std::string& cmd) {
-  Result r;
-  FILE* p = popen((cmd + " 2>&1").c_str(), "r");
-  if (!p) return r;
-  std::array<char, 4096> buf{};
-  size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.output.append(buf.data(), n);
-  int status = pclose(p);
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
-}
+Result Shell(const std::string& cmd) { return dh::test::RunCommand(cmd); }
 
 std::string Read(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);

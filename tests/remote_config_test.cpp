@@ -15,6 +15,7 @@
 #include "platform/RemoteConfig.h"
 #include "platform/Stores.h"
 #include "platform/Urls.h"
+#include "support/Command.h"
 #include "support/LocalHttpServer.h"
 #include "support/Sim.h"
 #include "support/TestWebServer.h"
@@ -306,17 +307,7 @@ TEST_F(RemoteConfigTest, OnlyHttpAndHttpsAddressesAreOpenedAndExactlyAsGiven) {
 
 // ---- the program's options ----
 
-std::string RunProgram(const std::string& args) {
-  std::string cmd = "'" + Sim::BinaryDir() + "/dreadhouse' " + args + " 2>&1";
-  std::string out;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  pclose(p);
-  return out;
-}
+std::string RunProgram(const std::string& args) { return test::RunCommand(test::ProgramLine(args)).output; }
 
 TEST(RemoteConfigProgram, TheAddressComesFromTheCommandLineAndAFileAddressIsRefusedWithOneLine) {
   EXPECT_NE(RunProgram("--help").find("--remote-config"), std::string::npos);

@@ -11,7 +11,6 @@
 #include <regex>
 #include <set>
 #include <sqlite3.h>
-#include <sys/wait.h>
 
 #include "engine/core/InputState.h"
 #include "engine/render/GlRenderer.h"
@@ -33,6 +32,7 @@
 #include "platform/Clock.h"
 #include "platform/Stores.h"
 #include "platform/UI.h"
+#include "support/Command.h"
 #include "support/LocalHttpServer.h"
 #include "support/Sim.h"
 #include "platform/Stores.h"
@@ -989,10 +989,7 @@ TEST_F(CoreTestWindow, TheMouseTurnsTheViewWhileCapturedAndIsFreeWhilePausedOrAf
 
 // ---- the program ----
 
-struct ProgramRun {
-  int code = -1;
-  std::string output;
-};
+using ProgramRun = test::CommandResult;
 
 // The program of this build: DREADHOUSE_BIN/dreadhouse, else the one beside tests/.
 std::string Program() {
@@ -1004,16 +1001,7 @@ std::string Program() {
 
 // Runs the program with `args`; `env` goes before it (e.g. "env -u DISPLAY").
 ProgramRun RunGame(const std::string& args, const std::string& env = "") {
-  std::string cmd = env + " '" + Program() + "' " + args + " 2>&1";
-  ProgramRun r;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return r;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.output.append(buf, n);
-  int status = pclose(p);
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
+  return test::RunCommand(env + " '" + Program() + "' " + args);
 }
 
 TEST_F(WindowTest, TheProgramWritesTheScreenshotOfItsLastFrame) {
