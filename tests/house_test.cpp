@@ -447,3 +447,47 @@ TEST(House, TheOctopusSeizesThePlayerInTheDeepWater) {
 }
 
 }  // namespace
+
+namespace {
+
+// Zorva leaving the downstairs bathroom for the living room opens its door and rounds the
+// doorway's west jamb, her path running on along the jamb's edge: she walks through to the
+// living room and arrives, where she once stood in the doorway, walking on the spot, for the
+// rest of the day.
+TEST(House, AnEnemyLeavingTheBathroomRoundsTheDoorJambAndArrivesBeyond) {
+  Sim sim;
+  struct Difficulty {
+    Difficulty() { Variables::difficulty = 1; }
+    ~Difficulty() { Variables::difficulty = 0; }
+  } difficulty;
+  ASSERT_TRUE(sim.OpenScene("GameScene")) << sim.lastError();
+  GameManager* gm = GameManager::Instance();
+  sim.RunFor(4);  // the title card and the fade in
+  EnemyAI* zorva = At("Enemies/Zorva/Zorva")->Get<EnemyAI>();
+  At("Enemies/Kettor/Kettor")->SetActivated(false);
+  gm->player->transform()->SetPosition({-7.5f, 4.4f, -2.5f});  // in the upper bedroom, out of sight
+  Door* door = At("House/Ground/Doors/LivingBathDoor/Leaf")->Get<Door>();
+  ASSERT_FALSE(door->IsOpen());
+  // Her spawn in the bathroom, facing the tub; her next waypoint in the living room.
+  Transform* spawn = zorva->transform()->parent();
+  spawn->SetPose({8.0f, 0, -3.0f}, Quat::FromAxisAngle(180, Vec3::Up()));
+  ASSERT_FALSE(zorva->waypoints.empty());
+  const Vec3 goal{2.1f, 0, 5.7f};
+  zorva->waypoints[0]->SetPosition(goal);
+  zorva->waypointIndex = 0;
+  zorva->respawn();
+  bool through = false;
+  float arrivedAt = -1;
+  for (int i = 0; i < 60 * 30 && arrivedAt < 0; ++i) {
+    sim.Frame();
+    Vec3 p = zorva->transform()->position();
+    through = through || p.z > 1.0f;
+    if (std::hypot(p.x - goal.x, p.z - goal.z) < 0.5f) arrivedAt = i / 60.0f;
+  }
+  Vec3 p = zorva->transform()->position();
+  EXPECT_TRUE(door->IsOpen()) << "her door ray opened the bathroom door";
+  EXPECT_TRUE(through) << "through the doorway; she stands at " << p.x << " " << p.z;
+  EXPECT_GE(arrivedAt, 0) << "at her waypoint within 30 s; she stands at " << p.x << " " << p.z;
+}
+
+}  // namespace

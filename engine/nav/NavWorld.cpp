@@ -254,6 +254,7 @@ struct NavWorld::Impl {
     Vec3 position;           // last known, to put the agent back after a re-bake
     mutable bool distanceValid = false;
     mutable float distance = 0;
+    Vec3 before;           // where the current step found it (see Unstick)
     float blockedFor = 0;  // s the agent has wanted to walk but stood, with another agent close
     float rightOfWay = 0;  // s left in which it walks on as if alone (see Notes: standoffs)
   };
@@ -448,6 +449,43 @@ struct NavWorld::Impl {
       a.blockedFor = b->blockedFor = 0;
     }
   }
+  // An agent standing exactly on a corner of the mesh's outline whose path runs on along the
+  // outline's edge (round a door jamb, hugging the wall) gets no step at all from the surface
+  // walk: the line it should follow lies on the boundary, and the crowd clamps every move back to
+  // where it stands, for good, while its velocity still says it walks. When an agent that was
+  // given a real velocity moved less than a tenth of it, it is slid a few centimetres into the
+  // next polygon of its path (towards that polygon's centre), off the outline, and walks on from
+  // there in the next step.
+  void Unstick(const Agent& a, dtCrowdAgent& ca, float h) const {
+    if (a.stopped || ca.state != DT_CROWDAGENT_STATE_WALKING || ca.targetState != DT_CROWDAGENT_TARGET_VALID) return;
+    const float speed = std::sqrt(dtVlenSqr(ca.vel));
+    if (speed < 0.1f * a.params.speed || speed < 0.05f) return;
+    if (Horizontal(a.before, V(ca.npos)) > 0.1f * speed * h) return;
+    // Held by another agent it touches is a standoff, not this (see ResolveStandoffs).
+    for (int i = 0; i < ca.nneis; ++i)
+      if (const dtCrowdAgent* other = crowd->getAgent(ca.neis[i].idx)) {
+        const float reach = ca.params.radius + other->params.radius + 0.1f;
+        if (ca.neis[i].dist < reach * reach) return;
+      }
+    const int n = ca.corridor.getPathCount();
+    if (n < 2) return;
+    const dtPolyRef next = ca.corridor.getPath()[1];
+    const dtMeshTile* tile = nullptr;
+    const dtPoly* poly = nullptr;
+    if (dtStatusFailed(mesh->getTileAndPolyByRef(next, &tile, &poly)) || poly->vertCount == 0) return;
+    Vec3 centre{};
+    for (int i = 0; i < poly->vertCount; ++i) centre = centre + V(&tile->verts[poly->verts[i] * 3]);
+    centre = centre * (1.0f / static_cast<float>(poly->vertCount));
+    const Vec3 here = V(ca.npos);
+    const Vec3 d{centre.x - here.x, 0, centre.z - here.z};
+    const float len = std::hypot(d.x, d.z);
+    if (len < 1e-4f) return;
+    const float nudge = std::min(0.05f, 0.5f * len);
+    const Vec3 to = here + d * (nudge / len);
+    if (!ca.corridor.movePosition(F(to), query.get(), &filter)) return;
+    dtVcopy(ca.npos, ca.corridor.getPos());
+  }
+
   // The phases of a bake that work on the world.
   bool BuildTile(BuildContext& ctx, const TileGrid& g, const BakeInput& in, const BakeSettings& s, int tx, int tz,
                  dtNavMesh& into, int& polyCount);
@@ -1122,8 +1160,12 @@ void NavWorld::Step(float dt) {
       if (!a.used) continue;
       w.Steer(a, *w.CrowdAgent(a));
     }
+    for (Impl::Agent& a : w.agents)
+      if (a.used) a.before = V(w.CrowdAgent(a)->npos);
     w.crowd->update(h, nullptr);
     w.ResolveStandoffs(h);
+    for (Impl::Agent& a : w.agents)
+      if (a.used) w.Unstick(a, *w.CrowdAgent(a), h);
     for (Impl::Agent& a : w.agents) {
       if (!a.used) continue;
       dtCrowdAgent* ca = w.CrowdAgent(a);

@@ -249,6 +249,11 @@ float PathLength(std::span<const Vec3> corners);
 // alone, the other gives way (it still avoids, and the crowd's collision pass pushes it back
 // until it can step aside). In a dead end they overlap for a moment and pass.
 //
+// Corners. An agent that comes to stand exactly on a corner of the mesh's outline (a door jamb
+// it rounds) with its path running on along the outline's edge gets no step from the surface
+// walk. One that was given a real velocity but moved less than a tenth of it in a step, with no
+// agent touching it, is slid 5 cm toward the centre of its path's next polygon and walks on.
+//
 // Heights. The mesh surface follows the floor within cellHeight / 2.
 //
 // Limits. The level may span at most 2048 × 2048 cells (410 m at the default cell size) and
