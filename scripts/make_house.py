@@ -491,6 +491,9 @@ def ground():
         lamp("Lamp", (0.5, 2.75, -3.5), intensity=1.2, rng=5.5),
         inst("Shelves", "Shelves", (2.6, 0, -6.2), rot=(0, -90, 0)),
         empty("StairFrames", (-3.28, 2.2, -3.2), children=[picture_frame("Frame1", (0, 0, 0), rot=(0, 90, 0))]),
+        # A wardrobe by the nailed front door: somewhere to hide on the ground floor, which both
+        # enemies cross.
+        hiding_wardrobe("House/Ground/Hall/Wardrobe", (0.8, 0, -6.25), 0),
     ])
     kitchen = room("Kitchen", [
         inst("Counter", "Counter", (-8.6, 0, 6.5)),
@@ -504,10 +507,12 @@ def ground():
                  [unlock_door("House/Ground/Kitchen/GarageDoor/Door"), say("The handle fits")], size=(0.1, 0.2, 0.2),
                  material="Materials/Iron.json")]},
         lamp("Lamp", (-7, 2.75, 3.5), intensity=1.3, rng=5.5),
+        hiding_wardrobe("House/Ground/Kitchen/Wardrobe", (-4.75, 0, 1.3), -90),
     ])
     dining = room("Dining", [inst("Table", "Table", (-1.5, 0, 3.5)), inst("Chair1", "Chair", (-2.3, 0, 3.5), rot=(0, 90, 0)),
                              inst("Chair2", "Chair", (-0.7, 0, 3.5), rot=(0, -90, 0)),
-                             inst("Shelves", "Shelves", (-1.5, 0, 6.7), rot=(0, 180, 0))])
+                             inst("Shelves", "Shelves", (-1.5, 0, 6.7), rot=(0, 180, 0)),
+                             hiding_wardrobe("House/Ground/Dining/Wardrobe", (0.25, 0, 5.9), -90)])
     living = room("Living", [inst("Sofa", "Sofa", (5.5, 0, 4.5), rot=(0, 180, 0)), inst("Table", "Table", (5.5, 0, 2.8)),
                              inst("Shelves", "Shelves", (9.6, 0, 2.0), rot=(0, -90, 0)),
                              lamp("Lamp", (5.5, 2.75, 3.5), color=(1, 0.7, 0.45), intensity=1.2, rng=5.5)])

@@ -200,7 +200,8 @@ TEST(Bot, WithBothEnemiesOnTheRunEndsWithItsSummary) {
 }
 
 // At difficulty 1 the bot gets into a wardrobe or under a bed when an enemy comes its way, stays
-// still inside while the steps are heard, and gets out again with E before it walks on.
+// still inside while the steps are heard, and gets out again with E (or is pulled out by an enemy
+// that saw it go in) before it walks on.
 TEST(Bot, AtDifficultyOneItHidesFromAnEnemyAndGetsOutBeforeWalkingOn) {
   int hidden = 0;
   for (int seed : {5, 3, 6}) {
@@ -229,7 +230,9 @@ TEST(Bot, AtDifficultyOneItHidesFromAnEnemyAndGetsOutBeforeWalkingOn) {
       }
       if (!inside.empty()) {
         if (line.find("has passed, getting out") != std::string::npos) continue;
-        if (line.find("bot: out of " + inside + " at ") != std::string::npos) {
+        // Out with E, or pulled out by an enemy that saw it go in.
+        if (line.find("bot: out of " + inside + " at ") != std::string::npos ||
+            line.find("bot: found in " + inside + ", out at ") != std::string::npos) {
           inside.clear();
           goingIn = false;
           continue;

@@ -1034,6 +1034,8 @@ void Bot::HiddenTick() {
   Controls::SetJoystick({});
   double now = Clock::GameTime();
   if (!rules_.hiding()) {  // pulled out (found), or the day began anew
+    if (!dayShown_) Log::Info("bot: found in " + PlaceName(hidingIn_) + ", out at " + Where(Feet()));
+    hidingIn_ = nullptr;
     phase_ = Phase::Step;
     return;
   }
