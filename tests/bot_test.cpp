@@ -2,9 +2,7 @@
 // through the input layer (the program itself, headless) by each route in each layout.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 
-#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -15,11 +13,15 @@
 #include "SceneCheckRules.h"
 #include "Scripts/Item.h"
 #include "engine/setup/SceneCheck.h"
+#include "support/Command.h"
 #include "support/Sim.h"
 
 namespace fs = std::filesystem;
 using namespace dh;
 using dh::test::Sim;
+using dh::test::CommandResult;
+using dh::test::ProgramLine;
+using dh::test::RunCommand;
 using dh::test::TempDir;
 
 namespace {
@@ -134,15 +136,10 @@ struct Played {
 
 Played Play(const std::string& args) {
   TempDir data;
+  CommandResult run = RunCommand(ProgramLine("--headless --scene GameScene --data-dir '" + data.path() + "' " + args));
   Played r;
-  std::string cmd = "'" + Sim::BinaryDir() + "/dreadhouse' --headless --scene GameScene --data-dir '" + data.path() + "' " + args + " 2>&1";
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return r;
-  std::array<char, 4096> buf{};
-  size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.output.append(buf.data(), n);
-  int status = pclose(p);
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.code = run.code;
+  r.output = std::move(run.output);
   return r;
 }
 
@@ -250,15 +247,9 @@ TEST(Bot, TheCommandLineRefusesAnUnknownRouteAndAWindow) {
   EXPECT_EQ(route.code, 2);
   EXPECT_NE(route.output.find("--bot"), std::string::npos) << route.output;
   TempDir data;
-  std::string cmd = "'" + Sim::BinaryDir() + "/dreadhouse' --scene GameScene --bot boat --data-dir '" + data.path() + "' 2>&1";
-  FILE* p = popen(cmd.c_str(), "r");
-  ASSERT_NE(p, nullptr);
-  std::array<char, 512> buf{};
-  std::string out;
-  size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
-  int status = pclose(p);
-  EXPECT_EQ(WEXITSTATUS(status), 2);
+  CommandResult window = RunCommand(ProgramLine("--scene GameScene --bot boat --data-dir '" + data.path() + "'"));
+  const std::string& out = window.output;
+  EXPECT_EQ(window.code, 2);
   EXPECT_NE(out.find("--bot plays headless"), std::string::npos) << out;
 }
 
