@@ -37,6 +37,8 @@ constexpr float kPi = 3.14159265f;
 constexpr float kEyeHeight = 1.4f;  // m from the feet to the player's object (the camera's height)
 
 float Deg(float rad) { return rad * 180.0f / kPi; }
+// How far a door leaf stands swung from shut, in degrees, from its local rotation about the hinge.
+float SwungDegrees(Quat q) { return 2 * Deg(std::acos(std::min(1.0f, std::fabs(q.w)))); }
 float Rad(float deg) { return deg * kPi / 180.0f; }
 float Flat(Vec3 a, Vec3 b) { return std::hypot(a.x - b.x, a.z - b.z); }
 float Wrap(float deg) {
@@ -501,7 +503,7 @@ Vec3 Bot::AroundLeaves(Vec3 next, SceneObject** leaf) {
     if (!door->activeInTree()) continue;
     Transform* t = door->transform();
     Quat q = t->localRotation();
-    if (2 * Deg(std::acos(std::min(1.0f, std::fabs(q.w)))) < 20) continue;  // shut: E opens it
+    if (SwungDegrees(q) < 20) continue;  // shut: E opens it
     Vec3 hinge = t->position();
     if (Flat(hinge, feet) > 3 || std::fabs(hinge.y - feet.y) > 1.5f) continue;
     Vec3 along = t->rotation() * Vec3{t->worldScale().x, 0, 0};
@@ -548,7 +550,7 @@ void Bot::Steer(Vec3 toward, float speed) {
     if (!door->activeInTree()) continue;
     Transform* t = door->transform();
     Quat q = t->localRotation();
-    if (2 * Deg(std::acos(std::min(1.0f, std::fabs(q.w)))) < 20) continue;
+    if (SwungDegrees(q) < 20) continue;
     Vec3 hinge = t->position(), tip = hinge + t->rotation() * Vec3{t->worldScale().x, 0, 0};
     if (std::fabs(hinge.y - feet.y) > 1.5f) continue;
     float ex = tip.x - hinge.x, ez = tip.z - hinge.z, l2 = ex * ex + ez * ez;
@@ -598,7 +600,7 @@ bool Bot::OpenDoorAhead() {
   for (SceneObject* door : doors_) {
     if (!door->activeInTree()) continue;
     Quat q = door->transform()->localRotation();
-    float swung = 2 * Deg(std::acos(std::min(1.0f, std::fabs(q.w))));
+    float swung = SwungDegrees(q);
     if (swung > 15) continue;  // open (or swinging)
     Vec3 mid = Middle(door);
     if (Flat(feet, mid) > 1.6f || std::fabs(mid.y - 1.05f - feet.y) > 1.2f) continue;
@@ -625,7 +627,7 @@ bool Bot::OpenDoorAhead() {
     Aim(door, mid, Keys::E, "open " + name);
     done_ = [door] {
       Quat r = door->transform()->localRotation();
-      return 2 * Deg(std::acos(std::min(1.0f, std::fabs(r.w)))) > 20;
+      return SwungDegrees(r) > 20;
     };
     Transform* way = door->transform()->parent();
     Vec3 wayMid = way ? way->position() : mid, wayNormal = way ? way->rotation() * Vec3{0, 0, 1} : normal;
@@ -661,7 +663,7 @@ bool Bot::CloseDoorBehind() {
   if ((side > 0) == (closeSide_ > 0) || std::fabs(side) < 0.9f) return false;  // not through yet
   closeBehind_ = nullptr;
   Quat q = door->transform()->localRotation();
-  if (2 * Deg(std::acos(std::min(1.0f, std::fabs(q.w)))) < 20) return false;  // shut already
+  if (SwungDegrees(q) < 20) return false;  // shut already
   if (PathCrosses(door) || Near(feet, goal_, reach_ + 1.5f)) return false;  // back through it soon
   // Only between it and an enemy heard in the room behind: an open way back is quicker else.
   SceneObject* heard = EnemyHeard();
@@ -669,20 +671,22 @@ bool Bot::CloseDoorBehind() {
   Vec3 them = heard->transform()->position();
   if (((them.x - mid.x) * normal.x + (them.z - mid.z) * normal.z > 0) != (closeSide_ > 0)) return false;
   std::string name = DoorName(door);
+  ShutLeaf(door, "close " + name + " behind", "bot: closed " + name + " behind it");
+  return true;
+}
+
+// E on the leaf until it stands shut, then the walk goes on from where it is.
+void Bot::ShutLeaf(SceneObject* door, const std::string& why, const std::string& said) {
   doorTried_[door] = Clock::GameTime();
-  Aim(door, Middle(door), Keys::E, "close " + name + " behind");
-  done_ = [door] {
-    Quat r = door->transform()->localRotation();
-    return 2 * Deg(std::acos(std::min(1.0f, std::fabs(r.w)))) < 10;
-  };
-  onDone_ = [this, name] {
-    Log::Info("bot: closed " + name + " behind it");
+  Aim(door, Middle(door), Keys::E, why);
+  done_ = [door] { return SwungDegrees(door->transform()->localRotation()) < 10; };
+  onDone_ = [this, said] {
+    Log::Info(said);
     phase_ = Phase::Walk;
     nextPath_ = 0;
     bestLeft_ = 1e9f;
     progressAt_ = Clock::GameTime();
   };
-  return true;
 }
 
 // Whether the walk's next few metres go through this leaf's doorway.
@@ -715,7 +719,7 @@ bool Bot::CloseLeafInTheWay() {
     if (!door->activeInTree() || door == detour_ || PathCrosses(door)) continue;  // not the one to go through
     Transform* t = door->transform();
     Quat q = t->localRotation();
-    if (2 * Deg(std::acos(std::min(1.0f, std::fabs(q.w)))) < 20) continue;
+    if (SwungDegrees(q) < 20) continue;
     Vec3 hinge = t->position(), tip = hinge + t->rotation() * Vec3{t->worldScale().x, 0, 0};
     if (std::fabs(hinge.y - feet.y) > 1.5f) continue;
     float ex = tip.x - hinge.x, ez = tip.z - hinge.z, l2 = ex * ex + ez * ez;
@@ -725,19 +729,7 @@ bool Bot::CloseLeafInTheWay() {
   }
   if (!best) return false;
   std::string name = DoorName(best);
-  doorTried_[best] = Clock::GameTime();
-  Aim(best, Middle(best), Keys::E, "close " + name);
-  done_ = [best] {
-    Quat r = best->transform()->localRotation();
-    return 2 * Deg(std::acos(std::min(1.0f, std::fabs(r.w)))) < 10;
-  };
-  onDone_ = [this, name] {
-    Log::Info("bot: closed " + name + ", it was in the way");
-    phase_ = Phase::Walk;
-    nextPath_ = 0;
-    bestLeft_ = 1e9f;
-    progressAt_ = Clock::GameTime();
-  };
+  ShutLeaf(best, "close " + name, "bot: closed " + name + ", it was in the way");
   return true;
 }
 

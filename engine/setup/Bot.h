@@ -79,6 +79,7 @@ class Bot final : public EngineSystem {
   void Look(float yaw, float pitch);
   Vec3 AroundLeaves(Vec3 next, SceneObject** leaf);
   bool CloseLeafInTheWay();
+  void ShutLeaf(SceneObject* door, const std::string& why, const std::string& said);
   bool PathCrosses(const SceneObject* leaf) const;  // degrees: turns the view toward these angles
   void PlanLegs();
   bool OpenDoorAhead();
