@@ -499,12 +499,14 @@ TEST_F(WindowTest, ASliderADropdownAndTheJoystickFollowThePointer) {
 // CoreTest with its adverts switched off (they would cover the screen at the first break).
 class CoreTestWindow : public WindowTest {
  protected:
-  void LoadCoreTest() {
+  void LoadCoreTest() { OpenWithoutAds("CoreTest"); }
+  // Opens the scene with no advert that could cover the view.
+  void OpenWithoutAds(const char* scene) {
     Ads::Settings ads = Ads::GetSettings();
     ads.interstitialAvailable = false;
     ads.rewardedAvailable = false;
     Ads::Configure(ads);
-    ASSERT_TRUE(sim.OpenScene("CoreTest")) << sim.lastError();
+    ASSERT_TRUE(sim.OpenScene(scene)) << sim.lastError();
   }
   void Run(float seconds) {
     for (int i = 0; i < int(seconds * 60); ++i) sim.Frame();
@@ -1388,11 +1390,7 @@ TEST(WindowProgram, ADisplayThatNamesNoServerIsAnErrorLikeNoDisplay) {
 // mattress above), with the walking control gone.
 TEST_F(CoreTestWindow, FromInsideTheWardrobeAndUnderTheBedTheShutDoorOrTheSkirtFillsTheView) {
   Open();
-  Ads::Settings ads = Ads::GetSettings();
-  ads.interstitialAvailable = false;
-  ads.rewardedAvailable = false;
-  Ads::Configure(ads);
-  ASSERT_TRUE(sim.OpenScene("WorldTest")) << sim.lastError();
+  ASSERT_NO_FATAL_FAILURE(OpenWithoutAds("WorldTest"));
   Run(5);  // the title card and the fade-in are over
   Player* player = GameManager::Instance()->player.get();
   auto* camera = player->CameraControl->Get<CameraController>();
@@ -1443,11 +1441,7 @@ TEST_F(CoreTestWindow, FromInsideTheWardrobeAndUnderTheBedTheShutDoorOrTheSkirtF
 // the way back); E again brings the player's own view back, as it was.
 TEST_F(CoreTestWindow, TheSecurityMonitorShowsTheBoathouseCameraUnderItsOverlayAndEBringsTheViewBack) {
   Open();
-  Ads::Settings ads = Ads::GetSettings();
-  ads.interstitialAvailable = false;
-  ads.rewardedAvailable = false;
-  Ads::Configure(ads);
-  ASSERT_TRUE(sim.OpenScene("GameScene")) << sim.lastError();
+  ASSERT_NO_FATAL_FAILURE(OpenWithoutAds("GameScene"));
   Run(5);  // the title card and the fade-in are over
   Player* player = GameManager::Instance()->player.get();
   Transform* monitor = FindObject("House")->transform()->Find("Basement/SecurityRoom/Monitor");
@@ -1490,11 +1484,7 @@ TEST_F(CoreTestWindow, TheSecurityMonitorShowsTheBoathouseCameraUnderItsOverlayA
 // ramp hoisted under the roof swings down onto the east dock.
 TEST_F(CoreTestWindow, TheBoathouseSwitchHitTurnsGreenAndTheRampComesDownIntoView) {
   Open();
-  Ads::Settings ads = Ads::GetSettings();
-  ads.interstitialAvailable = false;
-  ads.rewardedAvailable = false;
-  Ads::Configure(ads);
-  ASSERT_TRUE(sim.OpenScene("GameScene")) << sim.lastError();
+  ASSERT_NO_FATAL_FAILURE(OpenWithoutAds("GameScene"));
   Run(5);
   FindObject("ViewPoints")->transform()->Find("Boathouse")->sceneObject()->SetActivated(true);
   Run(0.2f);
