@@ -40,7 +40,7 @@ struct AtDifficulty {
 };
 
 /// Turns the player's view onto a point.
-void LookAt(Player* player, Vec3 point) {
+void TurnToward(Player* player, Vec3 point) {
   Vec3 d = point - player->CameraControl->position();
   float pitch = -std::atan2(d.y, std::hypot(d.x, d.z)) * kRadToDeg;
   player->CameraControl->Get<CameraController>()->SetLookAngles(pitch, std::atan2(d.x, d.z) * kRadToDeg);
@@ -96,7 +96,7 @@ class HouseHiding : public ::testing::TestWithParam<Hide> {
     Vec3 spot = place->HidingSpot->position();
     Vec3 front = place->OutSpot->position();
     // Aim a little below the spot's height outside (the door at chest height, the bed's side).
-    LookAt(player, {spot.x, std::min(spot.y, front.y) - 0.1f, spot.z});
+    TurnToward(player, {spot.x, std::min(spot.y, front.y) - 0.1f, spot.z});
     sim.RunFor(0.1f);
   }
   void PutKettor(Vec3 at, Vec3 facing) {
@@ -208,7 +208,7 @@ class HouseMonitor : public ::testing::Test {
     ASSERT_TRUE(own && boathouse);
     // In the security room, in front of the desk, looking at the screen.
     player->transform()->SetPosition({2.5f, -1.6f, 3.3f});
-    LookAt(player, monitor->transform()->position());
+    TurnToward(player, monitor->transform()->position());
     sim.RunFor(0.2f);
     ASSERT_TRUE(player->CanInteract) << "the ray finds the monitor";
     ASSERT_EQ(Camera::Shown(), own);
@@ -245,7 +245,7 @@ TEST_F(HouseMonitor, EShowsTheBoathouseCameraAndEOrEscapeBringsThePlayersViewBac
     EXPECT_FALSE(At("Canvas/PausePanel")->activeOwn()) << "Escape leaves the monitor, it does not pause";
     EXPECT_EQ(Clock::Scale(), 1.0f);
     EXPECT_TRUE(At("Canvas/TouchControls")->activeOwn());
-    LookAt(player, monitor->transform()->position());
+    TurnToward(player, monitor->transform()->position());
     sim.RunFor(0.1f);
   }
   EXPECT_EQ(sim.log().Count("the monitor 'House/Basement/SecurityRoom/Monitor' shows 'Lake/Boathouse/SecurityCam'"), 2);
@@ -268,7 +268,7 @@ TEST_F(HouseMonitor, AnotherViewTakingOverOrANewDayEndsTheWatching) {
   At("AttackCamera")->SetActivated(false);
   EXPECT_EQ(Camera::Shown(), own);
 
-  LookAt(player, monitor->transform()->position());
+  TurnToward(player, monitor->transform()->position());
   sim.RunFor(0.1f);
   sim.PressKey(Keys::E);
   sim.RunFor(0.2f);
@@ -322,7 +322,7 @@ TEST(HouseBoathouse, TheLadderClimbsToTheLoftAndAShotIntoTheSwitchLowersTheRampD
   // From the loft's east end, aim at the switch a little above its middle and fire.
   body->SetPosition({3.3f, LoftEye(), 17.05f});
   Vec3 sw = At("Lake/Boathouse/RampSwitch")->transform()->position();
-  LookAt(player, {sw.x, sw.y + 0.25f, sw.z});
+  TurnToward(player, {sw.x, sw.y + 0.25f, sw.z});
   sim.RunFor(0.2f);
   sim.PressKey(Keys::F);
   sim.RunFor(1.0f);

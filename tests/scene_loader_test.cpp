@@ -173,8 +173,8 @@ TEST_F(SceneLoaderTest, AValidSceneGetsItsHierarchyTagsLayersAndWorldPoses) {
   ASSERT_NE(house, nullptr);
   EXPECT_EQ(house->name, "House");
   EXPECT_EQ(house->layer, 3);
-  EXPECT_TRUE(house->isStatic);
-  EXPECT_FALSE(FindObject("Guard")->isStatic);
+  EXPECT_TRUE(house->fixedInPlace);
+  EXPECT_FALSE(FindObject("Guard")->fixedInPlace);
   SceneObject* lamp = FindTagged("Light");
   ASSERT_NE(lamp, nullptr);
   EXPECT_EQ(lamp->path(), "House/Hall/Lamp");

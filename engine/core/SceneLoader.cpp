@@ -281,7 +281,7 @@ class Loader final : public LoadContext {
         detail::WorldImpl::SetActiveOwnRaw(go, v.get<bool>());
       } else if (k == "static") {
         if (!v.is_boolean()) return Wrong(v, "true or false"), nullptr;
-        go->isStatic = v.get<bool>();
+        go->fixedInPlace = v.get<bool>();
       } else if (k == "position") {
         Vec3 p;
         if (!FieldTraits<Vec3>::Read(sv, p, *this)) return Wrong(v, FieldTraits<Vec3>::Expected()), nullptr;
@@ -805,7 +805,7 @@ SceneObject* CloneTree(const SceneObject* src, CopyMap& m, std::vector<std::uniq
   SceneObject* go = owned.get();
   made.push_back(std::move(owned));
   go->tag = src->tag;
-  go->isStatic = src->isStatic;
+  go->fixedInPlace = src->fixedInPlace;
   go->layer = src->layer;
   detail::WorldImpl::SetActiveOwnRaw(go, src->activeOwn());
   Transform* t = go->transform();

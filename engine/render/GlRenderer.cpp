@@ -108,7 +108,7 @@ Placement Place(const MeshRenderer& r, const Mesh& mesh) {
 // Marked by the scene's author as never moving: its object or one above it is static.
 bool MarkedStatic(const MeshRenderer& r) {
   for (const Transform* t = r.transform(); t; t = t->parent())
-    if (t->sceneObject()->isStatic) return true;
+    if (t->sceneObject()->fixedInPlace) return true;
   return false;
 }
 

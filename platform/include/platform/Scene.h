@@ -178,7 +178,7 @@ class SceneObject final : public Object {
   /// Marked by the scene's author: this object and everything below it never move, turn or
   /// scale while the scene runs (the renderer merges such surfaces; one that moves anyway is
   /// drawn on its own again).
-  bool isStatic = false;
+  bool fixedInPlace = false;
 
   Transform* transform() const { return transform_; }
   bool activeOwn() const { return activeOwn_; }
