@@ -20,7 +20,7 @@ std::string SceneOf(int roots) {
     if (i) s += ",";
     s += R"({"name": "Crate)" + std::to_string(i) + R"(", "position": [)" + std::to_string(i % 100) + ", 0.5, " +
          std::to_string(i / 100) +
-         R"(], "components": [{"type": "MeshRenderer"}], "children": [{"name": "Lid", "position": [0, 0.5, 0]}]})";
+         R"(], "components": [{"type": "MeshView"}], "children": [{"name": "Lid", "position": [0, 0.5, 0]}]})";
   }
   return s + "]}";
 }

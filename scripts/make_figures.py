@@ -696,7 +696,7 @@ def part(name, mesh, material, joint, rotation=(0, 0, 0), children=()):
     o = {"name": name, "position": [r4(c) for c in joint]}
     if any(rotation):
         o["rotation"] = list(rotation)
-    o["components"] = [{"type": "MeshRenderer", "mesh": mesh, "material": material}]
+    o["components"] = [{"type": "MeshView", "mesh": mesh, "material": material}]
     if children:
         o["children"] = list(children)
     return o
@@ -708,7 +708,7 @@ def figure(b):
     head_mat = "Materials/%sLayer2.json" % name
     M = lambda p: "Meshes/%s/%s.obj" % (name, p)
     R = lambda p: rest.get(p, (0, 0, 0))
-    eyes = {"name": "Eyes", "components": [{"type": "MeshRenderer", "mesh": M("Eyes"),
+    eyes = {"name": "Eyes", "components": [{"type": "MeshView", "mesh": M("Eyes"),
                                             "material": {"color": [1.0, 0.75, 0.2, 1], "emission": [1.0, 0.55, 0.05, 1]}}]}
     head = part("Head", M("Head"), head_mat, J["Head"], R("Head"), [eyes])
     arms = [part(s + "Arm", M("Arm"), mat, J[s + "Arm"], R(s + "Arm"),
@@ -753,11 +753,11 @@ def door():
                                 {"from": "Closing", "to": "Open", "conditions": [{"param": "IsOpen", "equals": True}], "blend": 0.25},
                                 {"from": "Open", "to": "Closing", "conditions": [{"param": "IsOpen", "equals": False}], "blend": 0.25}]}},
             {"type": "BoxCollider", "size": size, "center": centre},
-            {"type": "MeshRenderer", "primitive": "Box", "size": size, "center": centre, "material": "Materials/Wood.json"},
+            {"type": "MeshView", "primitive": "Box", "size": size, "center": centre, "material": "Materials/Wood.json"},
             {"type": "NavObstacle", "size": [1.0, 2.1, 0.5], "center": centre},
             {"type": "AudioSource", "clip": "Sounds/DoorCreak.wav", "spatial": True}],
             "children": [{"name": "Handle", "position": [0.88, 1.0, -0.05], "components": [
-                {"type": "MeshRenderer", "primitive": "Sphere", "size": [0.06, 0.06, 0.06], "material": "Materials/Brass.json"}]}]}]}
+                {"type": "MeshView", "primitive": "Sphere", "size": [0.06, 0.06, 0.06], "material": "Materials/Brass.json"}]}]}]}
 
 
 def rigs():
@@ -777,14 +777,14 @@ def rigs():
     boat = {"name": "Boat", "components": [{"type": "Animator", "controller": leave("clips/BoatDriveOff.json")}],
             "children": [{"name": "Body", "children": [
                 {"name": "Hull", "position": [0, 0.3, 0], "components": [
-                    {"type": "MeshRenderer", "primitive": "Box", "size": [1.6, 0.6, 4], "material": "Materials/Wood.json"}]},
+                    {"type": "MeshView", "primitive": "Box", "size": [1.6, 0.6, 4], "material": "Materials/Wood.json"}]},
                 {"name": "Seat", "position": [0, 0.7, -0.8]}]}]}
     heli = {"name": "Helicopter", "components": [{"type": "Animator", "controller": leave("clips/HelicopterLiftOff.json")}],
             "children": [{"name": "Body", "children": [
                 {"name": "Cabin", "position": [0, 1.0, 0], "components": [
-                    {"type": "MeshRenderer", "primitive": "Capsule", "size": [1.8, 1.8, 4], "material": "Materials/Iron.json"}]},
+                    {"type": "MeshView", "primitive": "Capsule", "size": [1.8, 1.8, 4], "material": "Materials/Iron.json"}]},
                 {"name": "Rotor", "position": [0, 2.1, 0], "components": [
-                    {"type": "MeshRenderer", "primitive": "Box", "size": [7, 0.05, 0.25], "material": "Materials/Iron.json"}]},
+                    {"type": "MeshView", "primitive": "Box", "size": [7, 0.05, 0.25], "material": "Materials/Iron.json"}]},
                 {"name": "Seat", "position": [0, 1.0, 0.6]}]}]}
     frame = {"name": "PictureFrame", "components": [{"type": "Animator", "controller": {
         "parameters": [{"name": "Fall", "type": "trigger"}, {"name": "Hang", "type": "trigger"}],
@@ -793,7 +793,7 @@ def rigs():
                         {"from": "Falling", "to": "Hanging", "conditions": [{"param": "Hang"}]}]}}],
              "children": [{"name": "Picture", "children": [
                  {"name": "Canvas", "position": [0, -0.3, 0], "components": [
-                     {"type": "MeshRenderer", "primitive": "Box", "size": [0.5, 0.6, 0.04], "material": "Materials/Wood.json"}]}]}]}
+                     {"type": "MeshView", "primitive": "Box", "size": [0.5, 0.6, 0.04], "material": "Materials/Wood.json"}]}]}]}
     return [attack_cam, boat, heli, frame]
 
 
@@ -825,7 +825,7 @@ def figures_test(zorva, kettor, door_obj):
     ctrl["parameters"][0]["default"] = True
     ctrl["transitions"][0]["exitTime"] = 1.7  # it waits 1.7 s, then swings
     room = lambda n, p, s, mat: {"name": n, "position": p, "components": [
-        {"type": "BoxCollider", "size": s}, {"type": "MeshRenderer", "primitive": "Box", "size": s, "material": mat}]}
+        {"type": "BoxCollider", "size": s}, {"type": "MeshView", "primitive": "Box", "size": s, "material": mat}]}
     return {
         "settings": {"description": "Zorva and Kettor walking toward the camera down a hall; a door swinging open beside them.",
                      "ambientLight": [0.08, 0.075, 0.09], "fog": True, "fogColor": [0.02, 0.015, 0.02], "fogDensity": 0.09},
@@ -879,9 +879,9 @@ def figures_poses(zorva, kettor, clips):
         "objects": [
             {"name": "Floor", "position": [0, -0.05, 2], "components": [
                 {"type": "BoxCollider", "size": [8, 0.1, 10]},
-                {"type": "MeshRenderer", "primitive": "Box", "size": [8, 0.1, 10], "material": "Materials/Boards.json"}]},
+                {"type": "MeshView", "primitive": "Box", "size": [8, 0.1, 10], "material": "Materials/Boards.json"}]},
             {"name": "Wall", "position": [0, 1.5, 5], "components": [
-                {"type": "MeshRenderer", "primitive": "Box", "size": [8, 3, 0.1], "material": "Materials/Wall.json"}]},
+                {"type": "MeshView", "primitive": "Box", "size": [8, 3, 0.1], "material": "Materials/Wall.json"}]},
             {"name": "Candle", "position": [0.2, 0.4, 0.6], "components": [
                 {"type": "Light", "lightType": "Point", "color": [1.0, 0.7, 0.4], "intensity": 3.2, "range": 5}]},
             {"name": "Glow", "position": [0, 2.6, 4.2], "components": [
@@ -911,7 +911,7 @@ def figures_capture(zorva, rigs_list, clips):
 
 def strip_to_renderers(o):
     """The figure's objects with only their renderers (no collider, agent or sound)."""
-    o["components"] = [c for c in o.get("components", []) if c["type"] == "MeshRenderer"]
+    o["components"] = [c for c in o.get("components", []) if c["type"] == "MeshView"]
     for c in o.get("children", []):
         strip_to_renderers(c)
 

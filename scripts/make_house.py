@@ -78,7 +78,7 @@ def box(name, center, size, material, collide=True, nav=True, layer=STATIC, extr
             c["navigationStatic"] = True
         comps.append(c)
     if material is not None:
-        comps.append({"type": "MeshRenderer", "primitive": "Box", "size": r(size), "material": material})
+        comps.append({"type": "MeshView", "primitive": "Box", "size": r(size), "material": material})
     o = {"name": name, "layer": layer, "position": r(center), "components": comps + (extra or [])}
     if collide and nav and layer == STATIC and not extra:
         o["static"] = True  # built into the navigation mesh: it never moves
@@ -142,7 +142,7 @@ def wall(name, a, b, y0, h, material, openings=(), tile=2.0):
             a, b = s + (e - s) * k / n, s + (e - s) * (k + 1) / n
             c, sz = place(a, b, lo, hi)
             piece["children"].append({"name": "Look%d" % k, "position": r([c[j] - center[j] for j in range(3)]), "components": [
-                {"type": "MeshRenderer", "primitive": "Box", "size": r(sz), "material": mat(material, b - a, hi - lo, tile)}]})
+                {"type": "MeshView", "primitive": "Box", "size": r(sz), "material": mat(material, b - a, hi - lo, tile)}]})
         out.append(piece)
     return out
 
@@ -183,7 +183,7 @@ def slab(name, x0, x1, z0, z1, top, thick, material, holes=(), tile=2.0, nav=Tru
                 ta, tb = a + (b - a) * u / nx, a + (b - a) * (u + 1) / nx
                 tc, td = c + (d - c) * v / nz, c + (d - c) * (v + 1) / nz
                 piece["children"].append({"name": "Look%d_%d" % (u, v), "position": r(((ta + tb) / 2 - center[0], 0, (tc + td) / 2 - center[2])),
-                                          "components": [{"type": "MeshRenderer", "primitive": "Box", "size": r((tb - ta, thick, td - tc)),
+                                          "components": [{"type": "MeshView", "primitive": "Box", "size": r((tb - ta, thick, td - tc)),
                                                           "material": mat(material, tb - ta, td - tc, tile)}]})
         out.append(piece)
     return out
@@ -255,7 +255,7 @@ def picture_frame(name, pos, rot=None):
     """A PictureFrame rig copy that drops (its rigid body) when the player brushes it and is hung
     back after WaitTime; its fall is a noise the enemies hear."""
     return inst(name, "PictureFrame", pos, rot=rot, layer=STATIC, components=[
-        {"type": "RigidBody", "mass": 2},
+        {"type": "PhysicsBody", "mass": 2},
         {"type": "BoxCollider", "size": [0.5, 0.6, 0.06], "center": [0, -0.3, 0]},
         {"type": "BoxCollider", "isVolume": True, "size": [0.54, 0.64, 1.2], "center": [0, -0.3, 0]},
         {"type": "AudioSource", "clip": "Audio/GroundHit.wav", "playOnActivate": False, "spatial": True},
@@ -308,7 +308,7 @@ def lock(name, pos, item, hook, size=(0.25, 0.3, 0.15), material="Materials/Bras
         comp = {"type": "Lock", "IsLever": True, "OnUnlock": hook}
     return {"name": name, "layer": INTERACT, "position": r(pos), "components": [
         {"type": "BoxCollider", "size": r(size)},
-        {"type": "MeshRenderer", "primitive": "Box", "size": r(size), "material": material}, comp]}
+        {"type": "MeshView", "primitive": "Box", "size": r(size), "material": material}, comp]}
 
 
 def off(path):
@@ -328,7 +328,7 @@ def planks(name, pos, size, yaw=0):
     boards = []
     for i in range(3):
         boards.append({"name": "Board%d" % i, "position": r((0, -0.6 + i * 0.6, 0)), "rotation": [0, 0, (-8, 5, -4)[i]],
-                       "components": [{"type": "MeshRenderer", "primitive": "Box", "size": r((size[0] + 0.2, 0.18, 0.04)),
+                       "components": [{"type": "MeshView", "primitive": "Box", "size": r((size[0] + 0.2, 0.18, 0.04)),
                                        "material": "Materials/Wood.json"}]})
     return {"name": name, "layer": STATIC, "position": r(pos), "rotation": [0, yaw, 0], "components": [
         {"type": "BoxCollider", "size": r((size[0], size[1], 0.1))},
@@ -339,7 +339,7 @@ def barrier(name, pos, size, material, yaw=0, children=None):
     """A solid thing in a passage that something opens (a gate, the garage door, a hatch lid)."""
     o = {"name": name, "layer": STATIC, "position": r(pos), "rotation": [0, yaw, 0], "components": [
         {"type": "BoxCollider", "size": r(size)},
-        {"type": "MeshRenderer", "primitive": "Box", "size": r(size), "material": material},
+        {"type": "MeshView", "primitive": "Box", "size": r(size), "material": material},
         {"type": "NavObstacle", "size": r((max(0.6, size[0]), size[1], max(0.6, size[2])))}]}
     if children:
         o["children"] = children
@@ -355,7 +355,7 @@ def hiding_wardrobe(path, pos, yaw):
     door_leaf = {"name": "Door", "layer": INTERACT, "position": [-0.6, 0, 0.345], "components": [
         leaf_animator,
         {"type": "BoxCollider", "size": [1.18, 1.86, 0.04], "center": [0.59, 1.12, 0], "navigationStatic": True},
-        {"type": "MeshRenderer", "mesh": "Meshes/WardrobeDoor.obj", "material": "Materials/DarkWood.json"},
+        {"type": "MeshView", "mesh": "Meshes/WardrobeDoor.obj", "material": "Materials/DarkWood.json"},
         {"type": "HidingPlace", "HidingSpot": {"ref": path + "/HidingSpot"}, "OutSpot": {"ref": path + "/OutSpot"},
          "DoorAnimator": {"ref": path + "/Door"}}]}
     return inst(path.rsplit("/", 1)[1], "Wardrobe", pos, rot=(0, yaw, 0), children=[door_leaf])
@@ -375,7 +375,7 @@ def hiding_bed(path, pos, yaw, side):
 
 def templates():
     def mesh(name, file, material, collider=None, center=None, layer=STATIC, children=None, nav=True):
-        comps = [{"type": "MeshRenderer", "mesh": "Meshes/%s.obj" % file, "material": material}]
+        comps = [{"type": "MeshView", "mesh": "Meshes/%s.obj" % file, "material": material}]
         if collider:
             c = {"type": "BoxCollider", "size": r(collider), "center": r(center or (0, collider[1] / 2, 0))}
             if nav:
@@ -409,7 +409,7 @@ def templates():
             for center, size in (((0, 0.44, 0), (1.5, 0.2, 2.1)), ((0, 0.6, -1.04), (1.56, 1.2, 0.08)),
                                  ((0.74, 0.17, 0), (0.04, 0.34, 2.1)), ((-0.74, 0.17, 0), (0.04, 0.34, 2.1)),
                                  ((0, 0.17, 1.03), (1.5, 0.34, 0.04)))] + [
-            {"type": "MeshRenderer", "mesh": "Meshes/Bed.obj", "material": "Materials/Bedding.json"}]},
+            {"type": "MeshView", "mesh": "Meshes/Bed.obj", "material": "Materials/Bedding.json"}]},
         mesh("Table", "Table", "Materials/Wood.json", (1.2, 0.78, 0.8)),
         dict(mesh("Chair", "Chair", "Materials/Wood.json"), static=True),
         mesh("Shelves", "Shelves", "Materials/Wood.json", (1.0, 1.9, 0.35)),
@@ -418,22 +418,22 @@ def templates():
         mesh("Bathtub", "Bathtub", "Materials/Porcelain.json", (0.8, 0.6, 1.7)),
         mesh("Crate", "Crate", "Materials/Wood.json", (0.8, 0.8, 0.8)),
         {"name": "CeilingLamp", "static": True, "children": [
-            {"name": "Shade", "components": [{"type": "MeshRenderer", "mesh": "Meshes/Lampshade.obj",
+            {"name": "Shade", "components": [{"type": "MeshView", "mesh": "Meshes/Lampshade.obj",
                                               "material": "Materials/Lampshade.json"}]}]},
         {"name": "Window", "static": True, "children": [
-            {"name": "Frame", "components": [{"type": "MeshRenderer", "mesh": "Meshes/WindowFrame.obj",
+            {"name": "Frame", "components": [{"type": "MeshView", "mesh": "Meshes/WindowFrame.obj",
                                               "material": "Materials/Wood.json"}]},
             {"name": "Glass", "layer": STATIC, "components": [
                 {"type": "BoxCollider", "size": [1.1, 1.2, 0.04]},
-                {"type": "MeshRenderer", "primitive": "Box", "size": [1.1, 1.2, 0.02], "material": "Materials/NightGlass.json"}]}]},
+                {"type": "MeshView", "primitive": "Box", "size": [1.1, 1.2, 0.02], "material": "Materials/NightGlass.json"}]}]},
         # A flight of 15 steps, 1.2 m wide, rising 3 m over 4.5 m toward +z from the object's origin
         # (its foot); walked as a ramp.
         {"name": "StairFlight", "static": True, "children": [
             {"name": "Ramp", "layer": STATIC, "position": [0, 1.5, 2.25], "rotation": [-33.69, 0, 0], "components": [
                 {"type": "BoxCollider", "size": [1.2, 0.05, 5.41], "navigationStatic": True}]},
-            {"name": "Steps", "components": [{"type": "MeshRenderer", "mesh": "Meshes/Stairs.obj", "material": "Materials/Wood.json"}]}]},
+            {"name": "Steps", "components": [{"type": "MeshView", "mesh": "Meshes/Stairs.obj", "material": "Materials/Wood.json"}]}]},
         {"name": "PaintingFrame", "children": [
-            {"name": "Canvas", "components": [{"type": "MeshRenderer", "mesh": "Meshes/Painting.obj", "material": "Materials/Painting.json"}]}]},
+            {"name": "Canvas", "components": [{"type": "MeshView", "mesh": "Meshes/Painting.obj", "material": "Materials/Painting.json"}]}]},
     ]
 
 
@@ -475,7 +475,7 @@ def ground():
     front = {"name": "FrontDoor", "position": [-1.5, 0, -7], "children": [
         {"name": "Leaf", "layer": STATIC, "position": [0, 1.05, 0.0], "components": [
             {"type": "BoxCollider", "size": [1.0, 2.1, 0.12], "navigationStatic": True},
-            {"type": "MeshRenderer", "primitive": "Box", "size": [0.98, 2.1, 0.08], "material": "Materials/DarkWood.json"}]},
+            {"type": "MeshView", "primitive": "Box", "size": [0.98, 2.1, 0.08], "material": "Materials/DarkWood.json"}]},
         dict(planks("Nails", (0, 1.05, -0.1), (1.2, 2.1)), components=[]),
         # Nothing opens it: a player tries it first and learns the house is shut.
         {"name": "FrontDoorLock", "layer": INTERACT, "position": [0.35, 1.0, 0.15], "components": [
@@ -530,7 +530,7 @@ def ground():
         empty("CrawlVent", (-6, 0.3, -0.4), layer=INTERACT, components=[
             {"type": "NavLink", "end": {"ref": "House/Basement/Storage/VentExit"}, "bothWays": False},  # no way back up it
             {"type": "BoxCollider", "size": [0.7, 0.5, 0.15]},
-            {"type": "MeshRenderer", "primitive": "Box", "size": [0.6, 0.4, 0.03], "material": "Materials/Iron.json"},
+            {"type": "MeshView", "primitive": "Box", "size": [0.6, 0.4, 0.03], "material": "Materials/Iron.json"},
             {"type": "Teleport", "Target": {"ref": "House/Basement/Storage/VentExit/Arrival"}, "Xrotation": 0, "Yrotation": 90},
             {"type": "SimpleInteractable", "OnInteract": [
                 {"target": "House/Ground/Pantry/CrawlVent", "component": "Teleport", "method": "DoTeleportation"}]}]),
@@ -582,7 +582,7 @@ def upper():
             # NavLink is the way the checker and the agents follow.
             empty("Ladder", (0, -2.8, 0.6), active=False, layer=2, components=[
                 {"type": "NavLink", "end": {"ref": "House/Attic/HatchTop"}},
-                {"type": "MeshRenderer", "primitive": "Box", "size": [0.5, 2.8, 0.08], "center": [0, 1.4, -0.45],
+                {"type": "MeshView", "primitive": "Box", "size": [0.5, 2.8, 0.08], "center": [0, 1.4, -0.45],
                  "material": "Materials/Wood.json"}] + ladder("House/Attic/HatchTop/Arrival", 10, 0),
                 children=[empty("Foot", (0, 1.4, 0.4))])]},
         # Picture frames over the corridor's hard floor (the PictureFrame rig; its noise trap lands with the class).
@@ -603,13 +603,13 @@ def upper():
         empty("KettorSpawn", KETTOR_SPAWN),
         {"name": "Safe", "layer": STATIC, "position": [3.6, y0, 5.5], "rotation": [0, 90, 0], "components": [
             {"type": "BoxCollider", "size": [0.7, 0.8, 0.6], "center": [0, 0.4, 0], "navigationStatic": True},
-            {"type": "MeshRenderer", "mesh": "Meshes/Safe.obj", "material": "Materials/SafeSteel.json"}], "children": [
+            {"type": "MeshView", "mesh": "Meshes/Safe.obj", "material": "Materials/SafeSteel.json"}], "children": [
             {"name": "SafeDoor", "layer": STATIC, "position": [0, 0.4, 0.31], "components": [
                 {"type": "BoxCollider", "size": [0.6, 0.7, 0.04]},
-                {"type": "MeshRenderer", "primitive": "Box", "size": [0.6, 0.7, 0.04], "material": "Materials/SafeSteel.json"}]},
+                {"type": "MeshView", "primitive": "Box", "size": [0.6, 0.7, 0.04], "material": "Materials/SafeSteel.json"}]},
             {"name": "Dial", "layer": INTERACT, "position": [0.15, 0.5, 0.36], "components": [
                 {"type": "BoxCollider", "size": [0.2, 0.2, 0.1]},
-                {"type": "MeshRenderer", "primitive": "Cylinder", "size": [0.12, 0.03, 0.12], "material": "Materials/Brass.json"},
+                {"type": "MeshView", "primitive": "Cylinder", "size": [0.12, 0.03, 0.12], "material": "Materials/Brass.json"},
                 {"type": "Lock", "UnlockerItem": "SafeKey", "OnUnlock": [
                     off("House/Upper/MasterBedroom/Safe/SafeDoor"), off("House/Upper/MasterBedroom/Safe/Dial"),
                     on("House/Upper/MasterBedroom/Safe/Inside"), say("The safe opens")]}]},
@@ -640,7 +640,7 @@ def basement():
     fuse = room("FuseRoom", [
         {"name": "FuseBox", "layer": INTERACT, "position": [-7.85, y0 + 1.3, 1.5], "rotation": [0, 90, 0], "components": [
             {"type": "BoxCollider", "size": [0.5, 0.6, 0.2]},
-            {"type": "MeshRenderer", "mesh": "Meshes/FuseBox.obj", "material": "Materials/FuseBox.json"},
+            {"type": "MeshView", "mesh": "Meshes/FuseBox.obj", "material": "Materials/FuseBox.json"},
             {"type": "Lock", "UnlockerItem": "Fuse", "OnUnlock": [
                 on("House/Basement/FuseRoom/Lamp"), on("House/Basement/Storage/Lamp"),
                 on("Garage/Lever"), off("Garage/LeverDead"), say("The lights hum back on")]}]},
@@ -653,13 +653,13 @@ def basement():
                  size=(0.1, 0.25, 0.2))]},
         {"name": "WeaponCabinet", "layer": STATIC, "position": [4.6, y0, 3.5], "rotation": [0, -90, 0], "components": [
             {"type": "BoxCollider", "size": [1.2, 1.9, 0.5], "center": [0, 0.95, 0], "navigationStatic": True},
-            {"type": "MeshRenderer", "mesh": "Meshes/Cabinet.obj", "material": "Materials/DarkWood.json"}], "children": [
+            {"type": "MeshView", "mesh": "Meshes/Cabinet.obj", "material": "Materials/DarkWood.json"}], "children": [
             {"name": "Glass", "layer": STATIC, "position": [0, 1.0, 0.27], "components": [
                 {"type": "BoxCollider", "size": [1.1, 1.6, 0.03]},
-                {"type": "MeshRenderer", "primitive": "Box", "size": [1.1, 1.6, 0.02], "material": "Materials/CabinetGlass.json"}]},
+                {"type": "MeshView", "primitive": "Box", "size": [1.1, 1.6, 0.02], "material": "Materials/CabinetGlass.json"}]},
             {"name": "GlassLock", "layer": INTERACT, "position": [0.45, 1.0, 0.32], "components": [
                 {"type": "BoxCollider", "size": [0.15, 0.2, 0.1]},
-                {"type": "MeshRenderer", "primitive": "Box", "size": [0.08, 0.12, 0.05], "material": "Materials/Brass.json"},
+                {"type": "MeshView", "primitive": "Box", "size": [0.08, 0.12, 0.05], "material": "Materials/Brass.json"},
                 {"type": "Lock", "UnlockerItem": "WeaponKey", "OnUnlock": [
                     off("House/Basement/SecurityRoom/WeaponCabinet/Glass"), off("House/Basement/SecurityRoom/WeaponCabinet/GlassLock"),
                     on("House/Basement/SecurityRoom/WeaponCabinet/Inside"), say("The glass swings open")]}]},
@@ -668,11 +668,11 @@ def basement():
         # E shows the boathouse's camera (the room's reward beside the WeaponKey); E or Escape is back.
         {"name": "Monitor", "layer": INTERACT, "position": [2.5, y0 + 1.03, 4.5], "components": [
             {"type": "BoxCollider", "size": [0.7, 0.5, 0.3]},
-            {"type": "MeshRenderer", "primitive": "Box", "size": [0.7, 0.5, 0.3], "material": {"color": [0.1, 0.12, 0.14], "emission": [0.05, 0.12, 0.1]}},
+            {"type": "MeshView", "primitive": "Box", "size": [0.7, 0.5, 0.3], "material": {"color": [0.1, 0.12, 0.14], "emission": [0.05, 0.12, 0.1]}},
             {"type": "CameraMonitor", "MonitorCamera": {"ref": "Lake/Boathouse/SecurityCam"}, "MonitorPanel": {"ref": "MonitorCanvas/MonitorPanel"},
              "UseText": "Watch the boathouse camera", "BackText": "Back"}], "children": [
             {"name": "Screen", "position": [0, 0.02, -0.151], "components": [
-                {"type": "MeshRenderer", "primitive": "Box", "size": [0.6, 0.38, 0.005], "material": {"color": [0.2, 0.35, 0.3], "emission": [0.12, 0.3, 0.22]}}]}]},
+                {"type": "MeshView", "primitive": "Box", "size": [0.6, 0.38, 0.005], "material": {"color": [0.2, 0.35, 0.3], "emission": [0.12, 0.3, 0.22]}}]}]},
         inst("Table", "Table", (2.5, y0, 4.3))])
     storage = room("Storage", [
         inst("Crate1", "Crate", (4.3, y0, -0.3)), inst("Crate2", "Crate", (4.2, y0, 0.6), rot=(0, 20, 0)),
@@ -687,7 +687,7 @@ def basement():
             inst("Frame", "PaintingFrame", (0, 0, 0)),
             # The three slots of the multi-part lock and the hidden compartment behind the painting.
             *[empty("Slot%d" % i, (-0.3 + 0.3 * i, 0, -0.05), active=False, components=[
-                {"type": "MeshRenderer", "primitive": "Box", "size": [0.26, 0.3, 0.01], "material": "Materials/Painting.json"}])
+                {"type": "MeshView", "primitive": "Box", "size": [0.26, 0.3, 0.01], "material": "Materials/Painting.json"}])
               for i in range(3)],
             # Shut until the three pieces are in.
             empty("Compartment", (0, -1.3, 0.4), active=False)]},
@@ -708,15 +708,15 @@ def attic():
     for side, z in (("North", 3.5), ("South", -3.5)):
         ang = 17.1 if side == "North" else -17.1
         parts.append({"name": "Roof" + side, "static": True, "position": r((0, y0 + 1.15, z)), "rotation": r((ang, 0, 0)), "components": [
-            {"type": "MeshRenderer", "primitive": "Box", "size": [20.8, 0.12, 7.6], "material": mat("Roof", 20.8, 7.6, 1.5)}]})
+            {"type": "MeshView", "primitive": "Box", "size": [20.8, 0.12, 7.6], "material": mat("Roof", 20.8, 7.6, 1.5)}]})
     for side, x in (("West", -10), ("East", 10)):
         parts.append({"name": "Gable" + side, "layer": STATIC, "static": True, "position": [x, y0, 0], "rotation": [0, 90, 0], "components": [
             {"type": "BoxCollider", "size": [14, 1.2, 0.2], "center": [0, 0.6, 0]},
-            {"type": "MeshRenderer", "mesh": "Meshes/Gable.obj", "material": mat("Brick", 14, 2.25, 2.0)}]})
+            {"type": "MeshView", "mesh": "Meshes/Gable.obj", "material": mat("Brick", 14, 2.25, 2.0)}]})
     parts += wall("KneeN", (-10, 6.7), (10, 6.7), y0, 0.5, "Boards")
     parts += wall("KneeS", (-10, -6.7), (10, -6.7), y0, 0.5, "Boards")
     parts.append({"name": "Floorboards", "static": True, "position": [0, y0 + 0.005, 0], "components": [
-        {"type": "MeshRenderer", "primitive": "Box", "size": [19.8, 0.01, 13.8], "material": mat("Boards", 19.8, 13.8, 1.5)}]})
+        {"type": "MeshView", "primitive": "Box", "size": [19.8, 0.01, 13.8], "material": mat("Boards", 19.8, 13.8, 1.5)}]})
     return {"name": "Attic", "children": parts + [
         # The hatch from above: L climbs down to the ladder's foot.
         empty("HatchTop", (5.5, y0, -4.9), layer=2, components=ladder("House/Upper/Corridor/AtticHatch/Ladder/Foot", 10, 180, (1.2, 2, 1.0)),
@@ -748,9 +748,9 @@ def garage():
         {"name": "Footprint", "position": [0, 1.2, 0.3], "components": [{"type": "NavObstacle", "size": [3.0, 2.4, 6.3]}]},
         {"name": "Body", "layer": STATIC, "components": [
             {"type": "BoxCollider", "size": [2.2, 2.4, 5.5], "center": [0, 1.2, 0.3]},
-            {"type": "MeshRenderer", "mesh": "Meshes/Helicopter.obj", "material": "Materials/Helicopter.json"}], "children": [
+            {"type": "MeshView", "mesh": "Meshes/Helicopter.obj", "material": "Materials/Helicopter.json"}], "children": [
             {"name": "Rotor", "position": [0, 2.55, 0], "components": [
-                {"type": "MeshRenderer", "mesh": "Meshes/Rotor.obj", "material": "Materials/Iron.json"}]},
+                {"type": "MeshView", "mesh": "Meshes/Rotor.obj", "material": "Materials/Iron.json"}]},
             empty("Seat", (0, 1.1, 0.9), children=[seat_cam])]},
         {"name": "Locks", "components": [exit_manager], "children": [
             lock("HelicopterLock", (1.15, 1.2, 0.8), "HelicopterManual", [say("The manual explains the controls")],
@@ -765,16 +765,16 @@ def garage():
         {"name": "Structure", "children": walls + roof},
         {"name": "Car", "layer": STATIC, "position": [-14, 0, -2.5], "components": [
             {"type": "BoxCollider", "size": [1.8, 1.4, 4.2], "center": [0, 0.7, 0], "navigationStatic": True},
-            {"type": "MeshRenderer", "mesh": "Meshes/Car.obj", "material": "Materials/CarPaint.json"}]},
+            {"type": "MeshView", "mesh": "Meshes/Car.obj", "material": "Materials/CarPaint.json"}]},
         {"name": "YardDoor", "position": [x0, 0, -3], "children": [
             barrier("Panel", (0, 1.25, 0), (0.15, 2.5, 3.0), "Materials/Iron.json")]},
         # Dead until the fuse box has its fuse (its hook switches the lever on).
         {"name": "Lever", "active": False, "layer": INTERACT, "position": [-17.85, 1.2, -0.2], "rotation": [0, 90, 0], "components": [
             {"type": "BoxCollider", "size": [0.3, 0.5, 0.2]},
-            {"type": "MeshRenderer", "primitive": "Box", "size": [0.2, 0.4, 0.08], "material": "Materials/Iron.json"},
+            {"type": "MeshView", "primitive": "Box", "size": [0.2, 0.4, 0.08], "material": "Materials/Iron.json"},
             {"type": "Lock", "IsLever": True, "OnUnlock": [off("Garage/YardDoor/Panel"), say("The garage door rolls up")]}],
          "children": [{"name": "Handle", "position": [0, 0.15, 0.08], "rotation": [30, 0, 0], "components": [
-             {"type": "MeshRenderer", "primitive": "Cylinder", "size": [0.04, 0.25, 0.04], "material": {"color": [0.7, 0.1, 0.08]}}]}]},
+             {"type": "MeshView", "primitive": "Cylinder", "size": [0.04, 0.25, 0.04], "material": {"color": [0.7, 0.1, 0.08]}}]}]},
         {"name": "LeverDead", "position": [-17.85, 1.2, -0.2], "layer": INTERACT, "components": [
             {"type": "BoxCollider", "size": [0.2, 0.5, 0.3]},
             {"type": "SimpleInteractable", "OnInteract": [say("The lever will not move: no power")]}]},
@@ -787,7 +787,7 @@ def garage():
         lamp("Lamp", (-14, 2.7, -2.5), color=(0.85, 0.9, 1), intensity=1.0, rng=5.5),
         {"name": "Terrace", "children": [
             {"name": "Helipad", "static": True, "position": [-14, 3.01, -2.5], "components": [
-                {"type": "MeshRenderer", "primitive": "Cylinder", "size": [5, 0.02, 5], "material": "Materials/Helipad.json"}]},
+                {"type": "MeshView", "primitive": "Cylinder", "size": [5, 0.02, 5], "material": "Materials/Helipad.json"}]},
             # The helicopter: the rig's animator ("Leave") lifts its Body off; the seat is in the Body.
             heli]},
     ]}
@@ -812,16 +812,16 @@ def yard():
     for i, (x, z, s) in enumerate(((-24, 10, 1.2), (-20, -9, 1.0), (18, 12, 1.3), (24, -4, 1.1), (14, -10, 0.9), (-26, 2, 1.0), (25, 9, 1.2))):
         trees.append({"name": "Tree%d" % i, "static": True, "position": [x, 0, z], "layer": STATIC, "components": [
             {"type": "BoxCollider", "size": [0.5, 3, 0.5], "center": [0, 1.5, 0], "navigationStatic": True},
-            {"type": "MeshRenderer", "mesh": "Meshes/Tree.obj", "material": "Materials/Tree.json"}], "scale": [s, s, s]})
+            {"type": "MeshView", "mesh": "Meshes/Tree.obj", "material": "Materials/Tree.json"}], "scale": [s, s, s]})
     shed = [box("ShedWalls", (22, 1.2, -9), (4, 2.4, 4), mat("Boards", 4, 2.4, 1.0)),
             box("ShedRoof", (22, 2.5, -9), (4.4, 0.15, 4.4), mat("Roof", 4.4, 4.4, 1.5), collide=False, static=True)]
     well = {"name": "Well", "layer": STATIC, "position": [12, 0, 11], "components": [
         {"type": "BoxCollider", "size": [1.6, 0.9, 1.6], "center": [0, 0.45, 0], "navigationStatic": True},
-        {"type": "MeshRenderer", "mesh": "Meshes/Well.obj", "material": "Materials/Stone.json"}]}
+        {"type": "MeshView", "mesh": "Meshes/Well.obj", "material": "Materials/Stone.json"}]}
     path = {"name": "Path", "static": True, "position": [0, 0.01, -10.5], "components": [
-        {"type": "MeshRenderer", "primitive": "Box", "size": [2, 0.02, 7], "material": mat("Stone", 2, 7, 1.0)}]}
+        {"type": "MeshView", "primitive": "Box", "size": [2, 0.02, 7], "material": mat("Stone", 2, 7, 1.0)}]}
     post = {"name": "LampPost", "static": True, "position": [6, 0, 12], "components": [
-        {"type": "MeshRenderer", "primitive": "Cylinder", "size": [0.12, 3, 0.12], "center": [0, 1.5, 0], "material": "Materials/Iron.json"}],
+        {"type": "MeshView", "primitive": "Cylinder", "size": [0.12, 3, 0.12], "center": [0, 1.5, 0], "material": "Materials/Iron.json"}],
         "children": [lamp("Lamp", (0, 3.1, 0), color=(1, 0.8, 0.5), intensity=1.6, rng=9)]}
     porch = lamp("PorchLamp", (-1.5, 2.7, -7.5), color=(1, 0.75, 0.45), intensity=1.3, rng=7)
     return {"name": "Yard", "children": parts + fence + [gate] + trees + shed + [well, path, post, porch,
@@ -839,7 +839,7 @@ def lake():
         {"type": "BoxCollider", "size": [30, 2.4, 20], "isVolume": True},
         {"type": "ItemRespawnInWater", "RespawnTarget": {"ref": "Lake/DrySpot"}}], "children": [
         {"name": "Surface", "position": [0, 1.15, 0], "components": [
-            {"type": "MeshRenderer", "primitive": "Box", "size": [30, 0.02, 20], "material": "Materials/LakeWater.json"}]}]}
+            {"type": "MeshView", "primitive": "Box", "size": [30, 0.02, 20], "material": "Materials/LakeWater.json"}]}]}
     # The boathouse: walls on the shore, a dock on either side of the boat, the chained gate.
     # High walls: a loft runs along the south wall above the gate.
     bx0, bx1, bz0, bz1, BH = -4, 4, 16, 22, 4.8
@@ -861,7 +861,7 @@ def lake():
     boat = {"name": "Boat", "position": [0, -0.25, 19.6], "components": comps, "children": [
         {"name": "Body", "layer": STATIC, "components": [
             {"type": "BoxCollider", "size": [1.6, 0.8, 3.6], "center": [0, 0.2, 0]},
-            {"type": "MeshRenderer", "mesh": "Meshes/Boat.obj", "material": "Materials/BoatPaint.json"}],
+            {"type": "MeshView", "mesh": "Meshes/Boat.obj", "material": "Materials/BoatPaint.json"}],
          "children": [empty("Seat", (0, 0.6, 0.3), children=[seat_cam])]},
         {"name": "Locks", "components": [exit_manager], "children": [
             # At the stern, in reach from the boathouse floor behind the boat (amidships it is out of
@@ -905,7 +905,7 @@ def boathouse_loft():
     bh = "Lake/Boathouse"
     ladder_foot = empty("LoftLadder", (-3.4, 0, 16.85), layer=2, components=[
         {"type": "NavLink", "end": {"ref": bh + "/LoftHatch"}},
-        {"type": "MeshRenderer", "primitive": "Box", "size": [0.08, y + 1.0, 0.5], "center": [-0.42, (y + 1.0) / 2, 0],
+        {"type": "MeshView", "primitive": "Box", "size": [0.08, y + 1.0, 0.5], "center": [-0.42, (y + 1.0) / 2, 0],
          "material": "Materials/Wood.json"}] + ladder(bh + "/LoftHatch/Arrival", 10, 90, (1.0, 2, 1.0)),
         children=[empty("Foot", (0.6, 1.4, 0))])
     hatch_top = empty("LoftHatch", (-2.4, y, 16.85), layer=2, components=ladder(bh + "/LoftLadder/Foot", 10, 90, (1.0, 2, 1.0)),
@@ -926,18 +926,18 @@ def boathouse_loft():
         "children": [
             {"name": "Plank", "layer": STATIC, "position": [0, -0.04, length / 2], "components": [
                 {"type": "BoxCollider", "size": [0.85, 0.08, length]},
-                {"type": "MeshRenderer", "primitive": "Box", "size": [0.85, 0.08, length], "material": mat("Boards", 0.85, length, 0.8)}],
+                {"type": "MeshView", "primitive": "Box", "size": [0.85, 0.08, length], "material": mat("Boards", 0.85, length, 0.8)}],
              "children": [{"name": "Cleat%d" % i, "position": r((0, 0.045, -length / 2 + 0.4 + 0.45 * i)), "components": [
-                 {"type": "MeshRenderer", "primitive": "Box", "size": [0.8, 0.02, 0.05], "material": "Materials/Wood.json"}]}
+                 {"type": "MeshView", "primitive": "Box", "size": [0.8, 0.02, 0.05], "material": "Materials/Wood.json"}]}
                  for i in range(9)]},
             # The chains it hangs from, there while it is up.
             {"name": "Chains", "position": [0, 0, length - 0.1], "children": [
                 {"name": "Chain%d" % i, "position": [x, 0.35, 0], "components": [
-                    {"type": "MeshRenderer", "primitive": "Box", "size": [0.03, 0.7, 0.03], "material": "Materials/Iron.json"}]}
+                    {"type": "MeshView", "primitive": "Box", "size": [0.03, 0.7, 0.03], "material": "Materials/Iron.json"}]}
                 for i, x in enumerate((-0.38, 0.38))]}]}
     # A bar across the loft's edge where the hoisted ramp hangs: nobody walks out onto it.
     ramp_bar = box("RampBar", (3.475, y + 0.5, z1 - 0.05), (0.85, 1.0, 0.06), None, nav=False)
-    ramp_bar["components"].append({"type": "MeshRenderer", "primitive": "Box", "size": [0.85, 0.06, 0.06],
+    ramp_bar["components"].append({"type": "MeshView", "primitive": "Box", "size": [0.85, 0.06, 0.06],
                                    "center": [0, 0.45, 0], "material": "Materials/Iron.json"})
     lowered = [{"target": bh + "/BoatRamp", "component": "Animator", "method": "SetTrigger", "arg": "Lower"},
                {"target": bh + "/BoatRamp/Chains", "method": "SetActivated", "arg": False},
@@ -945,22 +945,22 @@ def boathouse_loft():
                say("The boat ramp comes down")]
     # The switch: high on the east wall above the dock, out of reach; a shot from the loft hits it.
     switch = {"name": "RampSwitch", "position": [3.86, 3.35, 18.25], "rotation": [0, -90, 0], "components": [
-        {"type": "MeshRenderer", "primitive": "Box", "size": [0.3, 0.4, 0.06], "material": "Materials/Iron.json"}], "children": [
+        {"type": "MeshView", "primitive": "Box", "size": [0.3, 0.4, 0.06], "material": "Materials/Iron.json"}], "children": [
         {"name": "Target", "layer": 2, "components": [
             {"type": "BoxCollider", "isVolume": True, "size": [0.7, 0.8, 0.7]},
             {"type": "SimpleTrigger", "OnButtonHit": lowered}]},
         {"name": "RedLamp", "position": [0, 0.08, 0.04], "components": [
-            {"type": "MeshRenderer", "primitive": "Sphere", "size": [0.09, 0.09, 0.05], "material": {"color": [0.9, 0.1, 0.05], "emission": [0.9, 0.08, 0.02]}}]},
+            {"type": "MeshView", "primitive": "Sphere", "size": [0.09, 0.09, 0.05], "material": {"color": [0.9, 0.1, 0.05], "emission": [0.9, 0.08, 0.02]}}]},
         {"name": "GreenLamp", "active": False, "position": [0, -0.08, 0.04], "components": [
-            {"type": "MeshRenderer", "primitive": "Sphere", "size": [0.09, 0.09, 0.05], "material": {"color": [0.1, 0.9, 0.2], "emission": [0.05, 0.9, 0.15]}}]},
+            {"type": "MeshView", "primitive": "Sphere", "size": [0.09, 0.09, 0.05], "material": {"color": [0.1, 0.9, 0.2], "emission": [0.05, 0.9, 0.15]}}]},
         {"name": "Arrow", "position": [0, -0.32, 0.02], "components": [
-            {"type": "MeshRenderer", "primitive": "Box", "size": [0.05, 0.2, 0.02], "material": {"color": [0.9, 0.8, 0.1], "emission": [0.2, 0.18, 0.02]}}]}]}
+            {"type": "MeshView", "primitive": "Box", "size": [0.05, 0.2, 0.02], "material": {"color": [0.9, 0.8, 0.1], "emission": [0.2, 0.18, 0.02]}}]}]}
     # The security room's monitor shows this camera: high in the north-west corner, over the boat,
     # the loft, the gate and the ramp.
     cam = {"name": "SecurityCam", "active": False, "position": [-3.6, 4.3, 21.6], "rotation": [24, 136, 0], "components": [
         {"type": "Camera", "fieldOfView": 80, "nearPlane": 0.05, "farPlane": 45}]}
     housing = {"name": "CameraHousing", "position": [-3.7, 4.45, 21.7], "rotation": [24, 136, 0], "components": [
-        {"type": "MeshRenderer", "primitive": "Box", "size": [0.16, 0.14, 0.3], "center": [0, 0, -0.1], "material": "Materials/Iron.json"}]}
+        {"type": "MeshView", "primitive": "Box", "size": [0.16, 0.14, 0.3], "center": [0, 0, -0.1], "material": "Materials/Iron.json"}]}
     return floor + beams + rail + [ladder_foot, hatch_top, ramp, ramp_bar, switch, cam, housing]
 
 
@@ -981,7 +981,7 @@ def octopus():
     return {"name": "OctopusLair", "position": [10, -2, 30], "children": [
         east, north,
         {"name": "Octopus", "position": [0, -0.6, 0], "components": [
-            {"type": "MeshRenderer", "primitive": "Sphere", "size": [1.6, 1.0, 1.6], "material": {"color": [0.45, 0.1, 0.35]}},
+            {"type": "MeshView", "primitive": "Sphere", "size": [1.6, 1.0, 1.6], "material": {"color": [0.45, 0.1, 0.35]}},
             {"type": "OctopusDeath"}], "children": [
             {"name": "OctopusCam", "active": False, "position": [0, 3, 5], "rotation": [25, 180, 0],
              "components": [{"type": "Camera", "fieldOfView": 60}]}]}]}
@@ -1089,8 +1089,8 @@ def item_object(kind, layout, pos):
         item["IsWeapon"] = True
         item["MaxAmo"] = WEAPONS[kind]
     o = {"name": kind, "layer": INTERACT, "position": r(pos), "components": [
-        {"type": "RigidBody", "mass": 1},
-        {"type": "MeshRenderer", "primitive": prim, "size": r(size), "material": material},
+        {"type": "PhysicsBody", "mass": 1},
+        {"type": "MeshView", "primitive": prim, "size": r(size), "material": material},
         {"type": "BoxCollider", "size": r([max(0.12, s) for s in size])},
         {"type": "BoxCollider", "size": r([max(0.3, s + 0.1) for s in size]), "isVolume": True},
         {"type": "AudioSource", "playOnActivate": False, "spatial": True}, item]}
@@ -1103,8 +1103,8 @@ def ammo_object(weapon, layout, index, pos):
     look = ("Capsule", (0.03, 0.05, 0.03), {"color": [1, 0.45, 0.1], "emission": [0.1, 0.04, 0.0]}) if weapon == "StunGun" else \
         ("Cylinder", (0.04, 0.08, 0.04), {"color": [0.8, 0.1, 0.05]})
     return {"name": ("Dart" if weapon == "StunGun" else "Shell") + str(index), "layer": INTERACT, "position": r(pos), "components": [
-        {"type": "RigidBody", "mass": 0.1},
-        {"type": "MeshRenderer", "primitive": look[0], "size": r(look[1]), "material": look[2]},
+        {"type": "PhysicsBody", "mass": 0.1},
+        {"type": "MeshView", "primitive": look[0], "size": r(look[1]), "material": look[2]},
         {"type": "BoxCollider", "size": [0.08, 0.08, 0.2]},
         {"type": "Bullet", "combination": layout, "WeaponType": weapon, "BulletForce": 20}]}
 
@@ -1114,11 +1114,11 @@ def coin_bag(name, layout, pos, yaw):
     x, y, z = pos
     return {"name": name, "layer": INTERACT, "position": r((x + 0.35, y - 0.1, z - 0.35)), "rotation": [0, yaw % 360, 0], "components": [
         {"type": "BoxCollider", "size": [0.36, 0.4, 0.36], "center": [0, 0.2, 0]},
-        {"type": "MeshRenderer", "mesh": "Meshes/CoinBag.obj",
+        {"type": "MeshView", "mesh": "Meshes/CoinBag.obj",
          "material": {"color": [0.95, 0.85, 0.7], "mainTexture": "Textures/Burlap.png", "mainTextureScale": [3, 2]}},
         {"type": "Coin", "combination": layout}], "children": [
         {"name": "Gold", "position": [0.12, 0.003, -0.16], "components": [
-            {"type": "MeshRenderer", "primitive": "Cylinder", "size": [0.06, 0.006, 0.06],
+            {"type": "MeshView", "primitive": "Cylinder", "size": [0.06, 0.006, 0.06],
              "material": {"color": [1, 0.8, 0.25], "emission": [0.25, 0.18, 0.02]}}]}]}
 
 
@@ -1167,7 +1167,7 @@ def place_contained(tree, contained):
 def hand_models():
     out = []
     for kind, (prim, size, material) in KINDS.items():
-        o = {"name": kind, "active": False, "components": [{"type": "MeshRenderer", "primitive": prim, "size": r(size), "material": material}]}
+        o = {"name": kind, "active": False, "components": [{"type": "MeshView", "primitive": prim, "size": r(size), "material": material}]}
         if kind in WEAPONS:
             o["children"] = [{"name": "Muzzle", "active": False, "position": r((0, 0.06, size[2]))}]
         out.append(o)
@@ -1266,7 +1266,7 @@ def monitor_canvas():
                 "sizeExtra": list(size)}
     back = [{"target": "House/Basement/SecurityRoom/Monitor", "component": "CameraMonitor", "method": "StopWatching"}]
     return {"name": "MonitorCanvas", "components": [
-        {"type": "Canvas", "layerOrder": 3},
+        {"type": "WidgetRoot", "layerOrder": 3},
         {"type": "KeyShortcut", "key": 27, "target": {"ref": "MonitorCanvas/MonitorPanel/BackBtn"}}], "children": [
         {"name": "MonitorPanel", "active": False, "components": [rect((0, 0), (1, 1), (0, 0), (0, 0)),
                                                                  {"type": "Image", "color": [0.05, 0.2, 0.1, 0.12]}], "children": [

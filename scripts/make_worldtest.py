@@ -46,7 +46,7 @@ def component(o, kind):
 def box(name, pos, size, material="Materials/Wall.json", nav=True, tag=None, layer=None, extra=None, children=None):
     o = {"name": name, "position": pos,
          "components": [{"type": "BoxCollider", "size": size, **({"navigationStatic": True} if nav else {})},
-                        {"type": "MeshRenderer", "primitive": "Box", "size": size, "material": material}] + (extra or [])}
+                        {"type": "MeshView", "primitive": "Box", "size": size, "material": material}] + (extra or [])}
     if tag: o["tag"] = tag
     if layer is not None: o["layer"] = layer
     if children: o["children"] = children
@@ -61,11 +61,11 @@ def volume(size, center=None):
 
 def item(name, itemtype, pos, combination, fields=None, color=(0.7, 0.6, 0.3), children=None):
     o = {"name": name, "layer": 8, "position": pos, "components": [
-        {"type": "RigidBody", "mass": 0.5},
+        {"type": "PhysicsBody", "mass": 0.5},
         {"type": "BoxCollider", "size": [0.2, 0.2, 0.2]},
         {"type": "BoxCollider", "isVolume": True, "size": [0.3, 0.3, 0.3]},
         {"type": "AudioSource", "playOnActivate": False},
-        {"type": "MeshRenderer", "primitive": "Box", "size": [0.2, 0.2, 0.2], "material": {"color": list(color)}},
+        {"type": "MeshView", "primitive": "Box", "size": [0.2, 0.2, 0.2], "material": {"color": list(color)}},
         {"type": "Item", "itemtype": itemtype, "combination": combination, "GroundHitClip": "Audio/GroundHit.wav",
          **(fields or {})}]}
     if children: o["children"] = children
@@ -78,19 +78,19 @@ def all_layouts(name, itemtype, pos, **kw):
 
 def bullet(name, weapon, pos, combination):
     return {"name": name, "layer": 8, "position": pos, "components": [
-        {"type": "RigidBody", "mass": 0.05},
+        {"type": "PhysicsBody", "mass": 0.05},
         {"type": "SphereCollider", "radius": 0.06},
-        {"type": "MeshRenderer", "primitive": "Sphere", "size": [0.12, 0.12, 0.12],
+        {"type": "MeshView", "primitive": "Sphere", "size": [0.12, 0.12, 0.12],
          "material": {"color": [0.9, 0.1, 0.1] if weapon == "Shotgun" else [0.1, 0.6, 0.9]}},
         {"type": "Bullet", "WeaponType": weapon, "combination": combination, "BulletForce": 20}]}
 
 
 def hand(name, muzzle=False):
     o = {"name": name, "active": False, "components": [
-        {"type": "MeshRenderer", "primitive": "Box", "size": [0.08, 0.08, 0.25], "material": {"color": [0.5, 0.5, 0.55]}}]}
+        {"type": "MeshView", "primitive": "Box", "size": [0.08, 0.08, 0.25], "material": {"color": [0.5, 0.5, 0.55]}}]}
     if muzzle:
         o["children"] = [{"name": "Muzzle", "active": False, "position": [0, 0.06, 0.3],
-                          "components": [{"type": "MeshRenderer", "primitive": "Sphere", "size": [0.05, 0.05, 0.05],
+                          "components": [{"type": "MeshView", "primitive": "Sphere", "size": [0.05, 0.05, 0.05],
                                           "material": {"color": [0.9, 0.2, 0.1]}}]}]
     return o
 
@@ -153,7 +153,7 @@ walls = [
     box("WestWallNorth", [-15.1, 1.5, 13.6], [0.2, 3, 22.8]),
     {"name": "BoathouseBar", "position": [-15.1, 1.5, 0], "components": [{"type": "BoxCollider", "size": [0.2, 3, 4.4]}]},
     {"name": "Lake", "position": [-45, -0.05, 0], "components": [
-        {"type": "MeshRenderer", "primitive": "Box", "size": [60, 0.1, 60], "material": "Materials/Water.json"}]},
+        {"type": "MeshView", "primitive": "Box", "size": [60, 0.1, 60], "material": "Materials/Water.json"}]},
     box("EastWall", [15.1, 1.5, 5], [0.2, 3, 40]),
     # The wall between the hall and the enemies' room, with doorways at x = -5 and x = 5.
     box("RoomWallWest", [-10.3, 1.5, 12], [9.4, 3, 0.2]),
@@ -218,7 +218,7 @@ objects.append(box("Lever", [-3, 1.2, 11.6], [0.2, 0.4, 0.2], material="Material
                    extra=[{"type": "Lock", "IsLever": True,
                            "OnUnlock": [{"target": "Doors/WestDoor/Leaf", "component": "Door", "method": "UnlockDoor"}]}]))
 slots = [{"name": "Slot%d" % i, "active": False, "position": [-0.2 + 0.2 * i, 0, -0.15],
-          "components": [{"type": "MeshRenderer", "primitive": "Cylinder", "size": [0.1, 0.15, 0.1],
+          "components": [{"type": "MeshView", "primitive": "Cylinder", "size": [0.1, 0.15, 0.1],
                           "material": {"color": [0.9, 0.8, 0.2]}}]} for i in range(3)]
 objects.append(box("FuseBox", [10, 1.3, 11.7], [0.8, 0.6, 0.3], material="Materials/Iron.json", nav=False, layer=8,
                    extra=[{"type": "MultiLock", "itemTypes": ["Fuse", "SparkPlug", "DuctTape"],
@@ -268,7 +268,7 @@ objects.append({"name": "BoathouseCam", "active": False, "position": [-8, 2.5, 5
 # rights it when the frame is back.
 frame = instance(RIGS["PictureFrame"], "PictureFrame", layer=9, position=[14.92, 1.9, 4], rotation=[0, 90, 0])
 frame["components"] += [
-    {"type": "RigidBody", "mass": 2},
+    {"type": "PhysicsBody", "mass": 2},
     {"type": "BoxCollider", "size": [0.5, 0.6, 0.06], "center": [0, -0.3, 0]},
     {"type": "BoxCollider", "isVolume": True, "size": [0.54, 0.64, 1.2], "center": [0, -0.3, 0]},
     {"type": "AudioSource", "clip": "Audio/GroundHit.wav", "playOnActivate": False, "spatial": True},
@@ -276,18 +276,18 @@ frame["components"] += [
 objects.append(frame)
 objects.append({"name": "Ladder", "layer": 2, "position": [-14, 1, 10.5], "components": [
     volume([1.6, 2, 1.6]),
-    {"type": "MeshRenderer", "primitive": "Box", "size": [0.6, 2.4, 0.1], "center": [-0.6, 0.2, 0], "material": "Materials/Wood.json"},
+    {"type": "MeshView", "primitive": "Box", "size": [0.6, 2.4, 0.1], "center": [-0.6, 0.2, 0], "material": "Materials/Wood.json"},
     {"type": "Ladder", "Target": {"ref": "LadderTop"}, "Xrotation": 10, "Yrotation": 90}]})
 objects.append({"name": "LadderTop", "position": [-12.5, 3.4, 8]})
 objects.append({"name": "TeleportPad", "layer": 2, "position": [10, 0.5, -8], "components": [
     volume([1.2, 1, 1.2]),
-    {"type": "MeshRenderer", "primitive": "Cylinder", "size": [1.2, 0.05, 1.2], "center": [0, -0.45, 0], "material": {"color": [0.3, 0.2, 0.6]}},
+    {"type": "MeshView", "primitive": "Cylinder", "size": [1.2, 0.05, 1.2], "center": [0, -0.45, 0], "material": {"color": [0.3, 0.2, 0.6]}},
     {"type": "Teleport", "Target": {"ref": "TeleportExit"}, "Xrotation": 0, "Yrotation": 180},
     {"type": "VellTrigger", "OnEnter": [{"target": "TeleportPad", "component": "Teleport", "method": "DoTeleportation"}]}]})
 objects.append({"name": "TeleportExit", "position": [0, 1.4, 8]})
 objects.append({"name": "Pond", "layer": 2, "position": [-9, 0.25, -10], "components": [
     volume([4, 0.5, 4]),
-    {"type": "MeshRenderer", "primitive": "Box", "size": [4, 0.5, 4], "material": "Materials/Water.json"},
+    {"type": "MeshView", "primitive": "Box", "size": [4, 0.5, 4], "material": "Materials/Water.json"},
     {"type": "ItemRespawnInWater", "RespawnTarget": {"ref": "PondDrySpot"}},
     {"type": "VellTrigger", "OnEnter": [
         {"target": "Octopus", "component": "OctopusDeath", "method": "PlayerGot"},
@@ -295,7 +295,7 @@ objects.append({"name": "Pond", "layer": 2, "position": [-9, 0.25, -10], "compon
         {"target": "Octopus/OctopusCam", "method": "SetActivated", "arg": True}]}]})
 objects.append({"name": "PondDrySpot", "position": [-9, 1, -7]})
 objects.append({"name": "Octopus", "position": [-9, 0, -11], "components": [
-    {"type": "MeshRenderer", "primitive": "Sphere", "size": [1.2, 0.8, 1.2], "material": {"color": [0.5, 0.1, 0.4]}},
+    {"type": "MeshView", "primitive": "Sphere", "size": [1.2, 0.8, 1.2], "material": {"color": [0.5, 0.1, 0.4]}},
     {"type": "OctopusDeath"}],
     "children": [{"name": "OctopusCam", "active": False, "position": [0, 2, 4], "rotation": [20, 180, 0],
                   "components": [{"type": "Camera", "fieldOfView": 60}]}]})
@@ -311,7 +311,7 @@ def panel(name, pos, size):
 
 leaf_animator = copy.deepcopy(component(DOORS["Door"]["children"][0], "Animator"))
 wardrobe = {"name": "Wardrobe", "position": [-9.5, 0, 11.4], "rotation": [0, 180, 0], "components": [
-    {"type": "MeshRenderer", "mesh": "Meshes/HidingWardrobe.obj", "material": "Materials/Wood.json"}], "children": [
+    {"type": "MeshView", "mesh": "Meshes/HidingWardrobe.obj", "material": "Materials/Wood.json"}], "children": [
     panel("Back", [0, 1.1, -0.475], [1.2, 2.2, 0.05]),
     panel("SideLeft", [-0.575, 1.1, 0], [0.05, 2.2, 1.0]),
     panel("SideRight", [0.575, 1.1, 0], [0.05, 2.2, 1.0]),
@@ -321,12 +321,12 @@ wardrobe = {"name": "Wardrobe", "position": [-9.5, 0, 11.4], "rotation": [0, 180
     {"name": "Door", "layer": 8, "position": [-0.6, 0.1, 0.52], "components": [
         leaf_animator,
         {"type": "BoxCollider", "size": [1.18, 2.0, 0.04], "center": [0.59, 1.0, 0], "navigationStatic": True},
-        {"type": "MeshRenderer", "primitive": "Box", "size": [1.18, 2.0, 0.04], "center": [0.59, 1.0, 0],
+        {"type": "MeshView", "primitive": "Box", "size": [1.18, 2.0, 0.04], "center": [0.59, 1.0, 0],
          "material": "Materials/Wood.json"},
         {"type": "HidingPlace", "HidingSpot": {"ref": "HidingPlaces/Wardrobe/HidingSpot"},
          "OutSpot": {"ref": "HidingPlaces/Wardrobe/OutSpot"}, "DoorAnimator": {"ref": "HidingPlaces/Wardrobe/Door"}}],
      "children": [{"name": "Knob", "position": [0.1, 1.0, 0.04], "components": [
-         {"type": "MeshRenderer", "primitive": "Sphere", "size": [0.05, 0.05, 0.05], "material": "Materials/Brass.json"}]}]},
+         {"type": "MeshView", "primitive": "Sphere", "size": [0.05, 0.05, 0.05], "material": "Materials/Brass.json"}]}]},
     {"name": "HidingSpot", "position": [0, 1.55, 0]},
     {"name": "OutSpot", "position": [0, 1.4, 1.3]}]}
 
@@ -342,10 +342,10 @@ bed = {"name": "Bed", "position": [11, 0, -2], "children": [
         solid([0, 0.225, 0.48], [2.0, 0.45, 0.04]), solid([0, 0.225, -0.48], [2.0, 0.45, 0.04]),
         solid([0.98, 0.225, 0], [0.04, 0.45, 1.0]), solid([-0.98, 0.225, 0], [0.04, 0.45, 1.0]),
         solid([-1.05, 0.55, 0], [0.1, 1.1, 1.04]), solid([1.03, 0.35, 0], [0.06, 0.7, 1.04]),
-        {"type": "MeshRenderer", "mesh": "Meshes/BedFrame.obj", "material": "Materials/Wood.json"},
+        {"type": "MeshView", "mesh": "Meshes/BedFrame.obj", "material": "Materials/Wood.json"},
         {"type": "HidingPlace", "HidingSpot": {"ref": "HidingPlaces/Bed/HidingSpot"},
          "OutSpot": {"ref": "HidingPlaces/Bed/OutSpot"}}]},
-    {"name": "Cover", "components": [{"type": "MeshRenderer", "mesh": "Meshes/BedCover.obj", "material": "Materials/Quilt.json"}]},
+    {"name": "Cover", "components": [{"type": "MeshView", "mesh": "Meshes/BedCover.obj", "material": "Materials/Quilt.json"}]},
     {"name": "HidingSpot", "position": [0, 0.25, -0.1]},
     {"name": "OutSpot", "position": [0, 1.4, 1.2]}]}
 objects.append({"name": "HidingPlaces", "children": [wardrobe, bed]})

@@ -230,17 +230,17 @@ TEST(BadMaterialFile, FallsBackToPlainWhiteWithOneMessage) {
   Engine engine(EngineConfig{root.path(), true});
   EngineServices services(engine);
   ASSERT_TRUE(engine.LoadSceneText(R"({"objects": [
-      {"name": "A", "components": [{"type": "MeshRenderer", "material": "Materials/Huge.json"}]},
-      {"name": "B", "components": [{"type": "MeshRenderer", "material": "Materials/Deep.json"}]},
-      {"name": "C", "components": [{"type": "MeshRenderer", "material": "Materials/Float.json"}]}]})",
+      {"name": "A", "components": [{"type": "MeshView", "material": "Materials/Huge.json"}]},
+      {"name": "B", "components": [{"type": "MeshView", "material": "Materials/Deep.json"}]},
+      {"name": "C", "components": [{"type": "MeshView", "material": "Materials/Float.json"}]}]})",
                                    "test.json"))
       << engine.lastLoadError();
   for (const char* obj : {"A", "B", "C"}) {
-    auto* r = FindObject(obj)->Get<MeshRenderer>();
+    auto* r = FindObject(obj)->Get<MeshView>();
     ASSERT_NE(r->material, nullptr) << obj;
     EXPECT_EQ(r->material->color, Color(1, 1, 1, 1)) << obj;
   }
-  EXPECT_TRUE(FindObject("C")->Get<MeshRenderer>()->material->transparent);  // the good keys still count
+  EXPECT_TRUE(FindObject("C")->Get<MeshView>()->material->transparent);  // the good keys still count
   EXPECT_EQ(log.Count("Huge.json': not valid JSON (color[1]: the number 1e400 is out of range); it shows as plain white",
                       true),
             1);

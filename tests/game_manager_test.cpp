@@ -295,7 +295,7 @@ struct WeaponRig {
     s.hand = handModel;
     s.extra = ItemJson("Gun", type, {0, 0.1f, 1.2f}, 0, R"(, "IsWeapon": true, "MaxAmo": 3)") + "," +
               R"({"name": "Dart", "position": [5, 0.1, 5], "components": [
-                {"type": "RigidBody"}, {"type": "BoxCollider", "size": [0.05, 0.05, 0.2]},
+                {"type": "PhysicsBody"}, {"type": "BoxCollider", "size": [0.05, 0.05, 0.2]},
                 {"type": "Bullet", "WeaponType": "StunGun", "BulletForce": 20}]},
               {"name": "Target", "layer": 9, "position": [0, 1.5, 6], "components": [{"type": "BoxCollider", "size": [4, 4, 0.2]}]})";
     ASSERT_TRUE(s.Load(sim)) << sim.lastError();

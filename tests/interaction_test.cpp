@@ -83,11 +83,11 @@ const char* kVolumes = R"(
   {"name": "Porch", "position": [-4, 1, 0], "components": [{"type": "BoxCollider", "isVolume": true, "size": [2, 2, 2]},
     {"type": "VellTrigger", "OnEnter": [{"target": "Tally", "component": "Tally", "method": "Enter"}],
                             "OnExit": [{"target": "Tally", "component": "Tally", "method": "Exit"}]}]},
-  {"name": "Dart", "position": [0, 1, 8], "components": [{"type": "RigidBody", "affectedByGravity": false},
+  {"name": "Dart", "position": [0, 1, 8], "components": [{"type": "PhysicsBody", "affectedByGravity": false},
     {"type": "BoxCollider", "size": [0.05, 0.05, 0.2]}, {"type": "Bullet", "WeaponType": "StunGun"}]},
-  {"name": "Shell", "position": [2, 1, 8], "components": [{"type": "RigidBody", "affectedByGravity": false}, {"type": "Bullet"}],
+  {"name": "Shell", "position": [2, 1, 8], "components": [{"type": "PhysicsBody", "affectedByGravity": false}, {"type": "Bullet"}],
    "children": [{"name": "Case", "components": [{"type": "BoxCollider", "size": [0.05, 0.05, 0.1]}]}]},
-  {"name": "Crate", "position": [4, 1, 8], "components": [{"type": "RigidBody", "affectedByGravity": false},
+  {"name": "Crate", "position": [4, 1, 8], "components": [{"type": "PhysicsBody", "affectedByGravity": false},
     {"type": "BoxCollider", "size": [0.3, 0.3, 0.3]}, {"type": "Item", "itemtype": "Wrench"}]})";
 
 TEST_F(InteractionTest, AShootableButtonFiresForEveryProjectileEntryAndForNothingElse) {
@@ -190,9 +190,9 @@ TEST_F(InteractionTest, APickUpLoadsOnlyItsOwnWeaponAndAsksForItOtherwise) {
   AudioLog::Clear();
   Load(ItemJson("Gun", "StunGun", {-0.4f, 0.1f, 1.2f}, 0, R"(, "IsWeapon": true, "MaxAmo": 1)") + "," +
        ItemJson("Key", "Shotgun", {-0.4f, 0.1f, -1.2f}, 0, R"(, "IsWeapon": true, "MaxAmo": 2)") + "," + R"(
-    {"name": "Dart", "layer": 8, "position": [0.4, 0.1, 1.2], "components": [{"type": "RigidBody"},
+    {"name": "Dart", "layer": 8, "position": [0.4, 0.1, 1.2], "components": [{"type": "PhysicsBody"},
       {"type": "BoxCollider", "size": [0.2, 0.2, 0.2]}, {"type": "Bullet", "WeaponType": "StunGun"}]},
-    {"name": "Dart2", "layer": 8, "position": [0.8, 0.1, 1.0], "components": [{"type": "RigidBody"},
+    {"name": "Dart2", "layer": 8, "position": [0.8, 0.1, 1.0], "components": [{"type": "PhysicsBody"},
       {"type": "BoxCollider", "size": [0.2, 0.2, 0.2]}, {"type": "Bullet", "WeaponType": 1}]})");
   Look("Dart");
   EXPECT_EQ(GM()->DescriptionText->text, "Stun Gun Bullet");

@@ -117,7 +117,7 @@ TEST(ItemLayouts, OnlyTheDrawnVariantIsInTheHouseForTheWholePlayThrough) {
       s.extra += (s.extra.empty() ? "" : ",") + ItemJson("Item" + std::to_string(c + 1), "Fuse", {float(c) * 2, 0.1f, 5}, c);
     for (int c = 0; c < 3; ++c)
       s.extra += R"(,{"name": "Shell)" + std::to_string(c) + R"(", "position": [)" + std::to_string(c * 2) +
-                 R"(, 0.1, 8], "components": [{"type": "RigidBody"}, {"type": "BoxCollider", "size": [0.1, 0.1, 0.1]},
+                 R"(, 0.1, 8], "components": [{"type": "PhysicsBody"}, {"type": "BoxCollider", "size": [0.1, 0.1, 0.1]},
                    {"type": "Bullet", "combination": )" + std::to_string(c) + "}]}";
     ASSERT_TRUE(s.Load(sim)) << sim.lastError();
     sim.RunFor(2);
@@ -293,7 +293,7 @@ TEST(ItemThrow, AThrowIsOneStepOfThrowForceAlongTheCameraAndLeavesTheBodyDynamic
   CoreScene s;
   s.extra = ItemJson("Key", "PadlockKey", {0, 0.1f, 1.2f}, 0, R"(, "ThrowForce": 150)") + "," +
             R"({"name": "Heavy", "layer": 8, "position": [1, 0.1, 1.2], "components": [
-              {"type": "RigidBody", "mass": 3}, {"type": "BoxCollider", "size": [0.2, 0.2, 0.2]},
+              {"type": "PhysicsBody", "mass": 3}, {"type": "BoxCollider", "size": [0.2, 0.2, 0.2]},
               {"type": "Item", "itemtype": "Wrench"}]})";
   s.hand += "," + HandModel("Heavy");
   ASSERT_TRUE(s.Load(sim)) << sim.lastError();

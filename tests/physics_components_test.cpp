@@ -39,7 +39,7 @@ const char* kFloor = R"({"name": "Floor", "tag": "Ground", "position": [0, -0.5,
 
 TEST_F(PhysicsComponentsTest, TheNearestHitReportsTheBodyObjectOrTheColliderObject) {
   ASSERT_TRUE(sim.Load(std::string(R"({"objects": [)") + kFloor + R"(,
-    {"name": "Crate", "position": [0, 1, 5], "components": [{"type": "RigidBody", "kinematic": true}],
+    {"name": "Crate", "position": [0, 1, 5], "components": [{"type": "PhysicsBody", "kinematic": true}],
      "children": [{"name": "Lid", "position": [0, 0, -0.5], "components": [{"type": "BoxCollider", "size": [1, 1, 0.2]}]}]},
     {"name": "Wall", "position": [0, 1, 8], "components": [{"type": "BoxCollider", "size": [4, 2, 0.2]}]},
     {"name": "Ghost", "layer": 2, "position": [0, 1, 2], "components": [{"type": "BoxCollider"}]},
@@ -71,7 +71,7 @@ TEST_F(PhysicsComponentsTest, TriggersReportOncePerPairAndSwitchingOffInsideIsNo
     {"name": "Zone", "position": [0, 1, 0], "components": [
       {"type": "BoxCollider", "size": [2, 2, 2], "isVolume": true}, {"type": "ContactLog"}]},
     {"name": "Box", "position": [5, 1, 0], "components": [
-      {"type": "RigidBody", "kinematic": true}, {"type": "BoxCollider", "size": [0.5, 0.5, 0.5]}, {"type": "ContactLog"}]}
+      {"type": "PhysicsBody", "kinematic": true}, {"type": "BoxCollider", "size": [0.5, 0.5, 0.5]}, {"type": "ContactLog"}]}
   ]})"));
   auto* zone = Obj("Zone")->Get<ContactLog>();
   auto* box = Obj("Box")->Get<ContactLog>();
@@ -117,22 +117,22 @@ TEST_F(PhysicsComponentsTest, AStaticColliderMovedIntoAVolumeNeedsABodyToCount) 
 TEST_F(PhysicsComponentsTest, ADroppedBodyTouchesTheFloorOnceWithItsTagAndComesToRest) {
   ASSERT_TRUE(sim.Load(std::string(R"({"objects": [)") + kFloor + R"(,
     {"name": "Can", "position": [0, 2, 0], "components": [
-      {"type": "RigidBody", "mass": 2}, {"type": "BoxCollider", "size": [0.3, 0.3, 0.3]}, {"type": "ContactLog"}]}
+      {"type": "PhysicsBody", "mass": 2}, {"type": "BoxCollider", "size": [0.3, 0.3, 0.3]}, {"type": "ContactLog"}]}
   ]})"));
   auto* log = Obj("Can")->Get<ContactLog>();
   sim.RunFor(3);
   EXPECT_EQ(log->seen, (std::vector<std::string>{"hit:Floor#Ground"}));
   Transform* t = Obj("Can")->transform();
   EXPECT_NEAR(t->position().y, 0.15f, 0.03f) << "resting on the floor, pose written back to the object";
-  EXPECT_LT(Obj("Can")->Get<RigidBody>()->velocity().Length(), 0.05f);
+  EXPECT_LT(Obj("Can")->Get<PhysicsBody>()->velocity().Length(), 0.05f);
 }
 
 TEST_F(PhysicsComponentsTest, AddForceGivesOneStepOfImpulse) {
   ASSERT_TRUE(sim.Load(R"({"objects": [
     {"name": "Puck", "position": [0, 5, 0], "components": [
-      {"type": "RigidBody", "mass": 2, "affectedByGravity": false}, {"type": "SphereCollider", "radius": 0.2}]}]})"));
+      {"type": "PhysicsBody", "mass": 2, "affectedByGravity": false}, {"type": "SphereCollider", "radius": 0.2}]}]})"));
   sim.Frame();
-  auto* rb = Obj("Puck")->Get<RigidBody>();
+  auto* rb = Obj("Puck")->Get<PhysicsBody>();
   rb->AddForce({100, 0, 0});
   sim.engine().Frame(0.02f);
   // velocity change = force * fixed step / mass = 100 * 0.02 / 2
@@ -145,11 +145,11 @@ TEST_F(PhysicsComponentsTest, AddForceGivesOneStepOfImpulse) {
 TEST_F(PhysicsComponentsTest, AKinematicBodyIgnoresGravityUntilSwitchedOff) {
   ASSERT_TRUE(sim.Load(std::string(R"({"objects": [)") + kFloor + R"(,
     {"name": "Key", "position": [0, 3, 0], "components": [
-      {"type": "RigidBody", "kinematic": true}, {"type": "BoxCollider", "size": [0.2, 0.2, 0.2]}]}]})"));
+      {"type": "PhysicsBody", "kinematic": true}, {"type": "BoxCollider", "size": [0.2, 0.2, 0.2]}]}]})"));
   sim.RunFor(1);
   Transform* t = Obj("Key")->transform();
   EXPECT_FLOAT_EQ(t->position().y, 3.0f);
-  Obj("Key")->Get<RigidBody>()->SetKinematic(false);
+  Obj("Key")->Get<PhysicsBody>()->SetKinematic(false);
   sim.RunFor(0.3f);
   EXPECT_LT(t->position().y, 2.8f);
   sim.RunFor(2);
@@ -162,12 +162,12 @@ TEST_F(PhysicsComponentsTest, AKinematicBodyIgnoresGravityUntilSwitchedOff) {
 TEST_F(PhysicsComponentsTest, BodiesMovedByCodeAreWhereTheirObjectsWentAtTheNextStep) {
   ASSERT_TRUE(sim.Load(std::string(R"({"objects": [)") + kFloor + R"(,
     {"name": "Crate", "position": [0, 0.5, 0], "components": [
-      {"type": "RigidBody"}, {"type": "BoxCollider", "size": [0.3, 0.3, 0.3]}]},
+      {"type": "PhysicsBody"}, {"type": "BoxCollider", "size": [0.3, 0.3, 0.3]}]},
     {"name": "Cart", "position": [0, 0, 4], "children": [
       {"name": "Box", "position": [0, 0.5, 0], "components": [
-        {"type": "RigidBody"}, {"type": "BoxCollider", "size": [0.3, 0.3, 0.3]}]}]},
+        {"type": "PhysicsBody"}, {"type": "BoxCollider", "size": [0.3, 0.3, 0.3]}]}]},
     {"name": "Key", "position": [0, 3, -4], "components": [
-      {"type": "RigidBody", "kinematic": true}, {"type": "BoxCollider", "size": [0.2, 0.2, 0.2]}]}]})"));
+      {"type": "PhysicsBody", "kinematic": true}, {"type": "BoxCollider", "size": [0.2, 0.2, 0.2]}]}]})"));
   sim.RunFor(4);  // both come to rest and fall asleep
   Transform* crate = Obj("Crate")->transform();
   Transform* box = Obj("Box")->transform();

@@ -588,14 +588,14 @@ TEST_F(PhysicsWorldTest, StepAdvancesExactlyOneStepOfTheGivenLength) {
 
 TEST_F(PhysicsWorldTest, AddForceChangesVelocityByOneStepsWorth) {
   struct Case {
-    ForceKind mode;
+    PushMode mode;
     float expectedSpeed;  // force 100 N on 2 kg, fixed step 0.02 s
   };
   const Case cases[] = {
-      {ForceKind::Force, 100 * kDt / 2},
-      {ForceKind::Acceleration, 100 * kDt},
-      {ForceKind::Impulse, 100.0f / 2},
-      {ForceKind::VelocityChange, 100.0f},
+      {PushMode::StepForce, 100 * kDt / 2},
+      {PushMode::StepAcceleration, 100 * kDt},
+      {PushMode::Impulse, 100.0f / 2},
+      {PushMode::SpeedChange, 100.0f},
   };
   for (const Case& c : cases) {
     PhysicsWorld w;

@@ -104,9 +104,9 @@ TEST_F(PlayerTest, TheNearestHitHidesInteractablesBehindItAndTheRayHasItsLength)
 
 TEST_F(PlayerTest, ATargetIsTheObjectOfTheBodyTheHitColliderBelongsTo) {
   s.extra = R"(
-    {"name": "Chest", "position": [-0.4, 1.4, 1.2], "components": [{"type": "RigidBody", "kinematic": true}, {"type": "Probe"}],
+    {"name": "Chest", "position": [-0.4, 1.4, 1.2], "components": [{"type": "PhysicsBody", "kinematic": true}, {"type": "Probe"}],
      "children": [{"name": "Lid", "layer": 8, "components": [{"type": "BoxCollider", "size": [0.3, 0.3, 0.3]}]}]},
-    {"name": "Cart", "position": [0.4, 1.4, 1.2], "components": [{"type": "RigidBody", "kinematic": true}],
+    {"name": "Cart", "position": [0.4, 1.4, 1.2], "components": [{"type": "PhysicsBody", "kinematic": true}],
      "children": [{"name": "Knob", "layer": 8, "components": [{"type": "BoxCollider", "size": [0.3, 0.3, 0.3]}, {"type": "Probe"}]}]},
     {"name": "Shelf", "position": [0, 1.4, -1.2], "components": [{"type": "Probe"}],
      "children": [{"name": "Board", "layer": 8, "components": [{"type": "BoxCollider", "size": [0.3, 0.3, 0.3]}]}]})";

@@ -38,17 +38,17 @@ class Root {
   EngineServices services_;
 };
 
-MeshRenderer* RendererOf(const char* name) { return FindObject(name)->Get<MeshRenderer>(); }
+MeshView* RendererOf(const char* name) { return FindObject(name)->Get<MeshView>(); }
 
 // ---- materials ----
 
 TEST(Materials, AFileIsOneInstanceForEveryRendererAndTheNextSceneSeesItsChanges) {
   test::Sim sim;
   const char* scene = R"({"objects": [
-    {"name": "A", "components": [{"type": "MeshRenderer", "material": "Materials/Wall.json"}]},
-    {"name": "B", "components": [{"type": "MeshRenderer", "primitive": "Sphere", "material": "Materials/Wall.json"}]},
-    {"name": "C", "components": [{"type": "MeshRenderer", "material": {"color": [0, 1, 0], "mainTextureScale": [3, 2]}}]},
-    {"name": "D", "components": [{"type": "MeshRenderer", "material": {"color": [0, 1, 0]}}]}]})";
+    {"name": "A", "components": [{"type": "MeshView", "material": "Materials/Wall.json"}]},
+    {"name": "B", "components": [{"type": "MeshView", "primitive": "Sphere", "material": "Materials/Wall.json"}]},
+    {"name": "C", "components": [{"type": "MeshView", "material": {"color": [0, 1, 0], "mainTextureScale": [3, 2]}}]},
+    {"name": "D", "components": [{"type": "MeshView", "material": {"color": [0, 1, 0]}}]}]})";
   ASSERT_TRUE(sim.Load(scene)) << sim.lastError();
   auto wall = RendererOf("A")->materialShared();
   ASSERT_TRUE(wall);
@@ -66,7 +66,7 @@ TEST(Materials, AFileIsOneInstanceForEveryRendererAndTheNextSceneSeesItsChanges)
   auto boards = Texture::Load("Textures/Boards.png");
   RendererOf("B")->materialShared()->SetMainTexture(boards);
   EXPECT_EQ(RendererOf("A")->materialShared()->mainTexture, boards);
-  ASSERT_TRUE(sim.Load(R"({"objects": [{"name": "E", "components": [{"type": "MeshRenderer", "material": "Materials/Wall.json"}]}]})"));
+  ASSERT_TRUE(sim.Load(R"({"objects": [{"name": "E", "components": [{"type": "MeshView", "material": "Materials/Wall.json"}]}]})"));
   EXPECT_EQ(RendererOf("E")->materialShared().get(), wall.get()) << "the file's one instance lives on";
   EXPECT_EQ(RendererOf("E")->materialShared()->color, (Color{1, 0, 0, 1}));
   EXPECT_EQ(Material::Load("Materials/Wall.json"), wall);
@@ -77,16 +77,16 @@ TEST(Materials, AFileIsOneInstanceForEveryRendererAndTheNextSceneSeesItsChanges)
 TEST(Materials, ARendererFollowingAnotherIsDrawnInItsMaterialWhateverItIsDressedIn) {
   test::Sim sim;
   ASSERT_TRUE(sim.Load(R"({"objects": [
-    {"name": "Torso", "components": [{"type": "MeshRenderer", "material": {"color": [1, 0, 0]}}], "children": [
-      {"name": "Arm", "components": [{"type": "MeshRenderer", "material": {"color": [0, 0, 1]},
+    {"name": "Torso", "components": [{"type": "MeshView", "material": {"color": [1, 0, 0]}}], "children": [
+      {"name": "Arm", "components": [{"type": "MeshView", "material": {"color": [0, 0, 1]},
                                       "followMaterialOf": {"ref": "Torso"}}], "children": [
-        {"name": "Hand", "components": [{"type": "MeshRenderer", "followMaterialOf": {"ref": "Torso/Arm"}}]}]}]},
-    {"name": "Ping", "components": [{"type": "MeshRenderer", "material": {"color": [0, 1, 0]}, "followMaterialOf": {"ref": "Pong"}}]},
-    {"name": "Pong", "components": [{"type": "MeshRenderer", "material": {"color": [1, 1, 0]}, "followMaterialOf": {"ref": "Ping"}}]}]})"))
+        {"name": "Hand", "components": [{"type": "MeshView", "followMaterialOf": {"ref": "Torso/Arm"}}]}]}]},
+    {"name": "Ping", "components": [{"type": "MeshView", "material": {"color": [0, 1, 0]}, "followMaterialOf": {"ref": "Pong"}}]},
+    {"name": "Pong", "components": [{"type": "MeshView", "material": {"color": [1, 1, 0]}, "followMaterialOf": {"ref": "Ping"}}]}]})"))
       << sim.lastError();
-  MeshRenderer* torso = RendererOf("Torso");
-  MeshRenderer* arm = RendererOf("Arm");
-  MeshRenderer* hand = RendererOf("Hand");
+  MeshView* torso = RendererOf("Torso");
+  MeshView* arm = RendererOf("Arm");
+  MeshView* hand = RendererOf("Hand");
   const auto own = arm->materialShared();
   EXPECT_EQ(arm->drawnMaterial(), torso->materialShared());
   EXPECT_EQ(hand->drawnMaterial(), torso->materialShared()) << "a chain of followers ends at the leader";
@@ -116,8 +116,8 @@ TEST(Materials, AFaultyFileIsLoggedByNameAndKeepsItsDefaults) {
   root.Write("assets/Materials/Odd.json", R"({"color": "red", "shine": 3, "mainTextureScale": [2, 2]})");
   root.Write("assets/Materials/Broken.json", "{ not json");
   ASSERT_TRUE(root.Load(R"({"objects": [
-    {"name": "A", "components": [{"type": "MeshRenderer", "material": "Materials/Odd.json"}]},
-    {"name": "B", "components": [{"type": "MeshRenderer", "material": "Materials/Broken.json"}]}]})"));
+    {"name": "A", "components": [{"type": "MeshView", "material": "Materials/Odd.json"}]},
+    {"name": "B", "components": [{"type": "MeshView", "material": "Materials/Broken.json"}]}]})"));
   auto odd = RendererOf("A")->materialShared();
   EXPECT_EQ(odd->color, (Color{1, 1, 1, 1}));
   EXPECT_EQ(odd->mainTextureScale.x, 2);
@@ -134,7 +134,7 @@ TEST(Materials, ABadInlineMaterialOrAMissingFileRefusesTheScene) {
   };
   for (Case c : {Case{R"({"colour": [1, 0, 0]})", "unknown key 'colour'"}, Case{R"("Materials/Nowhere.json")", "Nowhere.json"},
                  Case{R"({"mainTexture": "Textures/Nowhere.png"})", "Nowhere.png"}, Case{"17", "material"}}) {
-    std::string scene = std::string(R"({"objects": [{"name": "A", "components": [{"type": "MeshRenderer", "material": )") +
+    std::string scene = std::string(R"({"objects": [{"name": "A", "components": [{"type": "MeshView", "material": )") +
                         c.material + "}]}]}";
     EXPECT_FALSE(root.Load(scene)) << c.material;
     EXPECT_NE(root.engine().lastLoadError().find(c.mentions), std::string::npos) << root.engine().lastLoadError();
@@ -168,7 +168,7 @@ TEST(Textures, ACorruptPictureIsOneLogLineAndShowsWhite) {
   root.Write("assets/Textures/Bad.png", "\x89PNG this is not really a picture");
   auto good = Texture::Create(2, 2, {1, 0, 0, 1});
   root.WriteBytes("assets/UI/Red.png", good->EncodePng());
-  ASSERT_TRUE(root.Load(R"({"objects": [{"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+  ASSERT_TRUE(root.Load(R"({"objects": [{"name": "Canvas", "components": [{"type": "WidgetRoot"}], "children": [
     {"name": "Bad", "components": [{"type": "Image", "sprite": "Textures/Bad.png"}]},
     {"name": "Red", "components": [{"type": "Image", "sprite": "UI/Red.png"}]}]}]})"));
   EXPECT_EQ(root.log.Count("Bad.png': it is not an image that can be decoded", true), 1);
@@ -224,8 +224,8 @@ TEST(Meshes, AnObjFileIsMirroredIntoTheGameFrameWithItsWindingAndNormals) {
   root.Write("assets/Meshes/Square.obj", "v 1 0 0\nv 3 0 0\nv 3 2 0\nv 1 2 0\nvt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\nf 1/1 2/2 3/3 4/4\n");
   root.Write("assets/Meshes/Broken.obj", "v 1 2\nf 1 2 3 4 5\n");
   ASSERT_TRUE(root.Load(R"({"objects": [
-    {"name": "Square", "components": [{"type": "MeshRenderer", "mesh": "Meshes/Square.obj"}]},
-    {"name": "Broken", "components": [{"type": "MeshRenderer", "mesh": "Meshes/Broken.obj"}]}]})"));
+    {"name": "Square", "components": [{"type": "MeshView", "mesh": "Meshes/Square.obj"}]},
+    {"name": "Broken", "components": [{"type": "MeshView", "mesh": "Meshes/Broken.obj"}]}]})"));
   auto m = RendererOf("Square")->drawnMesh();
   ASSERT_EQ(m->indices.size(), 6u) << "the square is split into two triangles";
   EXPECT_NEAR(m->boundsMin.x, -3, 1e-5);
@@ -247,10 +247,10 @@ TEST(Meshes, AnObjFileIsMirroredIntoTheGameFrameWithItsWindingAndNormals) {
 
 TEST(Meshes, AnUnknownPrimitiveRefusesTheSceneNamingTheField) {
   Root root;
-  EXPECT_FALSE(root.Load(R"({"objects": [{"name": "Odd", "components": [{"type": "MeshRenderer", "primitive": "Cone"}]}]})"));
+  EXPECT_FALSE(root.Load(R"({"objects": [{"name": "Odd", "components": [{"type": "MeshView", "primitive": "Cone"}]}]})"));
   EXPECT_NE(root.engine().lastLoadError().find("primitive"), std::string::npos) << root.engine().lastLoadError();
   ASSERT_TRUE(root.Load(R"({"objects": [{"name": "Lamp", "components": [
-    {"type": "Light", "lightType": "Spot", "spotAngle": 45}, {"type": "MeshRenderer", "primitive": 4}]}]})"));
+    {"type": "Light", "lightType": "Spot", "spotAngle": 45}, {"type": "MeshView", "primitive": 4}]}]})"));
   EXPECT_EQ(FindObject("Lamp")->Get<Light>()->lightType, LightType::Spot);
   EXPECT_EQ(RendererOf("Lamp")->primitive, PrimitiveType::Sphere);
 }

@@ -48,9 +48,9 @@ std::string Buttons(const std::string& extra = "") {
 
 const std::string kSkinShop = R"({"objects": [
   {"name": "ZorvaModel", "children": [
-    {"name": "Body", "components": [{"type": "MeshRenderer"}]}, {"name": "Head", "components": [{"type": "MeshRenderer"}]}]},
+    {"name": "Body", "components": [{"type": "MeshView"}]}, {"name": "Head", "components": [{"type": "MeshView"}]}]},
   {"name": "KettorModel", "children": [
-    {"name": "Body", "components": [{"type": "MeshRenderer"}]}, {"name": "Head", "components": [{"type": "MeshRenderer"}]}]},
+    {"name": "Body", "components": [{"type": "MeshView"}]}, {"name": "Head", "components": [{"type": "MeshView"}]}]},
   {"name": "Shop", "active": false, "components": [{"type": "SkinManager",
     "NextBtn": {"ref": "Shop/Next"}, "PreviousBtn": {"ref": "Shop/Previous"}, "SelectBtn": {"ref": "Shop/Select"},
     "BuyBtn": {"ref": "Shop/Buy"}, "SkinsZorvaBtn": {"ref": "Shop/Zorva"}, "SkinsKettorBtn": {"ref": "Shop/Kettor"},
@@ -207,7 +207,7 @@ TEST_F(ShopTest, SelectingStoresTheChoiceAndDressesOnlyThatCharactersLiveMateria
   Start(kSkinShop);
   SkinManager* shop = Obj("Shop")->Get<SkinManager>();
   Open();
-  EXPECT_EQ(Obj("ZorvaModel/Body")->Get<MeshRenderer>()->material, shop->ZorvaTemp1) << "the preview is shown";
+  EXPECT_EQ(Obj("ZorvaModel/Body")->Get<MeshView>()->material, shop->ZorvaTemp1) << "the preview is shown";
   EXPECT_EQ(Label("SelectLabel"), "Selected");
   EXPECT_FALSE(SelectInteractable());
   Press("Kettor");
@@ -225,8 +225,8 @@ TEST_F(ShopTest, SelectingStoresTheChoiceAndDressesOnlyThatCharactersLiveMateria
 
   shop->ApplySkins();
   EXPECT_FALSE(Active("Shop"));
-  EXPECT_EQ(Obj("ZorvaModel/Body")->Get<MeshRenderer>()->material, shop->ZorvaLayer1);
-  EXPECT_EQ(Obj("KettorModel/Head")->Get<MeshRenderer>()->material, shop->KettorLayer2);
+  EXPECT_EQ(Obj("ZorvaModel/Body")->Get<MeshView>()->material, shop->ZorvaLayer1);
+  EXPECT_EQ(Obj("KettorModel/Head")->Get<MeshView>()->material, shop->KettorLayer2);
 }
 
 TEST_F(ShopTest, EachCharacterKeepsItsBrowsingPlaceAndReopeningStartsAtTheSelections) {
@@ -413,7 +413,7 @@ class SkinsInTheGame : public ::testing::Test {
   static std::string SkinOf(const std::string& path) {
     SceneObject* o = Obj(path);
     if (!o) return "no " + path;
-    const auto& m = o->Get<MeshRenderer>()->drawnMaterial();
+    const auto& m = o->Get<MeshView>()->drawnMaterial();
     return m && m->mainTexture ? m->mainTexture->name : "no texture on " + path;
   }
   void ExpectEnemiesWear(const std::string& zorva, const std::string& kettor) {

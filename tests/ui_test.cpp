@@ -286,7 +286,7 @@ TEST_F(UiTest, LabelsReadTheirAlignmentByNameAndKeepMarkupOnlyWhenRich) {
 
 TEST_F(UiTest, RectanglesFollowAnchorsPivotsAndParents) {
   ASSERT_TRUE(sim.Load(R"({"objects": [
-    {"name": "HUD", "components": [{"type": "Canvas"}], "children": [
+    {"name": "HUD", "components": [{"type": "WidgetRoot"}], "children": [
       {"name": "Bar", "components": [{"type": "LayoutRect", "anchorLow": [0, 0], "anchorHigh": [1, 0],
                                       "pivot": [0.5, 0], "placement": [0, 10], "sizeExtra": [-40, 100]}],
        "children": [
@@ -303,8 +303,8 @@ TEST_F(UiTest, RectanglesFollowAnchorsPivotsAndParents) {
   // An object without a rectangle passes its parent's on.
   EXPECT_EQ(Get<LayoutRect>("HUD/Bar/Group/Fill")->CanvasRect(), (Rect{20, 10, 1240, 100}));
   // A wider window widens the canvas; the bar stretches with it.
-  Vec2 wide = Canvas::SizeFor(2560, 1080);
-  EXPECT_FLOAT_EQ(Canvas::ScaleFor(2560, 1080), 1.5f);
+  Vec2 wide = WidgetRoot::SizeFor(2560, 1080);
+  EXPECT_FLOAT_EQ(WidgetRoot::ScaleFor(2560, 1080), 1.5f);
   EXPECT_FLOAT_EQ(wide.y, 720);
   EXPECT_NEAR(Get<LayoutRect>("HUD/Bar")->CanvasRect(wide).width, wide.x - 40, 1e-3);
 }

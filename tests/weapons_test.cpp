@@ -20,7 +20,7 @@ namespace {
 
 std::string BulletJson(const std::string& name, const std::string& weapon, Vec3 pos) {
   return R"({"name": ")" + name + R"(", "layer": 8, "position": )" + Vec(pos) + R"(, "components": [
-    {"type": "RigidBody", "mass": 0.05}, {"type": "SphereCollider", "radius": 0.05},
+    {"type": "PhysicsBody", "mass": 0.05}, {"type": "SphereCollider", "radius": 0.05},
     {"type": "Bullet", "WeaponType": ")" + weapon + R"(", "BulletForce": 20}]})";
 }
 // The hand models of CoreScene: "Gun" and "Dart" have a muzzle.

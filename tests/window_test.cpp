@@ -206,7 +206,7 @@ TEST_F(WindowTest, FogDarkensDistantSurfacesMuchMoreThanNearOnes) {
   Open();
   ASSERT_TRUE(sim.Load(R"({"settings": {"ambientLight": [0.3, 0.3, 0.3]}, "objects": [
     {"name": "Road", "position": [0, -0.05, 200], "components": [
-       {"type": "MeshRenderer", "size": [40, 0.1, 400], "material": {"color": [0.9, 0.9, 0.9]}}]},
+       {"type": "MeshView", "size": [40, 0.1, 400], "material": {"color": [0.9, 0.9, 0.9]}}]},
     {"name": "Sun", "rotation": [90, 0, 0], "components": [{"type": "Light", "lightType": "Directional", "intensity": 0.8}]},
     {"name": "Eye", "position": [0, 1.5, 0], "rotation": [8, 0, 0], "components": [{"type": "Camera", "farPlane": 500}]}]})"))
       << sim.lastError();
@@ -255,7 +255,7 @@ TEST_F(WindowTest, ThePlayerIsToldOnceWhenSettingsCannotBeSaved) {
 
 TEST_F(WindowTest, TheFontAtlasHoldsOnlyTheSizesTheLabelsUseAndALabelShowsOnItsFirstFrame) {
   Open();
-  ASSERT_TRUE(sim.Load(R"({"objects": [{"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+  ASSERT_TRUE(sim.Load(R"({"objects": [{"name": "Canvas", "components": [{"type": "WidgetRoot"}], "children": [
     {"name": "Label", "components": [
       {"type": "LayoutRect", "sizeExtra": [800, 120]},
       {"type": "Text", "text": "BIG", "fontSize": 72, "alignment": "MiddleCenter", "color": [1, 1, 1, 1]}]}]}]})"))
@@ -274,7 +274,7 @@ TEST_F(WindowTest, TheFontAtlasHoldsOnlyTheSizesTheLabelsUseAndALabelShowsOnItsF
 
 TEST_F(WindowTest, ALabelShowsItsRichTextRunsInsideItsRectangleOnly) {
   Open();
-  ASSERT_TRUE(sim.Load(R"({"objects": [{"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+  ASSERT_TRUE(sim.Load(R"({"objects": [{"name": "Canvas", "components": [{"type": "WidgetRoot"}], "children": [
     {"name": "Label", "components": [
       {"type": "LayoutRect", "sizeExtra": [800, 120]},
       {"type": "Text", "text": "<color=#ff0000>RED</color> <b>WHITE</b>", "fontSize": 72, "alignment": "MiddleCenter",
@@ -306,7 +306,7 @@ TEST_F(WindowTest, ALabelShowsItsRichTextRunsInsideItsRectangleOnly) {
 
 TEST_F(WindowTest, WidgetsScaleWithTheWindowFromTheReferenceCanvas) {
   Open(640, 360);
-  ASSERT_TRUE(sim.Load(R"({"objects": [{"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+  ASSERT_TRUE(sim.Load(R"({"objects": [{"name": "Canvas", "components": [{"type": "WidgetRoot"}], "children": [
     {"name": "Corner", "components": [
       {"type": "LayoutRect", "anchorLow": [1, 0], "anchorHigh": [1, 0], "pivot": [1, 0], "placement": [-20, 20],
        "sizeExtra": [200, 100]},
@@ -328,7 +328,7 @@ TEST_F(WindowTest, AnImageIsBlendedByItsAlpha) {
   Open();
   ASSERT_TRUE(sim.Load(R"({"objects": [
     {"name": "Eye", "components": [{"type": "Camera", "backgroundColor": [0, 0, 1]}]},
-    {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+    {"name": "Canvas", "components": [{"type": "WidgetRoot"}], "children": [
       {"name": "Fader", "components": [
         {"type": "LayoutRect", "anchorLow": [0, 0], "anchorHigh": [1, 1], "sizeExtra": [0, 0]},
         {"type": "Image", "color": [1, 0, 0, 0], "catchesClicks": false}]}]}]})"))
@@ -346,7 +346,7 @@ TEST_F(WindowTest, AnImageIsBlendedByItsAlpha) {
 
 constexpr const char* kControls = R"({"objects": [
   {"name": "Probe", "components": [{"type": "KeyProbe", "key": 101}, {"type": "ClickCounter"}]},
-  {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+  {"name": "Canvas", "components": [{"type": "WidgetRoot"}], "children": [
     {"name": "InteractBtn", "components": [
       {"type": "LayoutRect", "anchorLow": [1, 0], "anchorHigh": [1, 0], "placement": [-140, 330], "sizeExtra": [110, 110]},
       {"type": "Image", "color": [1, 1, 1, 0.6]},
@@ -430,7 +430,7 @@ TEST_F(WindowTest, EscapeReachesThePauseButtonThroughItsShortcut) {
 
 TEST_F(WindowTest, ASliderADropdownAndTheJoystickFollowThePointer) {
   Open();
-  ASSERT_TRUE(sim.Load(R"({"objects": [{"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+  ASSERT_TRUE(sim.Load(R"({"objects": [{"name": "Canvas", "components": [{"type": "WidgetRoot"}], "children": [
     {"name": "Volume", "components": [
       {"type": "LayoutRect", "placement": [0, 200], "sizeExtra": [600, 40]},
       {"type": "Slider", "minValue": 0, "maxValue": 10, "value": 5}]},
@@ -559,7 +559,7 @@ TEST_F(CoreTestWindow, TheTitleCardReadsDayOne) {
                             std::to_string(int(label->fontStyle)) + R"(, "alignment": )" + std::to_string(int(label->alignment));
   label = nullptr;
   auto reference = [&](const char* words) {
-    std::string scene = R"({"objects": [{"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+    std::string scene = R"({"objects": [{"name": "Canvas", "components": [{"type": "WidgetRoot"}], "children": [
       {"name": "Card", "components": [
         {"type": "LayoutRect", "anchorLow": [0, 0], "anchorHigh": [1, 1], "sizeExtra": [0, 0]},
         {"type": "Image", "color": [0, 0, 0, 1]}],
@@ -706,7 +706,7 @@ TEST_F(CoreTestWindow, AGamepadPluggedInWalksLooksAndTakesWithAAndCanBeUnplugged
 
 TEST_F(WindowTest, AnAdvertThatOpensUnderThePointerIgnoresPressesForHalfASecond) {
   Open();
-  ASSERT_TRUE(sim.Load(R"({"objects": [{"name": "Canvas", "components": [{"type": "Canvas"}]}]})")) << sim.lastError();
+  ASSERT_TRUE(sim.Load(R"({"objects": [{"name": "Canvas", "components": [{"type": "WidgetRoot"}]}]})")) << sim.lastError();
   Ads::Initialize();
   Frames(2);
   int finished = 0;
@@ -1123,7 +1123,7 @@ TEST_F(WindowTest, ASceneThatTakesLongToLoadShowsTheLoadingScreenAndAQuickOneDoe
   std::string objects;
   for (int i = 0; i < 4000; ++i)
     objects += std::string(i ? "," : "") + R"({"name": "Crate)" + std::to_string(i) + R"(", "position": [)" + std::to_string(i % 60) +
-               ", 0, " + std::to_string(i / 60) + R"(], "components": [{"type": "BoxCollider"}, {"type": "MeshRenderer", "primitive": "Box"}]})";
+               ", 0, " + std::to_string(i / 60) + R"(], "components": [{"type": "BoxCollider"}, {"type": "MeshView", "primitive": "Box"}]})";
   std::ofstream(root.path() + "/scenes/Warehouse.json") << R"({"objects": [{"name": "Eyes", "components": [{"type": "Camera"}]},)" << objects
                                                          << "]}";
   std::ofstream(root.path() + "/scenes/Closet.json") << R"({"objects": [{"name": "Eyes", "components": [{"type": "Camera"}]}]})";
@@ -1322,12 +1322,12 @@ TEST_F(WindowTest, OpaqueSurfacesAreDrawnInGroupsAndEachKeepsItsOwnLook) {
     {"name": "Sun", "components": [{"type": "Light", "lightType": "Directional", "intensity": 0.6}]},
     {"name": "Lamp", "position": [3.5, 0, 4.5], "components": [
        {"type": "Light", "lightType": "Point", "range": 2, "intensity": 3}]},
-    {"name": "Red1", "position": [-3, 0, 6], "components": [{"type": "MeshRenderer", "material": {"color": [0.9, 0.1, 0.1]}}]},
-    {"name": "Green1", "position": [-1.5, 0, 7], "components": [{"type": "MeshRenderer", "material": {"color": [0.1, 0.9, 0.1]}}]},
-    {"name": "Red2", "position": [0, 0, 8], "components": [{"type": "MeshRenderer", "material": {"color": [0.9, 0.1, 0.1]}}]},
-    {"name": "Green2", "position": [1.5, 0, 9], "components": [{"type": "MeshRenderer", "material": {"color": [0.1, 0.9, 0.1]}}]},
-    {"name": "LitRed", "position": [3.5, 0, 6], "components": [{"type": "MeshRenderer", "material": {"color": [0.9, 0.1, 0.1]}}]},
-    {"name": "Pane", "position": [0, 0, 5], "components": [{"type": "MeshRenderer", "size": [0.4, 0.4, 0.05],
+    {"name": "Red1", "position": [-3, 0, 6], "components": [{"type": "MeshView", "material": {"color": [0.9, 0.1, 0.1]}}]},
+    {"name": "Green1", "position": [-1.5, 0, 7], "components": [{"type": "MeshView", "material": {"color": [0.1, 0.9, 0.1]}}]},
+    {"name": "Red2", "position": [0, 0, 8], "components": [{"type": "MeshView", "material": {"color": [0.9, 0.1, 0.1]}}]},
+    {"name": "Green2", "position": [1.5, 0, 9], "components": [{"type": "MeshView", "material": {"color": [0.1, 0.9, 0.1]}}]},
+    {"name": "LitRed", "position": [3.5, 0, 6], "components": [{"type": "MeshView", "material": {"color": [0.9, 0.1, 0.1]}}]},
+    {"name": "Pane", "position": [0, 0, 5], "components": [{"type": "MeshView", "size": [0.4, 0.4, 0.05],
        "material": {"color": [0.1, 0.1, 0.9, 0.5], "transparent": true}}]}]})"))
       << sim.lastError();
   auto pixelOf = [&](const char* name) {
@@ -1358,7 +1358,7 @@ TEST_F(WindowTest, OpaqueSurfacesAreDrawnInGroupsAndEachKeepsItsOwnLook) {
                                                                         << behind.r << "," << behind.g << "," << behind.b;
 
   // A material changed between frames shows its new colour; the other boxes keep theirs.
-  FindObject("Green2")->Get<MeshRenderer>()->material->color = {0.1f, 0.1f, 0.9f, 1};
+  FindObject("Green2")->Get<MeshView>()->material->color = {0.1f, 0.1f, 0.9f, 1};
   Frame g = Grab();
   Rgb now = g.at(pixelOf("Green2")), other = g.at(pixelOf("Green1"));
   EXPECT_TRUE(now.b > 60 && now.b > 3 * now.g) << "Green2 is " << now.r << "," << now.g << "," << now.b;
@@ -1518,20 +1518,20 @@ std::string StaticRoom(bool marked) {
     {"name": "Eye", "position": [0, 0.5, 0], "rotation": [8, 0, 0], "components": [{"type": "Camera"}]},
     {"name": "Sun", "rotation": [50, 30, 0], "components": [{"type": "Light", "lightType": "Directional", "intensity": 0.5}]},
     {"name": "Lamp", "position": [2.6, 0.5, 6.5], "components": [{"type": "Light", "lightType": "Point", "range": 2.5, "intensity": 3}]},
-    {"name": "Loose", "position": [-0.5, -0.4, 5], "components": [{"type": "MeshRenderer", "size": [0.4, 0.4, 0.4],
+    {"name": "Loose", "position": [-0.5, -0.4, 5], "components": [{"type": "MeshView", "size": [0.4, 0.4, 0.4],
        "material": {"color": [0.9, 0.1, 0.1]}}]},
     {"name": "Room", "static": STATIC, "children": [)";
   for (int i = 0; i < 6; ++i) {
     char piece[512];
     std::snprintf(piece, sizeof piece,
-                  R"({"name": "Tile%d", "position": [%g, -1.2, %g], "components": [{"type": "MeshRenderer", "size": [1.9, 0.2, 1.9], "material": "Materials/Floor.json"}]},)",
+                  R"({"name": "Tile%d", "position": [%g, -1.2, %g], "components": [{"type": "MeshView", "size": [1.9, 0.2, 1.9], "material": "Materials/Floor.json"}]},)",
                   i, -2.0 + 2.0 * (i % 3), 5.0 + 2.0 * (i / 3));
     room += piece;
   }
   for (int i = 0; i < 6; ++i) {
     char piece[512];
     std::snprintf(piece, sizeof piece,
-                  R"({"name": "Wall%d", "position": [%g, 0, 8.5], "rotation": [0, %d, 0], "scale": [%d, 1, 1], "components": [{"type": "MeshRenderer", "size": [0.7, 1.6, 0.2],
+                  R"({"name": "Wall%d", "position": [%g, 0, 8.5], "rotation": [0, %d, 0], "scale": [%d, 1, 1], "components": [{"type": "MeshView", "size": [0.7, 1.6, 0.2],
                     "material": {"color": [0.9, 0.88, 0.85, 1], "mainTexture": "Textures/Wallpaper.png", "mainTextureScale": [%d, 1.5], "mainTextureOffset": [0.%d, 0]}}]}%s)",
                   i, -2.5 + 1.0 * i, i * 12, i == 4 ? -1 : 1, 1 + i % 3, i, i < 5 ? "," : "");
     room += piece;
@@ -1563,7 +1563,7 @@ TEST_F(WindowTest, AStaticRoomDrawnMergedShowsTheSamePixelsAsItsPiecesDrawnOneBy
   EXPECT_EQ(stats.mergedParts, 12) << "every piece of the room, in merged buffers";
   EXPECT_EQ(stats.drawn - stats.merged, 1) << "only the loose box on its own";
   EXPECT_LE(stats.merged, 6) << "one draw per material, region and set of lamps, not per piece";
-  EXPECT_TRUE(window.renderer().IsMerged(FindObject("Wall4")->Get<MeshRenderer>())) << "the mirrored piece too";
+  EXPECT_TRUE(window.renderer().IsMerged(FindObject("Wall4")->Get<MeshView>())) << "the mirrored piece too";
   ASSERT_EQ(merged.width, separate.width);
   const int lit = merged.Count(0, 0, merged.width, merged.height, [](Rgb c) { return c.max() > 20; });
   EXPECT_GT(lit, merged.width * merged.height / 8) << "the room fills much of the view";
@@ -1583,13 +1583,13 @@ TEST_F(WindowTest, AStaticPieceThatMovesLeavesItsMergedBufferAndShowsWhereItIs) 
   ASSERT_TRUE(window.renderer().WorldToPixel(hidden->transform()->position(), hiddenPx));
   Frame before = Grab();
   EXPECT_GT(before.at(wasPx).max(), 40) << "the wall piece shows where it stands";
-  EXPECT_TRUE(window.renderer().IsMerged(moved->Get<MeshRenderer>()));
+  EXPECT_TRUE(window.renderer().IsMerged(moved->Get<MeshView>()));
 
   LogCapture log;
   moved->transform()->SetPosition(now);
   hidden->SetActivated(false);
   Frame after = Grab();
-  EXPECT_FALSE(window.renderer().IsMerged(moved->Get<MeshRenderer>()));
+  EXPECT_FALSE(window.renderer().IsMerged(moved->Get<MeshView>()));
   EXPECT_EQ(log.Count("'Room/Wall1' is marked static but moved"), 1);
   Vec2 nowPx;
   ASSERT_TRUE(window.renderer().WorldToPixel(now, nowPx));
@@ -1610,7 +1610,7 @@ TEST_F(WindowTest, AStaticPieceThatMovesLeavesItsMergedBufferAndShowsWhereItIs) 
   EXPECT_EQ(window.renderer().stats().mergedParts, 10);
 
   // A piece whose own material changes leaves its buffer and shows its new look, untold.
-  MeshRenderer* recoloured = FindObject("Wall0")->Get<MeshRenderer>();
+  MeshView* recoloured = FindObject("Wall0")->Get<MeshView>();
   recoloured->material->color = {0.1f, 0.1f, 0.9f, 1};
   Vec2 recolouredPx;
   ASSERT_TRUE(window.renderer().WorldToPixel(recoloured->transform()->position(), recolouredPx));

@@ -24,7 +24,7 @@ namespace {
 
 // A frame on an (imagined) wall 3 m ahead, its volume reaching 0.6 m out toward the player.
 const char* kFrame = R"({"name": "Frame", "layer": 9, "position": [0, 1.6, 3], "components": [
-    {"type": "RigidBody", "mass": 2}, {"type": "BoxCollider", "size": [0.8, 0.6, 0.06]},
+    {"type": "PhysicsBody", "mass": 2}, {"type": "BoxCollider", "size": [0.8, 0.6, 0.06]},
     {"type": "BoxCollider", "isVolume": true, "size": [0.84, 0.64, 1.2]},
     {"type": "AudioSource", "playOnActivate": false}, {"type": "PictureFrame"}]})";
 
@@ -50,7 +50,7 @@ TEST(PictureFrame, ThePlayersTouchDropsItOneNoiseAtTheLandingAndItHangsAgainAfte
   FrameScene f;
   f.Load();
   Obj("Frame")->transform()->SetRotation(Quat::FromAxisAngle(10, Vec3::Forward()));  // a tilt, so it lands askew
-  EXPECT_TRUE(Obj("Frame")->Get<RigidBody>()->kinematic()) << "it hangs still";
+  EXPECT_TRUE(Obj("Frame")->Get<PhysicsBody>()->kinematic()) << "it hangs still";
   f.sim.RunFor(1);
   EXPECT_NEAR(Obj("Frame")->transform()->position().y, 1.6f, 1e-4f);
   f.Touch();

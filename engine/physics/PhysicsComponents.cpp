@@ -1,7 +1,7 @@
 // [SECTION] index
 //   handles        packing world ids into the components' handles
 //   PhysicsScene   world upkeep, the fixed step, contact reports
-//   components     Collider, the shapes, RigidBody, CharacterMover
+//   components     Collider, the shapes, PhysicsBody, CharacterMover
 //   queries        CastRay and the global settings
 #include "engine/physics/PhysicsScene.h"
 
@@ -37,7 +37,7 @@ phys::ColliderId PhysicsScene::ColliderOf(const Collider* c) {
     return g_scene ? g_scene->world().CharacterCollider(CharacterOf(m)) : phys::ColliderId{};
   return Unpack<phys::ColliderId>(HandleOf(c));
 }
-phys::BodyId PhysicsScene::BodyOf(const RigidBody* rb) { return Unpack<phys::BodyId>(HandleOf(rb)); }
+phys::BodyId PhysicsScene::BodyOf(const PhysicsBody* rb) { return Unpack<phys::BodyId>(HandleOf(rb)); }
 phys::CharacterId PhysicsScene::CharacterOf(const CharacterMover* m) { return Unpack<phys::CharacterId>(HandleOf(m)); }
 
 // =============================================================================================
@@ -70,11 +70,11 @@ phys::ShapeDesc PhysicsScene::ShapeOf(const Collider* c) {
 
 // Pose of a collider: world pose when static, pose in the body's frame when attached.
 // The body is the one the collider was made with (the physics world keeps it), which spares a
-// walk up the hierarchy looking for a RigidBody every time a figure's collider moves.
+// walk up the hierarchy looking for a PhysicsBody every time a figure's collider moves.
 void PhysicsScene::PlaceCollider(Collider* c, phys::ColliderId id) {
   Transform* t = c->transform();
   phys::BodyId body = world_->ColliderBody(id);
-  auto* rb = body.IsNull() ? nullptr : static_cast<RigidBody*>(world_->BodyUser(body));
+  auto* rb = body.IsNull() ? nullptr : static_cast<PhysicsBody*>(world_->BodyUser(body));
   if (rb) {
     Transform* bt = rb->transform();
     Quat inv = bt->rotation().Inverse();
@@ -93,7 +93,7 @@ void PhysicsScene::ColliderEnabled(Collider* c) {
   }
   phys::ColliderId id = ColliderOf(c);
   if (!world_->IsValid(id)) {
-    RigidBody* rb = c->ownerBody();
+    PhysicsBody* rb = c->ownerBody();
     phys::ColliderDesc d;
     d.shape = ShapeOf(c);
     d.scale = c->transform()->worldScale();
@@ -153,7 +153,7 @@ void PhysicsScene::RefreshShape(Collider* c) {
   }
 }
 
-phys::BodyId PhysicsScene::EnsureBody(RigidBody* rb) {
+phys::BodyId PhysicsScene::EnsureBody(PhysicsBody* rb) {
   phys::BodyId id = BodyOf(rb);
   if (world_->IsValid(id)) return id;
   phys::BodyDesc d;
@@ -172,16 +172,16 @@ phys::BodyId PhysicsScene::EnsureBody(RigidBody* rb) {
   return id;
 }
 
-void PhysicsScene::BodyEnabled(RigidBody* rb) {
+void PhysicsScene::BodyEnabled(PhysicsBody* rb) {
   phys::BodyId id = EnsureBody(rb);
   world_->SetBodyPose(id, rb->transform()->position(), rb->transform()->rotation(), true);
   world_->SetBodyEnabled(id, true);
   bodies_[rb] = {Ref<Component>(rb), rb->transform()->worldVersion()};
 }
 
-void PhysicsScene::BodyDisabled(RigidBody* rb) { world_->SetBodyEnabled(BodyOf(rb), false, true); }
+void PhysicsScene::BodyDisabled(PhysicsBody* rb) { world_->SetBodyEnabled(BodyOf(rb), false, true); }
 
-void PhysicsScene::BodyDestroyed(RigidBody* rb) {
+void PhysicsScene::BodyDestroyed(PhysicsBody* rb) {
   world_->DestroyBody(BodyOf(rb));
   bodies_.erase(rb);
   HandleOf(rb) = 0;
@@ -263,7 +263,7 @@ void PhysicsScene::SyncFromTransforms() {
     auto it = bodies_.find(key);
     if (it == bodies_.end()) continue;
     it->second.moved = false;
-    auto* rb = static_cast<RigidBody*>(it->second.component.get());
+    auto* rb = static_cast<PhysicsBody*>(it->second.component.get());
     if (!rb) {
       bodies_.erase(it);
       continue;
@@ -280,10 +280,10 @@ void PhysicsScene::SyncFromTransforms() {
 void PhysicsScene::WriteBackBodies() {
   // Only bodies the step moved: one that slept all through it is where it was written last.
   for (phys::BodyId id : world_->BodiesMovedInLastStep()) {
-    auto it = bodies_.find(static_cast<const Component*>(static_cast<RigidBody*>(world_->BodyUser(id))));
+    auto it = bodies_.find(static_cast<const Component*>(static_cast<PhysicsBody*>(world_->BodyUser(id))));
     if (it == bodies_.end()) continue;
     Tracked& tracked = it->second;
-    auto* rb = static_cast<RigidBody*>(tracked.component.get());
+    auto* rb = static_cast<PhysicsBody*>(tracked.component.get());
     if (!rb || rb->kinematic() || !rb->isRunning()) continue;
     phys::Pose p = world_->BodyPose(BodyOf(rb));
     Transform* t = rb->transform();
@@ -298,7 +298,7 @@ namespace {
 template <class F> void ForRecipients(Collider* c, void* bodyUser, F&& f) {
   SceneObject* own = c->sceneObject();
   f(own);
-  if (auto* rb = static_cast<RigidBody*>(bodyUser))
+  if (auto* rb = static_cast<PhysicsBody*>(bodyUser))
     if (rb->sceneObject() != own) f(rb->sceneObject());
 }
 
@@ -329,8 +329,8 @@ void PhysicsScene::DispatchContacts() {
         ForRecipients(b, e.bodyUserB, [&](SceneObject* go) { EachComponent(go, [&](Component* c) { c->OnVolumeExit(*a); }); });
         break;
       case phys::ContactType::CollisionEnter: {
-        ContactInfo toA{b, static_cast<RigidBody*>(e.bodyUserB), b->sceneObject(), e.point};
-        ContactInfo toB{a, static_cast<RigidBody*>(e.bodyUserA), a->sceneObject(), e.point};
+        ContactInfo toA{b, static_cast<PhysicsBody*>(e.bodyUserB), b->sceneObject(), e.point};
+        ContactInfo toB{a, static_cast<PhysicsBody*>(e.bodyUserA), a->sceneObject(), e.point};
         ForRecipients(a, e.bodyUserA, [&](SceneObject* go) { EachComponent(go, [&](Component* c) { c->OnContact(toA); }); });
         ForRecipients(b, e.bodyUserB, [&](SceneObject* go) { EachComponent(go, [&](Component* c) { c->OnContact(toB); }); });
         break;
@@ -352,9 +352,9 @@ void PhysicsScene::FixedStep(float dt) {
 // [SECTION] components
 // =============================================================================================
 
-RigidBody* Collider::ownerBody() const {
+PhysicsBody* Collider::ownerBody() const {
   for (Transform* t = transform(); t; t = t->parent())
-    if (auto* rb = t->sceneObject()->Get<RigidBody>()) return rb;
+    if (auto* rb = t->sceneObject()->Get<PhysicsBody>()) return rb;
   return nullptr;
 }
 
@@ -412,41 +412,41 @@ void MeshCollider::Describe(ClassBuilder<MeshCollider>& c) {
   c.Field("vertices", &MeshCollider::vertices).Field("triangles", &MeshCollider::triangles);
 }
 
-// ---- RigidBody ----
-void RigidBody::OnActivated() {
+// ---- PhysicsBody ----
+void PhysicsBody::OnActivated() {
   if (auto* s = Scene("rigidbody", this)) s->BodyEnabled(this);
 }
-void RigidBody::OnDeactivated() {
+void PhysicsBody::OnDeactivated() {
   if (g_scene) g_scene->BodyDisabled(this);
 }
-void RigidBody::OnDestroyed() {
+void PhysicsBody::OnDestroyed() {
   if (g_scene) g_scene->BodyDestroyed(this);
 }
-void RigidBody::SetKinematic(bool k) {
+void PhysicsBody::SetKinematic(bool k) {
   kinematic_ = k;
   if (g_scene && g_scene->world().IsValid(PhysicsScene::BodyOf(this))) g_scene->world().SetBodyKinematic(PhysicsScene::BodyOf(this), k);
 }
-Vec3 RigidBody::velocity() const { return g_scene ? g_scene->world().BodyVelocity(PhysicsScene::BodyOf(this)) : Vec3{}; }
-void RigidBody::SetVelocity(Vec3 v) {
+Vec3 PhysicsBody::velocity() const { return g_scene ? g_scene->world().BodyVelocity(PhysicsScene::BodyOf(this)) : Vec3{}; }
+void PhysicsBody::SetVelocity(Vec3 v) {
   if (g_scene) g_scene->world().SetBodyVelocity(PhysicsScene::BodyOf(this), v);
 }
-void RigidBody::AddForce(Vec3 force, ForceKind mode) {
+void PhysicsBody::AddForce(Vec3 force, PushMode mode) {
   if (!g_scene) return;
-  phys::ForceKind m = phys::ForceKind::Force;
+  phys::PushMode m = phys::PushMode::StepForce;
   switch (mode) {
-    case ForceKind::Force: m = phys::ForceKind::Force; break;
-    case ForceKind::Acceleration: m = phys::ForceKind::Acceleration; break;
-    case ForceKind::Impulse: m = phys::ForceKind::Impulse; break;
-    case ForceKind::VelocityChange: m = phys::ForceKind::VelocityChange; break;
+    case PushMode::StepForce: m = phys::PushMode::StepForce; break;
+    case PushMode::StepAcceleration: m = phys::PushMode::StepAcceleration; break;
+    case PushMode::Impulse: m = phys::PushMode::Impulse; break;
+    case PushMode::SpeedChange: m = phys::PushMode::SpeedChange; break;
   }
   g_scene->world().AddForce(PhysicsScene::BodyOf(this), force, m);
 }
-void RigidBody::Describe(ClassBuilder<RigidBody>& c) {
-  c.Field("mass", &RigidBody::mass)
-      .Field("affectedByGravity", &RigidBody::affectedByGravity)
-      .Field("linearDamping", &RigidBody::linearDamping)
-      .Field("angularDamping", &RigidBody::angularDamping)
-      .Field("kinematic", &RigidBody::kinematic_);
+void PhysicsBody::Describe(ClassBuilder<PhysicsBody>& c) {
+  c.Field("mass", &PhysicsBody::mass)
+      .Field("affectedByGravity", &PhysicsBody::affectedByGravity)
+      .Field("linearDamping", &PhysicsBody::linearDamping)
+      .Field("angularDamping", &PhysicsBody::angularDamping)
+      .Field("kinematic", &PhysicsBody::kinematic_);
 }
 
 // ---- CharacterMover ----
@@ -510,7 +510,7 @@ namespace {
 RayHit ToHit(const phys::RayHit& h) {
   RayHit r;
   r.collider = static_cast<Collider*>(h.colliderUser);
-  r.rigidbody = static_cast<RigidBody*>(h.bodyUser);
+  r.rigidbody = static_cast<PhysicsBody*>(h.bodyUser);
   r.sceneObject = r.rigidbody ? r.rigidbody->sceneObject() : (r.collider ? r.collider->sceneObject() : nullptr);
   r.point = h.point;
   r.normal = h.normal;
@@ -552,7 +552,7 @@ void RegisterPhysicsClasses() {
   Registry::Register<SphereCollider, Collider>("SphereCollider");
   Registry::Register<CapsuleCollider, Collider>("CapsuleCollider");
   Registry::Register<MeshCollider, Collider>("MeshCollider");
-  Registry::Register<RigidBody>("RigidBody");
+  Registry::Register<PhysicsBody>("PhysicsBody");
   Registry::Register<CharacterMover, Collider>("CharacterMover");
 }
 }  // namespace dh

@@ -1,6 +1,6 @@
 #pragma once
 // The physics world of the running engine: keeps the Bullet world in step with the scene's
-// Collider, RigidBody and CharacterMover components, runs it in each fixed step and hands the
+// Collider, PhysicsBody and CharacterMover components, runs it in each fixed step and hands the
 // contact reports to the components.
 #include <memory>
 #include <unordered_map>
@@ -35,15 +35,15 @@ class PhysicsScene final : public EngineSystem {
   void ColliderDisabled(Collider* c);
   void ColliderDestroyed(Collider* c);
   void RefreshShape(Collider* c);
-  phys::BodyId EnsureBody(RigidBody* rb);
-  void BodyEnabled(RigidBody* rb);
-  void BodyDisabled(RigidBody* rb);
-  void BodyDestroyed(RigidBody* rb);
+  phys::BodyId EnsureBody(PhysicsBody* rb);
+  void BodyEnabled(PhysicsBody* rb);
+  void BodyDisabled(PhysicsBody* rb);
+  void BodyDestroyed(PhysicsBody* rb);
   phys::CharacterId EnsureCharacter(CharacterMover* m);
   void CharacterDestroyed(CharacterMover* m);
 
   static phys::ColliderId ColliderOf(const Collider* c);
-  static phys::BodyId BodyOf(const RigidBody* rb);
+  static phys::BodyId BodyOf(const PhysicsBody* rb);
   static phys::CharacterId CharacterOf(const CharacterMover* m);
 
   /// The shape of a collider component in its object's frame (before scale).
@@ -71,6 +71,6 @@ class PhysicsScene final : public EngineSystem {
 }  // namespace dh
 
 namespace dh {
-/// Registers Collider and its shapes, RigidBody and CharacterMover.
+/// Registers Collider and its shapes, PhysicsBody and CharacterMover.
 void RegisterPhysicsClasses();
 }  // namespace dh

@@ -2379,7 +2379,7 @@ void PhysicsWorld::SetBodyAngularVelocity(BodyId id, Vec3 w) {
   impl_->bodies[bi].rb->activate(true);
 }
 
-void PhysicsWorld::AddForce(BodyId id, Vec3 force, ForceKind mode) {
+void PhysicsWorld::AddForce(BodyId id, Vec3 force, PushMode mode) {
   ++impl_->changes;  // what the movers stand on may differ now
   Impl& m = *impl_;
   int bi = m.Live(id);
@@ -2391,10 +2391,10 @@ void PhysicsWorld::AddForce(BodyId id, Vec3 force, ForceKind mode) {
   btRigidBody* rb = m.bodies[bi].rb.get();
   btVector3 f = ToBt(force);
   switch (mode) {
-    case ForceKind::Force: rb->applyCentralImpulse(f * m.fixedStep); break;
-    case ForceKind::Acceleration: rb->setLinearVelocity(rb->getLinearVelocity() + f * m.fixedStep); break;
-    case ForceKind::Impulse: rb->applyCentralImpulse(f); break;
-    case ForceKind::VelocityChange: rb->setLinearVelocity(rb->getLinearVelocity() + f); break;
+    case PushMode::StepForce: rb->applyCentralImpulse(f * m.fixedStep); break;
+    case PushMode::StepAcceleration: rb->setLinearVelocity(rb->getLinearVelocity() + f * m.fixedStep); break;
+    case PushMode::Impulse: rb->applyCentralImpulse(f); break;
+    case PushMode::SpeedChange: rb->setLinearVelocity(rb->getLinearVelocity() + f); break;
   }
   rb->activate(true);
 }

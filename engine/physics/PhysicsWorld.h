@@ -120,14 +120,14 @@ struct BodyDesc {
   float angularDamping = 0.05f;      // fraction of angular speed lost per second. [Limit: 0..1]
   Vec3 velocity;                     // m/s, initial (dynamic only)
   bool enabled = true;               // false: created out of the world
-  void* user = nullptr;              // reported as RayHit::bodyUser and in contacts (the RigidBody component)
+  void* user = nullptr;              // reported as RayHit::bodyUser and in contacts (the PhysicsBody component)
 };
 
-enum class ForceKind : uint8_t {
-  Force,           // velocity change = force * fixedStep / mass (one step's worth, applied at once)
-  Acceleration,    // velocity change = force * fixedStep
-  Impulse,         // velocity change = force / mass
-  VelocityChange,  // velocity change = force
+enum class PushMode : uint8_t {
+  StepForce,         // velocity change = force * fixed step / mass (one step's worth, applied at once)
+  StepAcceleration,  // velocity change = force * fixed step
+  Impulse,           // velocity change = force / mass
+  SpeedChange,       // velocity change = force
 };
 
 //-----------------------------------------------------------------------------
@@ -200,7 +200,7 @@ struct CharacterMove {
 
 struct WorldDesc {
   Vec3 gravity{0, -9.81f, 0};      // m/s²
-  float fixedStep = 0.02f;         // s, the step ForceKind::Force and Acceleration assume
+  float fixedStep = 0.02f;         // s, the step PushMode::StepForce and Acceleration assume
   bool queriesHitTriggers = true;  // ray casts report trigger colliders
 };
 
@@ -216,7 +216,7 @@ class PhysicsWorld {
   const std::vector<ContactEvent>& Contacts() const;    // reports of the latest Step, in a stable order
   void SetGravity(Vec3 gravity);                        // m/s²
   Vec3 Gravity() const;
-  void SetFixedStep(float seconds);                     // used by ForceKind::Force / Acceleration
+  void SetFixedStep(float seconds);                     // used by PushMode::StepForce / Acceleration
   float FixedStep() const;
   void SetQueriesHitTriggers(bool hit);                 // the global trigger setting of ray casts
   bool QueriesHitTriggers() const;
@@ -267,7 +267,7 @@ class PhysicsWorld {
   void SetBodyVelocity(BodyId id, Vec3 velocity);       // dynamic only
   Vec3 BodyAngularVelocity(BodyId id) const;            // rad/s
   void SetBodyAngularVelocity(BodyId id, Vec3 radiansPerSecond);
-  void AddForce(BodyId id, Vec3 force, ForceKind mode = ForceKind::Force);  // dynamic only; wakes it
+  void AddForce(BodyId id, Vec3 force, PushMode mode = PushMode::StepForce);  // dynamic only; wakes it
   bool IsBodySleeping(BodyId id) const;
   void WakeBody(BodyId id);
   void* BodyUser(BodyId id) const;

@@ -81,7 +81,7 @@ struct Placement {
   float radius = 0; // m, a sphere around the mesh's bounds
 };
 
-Placement Place(const MeshRenderer& r, const Mesh& mesh) {
+Placement Place(const MeshView& r, const Mesh& mesh) {
   Transform* t = r.transform();
   Vec3 o = t->PointToWorld(r.center);
   Vec3 c0 = (t->PointToWorld(r.center + Vec3{1, 0, 0}) - o) * r.size.x;
@@ -106,7 +106,7 @@ Placement Place(const MeshRenderer& r, const Mesh& mesh) {
 }
 
 // Marked by the scene's author as never moving: its object or one above it is static.
-bool MarkedStatic(const MeshRenderer& r) {
+bool MarkedStatic(const MeshView& r) {
   for (const Transform* t = r.transform(); t; t = t->parent())
     if (t->sceneObject()->fixedInPlace) return true;
   return false;
@@ -305,7 +305,7 @@ struct GlRenderer::Program {
 
 // A merged buffer of surfaces of objects that never move, and its members (see "merged").
 struct GlRenderer::Member {
-  const MeshRenderer* renderer;  // null once destroyed or changed
+  const MeshView* renderer;  // null once destroyed or changed
   std::shared_ptr<const Mesh> mesh;
   std::shared_ptr<Material> material;  // its own, with the values it was merged with:
   Vec2 uvScale, uvOffset;              // the tiling, put into the buffer's texture coordinates
@@ -703,7 +703,7 @@ void GlRenderer::GatherSurfaces(Frame& f) {
   f.blended.clear();
   f.materialOrder.clear();
   mergeable_.clear();
-  for (const MeshRenderer* r : Renderers()) {
+  for (const MeshView* r : Renderers()) {
     if (!merged_.empty()) {
       auto it = merged_.find(r);
       if (it != merged_.end()) {
@@ -926,12 +926,12 @@ void GlRenderer::UploadShared(const Frame& f, Program& u) {
 // the same), over the index ranges of the members that are switched on. A member whose object
 // moves, or whose mesh, material or size changes, is drawn on its own from then on.
 
-bool GlRenderer::IsMerged(const MeshRenderer* renderer) const {
+bool GlRenderer::IsMerged(const MeshView* renderer) const {
   auto it = merged_.find(renderer);
   return it != merged_.end() && !it->second.first->members[size_t(it->second.second)].out;
 }
 
-void GlRenderer::RendererGone(const MeshRenderer* r, void* self) {
+void GlRenderer::RendererGone(const MeshView* r, void* self) {
   auto& me = *static_cast<GlRenderer*>(self);
   auto it = me.merged_.find(r);
   if (it == me.merged_.end()) return;
@@ -954,7 +954,7 @@ bool Same(Vec2 a, Vec2 b) { return a.x == b.x && a.y == b.y; }
 
 // A member that moved is drawn on its own from then on; one whose look, mesh or size changed
 // leaves its buffer and may be merged again, as it now is.
-bool GlRenderer::StillInPlace(StaticBatch& batch, Member& m, const MeshRenderer& r) {
+bool GlRenderer::StillInPlace(StaticBatch& batch, Member& m, const MeshView& r) {
   bool moved = r.transform()->worldVersion() != m.version;
   const std::shared_ptr<Material>& mat = r.drawnMaterial();
   bool changed = r.size != m.size || r.center != m.center || r.drawnMesh() != m.mesh || mat != m.material ||
@@ -972,18 +972,18 @@ bool GlRenderer::StillInPlace(StaticBatch& batch, Member& m, const MeshRenderer&
   return false;
 }
 
-void GlRenderer::MergeStatic(const std::vector<const MeshRenderer*>& renderers) {
+void GlRenderer::MergeStatic(const std::vector<const MeshView*>& renderers) {
   // Members by material and region; in a buffer, those lit by the same lamps side by side, so
   // that their index ranges join into one.
   struct Candidate {
-    const MeshRenderer* r;
+    const MeshView* r;
     std::shared_ptr<const Mesh> mesh;
     Placement place;
     std::vector<const Light*> lamps;
   };
   using Look = std::tuple<const Texture*, float, float, float, float, float, float, float>;
   std::map<std::tuple<Look, int, int, int>, std::vector<Candidate>> groups;
-  for (const MeshRenderer* r : renderers) {
+  for (const MeshView* r : renderers) {
     std::shared_ptr<const Mesh> mesh = r->drawnMesh();
     Candidate c{r, mesh, Place(*r, *mesh), {}};
     for (const Light* l : Lights())

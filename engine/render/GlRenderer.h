@@ -1,6 +1,6 @@
 #pragma once
 // The OpenGL 3.3 core renderer: draws the view of the camera that shows (Camera::main) with
-// every enabled MeshRenderer in view, up to 8 lights, the ambient light and the fog of
+// every enabled MeshView in view, up to 8 lights, the ambient light and the fog of
 // Atmosphere.
 // Needs a current OpenGL context (see Window.h); not for headless runs.
 #include <cstdint>
@@ -63,7 +63,7 @@ class GlRenderer {
   const Stats& stats() const { return stats_; }
   /// True while `renderer` is drawn as part of a merged buffer (its object is marked static,
   /// it was switched on when the buffers were built, and it has not moved since).
-  bool IsMerged(const MeshRenderer* renderer) const;
+  bool IsMerged(const MeshView* renderer) const;
 
  private:
   struct GpuMesh {
@@ -88,13 +88,13 @@ class GlRenderer {
   struct Member;
   struct Frustum;
   struct Frame;
-  void MergeStatic(const std::vector<const MeshRenderer*>& renderers);
+  void MergeStatic(const std::vector<const MeshView*>& renderers);
   void GatherMerged(Frame& f, const Frustum& frustum, StaticBatch& batch);
-  bool StillInPlace(StaticBatch& batch, Member& m, const MeshRenderer& r);
-  static void RendererGone(const MeshRenderer* r, void* self);
+  bool StillInPlace(StaticBatch& batch, Member& m, const MeshView& r);
+  static void RendererGone(const MeshView* r, void* self);
   std::vector<std::unique_ptr<StaticBatch>> batches_;
-  std::unordered_map<const MeshRenderer*, std::pair<StaticBatch*, int>> merged_;  // member of which batch
-  std::vector<const MeshRenderer*> mergeable_;  // this frame's static renderers outside any batch
+  std::unordered_map<const MeshView*, std::pair<StaticBatch*, int>> merged_;  // member of which batch
+  std::vector<const MeshView*> mergeable_;  // this frame's static renderers outside any batch
 
   struct Program;
   /// The program for that many point and spot lights lit per pixel (the directional and the

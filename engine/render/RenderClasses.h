@@ -9,7 +9,7 @@
 
 namespace dh {
 
-/// Registers MeshRenderer, Light, Camera and the Texture, Sprite, Mesh and Material loaders
+/// Registers MeshView, Light, Camera and the Texture, Sprite, Mesh and Material loaders
 /// (once; safe to call again).
 void RegisterRenderClasses();
 
@@ -17,13 +17,13 @@ namespace render {
 
 /// Renderers, lights and cameras that are enabled on active objects. Cameras are in the order
 /// they were switched on (the last one shows).
-const std::vector<MeshRenderer*>& Renderers();
+const std::vector<MeshView*>& Renderers();
 const std::vector<Light*>& Lights();
 const std::vector<Camera*>& Cameras();
 
 /// Tells `listener` (with `context`) of each renderer as it is destroyed, so that whatever keeps
 /// a renderer's address (the window's renderer, for its merged surfaces) can forget it.
-using RendererGoneListener = void (*)(const MeshRenderer*, void*);
+using RendererGoneListener = void (*)(const MeshView*, void*);
 void AddRendererGoneListener(RendererGoneListener listener, void* context);
 void RemoveRendererGoneListener(RendererGoneListener listener, void* context);
 

@@ -133,17 +133,17 @@ bool ReadLightType(const SceneValue& v, LightType& out) {
 
 }  // namespace
 
-// ---- MeshRenderer ----
+// ---- MeshView ----
 
-std::shared_ptr<const Mesh> MeshRenderer::drawnMesh() const {
+std::shared_ptr<const Mesh> MeshView::drawnMesh() const {
   if (mesh) return mesh;
   return Mesh::Primitive(primitive);
 }
-const std::shared_ptr<Material>& MeshRenderer::drawnMaterial() const {
+const std::shared_ptr<Material>& MeshView::drawnMaterial() const {
   // Follow the chain; a chain longer than any scene needs is a loop.
-  const MeshRenderer* r = this;
+  const MeshView* r = this;
   for (int hops = 0; hops < 16; ++hops) {
-    const MeshRenderer* next = r->followMaterialOf.get();
+    const MeshView* next = r->followMaterialOf.get();
     if (!next || next == this) return r->material;
     r = next;
   }
@@ -163,19 +163,19 @@ void render::RemoveRendererGoneListener(RendererGoneListener listener, void* con
   std::erase(GoneListeners(), std::pair{listener, context});
 }
 
-MeshRenderer::~MeshRenderer() {
+MeshView::~MeshView() {
   RemoveUnordered(this);
   for (const auto& [listener, context] : GoneListeners()) listener(this, context);
 }
-void MeshRenderer::OnActivated() { AddUnordered(this); }
-void MeshRenderer::OnDeactivated() { RemoveUnordered(this); }
-void MeshRenderer::Describe(ClassBuilder<MeshRenderer>& c) {
-  c.Field("primitive", &MeshRenderer::primitive)
-      .Field("mesh", &MeshRenderer::mesh)
-      .Field("material", &MeshRenderer::material)
-      .Field("size", &MeshRenderer::size)
-      .Field("center", &MeshRenderer::center)
-      .Field("followMaterialOf", &MeshRenderer::followMaterialOf);
+void MeshView::OnActivated() { AddUnordered(this); }
+void MeshView::OnDeactivated() { RemoveUnordered(this); }
+void MeshView::Describe(ClassBuilder<MeshView>& c) {
+  c.Field("primitive", &MeshView::primitive)
+      .Field("mesh", &MeshView::mesh)
+      .Field("material", &MeshView::material)
+      .Field("size", &MeshView::size)
+      .Field("center", &MeshView::center)
+      .Field("followMaterialOf", &MeshView::followMaterialOf);
 }
 
 // ---- Light ----
@@ -233,7 +233,7 @@ void Atmosphere::SetAmbientLight(Color c) { Current().ambient = c; }
 
 namespace render {
 
-const std::vector<MeshRenderer*>& Renderers() { return ListOf<MeshRenderer>(); }
+const std::vector<MeshView*>& Renderers() { return ListOf<MeshView>(); }
 const std::vector<Light*>& Lights() { return ListOf<Light>(); }
 const std::vector<Camera*>& Cameras() { return ListOf<Camera>(); }
 
@@ -253,7 +253,7 @@ void RegisterRenderClasses() {
   render::RegisterTextureLoaders();
   render::RegisterMeshLoader();
   render::RegisterMaterialLoader();
-  Registry::Register<MeshRenderer>("MeshRenderer");
+  Registry::Register<MeshView>("MeshView");
   Registry::Register<Light>("Light");
   Registry::Register<Camera>("Camera");
 }

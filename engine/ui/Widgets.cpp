@@ -11,18 +11,18 @@ namespace dh {
 
 // ---- layout ----
 
-float Canvas::ScaleFor(float w, float h) {
+float WidgetRoot::ScaleFor(float w, float h) {
   if (!(w > 0) || !(h > 0)) return 1;
   return std::min(w / UI::kReferenceWidth, h / UI::kReferenceHeight);
 }
 
-Vec2 Canvas::SizeFor(float w, float h) {
+Vec2 WidgetRoot::SizeFor(float w, float h) {
   if (!(w > 0) || !(h > 0)) return {UI::kReferenceWidth, UI::kReferenceHeight};
   float s = ScaleFor(w, h);
   return {w / s, h / s};
 }
 
-void Canvas::Describe(ClassBuilder<Canvas>& c) { c.Field("layerOrder", &Canvas::layerOrder); }
+void WidgetRoot::Describe(ClassBuilder<WidgetRoot>& c) { c.Field("layerOrder", &WidgetRoot::layerOrder); }
 
 Rect LayoutRect::RectIn(const Rect& p) const {
   float ax0 = p.x + anchorLow.x * p.width, ax1 = p.x + anchorHigh.x * p.width;
@@ -42,11 +42,11 @@ Rect LayoutRect::CanvasRect(Vec2 canvasSize) const {
   std::vector<const LayoutRect*> chain{this};
   for (Transform* t = transform()->parent(); t; t = t->parent()) {
     SceneObject* go = t->sceneObject();
-    if (go->Get<Canvas>()) break;
+    if (go->Get<WidgetRoot>()) break;
     if (auto* rt = go->Get<LayoutRect>()) chain.push_back(rt);
   }
   // A widget on the canvas object itself covers the canvas.
-  if (sceneObject()->Get<Canvas>()) return {0, 0, canvasSize.x, canvasSize.y};
+  if (sceneObject()->Get<WidgetRoot>()) return {0, 0, canvasSize.x, canvasSize.y};
   Rect r{0, 0, canvasSize.x, canvasSize.y};
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) r = (*it)->RectIn(r);
   return r;
@@ -289,7 +289,7 @@ void RegisterUiClasses() {
   static bool done = false;
   if (done) return;
   done = true;
-  Registry::Register<Canvas>("Canvas");
+  Registry::Register<WidgetRoot>("WidgetRoot");
   Registry::Register<LayoutRect>("LayoutRect");
   Registry::Register<Text>("Text");
   Registry::Register<Image>("Image");

@@ -32,7 +32,7 @@ bool FieldTraits<Bullet::Weapon>::Read(const SceneValue& v, Bullet::Weapon& out,
   return true;
 }
 
-void Bullet::OnCreate() { rgbody = Get<RigidBody>(); }
+void Bullet::OnCreate() { rgbody = Get<PhysicsBody>(); }
 
 void Bullet::OnFirstFrame() {
   GameManager* gm = GameManager::Instance();

@@ -21,7 +21,7 @@ class Bullet : public Interactable {
   int32_t combination = 0;
   Weapon WeaponType = Weapon::Shotgun;
   float BulletForce = 20;
-  Ref<RigidBody> rgbody;  // own body, found on creation
+  Ref<PhysicsBody> rgbody;  // own body, found on creation
 
   void CanInteract() override;  // icon and "<weapon> Bullet"
   void Interact() override;     // load into the held weapon of this kind, or ask for it

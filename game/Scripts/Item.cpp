@@ -49,7 +49,7 @@ void Item::OnFirstFrame() {
   // Only the layout drawn for this play-through is in the house.
   GameManager* gm = GameManager::Instance();
   if (gm && gm->ItemIndex != combination) sceneObject()->SetActivated(false);
-  Rb = Get<RigidBody>();
+  Rb = Get<PhysicsBody>();
 }
 
 void Item::CanInteract() {

@@ -64,7 +64,7 @@ class Item : public Interactable {
   std::shared_ptr<AudioClip> GroundHitClip;
 
  public:
-  Ref<RigidBody> Rb;                   // own body, found before the first frame
+  Ref<PhysicsBody> Rb;                   // own body, found before the first frame
 
   float throwForce() const { return ThrowForce; }
 

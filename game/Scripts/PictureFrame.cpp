@@ -11,7 +11,7 @@ namespace dh {
 
 void PictureFrame::OnCreate() {
   StartPosition = transform()->position();
-  Rb = Get<RigidBody>();
+  Rb = Get<PhysicsBody>();
   AS = Get<AudioSource>();
 }
 

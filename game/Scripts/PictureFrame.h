@@ -13,7 +13,7 @@ namespace dh {
 class PictureFrame : public Script {
  private:
   Vec3 StartPosition;
-  Ref<RigidBody> Rb;
+  Ref<PhysicsBody> Rb;
   bool Isfalling = false;
   bool IsGrounded = false;
   Ref<AudioSource> AS;

@@ -66,8 +66,8 @@ void SetTexture(const std::shared_ptr<Material>& m, const std::shared_ptr<Textur
   if (m) m->SetMainTexture(t);
 }
 
-void Wear(const Ref<MeshRenderer>& r, const std::shared_ptr<Material>& m) {
-  if (MeshRenderer* renderer = r.get()) renderer->SetMaterial(m);
+void Wear(const Ref<MeshView>& r, const std::shared_ptr<Material>& m) {
+  if (MeshView* renderer = r.get()) renderer->SetMaterial(m);
 }
 
 }  // namespace

@@ -40,8 +40,8 @@ class SkinManager : public Script {
   std::shared_ptr<Material> ZorvaTemp1, ZorvaTemp2;      // Zorva's preview materials
   std::shared_ptr<Material> KettorLayer1, KettorLayer2;
   std::shared_ptr<Material> KettorTemp1, KettorTemp2;
-  Ref<MeshRenderer> ZorvaRender1, ZorvaRender2;    // Zorva's model in the menu
-  Ref<MeshRenderer> KettorRender1, KettorRender2;
+  Ref<MeshView> ZorvaRender1, ZorvaRender2;    // Zorva's model in the menu
+  Ref<MeshView> KettorRender1, KettorRender2;
   bool isZorva = true;
   std::vector<bool> IsZorvaUnlocked;
   std::vector<bool> IsKettorUnlocked;

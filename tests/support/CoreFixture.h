@@ -31,7 +31,7 @@ inline std::string Vec(Vec3 v) {
 inline std::string ItemJson(const std::string& name, const std::string& type, Vec3 pos, int combination = 0,
                             const std::string& fields = "", const std::string& children = "[]") {
   return R"({"name": ")" + name + R"(", "layer": 8, "position": )" + Vec(pos) + R"(, "components": [
-      {"type": "RigidBody"}, {"type": "BoxCollider", "size": [0.2, 0.2, 0.2]},
+      {"type": "PhysicsBody"}, {"type": "BoxCollider", "size": [0.2, 0.2, 0.2]},
       {"type": "BoxCollider", "isVolume": true, "size": [0.3, 0.3, 0.3]},
       {"type": "AudioSource", "playOnActivate": false},
       {"type": "Item", "itemtype": ")" + type + R"(", "combination": )" + std::to_string(combination) + fields +

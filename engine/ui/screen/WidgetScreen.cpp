@@ -2,7 +2,7 @@
 //
 // [SECTION] index
 //   fonts      DejaVu Sans regular and bold, baked at those of three sizes the labels use
-//   layout     canvases in sorting order, rectangles down the hierarchy
+//   layout     widget roots in sorting order, rectangles down the hierarchy
 //   drawing    images, controls, labels (rich-text runs, wrapping, alignment)
 //   pointer    presses, drags and releases on the controls
 #include "engine/ui/screen/WidgetScreen.h"
@@ -108,21 +108,21 @@ Vec2 WidgetScreen::ToCanvas(Vec2 p) const { return {p.x / scale_, (height_ - p.y
 void WidgetScreen::Draw(ImDrawList* list, float width, float height) {
   width_ = width;
   height_ = height;
-  scale_ = Canvas::ScaleFor(width, height);
-  canvasSize_ = Canvas::SizeFor(width, height);
+  scale_ = WidgetRoot::ScaleFor(width, height);
+  canvasSize_ = WidgetRoot::SizeFor(width, height);
   nodes_.clear();
   hints_.clear();
   panelShown_ = false;
   covers_ = false;
-  std::vector<Canvas*> roots;
-  for (Canvas* c : FindAll<Canvas>()) {
+  std::vector<WidgetRoot*> roots;
+  for (WidgetRoot* c : FindAll<WidgetRoot>()) {
     bool nested = false;
-    for (Transform* t = c->transform()->parent(); t && !nested; t = t->parent()) nested = t->sceneObject()->Get<Canvas>();
+    for (Transform* t = c->transform()->parent(); t && !nested; t = t->parent()) nested = t->sceneObject()->Get<WidgetRoot>();
     if (!nested && c->isRunning()) roots.push_back(c);
   }
-  std::stable_sort(roots.begin(), roots.end(), [](Canvas* a, Canvas* b) { return a->layerOrder < b->layerOrder; });
+  std::stable_sort(roots.begin(), roots.end(), [](WidgetRoot* a, WidgetRoot* b) { return a->layerOrder < b->layerOrder; });
   Rect full{0, 0, canvasSize_.x, canvasSize_.y};
-  for (Canvas* c : roots) Walk(list, c->sceneObject(), full, -1, full);
+  for (WidgetRoot* c : roots) Walk(list, c->sceneObject(), full, -1, full);
   if (openDropdown_ && openDropdown_->sceneObject()->activeInTree()) DrawOpenList(list);
   else openDropdown_.reset();
   DrawCaptions(list);
@@ -133,8 +133,8 @@ void WidgetScreen::Draw(ImDrawList* list, float width, float height) {
 void WidgetScreen::DrawLoading(ImDrawList* list, float width, float height, float fraction, const std::string& step) {
   width_ = width;
   height_ = height;
-  scale_ = Canvas::ScaleFor(width, height);
-  canvasSize_ = Canvas::SizeFor(width, height);
+  scale_ = WidgetRoot::ScaleFor(width, height);
+  canvasSize_ = WidgetRoot::SizeFor(width, height);
   const float s = scale_;
   list->AddRectFilled(ImVec2(0, 0), ImVec2(width, height), IM_COL32(5, 5, 8, 255));
   auto centred = [&](const std::string& text, float size, bool bold, float y, ImU32 colour) {
@@ -162,7 +162,7 @@ void WidgetScreen::Walk(ImDrawList* list, SceneObject* go, const Rect& parentRec
   for (const auto& comp : go->components()) {
     Component* c = comp.get();
     if (!c->enabled()) continue;
-    if (dynamic_cast<Canvas*>(c)) isCanvas = true;
+    if (dynamic_cast<WidgetRoot*>(c)) isCanvas = true;
     else if (auto* rt = dynamic_cast<LayoutRect*>(c)) n.rect = rt->RectIn(parentRect);
     else if (auto* img = dynamic_cast<Image*>(c)) n.blocks = n.blocks || img->catchesClicks;
     if (n.kind != Kind::None) continue;

@@ -1,5 +1,5 @@
 #pragma once
-// The widgets on the screen: every Canvas drawn over the scene with Dear ImGui's draw lists,
+// The widgets on the screen: every widget root drawn over the scene with Dear ImGui's draw lists,
 // laid out on the reference canvas of platform/UI.h and scaled to the window, and the pointer
 // (mouse or fingers) acting on them through the same entry points tests and scripts use
 // (Button::Click, Toggle::Click, Slider::Drag, Dropdown::Choose, TouchButton::Press,

@@ -2,7 +2,7 @@
 // Colliders, rigid bodies, ray casts and contacts, as components see them.
 //
 // A Collider on an object puts a shape into the physics world at the object's pose (and scale).
-// It belongs to the RigidBody on its own object or the nearest ancestor, if any; otherwise it is
+// It belongs to the PhysicsBody on its own object or the nearest ancestor, if any; otherwise it is
 // static (moved only when its object is moved: it is where its object is for the next ray cast,
 // character move and physics step, so a door leaf swung by its animator blocks where it is drawn).
 // Switching a collider or its object off takes the shape out of the world without counting as
@@ -20,13 +20,13 @@
 
 namespace dh {
 
-class RigidBody;
+class PhysicsBody;
 
-enum class ForceKind : int32_t {
-  Force = 0,           // velocity change = force * fixed step / mass, applied at once
-  Acceleration = 5,    // velocity change = force * fixed step
-  Impulse = 1,         // velocity change = force / mass
-  VelocityChange = 2,  // velocity change = force
+enum class PushMode : int32_t {
+  StepForce,         // velocity change = force * fixed step / mass (one step's worth, applied at once)
+  StepAcceleration,  // velocity change = force * fixed step
+  Impulse,           // velocity change = force / mass
+  SpeedChange,       // velocity change = force
 };
 
 class Collider : public Component {
@@ -40,7 +40,7 @@ class Collider : public Component {
   bool navigationStatic = false;
 
   /// The body this collider belongs to (own object or nearest ancestor), or null.
-  RigidBody* ownerBody() const;
+  PhysicsBody* ownerBody() const;
   /// World-space bounds of the shape, for baking and debugging.
   void WorldBounds(Vec3& min, Vec3& max) const;
 
@@ -81,7 +81,7 @@ class MeshCollider final : public Collider {
   static void Describe(ClassBuilder<MeshCollider>& c);
 };
 
-class RigidBody final : public Component {
+class PhysicsBody final : public Component {
  public:
   float mass = 1.0f;        // kg
   bool affectedByGravity = true;
@@ -94,13 +94,13 @@ class RigidBody final : public Component {
   void SetKinematic(bool kinematic);
   Vec3 velocity() const;
   void SetVelocity(Vec3 v);
-  void AddForce(Vec3 force, ForceKind mode = ForceKind::Force);
+  void AddForce(Vec3 force, PushMode mode = PushMode::StepForce);
 
   void OnActivated() override;
   void OnDeactivated() override;
   void OnDestroyed() override;
 
-  static void Describe(ClassBuilder<RigidBody>& c);
+  static void Describe(ClassBuilder<PhysicsBody>& c);
 
  private:
   bool kinematic_ = false;
@@ -108,7 +108,7 @@ class RigidBody final : public Component {
 
 struct RayHit {
   Collider* collider = nullptr;   // the collider hit
-  RigidBody* rigidbody = nullptr; // the body it belongs to, or null
+  PhysicsBody* rigidbody = nullptr; // the body it belongs to, or null
   /// The hit object: the object of the body the collider belongs to, else the collider's object.
   SceneObject* sceneObject = nullptr;
   Transform* transform() const { return sceneObject ? sceneObject->transform() : nullptr; }
@@ -120,7 +120,7 @@ struct RayHit {
 /// What a component's OnContact receives: the other side of the contact.
 struct ContactInfo {
   Collider* collider = nullptr;    // the other collider
-  RigidBody* rigidbody = nullptr;  // the other's body, or null
+  PhysicsBody* rigidbody = nullptr;  // the other's body, or null
   SceneObject* sceneObject = nullptr;  // the other collider's object
   Vec3 point;                      // m, world contact point
   const std::string& tag() const { return sceneObject->tag; }

@@ -4,7 +4,7 @@
 //   Sprites          the picture of a widget: a sprite over a texture
 //   Mesh             a triangle mesh: a primitive, or an OBJ file under assets/
 //   Material         main texture, colour, main-texture scale and offset; one instance per file
-//   MeshRenderer     draws a mesh with a material at its object
+//   MeshView     draws a mesh with a material at its object
 //   Light            point, spot or directional light
 //   Camera           the view; the last camera switched on is the one that shows
 //   Atmosphere   ambient light and the global fog (the game's dark mode)
@@ -17,10 +17,10 @@
 //                 "fogDensity": 0.12},
 //    "objects": [
 //     {"name": "Floor", "components": [
-//        {"type": "MeshRenderer", "primitive": "Box", "size": [20, 1, 8],
+//        {"type": "MeshView", "primitive": "Box", "size": [20, 1, 8],
 //         "material": "Materials/Floor.json"}]},
 //     {"name": "Chair", "components": [
-//        {"type": "MeshRenderer", "mesh": "Meshes/Chair.obj",
+//        {"type": "MeshView", "mesh": "Meshes/Chair.obj",
 //         "material": {"color": [0.4, 0.3, 0.2], "mainTexture": "Textures/Wood.png"}}]},
 //     {"name": "Lamp", "position": [0, 2.4, 0], "components": [
 //        {"type": "Light", "lightType": "Point", "range": 8}]}]}
@@ -171,11 +171,11 @@ template <> struct FieldTraits<std::shared_ptr<Material>> {
 };
 
 // ---------------------------------------------------------------------------------------------
-// [SECTION] MeshRenderer
+// [SECTION] MeshView
 // ---------------------------------------------------------------------------------------------
 
 /// Draws a mesh at its object's pose and scale while it is enabled and its object active.
-class MeshRenderer : public Component {
+class MeshView : public Component {
  public:
   PrimitiveType primitive = PrimitiveType::Box;  // the shape when there is no mesh file
   std::shared_ptr<Mesh> mesh;                    // a mesh file (OBJ) under assets/; wins over primitive
@@ -186,7 +186,7 @@ class MeshRenderer : public Component {
   /// renderer dresses a whole model (the limbs of a figure follow its torso). Its own
   /// `material` is used again once that renderer is gone. A loop of followers falls back to
   /// the own material of the renderer where the loop closes.
-  Ref<MeshRenderer> followMaterialOf;
+  Ref<MeshView> followMaterialOf;
 
   /// The renderer's own material (shared: changing it changes every renderer that wears it).
   const std::shared_ptr<Material>& materialShared() const { return material; }
@@ -196,10 +196,10 @@ class MeshRenderer : public Component {
   /// The mesh drawn: the mesh file if there is one, else the primitive.
   std::shared_ptr<const Mesh> drawnMesh() const;
 
-  ~MeshRenderer() override;
+  ~MeshView() override;
   void OnActivated() override;
   void OnDeactivated() override;
-  static void Describe(ClassBuilder<MeshRenderer>& c);
+  static void Describe(ClassBuilder<MeshView>& c);
 };
 
 // ---------------------------------------------------------------------------------------------

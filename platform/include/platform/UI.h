@@ -1,6 +1,6 @@
 #pragma once
 // [SECTION] index
-//   Canvas, LayoutRect   where widgets sit: a 1280x720 reference canvas with anchors
+//   WidgetRoot, LayoutRect where widgets sit: a 1280x720 reference canvas with anchors
 //   RichText                the label markup: <b>, <i>, <color=...>, <size=N>
 //   Text, Image             what a widget shows
 //   Control              base of the controls: the interactable flag
@@ -15,7 +15,7 @@
 // window's pointer calls the same entry points (Click, Drag, Choose) a test or script calls.
 //
 // Scene data, for example:
-//   {"name": "HUD", "components": [{"type": "Canvas"}], "children": [
+//   {"name": "HUD", "components": [{"type": "WidgetRoot"}], "children": [
 //     {"name": "Message", "components": [
 //        {"type": "LayoutRect", "anchorLow": [0.5, 0], "anchorHigh": [0.5, 0], "pivot": [0.5, 0],
 //         "placement": [0, 40], "sizeExtra": [800, 60]},
@@ -40,7 +40,7 @@
 namespace dh {
 
 // ---------------------------------------------------------------------------------------------
-// [SECTION] Canvas and layout
+// [SECTION] Widget roots and layout
 // ---------------------------------------------------------------------------------------------
 
 namespace UI {
@@ -58,9 +58,9 @@ struct Rect {
 };
 
 /// The root of a tree of widgets drawn over the scene (its object and descendants).
-class Canvas : public Component {
+class WidgetRoot : public Component {
  public:
-  int32_t layerOrder = 0;  // canvases with a higher order draw on top (and get clicks first)
+  int32_t layerOrder = 0;  // roots with a higher order draw on top (and get clicks first)
 
   /// Size of the canvas in reference pixels for a window of `pixelWidth` x `pixelHeight`:
   /// the reference canvas scaled uniformly to fit, then widened (or heightened) to the
@@ -69,7 +69,7 @@ class Canvas : public Component {
   /// Window pixels per reference pixel for that window.
   static float ScaleFor(float pixelWidth, float pixelHeight);
 
-  static void Describe(ClassBuilder<Canvas>& c);
+  static void Describe(ClassBuilder<WidgetRoot>& c);
 };
 
 /// Where a widget sits inside its parent's rectangle (the nearest ancestor with a
@@ -85,7 +85,7 @@ class LayoutRect : public Component {
 
   /// This widget's rectangle inside a parent rectangle.
   Rect RectIn(const Rect& parent) const;
-  /// This widget's rectangle on a canvas of `canvasSize` (see Canvas::SizeFor), following the
+  /// This widget's rectangle on a canvas of `canvasSize` (see WidgetRoot::SizeFor), following the
   /// chain of RectTransforms up to the canvas.
   Rect CanvasRect(Vec2 canvasSize = {UI::kReferenceWidth, UI::kReferenceHeight}) const;
 
