@@ -128,6 +128,19 @@ TEST_F(NetworkCheckTest, ARestoredConnectionHidesThePanelOnTheNextProbeRetryOrPe
   EXPECT_EQ(Probes(), 4);
 }
 
+TEST_F(NetworkCheckTest, AWorkingServerAnnouncingALargeBodyLeavesThePanelHidden) {
+  server.SetReply({200, 0, false, size_t{64} << 20});
+  Load();
+  sim.Frame();
+  Answers();
+  EXPECT_FALSE(Shown()) << "a working connection is not reported as none";
+  Offline();
+  sim.RunFor(60.1f);
+  EXPECT_EQ(Probes(), 2) << "the next periodic probe";
+  Answers();
+  EXPECT_TRUE(Shown()) << "the same server failing still shows it";
+}
+
 TEST_F(NetworkCheckTest, OnlineProbesRunOnTheirPeriodWithNoEffectAndStandStillWhileTheGameIsPaused) {
   Online();
   Load();

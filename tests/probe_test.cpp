@@ -89,6 +89,38 @@ TEST_F(ProbeTest, EachKindOfServerGetsItsAnswer) {
   EXPECT_GE(sim.log().Count("internet probe of"), 7) << "every answer is logged";
 }
 
+TEST_F(ProbeTest, TheStatusDecidesHoweverLargeABodyTheServerAnnounces) {
+  // The probe asks for the status only: the body a server announces (or would send) is never
+  // read, so its length cannot make a working connection look like none.
+  struct Case {
+    const char* what;
+    int status;
+    size_t announced;
+    ProbeResult expected;
+  };
+  const Case cases[] = {
+      {"200 announcing just over 4 MB", 200, (4u << 20) + 1, ProbeResult::Working},
+      {"200 announcing 8 GB", 200, size_t{8} << 30, ProbeResult::Working},
+      {"a redirect announcing 8 GB", 302, size_t{8} << 30, ProbeResult::Working},
+      {"404 announcing 8 GB", 404, size_t{8} << 30, ProbeResult::Unreachable},
+  };
+  LocalHttpServer server;
+  Aim(server.url("/check"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    answers.clear();
+    sim.log().Clear();
+    server.SetReply({c.status, 0, false, c.announced});
+    Start();
+    FramesUntilAnswered();
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0], c.expected);
+    EXPECT_EQ(sim.log().Count("(HTTP " + std::to_string(c.status) + ")"), 1) << "the answer names the status";
+    EXPECT_FALSE(sim.log().Contains("bytes")) << "no body limit was involved";
+  }
+  EXPECT_EQ(server.requests(), 4);
+}
+
 TEST_F(ProbeTest, FramesGoOnWhileAServerHoldsTheRequestAndTheAnswerComesAtAFramesEnd) {
   LocalHttpServer server({200, 0, /*hold=*/true});
   Aim(server.url(), 10);

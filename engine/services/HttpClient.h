@@ -24,7 +24,8 @@ struct Request {
   double timeoutSeconds = 10;        // wall-clock s for the whole request [Limit: > 0, at most 120]
   size_t maxBodyBytes = 4u << 20;    // a larger body ends the request with an error
   long maxRedirects = 5;             // 0: a redirect is the answer
-  bool headOnly = false;             // HEAD: the status without the body
+  bool headOnly = false;             // HEAD: the status without the body (whatever length the
+                                     // answer announces: maxBodyBytes limits only a body read)
   bool freshConnection = false;      // a new connection and a fresh name lookup, nothing reused
 };
 

@@ -160,7 +160,8 @@ void Probe(std::function<void(ProbeResult)> onAnswer) {
 
   http::Request request;
   request.url = usable ? settings.url : std::string();  // an unusable address is answered without a request
-  request.headOnly = true;                              // the status is all the probe needs
+  request.headOnly = true;  // the status is all the probe needs: no body is read, however long
+                            // the one the server announces
   request.maxRedirects = 0;                             // a redirect is an answer too
   request.freshConnection = true;                       // each probe asks the network anew
   request.timeoutSeconds = std::max(0.001, double(settings.timeoutSeconds));

@@ -6,10 +6,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <stdexcept>
+#include <string>
 #include <thread>
 
 namespace dh::test {
@@ -39,7 +41,15 @@ LocalHttpServer::LocalHttpServer(Reply reply) : impl_(std::make_unique<Impl>()) 
     if (r.delaySeconds > 0)
       s.changed.wait_for(lock, std::chrono::duration<double>(r.delaySeconds), [&] { return s.stopping; });
     res.status = r.status;
-    res.set_content("probe reply", "text/plain");
+    if (r.announcedBodyBytes == 0) {
+      res.set_content("probe reply", "text/plain");
+      return;
+    }
+    res.set_content_provider(r.announcedBodyBytes, "application/octet-stream",
+                             [](size_t, size_t length, httplib::DataSink& sink) {
+                               static const std::string zeros(64 * 1024, '\0');
+                               return sink.write(zeros.data(), std::min(length, zeros.size()));
+                             });
   };
   s.server.Get(".*", handler);
   s.port = s.server.bind_to_any_port("127.0.0.1");

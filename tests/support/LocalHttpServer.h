@@ -1,10 +1,12 @@
 #pragma once
 // A small HTTP server on 127.0.0.1 for tests: it answers every GET and HEAD with the reply it is
-// set to (a status, optionally after a delay, or held until the test lets it go).
+// set to (a status, optionally after a delay, or held until the test lets it go, optionally
+// announcing a body of any length).
 //
 //   LocalHttpServer server;                 // 200 at once
 //   server.SetReply({500});                 // from now on: HTTP 500
 //   Internet::ConfigureProbe({server.url(), 1});
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -15,6 +17,8 @@ struct HttpReply {
   int status = 200;
   double delaySeconds = 0;  // wall-clock s before answering
   bool hold = false;        // answer only after Release() (or when the server stops)
+  size_t announcedBodyBytes = 0;  // > 0: the answer announces a body this long (Content-Length)
+                                  // and a GET streams zeros until it ends or the client hangs up
 };
 
 class LocalHttpServer {
