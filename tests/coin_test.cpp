@@ -218,6 +218,46 @@ TEST_F(CoinTest, ABagPaysOnceEvenWhenALateVideoCallbackOrAStaleAimArrives) {
   EXPECT_TRUE(manager->invokeClosing);
 }
 
+TEST_F(CoinTest, AVideoWatchedWithNoOpenUnpaidBagPaysNothingAndSaysWhy) {
+  struct Case {
+    const char* what;
+    std::function<void()> before;  // what happens before the video is asked for
+    std::function<void()> during;  // what happens while it plays
+  };
+  const Case cases[] = {
+      {"no bag was ever opened (the video asked for by a hook)", [] {}, [] {}},
+      {"the panel was closed while the video played", [this] { ActiveBag(false)->Interact(); },
+       [] { UI::Click(Obj(std::string(kPanel) + "/CloseBtn")); }},
+      {"the bag had paid already",
+       [this] {
+         ActiveBag(false)->Interact();
+         manager->claim();
+       },
+       [] {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Variables::Money = 7;
+    Preferences::SetInt("Money", 7);
+    Load(1);
+    c.before();
+    int32_t before = Variables::Money;
+    int watched = Ads::GetCounters().rewardedWatched;
+    sim.log().Clear();
+    manager->showrewardedvideo();
+    sim.Frame();
+    ASSERT_EQ(Ads::Current().kind, Ads::Kind::Rewarded);
+    c.during();
+    for (int i = 0; i < 30 && Ads::Current().kind != Ads::Kind::None; ++i) sim.Frame();
+    sim.Frame();
+    EXPECT_EQ(Ads::GetCounters().rewardedWatched, watched + 1) << "watched to the end";
+    EXPECT_EQ(Variables::Money, before) << "coins for nothing";
+    EXPECT_EQ(Preferences::GetInt("Money", -1), before);
+    EXPECT_EQ(sim.log().Count("nothing is added"), 1) << "the log says why";
+    manager->closePanel();
+  }
+}
+
 TEST_F(CoinTest, TheBalanceStopsAtTheLargest32BitValue) {
   Variables::Money = INT_MAX - 20;
   Load(2);
@@ -359,12 +399,35 @@ TEST_F(CoinTest, TheMenuOfferWaitsForAVideoCheckingEvery10SecondsAndPays500PerCo
   EXPECT_EQ(Variables::Money, 500);
   EXPECT_EQ(Preferences::GetInt("Money", 0), 500);
   EXPECT_TRUE(Active("Shop/Offer")) << "the offer stays shown";
+}
 
+TEST_F(CoinTest, TheMenuOffersVideoWatchedToTheEndAfterTheMenuIsGoneStillPays500) {
+  Variables::Money = 40;
+  ASSERT_TRUE(sim.Load(kOffer)) << sim.lastError();
+  sim.Frame();
+  Ads::Settings s = Ads::GetSettings();
+  s.rewardedSeconds = 0.25f;
+  Ads::Configure(s);
+  ASSERT_TRUE(Active("Shop/Offer"));
+  UI::Click(Obj("Shop/Offer/Watch"));
+  sim.Frame();
+  ASSERT_EQ(Ads::Current().kind, Ads::Kind::Rewarded);
+  ASSERT_TRUE(sim.Load(R"({"objects": [{"name": "Elsewhere"}]})"));
+  sim.RunFor(0.5f);
+  EXPECT_EQ(Ads::GetCounters().rewardedWatched, 1);
+  EXPECT_EQ(Variables::Money, 540) << "the reward was earned: the menu need not be there to pay it";
+  EXPECT_EQ(Preferences::GetInt("Money", 0), 540);
+
+  // Skipped after the menu is gone: still nothing.
+  ASSERT_TRUE(sim.Load(kOffer)) << sim.lastError();
+  sim.Frame();
   UI::Click(Obj("Shop/Offer/Watch"));
   sim.Frame();
   ASSERT_TRUE(sim.Load(R"({"objects": [{"name": "Elsewhere"}]})"));
-  sim.RunFor(0.5f);
-  EXPECT_EQ(Variables::Money, 500) << "a video ending after the menu is gone pays nothing";
+  Ads::SkipRewardedVideo();
+  sim.Frames(2);
+  EXPECT_EQ(Variables::Money, 540);
+  EXPECT_EQ(Preferences::GetInt("Money", 0), 540);
 }
 
 }  // namespace

@@ -105,18 +105,34 @@ void CoinManager::CompleteMethod(bool complet) {
       std::min<int64_t>(reward, std::numeric_limits<int32_t>::max())));
 }
 
-void CoinManager::updatemoney(int32_t value) {
+bool CoinManager::OpenBagCanPay() const {
+  // Only the bag whose panel is open, and only once: a claim or a video with no bag opened (a
+  // hook, say) or after its panel was closed earns nothing.
   Coin* coin = currentcoin.get();
-  if (coin && coin->paid()) {
-    Log::Info("CoinManager: the bag '" + coin->sceneObject()->path() + "' has already paid; nothing more is added");
-    return;
+  GetCoinPanel* panel = CoinPanelGetter.get();
+  if (!coin) {
+    Log::Info("CoinManager: a reward was asked for with no coin bag opened; nothing is added");
+    return false;
   }
+  if (coin->paid()) {
+    Log::Info("CoinManager: the bag '" + coin->sceneObject()->path() + "' has already paid; nothing is added");
+    return false;
+  }
+  if (!panel || !panel->sceneObject()->activeInTree()) {
+    Log::Info("CoinManager: a reward was asked for after the panel of the bag '" + coin->sceneObject()->path() +
+              "' was closed; nothing is added");
+    return false;
+  }
+  return true;
+}
+
+void CoinManager::updatemoney(int32_t value) {
+  if (!OpenBagCanPay()) return;
+  Coin* coin = currentcoin.get();
   Variables::Money = AddCoins(Variables::Money, value);
   PersistedKeys::StoreMoney();
-  if (coin) {
-    coin->MarkPaid();
-    coin->sceneObject()->SetActivated(false);
-  }
+  coin->MarkPaid();
+  coin->sceneObject()->SetActivated(false);
   if (GetCoinPanel* panel = CoinPanelGetter.get()) {
     for (Button* b : {panel->ClaimBtn.get(), panel->DoubleClaimBtn.get(), panel->RequiredAdBtn.get()})
       if (b) b->sceneObject()->SetActivated(false);

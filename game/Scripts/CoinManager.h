@@ -30,6 +30,7 @@ class CoinManager : public Script {
   void showrewardedvideo();
   void CompleteMethod(bool complet);
   /// Pays `value` for the open bag: balance and store, the bag leaves, the countdown starts.
+  /// With no bag's panel open, or a bag that has paid, nothing is added (and the log says why).
   void updatemoney(int32_t value);
   void closePanel();
   void PauseGame();
@@ -48,6 +49,8 @@ class CoinManager : public Script {
 
  private:
   void ChooseSpecialBag();
+  /// True when the bag in `currentcoin` has its panel open and has not paid; else logs why not.
+  bool OpenBagCanPay() const;
 };
 
 }  // namespace dh

@@ -1,9 +1,12 @@
 #include "Scripts/RewardVideoOffer.h"
 
+#include <string>
+
 #include "Scripts/CoinManager.h"
 #include "Scripts/PersistedKeys.h"
 #include "Scripts/Variables.h"
 #include "platform/Ads.h"
+#include "platform/Log.h"
 
 namespace dh {
 
@@ -30,13 +33,16 @@ void RewardVideoOffer::checkReward() {
 
 void RewardVideoOffer::WatchRewardVideo() {
   if (!Ads::IsRewardedVideoAvailable()) return;
-  Ads::ShowRewardedVideo(Guarded<bool>(this, [this](bool completed) { CompleteMethode(completed); }));
+  // Not tied to this component: the reward is earned by watching, and a scene load while the
+  // video plays must not take it away.
+  Ads::ShowRewardedVideo([](bool completed) { CompleteMethode(completed); });
 }
 
 void RewardVideoOffer::CompleteMethode(bool completed) {
   if (!completed) return;
   Variables::Money = CoinManager::AddCoins(Variables::Money, kReward);
   PersistedKeys::StoreMoney();
+  Log::Info("menu video offer: " + std::to_string(kReward) + " coins added, balance " + std::to_string(Variables::Money));
 }
 
 }  // namespace dh

@@ -1,7 +1,8 @@
 #pragma once
 // The main menu's offer of 500 coins for a rewarded video. Until a video is available the offer
 // stays hidden and is checked again every 10 seconds; once shown it stays for as long as the
-// menu is open.
+// menu is open. A video started here pays when it is watched to the end, even if the menu has
+// gone by then.
 #include "platform/Registry.h"
 #include "platform/Script.h"
 #include "platform/UI.h"
@@ -19,7 +20,9 @@ class RewardVideoOffer : public Script {
   /// Shows the offer when a video is available; otherwise hides it and checks again later.
   void checkReward();
   void WatchRewardVideo();
-  void CompleteMethode(bool completed);
+  /// Pays for a video watched to the end. It touches only the balance and its stored value, so
+  /// it pays whether or not the menu is still open when the video ends.
+  static void CompleteMethode(bool completed);
 
   void OnFirstFrame() override;
 
