@@ -129,17 +129,23 @@ TEST_F(MenuTest, Level0InAFreshStartSetsDarkModeOffEvenWhenItWasOn) {
   EXPECT_EQ(Preferences::GetInt("IsDarkMode", -1), 0);
 }
 
-TEST_F(MenuTest, StoredValuesAreShownAtStartUp) {
+TEST_F(MenuTest, StoredValuesAreShownAtStartUpWithTheStoredLevelsDescription) {
+  const std::string level0 = MenuManager::kLevel0Text, level1 = MenuManager::kLevel1Text,
+                    level2 = MenuManager::kLevel2Text;
   struct Case {
     int difficulty, darkMode, music;
     int shownLevel;
     bool dark, musicOn;
+    std::string description;
   };
   const Case cases[] = {
-      {2, 0, 1, 2, false, true},  // level 2 stored: its dark mode as stored, the toggle not locked
-      {2, 7, 0, 2, true, false},  // any non-zero value reads as on
-      {7, 0, 1, 0, false, true},  // a level outside 0-2 comes back as 0
-      {-1, 0, 1, 0, false, true},
+      {0, 1, 1, 0, true, true, level0},
+      {1, 0, 0, 1, false, false, level1},
+      {2, 0, 1, 2, false, true, level2},  // level 2 stored: its dark mode as stored, the toggle not locked
+      {2, 7, 0, 2, true, false, level2},  // any non-zero value reads as on
+      {3, 0, 1, 0, false, true, level0},  // just above the last level: back to 0, and described as 0
+      {7, 1, 1, 0, true, true, level0},   // the stored dark mode stays as it was
+      {-1, 0, 1, 0, false, true, level0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("stored level " + std::to_string(c.difficulty));
@@ -147,16 +153,22 @@ TEST_F(MenuTest, StoredValuesAreShownAtStartUp) {
     Preferences::SetInt("IsDarkMode", c.darkMode);
     Preferences::SetInt("IsMusic", c.music);
     Load();
+    EXPECT_EQ(description->text, c.description) << "described from the first frame";
     sim.Frames(2);
     EXPECT_EQ(dropdown->value(), c.shownLevel);
     EXPECT_EQ(Variables::difficulty, c.shownLevel);
+    EXPECT_EQ(description->text, c.description);
     EXPECT_EQ(dark->isOn(), c.dark);
     EXPECT_TRUE(dark->interactable);
     EXPECT_EQ(music->isOn(), c.musicOn);
     EXPECT_EQ(FindObject("Music")->Get<AudioSource>()->mute, !c.musicOn);
     EXPECT_EQ(Atmosphere::fog(), c.dark);
+    EXPECT_EQ(Preferences::GetInt("IsDarkMode", -9), c.darkMode) << "start-up leaves dark mode as stored";
     EXPECT_EQ(Clicks(), 0u) << "nothing changed, so nothing was handled";
     EXPECT_EQ(Preferences::GetInt("Difficulty", -9), c.shownLevel);
+    bool inRange = c.difficulty >= 0 && c.difficulty <= 2;
+    EXPECT_EQ(sim.log().Count("is not a level", true), inRange ? 0 : 1);
+    sim.log().Clear();
   }
 }
 

@@ -33,6 +33,7 @@ void MenuManager::Click() {
 
 void MenuManager::OnFirstFrame() {
   Variables::Money = Pk::LoadMoney();
+  const bool levelStored = Pk::HasDifficulty();
   Variables::difficulty = Pk::LoadDifficulty();
   if (Variables::difficulty < 0 || Variables::difficulty > 2) {
     // The dropdown cannot show such a level; left as it is, the next poll would take the
@@ -46,6 +47,10 @@ void MenuManager::OnFirstFrame() {
   Variables::IsMusicOn = Pk::LoadIsMusic();
   if (AudioSource* music = AmbientMusicAS.get()) music->SetMute(!Variables::IsMusicOn);
   if (Dropdown* d = DifficultyOption.get()) d->SetValueQuietly(Variables::difficulty);
+  // A level chosen on an earlier visit is described from the start (only the text: the click,
+  // the store and the dark-mode toggle wait for a change). On a first launch the scene's own
+  // invitation to choose stays until the player picks a level.
+  if (levelStored) DescribeLevel(Variables::difficulty);
   if (Toggle* t = DarkModeToggle.get()) t->SetIsOnQuietly(Variables::IsDarkMode);
   if (Toggle* t = MusicToggle.get()) t->SetIsOnQuietly(Variables::IsMusicOn);
   Atmosphere::SetFog(Variables::IsDarkMode);
@@ -76,15 +81,24 @@ void MenuManager::OnFrame() {
 
 // ---- handlers ----
 
+const char* MenuManager::LevelText(int32_t level) {
+  switch (level) {
+    case 2: return kLevel2Text;
+    case 1: return kLevel1Text;
+    default: return kLevel0Text;  // level 0, and any other value (which goes back to 0)
+  }
+}
+
+void MenuManager::DescribeLevel(int32_t level) {
+  if (Text* t = Description.get()) t->SetText(LevelText(level));
+}
+
 void MenuManager::OnDifficultyChanged() {
   Click();
-  auto describe = [this](const char* text) {
-    if (Text* t = Description.get()) t->SetText(text);
-  };
+  DescribeLevel(Variables::difficulty);
   Toggle* dark = DarkModeToggle.get();
   switch (Variables::difficulty) {
     case 2:
-      describe(kLevel2Text);
       Variables::TempDarkModeValue = Variables::IsDarkMode;
       if (dark) {
         dark->SetIsOnQuietly(true);
@@ -92,13 +106,9 @@ void MenuManager::OnDifficultyChanged() {
       }
       return;
     case 1:
-      describe(kLevel1Text);
-      break;
     case 0:
-      describe(kLevel0Text);
       break;
     default:
-      describe(kLevel0Text);
       if (Dropdown* d = DifficultyOption.get()) d->SetValueQuietly(0);
       break;
   }

@@ -2,9 +2,12 @@
 // The controller of the main menu: loads the stored settings and the coin balance into
 // Variables when the menu starts, mirrors them into the difficulty dropdown and the dark-mode and
 // music toggles, polls those widgets every frame and stores each change, describes the chosen
-// difficulty (level 2 forces dark mode on and locks its toggle; leaving it gives the player's
-// own choice back), and starts the game or quits. When it starts it also has the shops of the
-// scene put the stored skin and mod selections on their live materials.
+// difficulty (a level stored on an earlier visit from the start; level 2 forces dark mode on and
+// locks its toggle, leaving it gives the player's own choice back), and starts the game or
+// quits. When it starts it also has the shops of the scene put the stored skin and mod
+// selections on their live materials.
+#include <cstdint>
+
 #include "platform/Audio.h"
 #include "platform/Registry.h"
 #include "platform/Script.h"
@@ -24,6 +27,8 @@ class MenuManager : public Script {
   static constexpr const char* kLevel0Text = "* Zorva and kettor are not home \n* Now you can explore the house";
   static constexpr const char* kLevel1Text = "* Zorva and kettor move at normal speed";
   static constexpr const char* kLevel2Text = "* Zorva and kettor move faster than you \n* Darker Mode is ON";
+  /// The description of `level`; a value outside 0 to 2 reads as level 0.
+  static const char* LevelText(int32_t level);
 
   void OnDifficultyChanged();
   void OnDarkModeToggled(bool value);
@@ -40,6 +45,7 @@ class MenuManager : public Script {
 
  private:
   void Click();
+  void DescribeLevel(int32_t level);
 };
 
 }  // namespace dh

@@ -24,6 +24,7 @@ bool StorePurchase(const char* listKey, std::vector<bool>& unlocked, std::size_t
 }
 
 int32_t LoadDifficulty() { return Preferences::GetInt(kDifficulty, kDifficultyDefault); }
+bool HasDifficulty() { return Preferences::Has(kDifficulty); }
 void StoreDifficulty(int32_t level) { Preferences::SetInt(kDifficulty, level); }
 
 bool LoadIsDarkMode() { return Preferences::GetInt(kIsDarkMode, kIsDarkModeDefault) != 0; }

@@ -41,6 +41,8 @@ bool StoreMoney();
 /// the list and the store are put back and false is returned.
 bool StorePurchase(const char* listKey, std::vector<bool>& unlocked, std::size_t index, int32_t price);
 int32_t LoadDifficulty();
+/// True once a level has been stored (the player chose one on an earlier visit to the menu).
+bool HasDifficulty();
 void StoreDifficulty(int32_t level);
 bool LoadIsDarkMode();
 void StoreIsDarkMode(bool on);  // 1 or 0
