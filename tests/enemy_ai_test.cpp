@@ -2,6 +2,8 @@
 // play flow. The player stands at the origin (eye 1.4 m up); enemies stand around it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <regex>
 #include <string>
 #include <vector>
@@ -193,6 +195,59 @@ INSTANTIATE_TEST_SUITE_P(Cases, EnemySight,
                                            Sighting{"AheadInTheViewCone", 6.0f, 180, State::Chase},
                                            Sighting{"AheadBeyondSight", 9.0f, 180, State::Idle}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+/// The heading (degrees) at which the head of an enemy standing at `feet` sees `eye` `angle`
+/// degrees off its facing, turned to one side (+1) or the other (-1). The head sits 1.7 m up
+/// and 0.1 m ahead of the feet, so it moves as the enemy turns: solved by a few refinements.
+float YawSeeingAt(Vec3 feet, Vec3 eye, float angle, float side) {
+  float yaw = kPi;
+  for (int i = 0; i < 50; ++i) {
+    Vec3 head = feet + Vec3{0.1f * std::sin(yaw), 1.7f, 0.1f * std::cos(yaw)};
+    Vec3 d = eye - head;
+    float flat = std::sqrt(d.x * d.x + d.z * d.z);
+    float off = std::acos(std::clamp(d.Length() * std::cos(angle * kDegToRad) / flat, -1.0f, 1.0f));
+    yaw = std::atan2(d.x, d.z) + side * off;
+  }
+  return yaw * kRadToDeg;
+}
+
+float DegreesOffFacing(EnemyAI* e) {
+  Vec3 d = e->target->position() - e->ZorvasHead->position();
+  return std::acos(std::clamp(Dot(d.Normalized(), e->ZorvasHead->forward()), -1.0f, 1.0f)) * kRadToDeg;
+}
+
+// FieldOfView 90 is the full opening: the edge of the cone lies 45 degrees off the head's
+// facing. Every case is beyond WithinDistance (3 m to the feet) and within MaxSightDistance (8 m).
+TEST(EnemyAI, ThePlayerJustInsideTheViewConesEdgeIsChasedAndJustOutsideIsNot) {
+  struct Case {
+    float distance;  // m from the player at the origin to the enemy on +Z
+    float angle;     // degrees between the head's facing and the player's eye
+    float side;      // which way the enemy is turned off the player
+    State expected;
+  };
+  const Case cases[] = {
+      {4.0f, 44.5f, 1, State::Chase},  {4.0f, 45.5f, 1, State::Idle},
+      {6.0f, 44.5f, -1, State::Chase}, {6.0f, 45.5f, -1, State::Idle},
+      {7.5f, 44.5f, 1, State::Chase},  {7.5f, 45.5f, -1, State::Idle},
+      {6.0f, 30.0f, 1, State::Chase},  {6.0f, 60.0f, -1, State::Idle},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.distance << " m, " << c.angle << " degrees off, side " << c.side);
+    Sim sim;
+    float yaw = YawSeeingAt({0, 0, c.distance}, {0, 1.4f, 0}, c.angle, c.side);
+    CoreScene s = EnemyScene({EnemyJson("Zorva", {0, 0, c.distance}, "", {}, yaw)}, {"Zorva"});
+    ASSERT_TRUE(s.Load(sim)) << sim.lastError();
+    EnemyAI* e = Enemy("Zorva");
+    // The case is what it claims: the player stands that far off the facing when sight starts.
+    EXPECT_NEAR(DegreesOffFacing(e), c.angle, 0.2f);
+    sim.Frames(3);
+    EXPECT_EQ(e->currentstate, c.expected);
+    EXPECT_EQ(e->PlayerInSight, c.expected == State::Chase);
+    if (c.expected == State::Idle) {
+      EXPECT_GT(DegreesOffFacing(e), 45.0f) << "still outside the cone";
+    }
+  }
+}
 
 TEST(EnemyAI, ASightRayThatReachesNothingDoesNotEndAChase) {
   Sim sim;
