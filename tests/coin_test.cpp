@@ -276,6 +276,7 @@ TEST_F(CoinTest, AVideoThatEndsAfterTheSceneIsGoneDoesNothing) {
   for (int i = 0; i < 40; ++i) sim.Frame();
   EXPECT_EQ(Ads::GetCounters().rewardedWatched, 1);
   EXPECT_EQ(Variables::Money, 0);
+  EXPECT_EQ(sim.log().Count("coin bags were gone; nothing is added"), 1);
   Clock::SetScale(1);
 }
 

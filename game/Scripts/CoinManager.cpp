@@ -94,7 +94,11 @@ void CoinManager::ShowCoinGettingUI(Coin* coin) {
 void CoinManager::claim() { updatemoney(Amount); }
 
 void CoinManager::showrewardedvideo() {
-  Ads::ShowRewardedVideo(Guarded<bool>(this, [this](bool complet) { CompleteMethod(complet); }));
+  Ref<CoinManager> self(this);
+  Ads::ShowRewardedVideo([self](bool complet) {
+    if (CoinManager* manager = self.get()) manager->CompleteMethod(complet);
+    else if (complet) Log::Info("CoinManager: a rewarded video ended after its coin bags were gone; nothing is added");
+  });
 }
 
 void CoinManager::CompleteMethod(bool complet) {
