@@ -2,6 +2,12 @@
 // special-bag draw, the rewards by difficulty, the four panel compositions, the real-time closing
 // countdown while time stands still, the extra-day offer, the balance label and the menu's
 // video offer.
+//
+// Index
+//  [SECTION] The draw
+//  [SECTION] Rewards
+//  [SECTION] The panel
+//  [SECTION] The menu's video offer
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -111,7 +117,7 @@ class CoinTest : public ::testing::Test {
   GetCoinPanel* panel = nullptr;
 };
 
-// ---- the draw ----
+// [SECTION] The draw
 
 TEST_F(CoinTest, OneLayoutStaysInTheWorldAndOneOfItsBagsIsSpecial) {
   for (int run = 0; run < 6; ++run) {
@@ -139,7 +145,7 @@ TEST_F(CoinTest, ALayoutWithNoBagInTheWorldDrawsNoSpecialBagAndDoesNotHang) {
   EXPECT_TRUE(sim.log().Contains("no bag in the world"));
 }
 
-// ---- rewards ----
+// [SECTION] Rewards
 
 struct RewardCase {
   int difficulty;
@@ -280,7 +286,7 @@ TEST_F(CoinTest, AVideoThatEndsAfterTheSceneIsGoneDoesNothing) {
   Clock::SetScale(1);
 }
 
-// ---- the panel ----
+// [SECTION] The panel
 
 struct PanelCase {
   bool special;
@@ -368,7 +374,7 @@ TEST_F(CoinTest, TheBalanceLabelFollowsEveryChangeWithinAFrame) {
   EXPECT_EQ(label->text, "1234567") << "no grouping";
 }
 
-// ---- the menu's video offer ----
+// [SECTION] The menu's video offer
 
 const char* kOffer = R"({"objects": [
   {"name": "Ads", "components": [{"type": "AdsController"}]},

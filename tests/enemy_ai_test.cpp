@@ -1,5 +1,10 @@
 // The enemy's state machine on the headless engine: a real navigation mesh, real rays, the real
 // play flow. The player stands at the origin (eye 1.4 m up); enemies stand around it.
+//
+// Index
+//  [SECTION] Idling, patrol and hearing
+//  [SECTION] Sight
+//  [SECTION] Attack, stun and speed
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,6 +26,8 @@ using namespace dh::test;
 using State = EnemyAI::State;
 
 namespace {
+
+// [SECTION] Idling, patrol and hearing
 
 /// Waypoint indices in the order the enemy chose them (from its log lines).
 std::vector<int> PatrolOrder(const LogCapture& log, const std::string& name) {
@@ -161,6 +168,8 @@ INSTANTIATE_TEST_SUITE_P(States, EnemyBusy,
                          ::testing::Values(State::Chase, State::ChaseAfterLostSight, State::Chocked, State::Attack),
                          [](const auto& info) { return std::string(EnemyAI::StateName(info.param)); });
 
+// [SECTION] Sight
+
 struct Sighting {
   const char* name;
   float distance;  // horizontal, from the player at the origin to the enemy on +Z
@@ -279,6 +288,8 @@ TEST(EnemyAI, AWallBetweenEndsTheChaseWithHomingThenASearchThenAPatrol) {
   EXPECT_EQ(e->currentstate, State::Patrol) << "after maxIdleTime of searching";
   EXPECT_FALSE(e->Get<Animator>()->GetBool("IsWandering"));
 }
+
+// [SECTION] Attack, stun and speed
 
 TEST(EnemyAI, WhileOneEnemyAttacksTheOthersSightIsSuspendedForItsAttackTime) {
   Sim sim;
