@@ -1,13 +1,15 @@
 #!/usr/bin/env python3
 """Writes the small generated assets the test scenes use: sound clips (WAV), textures (PNG)
 and a mesh (OBJ). Only the standard library; the output is the same on every run, so the files
-in assets/ can be regenerated and compared at any time:  python3 scripts/make_assets.py"""
+in assets/ can be regenerated and compared at any time:  python3 scripts/make_assets.py
+(--out DIR writes DIR/assets/ instead)."""
 import math
 import os
 import random
 import struct
 import wave
 
+from outroot import output_root  # noqa: E402
 from pngfile import clamp, encode_rows, save_png  # noqa: E402
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "assets")
@@ -504,6 +506,7 @@ def controls():
 
 
 if __name__ == "__main__":
+    ROOT = os.path.join(output_root(__doc__), "assets")
     sounds()
     textures()
     meshes()

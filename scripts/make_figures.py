@@ -3,9 +3,9 @@
 that moves the house: the doors, the attack camera's fall, the vehicles leaving, a falling
 picture frame. Only the standard library; the output is the same on every run.
 
-    python3 scripts/make_figures.py
+    python3 scripts/make_figures.py [--out DIR]
 
-Writes
+Writes (below the repository, or below DIR)
   assets/Meshes/Zorva/*.obj, assets/Meshes/Kettor/*.obj   one mesh per body part (pivot at the joint)
   assets/Resources/ZorvaSkin/Ashen_0.png,
   assets/Resources/KettorSkin/Burlap_0.png                the enemies' own hides: the first, free skin
@@ -42,10 +42,11 @@ import struct
 import sys
 import wave
 
+from outroot import output_root  # noqa: E402
 from pngfile import clamp, save_png  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-ROOT = os.path.normpath(os.path.join(HERE, ".."))
+ROOT = os.path.normpath(os.path.join(HERE, ".."))  # the output root: main() takes it from --out
 ASSETS = os.path.join(ROOT, "assets")
 SCENES = os.path.join(ROOT, "scenes")
 RATE = 22050
@@ -946,6 +947,9 @@ def menu_figures(zorva, kettor):
 
 
 def main():
+    global ROOT, ASSETS, SCENES
+    ROOT = output_root(__doc__)
+    ASSETS, SCENES = os.path.join(ROOT, "assets"), os.path.join(ROOT, "scenes")
     write_meshes("Zorva", zorva_meshes())
     write_meshes("Kettor", kettor_meshes())
     textures()

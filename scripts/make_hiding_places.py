@@ -10,11 +10,13 @@ assets/Materials/Quilt.json
 The colliders stay boxes in the scene (scripts/make_worldtest.py); these are what is drawn. Each
 mesh is boxes with normals and texture coordinates (OBJ's right-handed frame, +Y up,
 counter-clockwise fronts), in the object's own frame: origin on the floor at the middle.
+--out DIR writes DIR/assets/ instead of the repository's.
 """
 import json
 import math
 import os
 
+from outroot import output_root  # noqa: E402
 from pngfile import clamp, save_png  # noqa: E402
 
 ROOT = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "assets")
@@ -99,11 +101,13 @@ def quilt():
         return (clamp(base[0] * k), clamp(base[1] * k), clamp(base[2] * k), 255)
 
     write_png("Textures/Quilt.png", 64, 64, pixel)
+    os.makedirs(os.path.join(ROOT, "Materials"), exist_ok=True)
     with open(os.path.join(ROOT, "Materials", "Quilt.json"), "w") as f:
         json.dump({"color": [0.9, 0.9, 0.95, 1], "mainTexture": "Textures/Quilt.png", "mainTextureScale": [2, 1]}, f)
 
 
 if __name__ == "__main__":
+    ROOT = os.path.join(output_root(__doc__), "assets")
     wardrobe()
     bed()
     quilt()

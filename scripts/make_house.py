@@ -3,9 +3,10 @@
 scenes/parts/house/ (Templates, Ground, Upper, Basement, Attic, Garage, Yard, Lake, Items).
 
 Each room is one function below; change a room there and run  python3 scripts/make_house.py
-(standard library only; the output is the same on every run). Furniture, frames, windows,
-lamps and stair flights are templates in parts/house/Templates.json, placed with "instanceOf".
-The item layouts are data: LAYOUTS maps every item kind to a named spot, SPOTS holds the spots.
+(standard library only; the output is the same on every run; --out DIR writes DIR/scenes/
+instead, reading the figures' parts from DIR when make_figures.py --out DIR wrote them).
+Furniture, frames, windows, lamps and stair flights are templates in parts/house/Templates.json,
+placed with "instanceOf". The item layouts are data: LAYOUTS maps every item kind to a named spot, SPOTS holds the spots.
 
 Axes: metres, y up, +z north (the lake), +x east; the ground floor's floor at y = 0.
   house   x -10..10, z -7..7     ground floor y 0..3, upper floor 3..6, attic 6..8
@@ -18,7 +19,10 @@ import math
 import json
 import os
 
-ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "scenes")
+from outroot import generated_input, output_root
+
+OUT = output_root(__doc__)
+ROOT = os.path.join(OUT, "scenes")
 T = 0.2        # wall thickness
 CHUNK = 5.0    # m: long walls and wide floors are cut into pieces this long at most, so each piece
                # is lit only by the lamps that reach it (the renderer picks the lamps per piece)
@@ -36,7 +40,7 @@ KETTOR_SPAWN, KETTOR_FACING = (4.5, 3.0, -2.8), 180  # the master bedroom by its
 def rig_animator(name):
     """The animator of a rig of parts/Rigs.json (its states, clips and parameters), so the house's
     vehicles move as the rigs do: the clips drive a child named Body."""
-    with open(os.path.join(ROOT, "parts", "Rigs.json")) as f:
+    with open(generated_input(OUT, "scenes/parts/Rigs.json")) as f:
         rigs = json.load(f)["templates"]
     rig = next(t for t in rigs if t["name"] == name)
     return next(c for c in rig["components"] if c["type"] == "Animator")
@@ -203,7 +207,7 @@ def lamp(name, pos, color=(1, 0.78, 0.5), intensity=1.4, rng=5.5, active=True):
 
 
 def part_templates(part):
-    with open(os.path.join(ROOT, "parts", part)) as f:
+    with open(generated_input(OUT, "scenes/parts/" + part)) as f:
         return {t["name"]: t for t in json.load(f)["templates"]}
 
 

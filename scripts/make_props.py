@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Models the house's furniture and props (OBJ under assets/Meshes/), paints their textures
 (PNG under assets/Textures/) and writes their materials (assets/Materials/). Standard library
-only; the same files on every run:  python3 scripts/make_props.py
+only; the same files on every run:  python3 scripts/make_props.py  (--out DIR writes DIR/assets/)
 
 Every model is built from boxes, prisms and lofts in metres, +Y up, its origin on the floor at
 its centre (doors and hinged parts at their hinge), front toward +Z."""
@@ -12,7 +12,9 @@ import random
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import make_assets  # noqa: E402
 from make_assets import write_png, clamp  # noqa: E402
+from outroot import output_root  # noqa: E402
 
 ASSETS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "assets")
 
@@ -379,11 +381,13 @@ MATERIALS = {
 def materials():
     for name, m in MATERIALS.items():
         path = os.path.join(ASSETS, "Materials", name + ".json")
+        os.makedirs(os.path.dirname(path), exist_ok=True)
         with open(path, "w") as f:
             f.write(json.dumps(m) + "\n")
 
 
 if __name__ == "__main__":
+    ASSETS = make_assets.ROOT = os.path.join(output_root(__doc__), "assets")
     meshes()
     textures()
     materials()

@@ -13,16 +13,21 @@ The enemies are the figures of scenes/parts/Figures.json, the doors the leaf of
 parts/DoorTemplate.json, and the attack-camera targets, the boat and the picture frame the rigs of
 parts/Rigs.json (python3 scripts/make_figures.py writes those): each is copied in here and given
 its game components, so the scene plays the same clips the parts show.
+
+    python3 scripts/make_worldtest.py [--out DIR]   (DIR/scenes/WorldTest.json; the parts are read
+                                                    from DIR when make_figures.py wrote them there)
 """
 import copy
 import json
 import os
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+from outroot import generated_input, output_root
+
+ROOT = output_root(__doc__)
 
 
 def templates(part):
-    with open(os.path.join(ROOT, "scenes", "parts", part)) as f:
+    with open(generated_input(ROOT, "scenes/parts/" + part)) as f:
         return {t["name"]: t for t in json.load(f)["templates"]}
 
 
@@ -372,6 +377,7 @@ objects.append({"name": "GameManager", "components": [
 scene = {"settings": {"description": "Enemies, doors, locks, weapons, a frame, a ladder, a teleport, a boat and the octopus.",
                       "ambientLight": [0.3, 0.3, 0.34], "fog": False},
          "include": ["parts/CoreUI.json"], "objects": objects}
+os.makedirs(os.path.join(ROOT, "scenes"), exist_ok=True)
 with open(os.path.join(ROOT, "scenes", "WorldTest.json"), "w") as f:
     json.dump(scene, f, indent=1)
     f.write("\n")

@@ -25,10 +25,15 @@ for p in "${PACKAGES[@]}"; do
 done
 
 if [ "${#missing[@]}" -gt 0 ]; then
+  if [ "${#SUDO[@]}" -gt 0 ] && ! command -v sudo >/dev/null; then
+    echo "setup: ${#missing[@]} packages are missing (${missing[*]}); run this as root, or install sudo" >&2
+    exit 1
+  fi
   echo "setup: installing ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
   "${SUDO[@]}" apt-get update -q
   "${SUDO[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+  echo "setup: installed ${#missing[@]} packages"
 else
   echo "setup: every package is already installed"
 fi

@@ -148,6 +148,8 @@ struct Game {
   int layout;
 };
 
+void PrintTo(const Game& g, std::ostream* os) { *os << g.route << ", layout " << g.layout; }
+
 class BotWins : public ::testing::TestWithParam<Game> {};
 
 // With the enemies away (difficulty 0), the bot escapes by each route in each layout: a step
@@ -170,7 +172,7 @@ TEST_P(BotWins, ByItsRouteInItsLayout) {
 INSTANTIATE_TEST_SUITE_P(House, BotWins,
                          ::testing::Values(Game{"boat", 0}, Game{"boat", 1}, Game{"boat", 2}, Game{"helicopter", 0},
                                            Game{"helicopter", 1}, Game{"helicopter", 2}),
-                         [](const auto& info) { return std::string(info.param.route) + std::to_string(info.param.layout); });
+                         [](const auto& info) { return std::string(info.param.route) + "Layout" + std::to_string(info.param.layout); });
 
 TEST(Bot, TheSameSeedPlaysTheSameGame) {
   Played a = Play("--bot boat --seed 11"), b = Play("--bot boat --seed 11");

@@ -14,6 +14,11 @@ using namespace dh;
 using namespace dh::test;
 using State = EnemyAI::State;
 
+namespace dh {
+// A failing case names the enemy's state, not its bytes.
+static void PrintTo(EnemyAI::State s, std::ostream* os) { *os << EnemyAI::StateName(s); }
+}  // namespace dh
+
 namespace {
 
 Door* TheDoor(const std::string& path = "Door") { return Obj(path)->Get<Door>(); }

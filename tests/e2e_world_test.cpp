@@ -301,6 +301,8 @@ struct ProgramRun {
   std::vector<const char*> lines;  // in the order they must appear
 };
 
+void PrintTo(const ProgramRun& r, std::ostream* os) { *os << r.script; }
+
 class WorldProgram : public ::testing::TestWithParam<ProgramRun> {};
 
 TEST_P(WorldProgram, TheHeadlessProgramPlaysTheScriptExitsZeroAndLogsTheStory) {
@@ -331,6 +333,9 @@ INSTANTIATE_TEST_SUITE_P(Scripts, WorldProgram,
                                          "engine at 'Boat/Engine' is armed", "picked up 'BoatKey'", "boarded the vehicle",
                                          "engine started at 'Boat/Engine'", "win: the player escaped on day 1",
                                          "scene 'MainMenu' loaded", "script: done"}}),
-                         [](const auto& info) { return std::string(info.param.script).substr(6, info.param.script[6] == 'c' ? 7 : 6); });
+                         [](const auto& info) {  // world_capture.txt -> capture
+                           std::string s = info.param.script;
+                           return s.substr(6, s.size() - 6 - 4);
+                         });
 
 }  // namespace

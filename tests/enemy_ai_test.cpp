@@ -25,6 +25,11 @@ using namespace dh;
 using namespace dh::test;
 using State = EnemyAI::State;
 
+namespace dh {
+// A failing case names the enemy's state, not its bytes.
+static void PrintTo(EnemyAI::State s, std::ostream* os) { *os << EnemyAI::StateName(s); }
+}  // namespace dh
+
 namespace {
 
 // [SECTION] Idling, patrol and hearing
@@ -69,6 +74,7 @@ struct FewWaypoints {
   const char* name;
   std::vector<Vec3> waypoints;
 };
+void PrintTo(const FewWaypoints& c, std::ostream* os) { *os << c.name; }
 class EnemyFewWaypoints : public ::testing::TestWithParam<FewWaypoints> {};
 
 TEST_P(EnemyFewWaypoints, NoWaypointStandsGuardAndOneIsVisitedAgainAndAgain) {
@@ -99,6 +105,7 @@ struct Noise {
   float distance;  // from the enemy, along +X
   bool heard;
 };
+void PrintTo(const Noise& c, std::ostream* os) { *os << c.name; }
 class EnemyHearing : public ::testing::TestWithParam<Noise> {};
 
 TEST_P(EnemyHearing, ANoiseExactlyAtTheHearingDistanceIsIgnoredAndOneInsideRedirects) {
@@ -176,6 +183,7 @@ struct Sighting {
   float yaw;       // the enemy's heading: 0 looks away from the player, 180 toward it
   State expected;
 };
+void PrintTo(const Sighting& c, std::ostream* os) { *os << c.name; }
 class EnemySight : public ::testing::TestWithParam<Sighting> {};
 
 // WithinDistance 3 and AttackDistance 2 are measured from the enemy's feet to the player's eye

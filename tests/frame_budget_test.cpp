@@ -25,8 +25,11 @@ TEST(RenderScale, ParsesAutoOrAShareOfTheWindowAndRefusesTheRest) {
     float v = -1;
     std::string error;
     EXPECT_EQ(RenderScale::Parse(c.text, v, error), c.ok) << "'" << c.text << "'";
-    if (c.ok) EXPECT_FLOAT_EQ(v, c.value) << c.text;
-    else EXPECT_NE(error.find(std::string("'") + c.text + "'"), std::string::npos) << error;
+    if (c.ok) {
+      EXPECT_FLOAT_EQ(v, c.value) << c.text;
+    } else {
+      EXPECT_NE(error.find(std::string("'") + c.text + "'"), std::string::npos) << error;
+    }
   }
 }
 

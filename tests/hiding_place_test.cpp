@@ -39,6 +39,8 @@ struct Kind {
 const Kind kWardrobe{"Wardrobe", "HidingPlaces/Wardrobe/Door", {-9.5f, 0, 9.2f}, 0};
 const Kind kBed{"Bed", "HidingPlaces/Bed/Frame", {11, 0, -0.5f}, 180};
 
+void PrintTo(const Kind& k, std::ostream* os) { *os << k.name; }
+
 class HidingPlaceTest : public ::testing::TestWithParam<Kind> {
  protected:
   void SetUp() override {

@@ -74,6 +74,8 @@ const Hide kHides[] = {
     {"MasterBed", "House/Upper/MasterBedroom/Bed", {7.75f, 3, 1.5f}},
 };
 
+void PrintTo(const Hide& h, std::ostream* os) { *os << h.name; }
+
 class HouseHiding : public ::testing::TestWithParam<Hide> {
  protected:
   void SetUp() override {

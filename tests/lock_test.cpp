@@ -45,6 +45,7 @@ struct LockUse {
   bool handEmptyAfter;
   const char* prompt;
 };
+void PrintTo(const LockUse& c, std::ostream* os) { *os << c.name; }
 class LockUses : public ::testing::TestWithParam<LockUse> {};
 
 TEST_P(LockUses, ALockOpensWithItsItemOrAsALeverAndOtherwiseNamesWhatItNeeds) {
@@ -64,7 +65,9 @@ TEST_P(LockUses, ALockOpensWithItsItemOrAsALeverAndOtherwiseNamesWhatItNeeds) {
   EXPECT_EQ(fired, c.opens ? 1 : 0);
   EXPECT_EQ(lock->Get<Collider>()->enabled(), !c.opens);
   EXPECT_EQ(Hub()->GetCurrentItem() == nullptr, c.handEmptyAfter);
-  if (c.handEmptyAfter && !c.held.empty()) EXPECT_FALSE(Shown("Canvas/TouchControls/DropBtn"));
+  if (c.handEmptyAfter && !c.held.empty()) {
+    EXPECT_FALSE(Shown("Canvas/TouchControls/DropBtn"));
+  }
   EXPECT_EQ(Message(), c.prompt);
 }
 INSTANTIATE_TEST_SUITE_P(
@@ -235,6 +238,7 @@ struct EngineStart {
   int escapes;       // after two presses of K
   bool message;
 };
+void PrintTo(const EngineStart& c, std::ostream* os) { *os << c.name; }
 class EngineStarts : public ::testing::TestWithParam<EngineStart> {};
 
 TEST_P(EngineStarts, KStartsTheEngineOnlyInsideWithTheKeyOnceTheRouteIsClear) {

@@ -1072,11 +1072,11 @@ TEST_F(CharacterMoverTest, StandingStillItFollowsEveryChangeUnderItsFeet) {
     bool grounded;
   };
   const Case cases[] = {
-      {"the floor goes", [](PhysicsWorld& w, ColliderId f, CharacterId p) { w.DestroyCollider(f); }, -4.0f, false},
-      {"the floor is switched off", [](PhysicsWorld& w, ColliderId f, CharacterId p) { w.SetColliderEnabled(f, false, false); }, -4.0f, false},
-      {"the floor drops 0.2 m", [](PhysicsWorld& w, ColliderId f, CharacterId p) { w.SetColliderPose(f, {0, -0.7f, 0}, Quat::Identity()); }, -0.18f, true},
-      {"the floor rises 0.1 m", [](PhysicsWorld& w, ColliderId f, CharacterId p) { w.SetColliderPose(f, {0, -0.4f, 0}, Quat::Identity()); }, 0.12f, true},
-      {"it is put on a ledge", [](PhysicsWorld& w, ColliderId f, CharacterId p) { w.SetCharacterPosition(p, {30, 0.02f, 0}); }, -4.0f, false},
+      {"the floor goes", [](PhysicsWorld& w, ColliderId f, CharacterId) { w.DestroyCollider(f); }, -4.0f, false},
+      {"the floor is switched off", [](PhysicsWorld& w, ColliderId f, CharacterId) { w.SetColliderEnabled(f, false, false); }, -4.0f, false},
+      {"the floor drops 0.2 m", [](PhysicsWorld& w, ColliderId f, CharacterId) { w.SetColliderPose(f, {0, -0.7f, 0}, Quat::Identity()); }, -0.18f, true},
+      {"the floor rises 0.1 m", [](PhysicsWorld& w, ColliderId f, CharacterId) { w.SetColliderPose(f, {0, -0.4f, 0}, Quat::Identity()); }, 0.12f, true},
+      {"it is put on a ledge", [](PhysicsWorld& w, ColliderId, CharacterId p) { w.SetCharacterPosition(p, {30, 0.02f, 0}); }, -4.0f, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.change);
@@ -1092,8 +1092,11 @@ TEST_F(CharacterMoverTest, StandingStillItFollowsEveryChangeUnderItsFeet) {
     EXPECT_EQ(again.hits, m.hits);
     c.apply(world, floor, player);
     m = Walk({}, 1);
-    if (c.grounded) EXPECT_NEAR(m.position.y, c.feetAfter, 0.01f);
-    else EXPECT_LT(m.position.y, c.feetAfter);
+    if (c.grounded) {
+      EXPECT_NEAR(m.position.y, c.feetAfter, 0.01f);
+    } else {
+      EXPECT_LT(m.position.y, c.feetAfter);
+    }
     EXPECT_EQ(m.grounded, c.grounded);
   }
 }

@@ -204,8 +204,11 @@ TEST(ProbeAddress, OnlyHttpAndHttpsAddressesWithAHostAreProbedAndLoopbackHostsAr
     bool loopback = !c.loopback;
     std::string why;
     EXPECT_EQ(probe::CheckProbeAddress(c.url, loopback, why), c.ok) << why;
-    if (c.ok) EXPECT_EQ(loopback, c.loopback);
-    else EXPECT_FALSE(why.empty());
+    if (c.ok) {
+      EXPECT_EQ(loopback, c.loopback);
+    } else {
+      EXPECT_FALSE(why.empty());
+    }
   }
 }
 

@@ -246,7 +246,7 @@ class Bag : public Script {
 TEST_F(SceneCheck, ALayoutSetWithoutItsPiecesIsReported) {
   Registry::Register<Bag>("CheckTestBag");
   check::Rules r;
-  r.layoutSets.push_back({"CheckTestBag", [](const Component* c) { return int(static_cast<const Bag*>(c)->combination); }, 4, 3, "bags"});
+  r.layoutSets.push_back({"CheckTestBag", [](const Component* c) { return int(static_cast<const Bag*>(c)->combination); }, 4, 3, "bags", ""});
   std::string bag = R"({"name": "B", "components": [{"type": "CheckTestBag", "combination": %d}]})";
   std::string objects;
   for (int layout : {0, 0, 0, 1, 1, 1, 2, 2, 3, 3, 3}) {

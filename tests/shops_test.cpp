@@ -151,7 +151,9 @@ TEST_F(ShopTest, SkinPricesComeFromTheNamesAndTheFirstOpeningStoresTheUnlocks) {
     EXPECT_EQ(Active("Shop/Buy"), steps[i].buy);
     EXPECT_EQ(Active("Shop/Next"), steps[i].next);
     EXPECT_EQ(Active("Shop/Previous"), steps[i].previous);
-    if (steps[i].buy) EXPECT_EQ(Label("PriceLabel"), steps[i].price);
+    if (steps[i].buy) {
+      EXPECT_EQ(Label("PriceLabel"), steps[i].price);
+    }
     if (i < 2) Press("Next");
   }
   Press("Kettor");

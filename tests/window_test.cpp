@@ -166,7 +166,10 @@ bool LooksLikeWater(Rgb c) { return c.b > c.r + 15 && c.b > c.g; }              
 // At full scale, and drawn at half the window's size and stretched over it (WorldToPixel still
 // answering in the window's pixels).
 class ScaledWindowTest : public WindowTest, public ::testing::WithParamInterface<float> {};
-INSTANTIATE_TEST_SUITE_P(RenderScale, ScaledWindowTest, ::testing::Values(1.0f, 0.5f));
+INSTANTIATE_TEST_SUITE_P(RenderScale, ScaledWindowTest, ::testing::Values(1.0f, 0.5f),
+                         [](const ::testing::TestParamInfo<float>& info) {  // 0.5 -> Scale50
+                           return "Scale" + std::to_string(int(std::lround(info.param * 100)));
+                         });
 
 TEST_P(ScaledWindowTest, TheEngineTestSceneShowsItsFloorWallsAndBackgroundWhereTheyAre) {
   Open();
@@ -1423,7 +1426,9 @@ TEST_F(CoreTestWindow, FromInsideTheWardrobeAndUnderTheBedTheShutDoorOrTheSkirtF
       return f.Count(0, f.height / 8, f.width / 10, f.height / 2, bright) +
              f.Count(f.width * 9 / 10, f.height / 8, f.width, f.height / 2, bright);
     };
-    if (place->DoorAnimator) EXPECT_LT(litAtTheSides(inside), litAtTheSides(outside) / 4 + 50) << which;
+    if (place->DoorAnimator) {
+      EXPECT_LT(litAtTheSides(inside), litAtTheSides(outside) / 4 + 50) << which;
+    }
     int differ = 0;
     for (int y = 0; y < inside.height; y += 8)
       for (int x = 0; x < inside.width; x += 8) differ += inside.at(x, y).max() != outside.at(x, y).max();

@@ -167,7 +167,9 @@ TEST(OctopusDeath, ControlsHideAtOnceTheCameraGoesAndThePlayerReturnsAtTwoSecond
     if (!at.count("camera off") && !Obj("Octopus/Cam")->activeOwn()) at["camera off"] = t;
     if (!at.count("player back") && ThePlayer()->sceneObject()->activeOwn()) at["player back"] = t;
     if (!at.count("next day") && ui->DayCounter == 2) at["next day"] = t;
-    if (t < 2.5) EXPECT_FALSE(Shown("Canvas/TouchControls")) << "hidden until the play flow shows them again, t=" << t;
+    if (t < 2.5) {
+      EXPECT_FALSE(Shown("Canvas/TouchControls")) << "hidden until the play flow shows them again, t=" << t;
+    }
   }
   EXPECT_NEAR(at["camera off"], 2.0, 0.02);
   EXPECT_NEAR(at["player back"], 2.0, 0.02);
