@@ -10,9 +10,10 @@
 #include <sstream>
 
 #include "GameRegistry.h"
-#include "SceneCheckRules.h"
+#include "wiring/EngineStage.h"
+#include "wiring/Tools.h"
 #include "Scripts/Item.h"
-#include "engine/setup/SceneCheck.h"
+#include "check/SceneCheck.h"
 #include "support/Command.h"
 #include "support/Sim.h"
 
@@ -34,7 +35,7 @@ class BotPlan : public ::testing::Test {
  protected:
   void SetUp() override { RegisterGameClasses(); }
   Sim sim;  // the registry and the asset loaders
-  check::Rules rules = GameCheckRules();
+  check::Rules rules = GameCheckRules(Sim::RepoRoot());
 };
 
 int IndexOf(const check::Plan& plan, Act act, const std::string& pathPart) {
@@ -51,7 +52,7 @@ TEST_F(BotPlan, EachRouteInEachLayoutTakesItemsBeforeTheirLocksAndEndsInTheVehic
   for (auto& [route, vehicle] : kVehicles)
     for (int layout = 0; layout < 3; ++layout) {
       SCOPED_TRACE(std::string(route) + " in layout " + std::to_string(layout));
-      check::Plan plan = check::PlanRoute(Sim::RepoRoot(), "GameScene", rules, layout, vehicle);
+      check::Plan plan = check::PlanRoute(EngineStage(), Sim::RepoRoot(), "GameScene", rules, layout, vehicle);
       ASSERT_TRUE(plan.error.empty()) << plan.error;
       ASSERT_GE(plan.steps.size(), 3u);
       EXPECT_EQ(plan.steps.back().act, Act::Board);
@@ -110,13 +111,13 @@ TEST_F(BotPlan, ARouteThatCannotBeDoneIsNamedAndAnUnknownVehicleToo) {
   text.replace(comb, 16, "\"combination\": 7");
   std::ofstream(items) << text;
 
-  check::Plan boat = check::PlanRoute(dir.path(), "GameScene", rules, 0, "Lake/Boathouse/Boat");
+  check::Plan boat = check::PlanRoute(EngineStage(), dir.path(), "GameScene", rules, 0, "Lake/Boathouse/Boat");
   EXPECT_TRUE(boat.steps.empty());
   EXPECT_NE(boat.error.find("layout 0"), std::string::npos) << boat.error;
   EXPECT_NE(boat.error.find("Lake/Boathouse/Boat"), std::string::npos) << boat.error;
-  check::Plan heli = check::PlanRoute(dir.path(), "GameScene", rules, 0, "Garage/Terrace/Helicopter");
+  check::Plan heli = check::PlanRoute(EngineStage(), dir.path(), "GameScene", rules, 0, "Garage/Terrace/Helicopter");
   EXPECT_TRUE(heli.error.empty()) << "the helicopter needs no wheel: " << heli.error;
-  check::Plan none = check::PlanRoute(dir.path(), "GameScene", rules, 0, "Lake/Raft");
+  check::Plan none = check::PlanRoute(EngineStage(), dir.path(), "GameScene", rules, 0, "Lake/Raft");
   EXPECT_NE(none.error.find("no vehicle at 'Lake/Raft'"), std::string::npos) << none.error;
 }
 
