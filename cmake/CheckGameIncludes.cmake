@@ -101,5 +101,5 @@ foreach(source IN LISTS sources)
 endforeach()
 
 if(failures GREATER 0)
-  message(FATAL_ERROR "${failures} include(s) under ${GAME_DIR} cross the game's boundary")
+  message(FATAL_ERROR "${failures} include(s) under ${GAME_DIR} cross the boundary of ${WHAT}")
 endif()
