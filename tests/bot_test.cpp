@@ -121,6 +121,36 @@ TEST_F(BotPlan, ARouteThatCannotBeDoneIsNamedAndAnUnknownVehicleToo) {
   EXPECT_NE(none.error.find("no vehicle at 'Lake/Raft'"), std::string::npos) << none.error;
 }
 
+// The bot's names are the scene's rules file's "bot" part: the house's give its routes, hand,
+// panels and the interaction ray's layers; a member of the wrong kind is named, and nothing of
+// the file is taken.
+TEST_F(BotPlan, TheBotsNamesComeFromTheScenesRulesFile) {
+  bot::BotRules house = GameBotRules(Sim::RepoRoot());
+  EXPECT_EQ(house.routes.at("boat"), "Lake/Boathouse/Boat");
+  EXPECT_EQ(house.routes.at("helicopter"), "Garage/Terrace/Helicopter");
+  EXPECT_EQ(house.handPath, "PlayerSpawn/Player/CameraControl/CamPos/Hand");
+  EXPECT_EQ(house.interactMask, (1 << 8) | (1 << 9));
+  EXPECT_EQ(house.check.gates.size(), 4u);
+  struct Case {
+    const char* text;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {R"({"bot": []})", "bot: is an array, not an object"},
+      {R"({"bot": {"routes": {"boat": 3}}})", "bot.routes.boat: is 3, not an object path"},
+      {R"({"bot": {"routes": {}, "interactLayers": [8, 40]}})", "bot.interactLayers[1]: is 40, not a layer 0..31"},
+      {R"({"bot": {"routes": {}, "rayLength": -1}})", "bot.rayLength: is -1, not a number above 0"},
+      {R"({"bot": {"routes": {}, "hand": false}})", "bot.hand: is a boolean, not a string"},
+  };
+  for (const Case& c : cases) {
+    bot::BotRules out = house;
+    std::string error;
+    EXPECT_FALSE(bot::ReadBotRules(JsonValue::Parse(c.text), rules, out, error)) << c.text;
+    EXPECT_EQ(error, c.error) << c.text;
+    EXPECT_EQ(out.handPath, house.handPath) << "left as it was: " << c.text;
+  }
+}
+
 // ---- the program ----
 
 struct Played {

@@ -10,6 +10,7 @@
 #include "wiring/EngineStage.h"
 #include "wiring/Tools.h"
 #include "GameRegistry.h"
+#include "check/RulesFile.h"
 #include "check/SceneCheck.h"
 #include "platform/Script.h"
 #include "support/Sim.h"
@@ -170,6 +171,40 @@ TEST_F(SceneCheck, TheCommandLinePassesACleanScene) {
   while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
   EXPECT_EQ(WEXITSTATUS(pclose(p)), 0) << out;
   EXPECT_EQ(out, "GameScene: clean\n");
+}
+
+// The house's rules are data beside the scene (scenes/rules/GameScene.json). A bad rules file is
+// one error line naming the file and what is wrong; the scene is still checked, for its
+// references only: a broken one is still found, and nothing is made of the table.
+TEST_F(SceneCheck, ABadRulesFileIsOneLineAndTheReferencesAreStillChecked) {
+  struct Case {
+    const char* what;
+    std::string text, line;
+  };
+  const std::vector<Case> cases = {
+      {"not JSON", "{\"check\": ", "rules/GameScene.json: not valid JSON"},
+      {"not an object", "[1, 2]", "rules/GameScene.json: the rules file holds an array, not an object"},
+      {"a gate the game cannot read", R"({"check": {"gates": [{"type": "Lock"}, {"type": "Drawbridge"}]}})",
+       "rules/GameScene.json: check.gates[1]: the game has no gate reader for 'Drawbridge'"},
+      {"a kind that does not exist", R"({"check": {"opensWhenTaken": ["Unobtainium"]}})",
+       "check.opensWhenTaken[0]: no item kind is called 'Unobtainium'"},
+      {"layouts of the wrong kind", R"({"check": {"layouts": "three"}})", "check.layouts: is \"three\", not a whole number of at least 1"},
+  };
+  BrokenCopy copy;
+  copy.Edit("parts/house/Lake.json", "\"ref\": \"Lake/DrySpot\"", "\"ref\": \"Lake/WetSpot\"");
+  for (const Case& c : cases) {
+    std::ofstream(fs::path(copy.root()) / "scenes" / "rules" / "GameScene.json") << c.text;
+    sim.log().Clear();
+    check::Rules r = GameCheckRules(copy.root());
+    EXPECT_EQ(sim.log().Count("rules: ", true), 1) << c.what;
+    EXPECT_EQ(sim.log().Count(c.line, true), 1) << c.what << ": expected '" << c.line << "'";
+    EXPECT_TRUE(r.gates.empty() && r.collectables.empty() && r.layoutSets.empty()) << c.what;
+    auto problems = check::CheckScene(EngineStage(), copy.root(), "GameScene", r);
+    ASSERT_EQ(problems.size(), 1u) << c.what << "\n" << Joined(problems);
+    EXPECT_NE(problems[0].find("no object at path 'Lake/WetSpot'"), std::string::npos) << problems[0];
+  }
+  // A scene with no rules file of its own is checked with the house's.
+  EXPECT_EQ(RulesFileFor(Sim::RepoRoot(), "WorldTest"), check::RulesPath(Sim::RepoRoot(), "GameScene"));
 }
 
 // Two rooms on one floor, a wall between them with a doorway that planks bar (a crowbar's lock
