@@ -75,15 +75,6 @@ std::vector<bot::Way> LiveSenses::Ways() const {
   return out;
 }
 
-int LiveSenses::ItemKind(Thing o) const {
-  const ClassInfo* cls = rules_.collectables.empty() ? nullptr : Registry::Find(rules_.collectables[0].type);
-  int kind = -1;
-  if (cls)
-    for (auto& c : o->components())
-      if (cls->isInstance(c.get())) kind = rules_.collectables[0].kind(c.get());
-  return kind;
-}
-
 // The layout of its last item component (an object holds one).
 int LiveSenses::ItemLayout(Thing o) const {
   const ClassInfo* cls = rules_.collectables.empty() ? nullptr : Registry::Find(rules_.collectables[0].type);

@@ -28,7 +28,6 @@ class LiveSenses final : public bot::BotSenses {
   bool Is(bot::Thing t, const std::string& type) const override;
   bot::Thing Find(const std::string& path) const override;
   std::vector<bot::Way> Ways() const override;
-  int ItemKind(bot::Thing t) const override;
   int ItemLayout(bot::Thing t) const override;
   bot::Thing ItemOfKind(int kind) const override;
 

@@ -1,8 +1,8 @@
 #pragma once
 // The bot's view of the live game, and its hands on the input layer: everything the bot reads
 // of a running level goes through BotSenses, everything it does through BotHands. The program
-// implements both on the engine (the bot itself sees no scene object, only the things its senses
-// name). What the senses give today is what the bot has always read; narrowing it toward what a
+// implements both on the engine: the bot never reads a scene object itself, it asks its senses
+// about the things they name. What the senses give today is what the bot has always read; narrowing it toward what a
 // player sees on the screen happens here, in one place.
 //
 // A Thing names something in the level (an object: a door leaf, an item, the player). The bot
@@ -51,8 +51,7 @@ class BotSenses {
   virtual bool Is(Thing t, const std::string& type) const = 0;  // has a component of `type`
   virtual Thing Find(const std::string& path) const = 0;        // by object path, hidden or not
   virtual std::vector<Way> Ways() const = 0;
-  /// An item's kind and the layout it belongs to (-1: not an item).
-  virtual int ItemKind(Thing t) const = 0;
+  /// The layout an item belongs to (-1: not an item).
   virtual int ItemLayout(Thing t) const = 0;
   /// A shown item of this kind (null: none).
   virtual Thing ItemOfKind(int kind) const = 0;
