@@ -1,20 +1,22 @@
 // dreadhouse: the game. With --headless it runs a scene as a deterministic simulation (a fixed
 // frame rate of simulated time, as fast as the machine allows) for tests, benchmarks and
-// scripted play-throughs; otherwise it opens a window. This file reads the command line; the
-// run itself is engine/setup's (Run.h).
+// scripted play-throughs; otherwise it opens a window. This file reads the command line and
+// wires the parts together; the run itself is engine/setup's (Run.h), the tools' wiring
+// app/wiring's (Tools.h).
 #include <CLI/CLI.hpp>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 
 #include "GameRegistry.h"
 #include "Scripts/Variables.h"
 #include "engine/services/RemoteConfigService.h"
-#include "SceneCheckRules.h"
 #include "engine/setup/Run.h"
 #include "engine/window/RenderScale.h"
 #include "platform/Probe.h"
 #include "platform/Stores.h"
+#include "wiring/Tools.h"
 
 namespace {
 
@@ -34,34 +36,35 @@ std::string DefaultRoot() {
   return DREADHOUSE_SOURCE_ROOT;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  CLI::App app{"Dread House: a first-person survival-horror escape game"};
-  dh::RunOptions run;
-  run.root = DefaultRoot();
-  run.registerGameClasses = dh::RegisterGameClasses;
-  run.startGame = dh::StartGame;
-  std::string dataDir;
+// What the command line sets beside the run's options.
+struct Choices {
+  std::string dataDir, renderScale, checkScene, botRoute;
   bool noVsync = false;
+  uint32_t seed = 0;
+  int difficulty = 0;
   dh::Internet::ProbeSettings probe = dh::Internet::GetProbeSettings();
   dh::remoteconfig::Settings remote = dh::remoteconfig::GetSettings();
+};
+
+void AddRunOptions(CLI::App& app, dh::RunOptions& run, Choices& c) {
   app.add_flag("--headless", run.headless, "Run without a window, audio or GPU, on simulated time");
   app.add_option("--scene", run.scene, "Scene to open (scenes/NAME.json)")->capture_default_str();
   app.add_option("--seconds", run.seconds, "Headless: seconds of game time to run")->capture_default_str()->check(CLI::NonNegativeNumber);
   app.add_option("--fps", run.fps, "Headless: simulated frames per second")->capture_default_str()->check(CLI::Range(1.0f, 1000.0f));
-  app.add_option("--data-dir", dataDir, "Folder of the stores (default $XDG_DATA_HOME/dreadhouse)");
+  app.add_option("--data-dir", c.dataDir, "Folder of the stores (default $XDG_DATA_HOME/dreadhouse)");
   app.add_option("--script", run.script, "Replay the timed inputs of FILE (see README)")->check(CLI::ExistingFile);
-  app.add_option("--probe-url", probe.url, "Address the internet probe asks (http or https)")->capture_default_str();
-  app.add_option("--probe-timeout", probe.timeoutSeconds, "Seconds the internet probe waits for an answer")
+  app.add_option("--probe-url", c.probe.url, "Address the internet probe asks (http or https)")->capture_default_str();
+  app.add_option("--probe-timeout", c.probe.timeoutSeconds, "Seconds the internet probe waits for an answer")
       ->capture_default_str()->check(CLI::Range(0.05f, 60.0f));
-  app.add_option("--remote-config", remote.url, "Address of the remote configuration (http or https; none: every key its default)");
-  app.add_option("--remote-config-timeout", remote.timeoutSeconds, "Seconds a remote-configuration fetch may take")
+  app.add_option("--remote-config", c.remote.url, "Address of the remote configuration (http or https; none: every key its default)");
+  app.add_option("--remote-config-timeout", c.remote.timeoutSeconds, "Seconds a remote-configuration fetch may take")
       ->capture_default_str()->check(CLI::Range(0.05f, 120.0f));
-  uint32_t seed = 0;
-  app.add_option("--seed", seed, "Seed of the shared random generator (default: from the clock)");
+  app.add_option("--seed", c.seed, "Seed of the shared random generator (default: from the clock)");
   app.add_option("--record", run.record, "Window: record what the player does as an input script in FILE");
   app.add_option("--root", run.root, "Folder holding scenes/ and assets/")->capture_default_str();
+}
+
+void AddWindowOptions(CLI::App& app, dh::RunOptions& run, Choices& c) {
   app.add_option("--frames", run.frames, "Window: stop after N frames of 1/60 s each")->check(CLI::PositiveNumber);
   app.add_option("--screenshot", run.screenshot, "Window, with --frames: write the last frame to FILE (PNG)");
   app.add_option("--bench-frames", run.benchFrames, "Window: time N frames (no vsync), print p50 and p99")
@@ -71,21 +74,47 @@ int main(int argc, char** argv) {
   app.add_option("--width", run.window.width, "Window: width in pixels")->capture_default_str()->check(CLI::Range(64, 16384));
   app.add_option("--height", run.window.height, "Window: height in pixels")->capture_default_str()->check(CLI::Range(64, 16384));
   app.add_flag("--fullscreen", run.window.fullscreen, "Window: start full screen (F11 switches)");
-  app.add_flag("--no-vsync", noVsync, "Window: do not wait for the display between frames");
-  std::string renderScale;
-  app.add_option("--render-scale", renderScale,
+  app.add_flag("--no-vsync", c.noVsync, "Window: do not wait for the display between frames");
+  app.add_option("--render-scale", c.renderScale,
                  "Window: share of the window the 3D view is drawn at, auto or 0.25..1 (default: the stored setting, else auto)");
-  std::string checkScene;
-  app.add_option("--check-scene", checkScene, "Check scenes/NAME.json without running it: one line per problem; exit 1 if any");
+}
+
+void AddPlayOptions(CLI::App& app, dh::RunOptions& run, Choices& c) {
+  app.add_option("--check-scene", c.checkScene, "Check scenes/NAME.json without running it: one line per problem; exit 1 if any");
   app.add_option("--camera", run.camera, "Switch on the camera at this object path once the scene opens (a view point)");
-  int difficulty = 0;
-  app.add_option("--difficulty", difficulty, "Level of play for a scene opened directly (0: no enemies, 1, 2: faster enemies)")
+  app.add_option("--difficulty", c.difficulty, "Level of play for a scene opened directly (0: no enemies, 1, 2: faster enemies)")
       ->check(CLI::Range(0, 2));
-  std::string botRoute;
-  app.add_option("--bot", botRoute, "Headless: a bot plays the scene and escapes by ROUTE (boat or helicopter); exit 0 on its win, 1 on a loss")
+  app.add_option("--bot", c.botRoute, "Headless: a bot plays the scene and escapes by ROUTE (boat or helicopter); exit 0 on its win, 1 on a loss")
       ->check(CLI::IsMember({"boat", "helicopter"}));
   app.add_option("--layout", run.layout, "Item layout to play (0, 1 or 2; default: the seed's draw)")->check(CLI::Range(0, 2));
   app.set_version_flag("--version", std::string("dreadhouse ") + DREADHOUSE_VERSION, "Print the version and exit");
+}
+
+// The combinations the game refuses, each in one line; 0 when the command line holds together.
+int Refused(const dh::RunOptions& run, const Choices& c) {
+  const char* why = nullptr;
+  if (!c.botRoute.empty() && !run.headless) why = "--bot plays headless (add --headless)";
+  else if (run.headless && !run.record.empty()) why = "--record records a window session; a headless run replays one with --script";
+  else if (c.checkScene.empty() && !run.headless && !run.screenshot.empty() && run.frames == 0)
+    why = "--screenshot needs --frames N (the frame to capture)";
+  if (!why) return 0;
+  std::cerr << "dreadhouse: " << why << "\n";
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"Dread House: a first-person survival-horror escape game"};
+  dh::RunOptions run;
+  run.root = DefaultRoot();
+  run.registerGameClasses = dh::RegisterGameClasses;
+  run.startGame = dh::StartGame;
+  run.chooseLayout = dh::ChooseItemLayout;
+  Choices c;
+  AddRunOptions(app, run, c);
+  AddWindowOptions(app, run, c);
+  AddPlayOptions(app, run, c);
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
@@ -99,41 +128,27 @@ int main(int argc, char** argv) {
     std::cerr << "dreadhouse: " << e.what() << " (see --help)\n";
     return 2;
   }
-
   run.sceneGiven = app.count("--scene") > 0;
   run.secondsGiven = app.count("--seconds") > 0;
-  if (app.count("--seed") > 0) run.seed = seed;
-  if (app.count("--difficulty") > 0) dh::Variables::difficulty = difficulty;  // the main menu's choice, when it is skipped
-  static const dh::BotRules botRules = dh::GameBotRules();
-  run.chooseLayout = dh::ChooseItemLayout;
-  if (!botRoute.empty()) {
-    if (!run.headless) {
-      std::cerr << "dreadhouse: --bot plays headless (add --headless)\n";
-      return 2;
-    }
-    run.botRoute = botRoute;
-    run.botRules = &botRules;
-  }
-  if (run.headless && !run.record.empty()) {
-    std::cerr << "dreadhouse: --record records a window session; a headless run replays one with --script\n";
-    return 2;
-  }
-
-  if (!checkScene.empty()) return dh::check::RunSceneCheck(run.root, checkScene, dh::RegisterGameClasses, dh::GameCheckRules());
-  if (!run.headless && !run.screenshot.empty() && run.frames == 0) {
-    std::cerr << "dreadhouse: --screenshot needs --frames N (the frame to capture)\n";
-    return 2;
-  }
-  run.window.vsync = !noVsync;
-  if (!renderScale.empty()) {
+  if (app.count("--seed") > 0) run.seed = c.seed;
+  if (app.count("--difficulty") > 0) dh::Variables::difficulty = c.difficulty;  // the main menu's choice, when it is skipped
+  if (int refused = Refused(run, c)) return refused;
+  if (!c.checkScene.empty()) return dh::RunSceneCheck(run.root, c.checkScene);
+  run.window.vsync = !c.noVsync;
+  if (!c.renderScale.empty()) {
     std::string error;
-    if (!dh::window::RenderScale::Parse(renderScale, run.renderScale, error)) {
+    if (!dh::window::RenderScale::Parse(c.renderScale, run.renderScale, error)) {
       std::cerr << "dreadhouse: " << error << "\n";
       return 2;
     }
   }
-  if (!dataDir.empty()) dh::DataFolder::Set(dataDir);
-  dh::Internet::ConfigureProbe(probe);
-  dh::remoteconfig::Configure(remote);
+  if (!c.dataDir.empty()) dh::DataFolder::Set(c.dataDir);
+  dh::Internet::ConfigureProbe(c.probe);
+  dh::remoteconfig::Configure(c.remote);
+  std::unique_ptr<dh::BotRun> bot;
+  if (!c.botRoute.empty()) {
+    bot = std::make_unique<dh::BotRun>(run.root, run.scene, c.botRoute, run.secondsGiven ? std::optional<float>(run.seconds) : std::nullopt);
+    run.driver = &bot->driver();
+  }
   return dh::Run(run);
 }

@@ -8,7 +8,8 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "SceneCheckRules.h"
+#include "wiring/EngineStage.h"
+#include "wiring/Tools.h"
 #include "GameRegistry.h"
 #include "Scripts/EnemyAI.h"
 #include "Scripts/GameManager.h"
@@ -17,7 +18,7 @@
 #include "Scripts/Variables.h"
 #include "engine/core/Engine.h"
 #include "engine/setup/EngineSetup.h"
-#include "engine/setup/SceneCheck.h"
+#include "check/SceneCheck.h"
 #include "platform/Log.h"
 
 namespace {
@@ -82,8 +83,8 @@ void BM_GameSceneCheck(benchmark::State& state) {
   RegisterGameClasses();
   Engine engine(EngineConfig{Root(), true});
   EngineServices services(engine);
-  check::Rules rules = GameCheckRules();
-  for (auto _ : state) benchmark::DoNotOptimize(check::CheckScene(Root(), "GameScene", rules));
+  check::Rules rules = GameCheckRules(Root());
+  for (auto _ : state) benchmark::DoNotOptimize(check::CheckScene(EngineStage(), Root(), "GameScene", rules));
   engine.Shutdown();
 }
 BENCHMARK(BM_GameSceneCheck)->Unit(benchmark::kMillisecond)->Iterations(10);

@@ -5,16 +5,21 @@
 # Include paths alone cannot keep library headers out (nlohmann/json.hpp, sqlite3.h, curl/curl.h
 # and spdlog sit in /usr/include, which every compile sees), hence this look at the sources.
 #
-#   cmake -DGAME_DIR=<folder> [-DSHOW_ROOT=<folder>] -P CheckGameIncludes.cmake
+#   cmake -DGAME_DIR=<folder> [-DSHOW_ROOT=<folder>] [-DWHAT=<words>] -P CheckGameIncludes.cmake
 #
-# Each offending line is printed as "<file>:<line>: error: ..." (relative to SHOW_ROOT, default
-# the parent of GAME_DIR), then the script fails.
+# The game's tooling (tools/) is kept the same way: its files include only "platform/...", their
+# own headers and the standard library (WHAT names the code in the messages, "game code" by
+# default). Each offending line is printed as "<file>:<line>: error: ..." (relative to
+# SHOW_ROOT, default the parent of GAME_DIR), then the script fails.
 cmake_minimum_required(VERSION 3.25)
 
 if(NOT GAME_DIR OR NOT IS_DIRECTORY "${GAME_DIR}")
   message(FATAL_ERROR "CheckGameIncludes: GAME_DIR '${GAME_DIR}' is not a folder")
 endif()
 get_filename_component(GAME_DIR "${GAME_DIR}" ABSOLUTE)
+if(NOT WHAT)
+  set(WHAT "game code")
+endif()
 if(NOT SHOW_ROOT)
   get_filename_component(SHOW_ROOT "${GAME_DIR}" DIRECTORY)
 endif()
@@ -75,7 +80,7 @@ foreach(source IN LISTS sources)
           endif()
         endforeach()
         if(NOT found)
-          set(problem "\"${name}\" is neither a platform/ header nor a file of the game")
+          set(problem "\"${name}\" is neither a platform/ header nor a file of its own")
         endif()
       endif()
     elseif(line MATCHES "^[ \t]*#[ \t]*include[ \t]*<([^>]+)>")
@@ -88,7 +93,7 @@ foreach(source IN LISTS sources)
       set(problem "cannot tell what '${stripped}' includes")
     endif()
     if(problem)
-      message(NOTICE "${shown}:${number}: error: ${problem}; game code includes only "
+      message(NOTICE "${shown}:${number}: error: ${problem}; ${WHAT} includes only "
                      "\"platform/...\", its own headers and the standard library")
       math(EXPR failures "${failures} + 1")
     endif()
@@ -96,5 +101,5 @@ foreach(source IN LISTS sources)
 endforeach()
 
 if(failures GREATER 0)
-  message(FATAL_ERROR "${failures} include(s) under ${GAME_DIR} cross the game's boundary")
+  message(FATAL_ERROR "${failures} include(s) under ${GAME_DIR} cross the boundary of ${WHAT}")
 endif()

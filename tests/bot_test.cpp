@@ -10,9 +10,10 @@
 #include <sstream>
 
 #include "GameRegistry.h"
-#include "SceneCheckRules.h"
+#include "wiring/EngineStage.h"
+#include "wiring/Tools.h"
 #include "Scripts/Item.h"
-#include "engine/setup/SceneCheck.h"
+#include "check/SceneCheck.h"
 #include "support/Command.h"
 #include "support/Sim.h"
 
@@ -34,7 +35,7 @@ class BotPlan : public ::testing::Test {
  protected:
   void SetUp() override { RegisterGameClasses(); }
   Sim sim;  // the registry and the asset loaders
-  check::Rules rules = GameCheckRules();
+  check::Rules rules = GameCheckRules(Sim::RepoRoot());
 };
 
 int IndexOf(const check::Plan& plan, Act act, const std::string& pathPart) {
@@ -51,7 +52,7 @@ TEST_F(BotPlan, EachRouteInEachLayoutTakesItemsBeforeTheirLocksAndEndsInTheVehic
   for (auto& [route, vehicle] : kVehicles)
     for (int layout = 0; layout < 3; ++layout) {
       SCOPED_TRACE(std::string(route) + " in layout " + std::to_string(layout));
-      check::Plan plan = check::PlanRoute(Sim::RepoRoot(), "GameScene", rules, layout, vehicle);
+      check::Plan plan = check::PlanRoute(EngineStage(), Sim::RepoRoot(), "GameScene", rules, layout, vehicle);
       ASSERT_TRUE(plan.error.empty()) << plan.error;
       ASSERT_GE(plan.steps.size(), 3u);
       EXPECT_EQ(plan.steps.back().act, Act::Board);
@@ -110,14 +111,44 @@ TEST_F(BotPlan, ARouteThatCannotBeDoneIsNamedAndAnUnknownVehicleToo) {
   text.replace(comb, 16, "\"combination\": 7");
   std::ofstream(items) << text;
 
-  check::Plan boat = check::PlanRoute(dir.path(), "GameScene", rules, 0, "Lake/Boathouse/Boat");
+  check::Plan boat = check::PlanRoute(EngineStage(), dir.path(), "GameScene", rules, 0, "Lake/Boathouse/Boat");
   EXPECT_TRUE(boat.steps.empty());
   EXPECT_NE(boat.error.find("layout 0"), std::string::npos) << boat.error;
   EXPECT_NE(boat.error.find("Lake/Boathouse/Boat"), std::string::npos) << boat.error;
-  check::Plan heli = check::PlanRoute(dir.path(), "GameScene", rules, 0, "Garage/Terrace/Helicopter");
+  check::Plan heli = check::PlanRoute(EngineStage(), dir.path(), "GameScene", rules, 0, "Garage/Terrace/Helicopter");
   EXPECT_TRUE(heli.error.empty()) << "the helicopter needs no wheel: " << heli.error;
-  check::Plan none = check::PlanRoute(dir.path(), "GameScene", rules, 0, "Lake/Raft");
+  check::Plan none = check::PlanRoute(EngineStage(), dir.path(), "GameScene", rules, 0, "Lake/Raft");
   EXPECT_NE(none.error.find("no vehicle at 'Lake/Raft'"), std::string::npos) << none.error;
+}
+
+// The bot's names are the scene's rules file's "bot" part: the house's give its routes, hand,
+// panels and the interaction ray's layers; a member of the wrong kind is named, and nothing of
+// the file is taken.
+TEST_F(BotPlan, TheBotsNamesComeFromTheScenesRulesFile) {
+  bot::BotRules house = GameBotRules(Sim::RepoRoot());
+  EXPECT_EQ(house.routes.at("boat"), "Lake/Boathouse/Boat");
+  EXPECT_EQ(house.routes.at("helicopter"), "Garage/Terrace/Helicopter");
+  EXPECT_EQ(house.handPath, "PlayerSpawn/Player/CameraControl/CamPos/Hand");
+  EXPECT_EQ(house.interactMask, (1 << 8) | (1 << 9));
+  EXPECT_EQ(house.check.gates.size(), 4u);
+  struct Case {
+    const char* text;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {R"({"bot": []})", "bot: is an array, not an object"},
+      {R"({"bot": {"routes": {"boat": 3}}})", "bot.routes.boat: is 3, not an object path"},
+      {R"({"bot": {"routes": {}, "interactLayers": [8, 40]}})", "bot.interactLayers[1]: is 40, not a layer 0..31"},
+      {R"({"bot": {"routes": {}, "rayLength": -1}})", "bot.rayLength: is -1, not a number above 0"},
+      {R"({"bot": {"routes": {}, "hand": false}})", "bot.hand: is a boolean, not a string"},
+  };
+  for (const Case& c : cases) {
+    bot::BotRules out = house;
+    std::string error;
+    EXPECT_FALSE(bot::ReadBotRules(JsonValue::Parse(c.text), rules, out, error)) << c.text;
+    EXPECT_EQ(error, c.error) << c.text;
+    EXPECT_EQ(out.handPath, house.handPath) << "left as it was: " << c.text;
+  }
 }
 
 // ---- the program ----

@@ -8,7 +8,7 @@
 #include "Scripts/Item.h"
 #include "Scripts/Player.h"
 #include "engine/core/TestAccess.h"
-#include "engine/setup/InputScript.h"
+#include "engine/input/InputScript.h"
 #include "platform/Clock.h"
 #include "support/Command.h"
 #include "support/Sim.h"

@@ -20,7 +20,7 @@
 #include "Scripts/Player.h"
 #include "Scripts/UIManager.h"
 #include "engine/audio/AudioLog.h"
-#include "engine/setup/InputScript.h"
+#include "engine/input/InputScript.h"
 #include "platform/Animator.h"
 #include "platform/Clock.h"
 #include "platform/Controls.h"

@@ -1,7 +1,7 @@
 // The touch-input layer and scripted input replay.
 #include <gtest/gtest.h>
 
-#include "engine/setup/InputScript.h"
+#include "engine/input/InputScript.h"
 #include "platform/Character.h"
 #include "platform/TouchControls.h"
 #include "platform/Script.h"

@@ -8,7 +8,7 @@
 
 #include "engine/audio/AudioBackend.h"
 #include "engine/core/TestAccess.h"
-#include "engine/setup/PlayerSettings.h"
+#include "engine/ui/settings/PlayerSettings.h"
 #include "engine/ui/TouchMode.h"
 #include "platform/Character.h"
 #include "platform/Render.h"

@@ -7,9 +7,11 @@
 #include <fstream>
 #include <sstream>
 
-#include "SceneCheckRules.h"
+#include "wiring/EngineStage.h"
+#include "wiring/Tools.h"
 #include "GameRegistry.h"
-#include "engine/setup/SceneCheck.h"
+#include "check/RulesFile.h"
+#include "check/SceneCheck.h"
 #include "platform/Script.h"
 #include "support/Sim.h"
 
@@ -43,7 +45,7 @@ class SceneCheck : public ::testing::Test {
  protected:
   void SetUp() override { RegisterGameClasses(); }
   Sim sim;  // a headless engine: the registry and the asset loaders
-  check::Rules rules = GameCheckRules();
+  check::Rules rules = GameCheckRules(Sim::RepoRoot());
 };
 
 // A copy of the repository's scenes (assets shared) whose files a test may break.
@@ -73,7 +75,7 @@ TEST_F(SceneCheck, EveryGameSceneIsClean) {
   for (auto& e : fs::directory_iterator(fs::path(Sim::RepoRoot()) / "scenes")) {
     if (e.path().extension() != ".json") continue;
     std::string name = e.path().stem().string();
-    auto problems = check::CheckScene(Sim::RepoRoot(), name, rules);
+    auto problems = check::CheckScene(EngineStage(), Sim::RepoRoot(), name, rules);
     EXPECT_TRUE(problems.empty()) << name << ":\n" << Joined(problems);
   }
 }
@@ -86,7 +88,7 @@ TEST_F(SceneCheck, AnItemRemovedFromALayoutShowsTheLockItOpensAndWhatLiesBehind)
   ASSERT_NE(start, std::string::npos);
   copy.Edit("parts/house/Items.json", items.substr(start - 40, 40) + "\"itemtype\": \"CrowBar\"",
             items.substr(start - 40, 40) + "\"itemtype\": \"Wrench\"");
-  auto problems = check::CheckScene(copy.root(), "GameScene", rules);
+  auto problems = check::CheckScene(EngineStage(), copy.root(), "GameScene", rules);
   std::string all = Joined(problems);
   EXPECT_EQ(Count(problems, "layout 1: Lock 'House/Ground/Hall/CellarDoor/PlanksLock' needs a CrowBar, and the layout has none"), 1) << all;
   EXPECT_EQ(Count(problems, "layout 1: Lock 'House/Ground/Pantry/Window/PlanksLock' needs a CrowBar"), 1) << all;
@@ -108,7 +110,7 @@ TEST_F(SceneCheck, AnItemBehindItsOwnLockIsFound) {
   size_t end = items.find(']', pos);
   copy.Edit("parts/house/Items.json", items.substr(pos, end - pos + 1) + items.substr(end + 1, kind - end - 1) + "\"itemtype\": \"PadlockKey\"",
             "\"position\": [-3, 6.1, 0.5]" + items.substr(end + 1, kind - end - 1) + "\"itemtype\": \"PadlockKey\"");
-  auto problems = check::CheckScene(copy.root(), "GameScene", rules);
+  auto problems = check::CheckScene(EngineStage(), copy.root(), "GameScene", rules);
   std::string all = Joined(problems);
   EXPECT_EQ(Count(problems, "layout 0: Item 'Items/Layout0/PadlockKey' (PadlockKey) cannot be reached from the start"), 1) << all;
   EXPECT_NE(all.find("House/Upper/Corridor/AtticHatch/Padlock"), std::string::npos) << "the line names the locks still shut\n" << all;
@@ -122,7 +124,7 @@ TEST_F(SceneCheck, ALockOutOfArmsReachIsFoundThoughItsItemIsNot) {
   // The boat's wheel mount moved amidships, 2.6 m from either dock.
   copy.Edit("parts/house/Lake.json", "\"name\": \"WheelMount\",\n           \"layer\": 8,\n           \"position\": [\n            0.0,\n            0.8,\n            -1.55\n",
             "\"name\": \"WheelMount\",\n           \"layer\": 8,\n           \"position\": [\n            0.0,\n            0.8,\n            0.6\n");
-  auto problems = check::CheckScene(copy.root(), "GameScene", rules);
+  auto problems = check::CheckScene(EngineStage(), copy.root(), "GameScene", rules);
   std::string all = Joined(problems);
   for (int layout = 0; layout < 3; ++layout)
     EXPECT_EQ(Count(problems, "layout " + std::to_string(layout) +
@@ -138,7 +140,7 @@ TEST_F(SceneCheck, RenamedHooksAndReferencesAreEachReportedWithTheirRoom) {
   copy.Edit("parts/house/Garage.json", "\"method\": \"ShowDescriptiontext\",\n         \"arg\": \"The lever will not move: no power\"",
             "\"method\": \"ShowDescription\",\n         \"arg\": \"The lever will not move: no power\"");
   copy.Edit("parts/house/Lake.json", "\"ref\": \"Lake/DrySpot\"", "\"ref\": \"Lake/WetSpot\"");
-  auto problems = check::CheckScene(copy.root(), "GameScene", rules);
+  auto problems = check::CheckScene(EngineStage(), copy.root(), "GameScene", rules);
   std::string all = Joined(problems);
   EXPECT_EQ(Count(problems, "(included parts/house/Basement.json) object 'House/Basement/FuseRoom/FuseBox': Lock.OnUnlock[2]: no object at path 'Garage/Levr'"), 1) << all;
   EXPECT_EQ(Count(problems, "(included parts/house/Garage.json) object 'Garage/LeverDead': SimpleInteractable.OnInteract[0]: 'ShowDescription' is not a public method of GameManager"), 1) << all;
@@ -169,6 +171,40 @@ TEST_F(SceneCheck, TheCommandLinePassesACleanScene) {
   while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
   EXPECT_EQ(WEXITSTATUS(pclose(p)), 0) << out;
   EXPECT_EQ(out, "GameScene: clean\n");
+}
+
+// The house's rules are data beside the scene (scenes/rules/GameScene.json). A bad rules file is
+// one error line naming the file and what is wrong; the scene is still checked, for its
+// references only: a broken one is still found, and nothing is made of the table.
+TEST_F(SceneCheck, ABadRulesFileIsOneLineAndTheReferencesAreStillChecked) {
+  struct Case {
+    const char* what;
+    std::string text, line;
+  };
+  const std::vector<Case> cases = {
+      {"not JSON", "{\"check\": ", "rules/GameScene.json: not valid JSON"},
+      {"not an object", "[1, 2]", "rules/GameScene.json: the rules file holds an array, not an object"},
+      {"a gate the game cannot read", R"({"check": {"gates": [{"type": "Lock"}, {"type": "Drawbridge"}]}})",
+       "rules/GameScene.json: check.gates[1]: the game has no gate reader for 'Drawbridge'"},
+      {"a kind that does not exist", R"({"check": {"opensWhenTaken": ["Unobtainium"]}})",
+       "check.opensWhenTaken[0]: no item kind is called 'Unobtainium'"},
+      {"layouts of the wrong kind", R"({"check": {"layouts": "three"}})", "check.layouts: is \"three\", not a whole number of at least 1"},
+  };
+  BrokenCopy copy;
+  copy.Edit("parts/house/Lake.json", "\"ref\": \"Lake/DrySpot\"", "\"ref\": \"Lake/WetSpot\"");
+  for (const Case& c : cases) {
+    std::ofstream(fs::path(copy.root()) / "scenes" / "rules" / "GameScene.json") << c.text;
+    sim.log().Clear();
+    check::Rules r = GameCheckRules(copy.root());
+    EXPECT_EQ(sim.log().Count("rules: ", true), 1) << c.what;
+    EXPECT_EQ(sim.log().Count(c.line, true), 1) << c.what << ": expected '" << c.line << "'";
+    EXPECT_TRUE(r.gates.empty() && r.collectables.empty() && r.layoutSets.empty()) << c.what;
+    auto problems = check::CheckScene(EngineStage(), copy.root(), "GameScene", r);
+    ASSERT_EQ(problems.size(), 1u) << c.what << "\n" << Joined(problems);
+    EXPECT_NE(problems[0].find("no object at path 'Lake/WetSpot'"), std::string::npos) << problems[0];
+  }
+  // A scene with no rules file of its own is checked with the house's.
+  EXPECT_EQ(RulesFileFor(Sim::RepoRoot(), "WorldTest"), check::RulesPath(Sim::RepoRoot(), "GameScene"));
 }
 
 // Two rooms on one floor, a wall between them with a doorway that planks bar (a crowbar's lock
@@ -216,7 +252,7 @@ TEST_F(SceneCheck, GatesLinksAndWallsDecideWhatIsReached) {
       {"the key on the loft, the ladder already there", "-4, 0.1, 0", "5, 3.1, 1", true, {}},
   };
   for (const Case& c : cases) {
-    auto problems = check::CheckSceneText(Sim::RepoRoot(), TwoRooms(c.crowbar, c.key, c.ladder), "TwoRooms.json", r);
+    auto problems = check::CheckSceneText(EngineStage(), Sim::RepoRoot(), TwoRooms(c.crowbar, c.key, c.ladder), "TwoRooms.json", r);
     std::string all = Joined(problems);
     EXPECT_EQ(problems.size(), c.unreached.size()) << c.what << "\n" << all;
     for (const std::string& item : c.unreached) EXPECT_EQ(Count(problems, "Item " + item), 1) << c.what << "\n" << all;
@@ -224,14 +260,14 @@ TEST_F(SceneCheck, GatesLinksAndWallsDecideWhatIsReached) {
   // A ladder whose top is nowhere near a floor is a line of its own.
   std::string adrift = TwoRooms("-4, 0.1, 0", "-3, 0.1, 0", true);
   adrift.replace(adrift.find("[3.0, 3.0, 0]"), 13, "[3.0, 9.0, 0]");
-  auto lines = check::CheckSceneText(Sim::RepoRoot(), adrift, "TwoRooms.json", r);
+  auto lines = check::CheckSceneText(EngineStage(), Sim::RepoRoot(), adrift, "TwoRooms.json", r);
   ASSERT_EQ(lines.size(), 1u) << Joined(lines);
   EXPECT_EQ(lines[0], "TwoRooms.json: NavLink 'Ladder' ends off the navigation mesh");
 
   // Without the lever's hook the ladder never comes: the loft stays out of reach.
   std::string noLever = TwoRooms("-4, 0.1, 0", "5, 3.1, 1", false);
   noLever.replace(noLever.find("\"arg\": true"), 11, "\"arg\": false");
-  auto problems = check::CheckSceneText(Sim::RepoRoot(), noLever, "TwoRooms.json", r);
+  auto problems = check::CheckSceneText(EngineStage(), Sim::RepoRoot(), noLever, "TwoRooms.json", r);
   ASSERT_EQ(problems.size(), 1u) << Joined(problems);
   EXPECT_EQ(problems[0], "TwoRooms.json: Item 'Key' (PadlockKey) cannot be reached from the start");
 }
@@ -254,7 +290,7 @@ TEST_F(SceneCheck, ALayoutSetWithoutItsPiecesIsReported) {
     std::snprintf(b, sizeof b, bag.c_str(), layout);
     objects += (objects.empty() ? "" : ", ") + std::string(b);
   }
-  auto problems = check::CheckSceneText(Sim::RepoRoot(), "{\"objects\": [" + objects + "]}", "Bags.json", r);
+  auto problems = check::CheckSceneText(EngineStage(), Sim::RepoRoot(), "{\"objects\": [" + objects + "]}", "Bags.json", r);
   ASSERT_EQ(problems.size(), 1u) << Joined(problems);
   EXPECT_EQ(problems[0], "Bags.json: CheckTestBag layout 2 has 2 of its 3 bags");
 }

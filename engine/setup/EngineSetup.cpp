@@ -13,8 +13,8 @@
 #include "engine/services/HttpClient.h"
 #include "engine/services/InternetProbe.h"
 #include "engine/services/RemoteConfigService.h"
-#include "engine/setup/PlayerSettings.h"
-#include "engine/setup/SettingsPanel.h"
+#include "engine/ui/settings/PlayerSettings.h"
+#include "engine/ui/settings/SettingsPanel.h"
 #include "engine/ui/UiClasses.h"
 
 namespace dh {

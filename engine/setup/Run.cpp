@@ -1,51 +1,44 @@
 // [SECTION] index
-//   the scene's part    the end state of a run
-//   the run             setup and teardown shared by both ways of running: settings, script,
-//                       seed, recorder, scene
-//   headless            RunFor on simulated time
-//   window              the frame loop, split by phase: engine frame, drawing, screenshot,
-//                       presenting, timing; the timing report
-//   Run                 the choice between them
+//   the end state   the one log line that tells two runs of the same inputs apart
+//   the run         setup and teardown shared by both ways of running: settings, script,
+//                   seed, recorder, scene, view point
+//   headless        frames of simulated time, or a driver's run
+//   window          the window and the sound device around the scene; the loading screen
+//   Run             the choice between them
 #include "engine/setup/Run.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <functional>
 #include <iostream>
 #include <memory>
 #include <optional>
-#include <thread>
-#include <vector>
 
 #include "engine/audio/AudioBackend.h"
 #include "engine/audio/mixer/MixerBackend.h"
 #include "engine/core/Engine.h"
 #include "engine/core/World.h"
-#include "engine/render/GlRenderer.h"
+#include "engine/input/InputRecorder.h"
+#include "engine/input/InputScript.h"
 #include "engine/setup/EngineSetup.h"
-#include "engine/setup/InputRecorder.h"
+#include "engine/setup/FrameStep.h"
 #include "engine/ui/screen/WidgetScreen.h"
-#include "engine/setup/InputScript.h"
-#include "engine/setup/PlayerSettings.h"
-#include "engine/core/World.h"
-#include "platform/Character.h"
+#include "engine/ui/settings/PlayerSettings.h"
 #include "engine/window/RenderScale.h"
+#include "platform/Character.h"
 #include "platform/Clock.h"
-#include "platform/Random.h"
-#include "platform/UI.h"
 #include "platform/Log.h"
+#include "platform/Random.h"
 #include "platform/Scene.h"
 #include "platform/Stores.h"
+#include "platform/UI.h"
 
 namespace dh {
 
 namespace {
 
 // =============================================================================================
-// [SECTION] the scene's part
+// [SECTION] the end state
 // =============================================================================================
 
 // The end of a run in one log line, to compare two runs of the same inputs: where each
@@ -77,6 +70,28 @@ void LogEndState() {
   Log::Info("end state: " + players + std::to_string(shown) + " objects shown, digest " + line);
 }
 
+// The end state is logged once: at the end of the frame that asks to quit, as a quit asked for
+// between frames takes the scene down, or when the run ends.
+struct EndWatch final : EngineSystem {
+  Engine& engine;
+  bool logged = false;
+  explicit EndWatch(Engine& e) : engine(e) {}
+  void EndFrame() override {
+    if (engine.quitRequested()) Log();
+  }
+  void SceneUnloading() override {
+    if (engine.quitRequested()) Log();
+  }
+  void Log() {
+    if (!logged) LogEndState();
+    logged = true;
+  }
+};
+
+// =============================================================================================
+// [SECTION] the run
+// =============================================================================================
+
 std::string Seconds(double s) {
   char text[32];
   std::snprintf(text, sizeof text, "%.2f", s);
@@ -89,14 +104,63 @@ bool Quits(const InputScript& script) {
   return false;
 }
 
-// =============================================================================================
-// [SECTION] the run
-// =============================================================================================
+// The seed of the run: the command line's, else the script's, else (for a recording, which
+// needs one) the clock's. The game seeds the shared generator from the local clock: a fixed
+// clock fixes the seed.
+std::optional<uint32_t> SeedRun(const RunOptions& run, const InputScript& inputs) {
+  std::optional<uint32_t> seed = run.seed ? run.seed : inputs.seed();
+  if (!seed && !run.record.empty()) seed = uint32_t(LocalClock::SeedFromNow());
+  if (seed) {
+    LocalClock::SetFixedTicks(int64_t(*seed));
+    Random::Seed(int32_t(*seed));
+    Log::Info("random: seed " + std::to_string(*seed));
+  }
+  return seed;
+}
+
+// What a run takes down however it ends: the recording written, the scene first (while the
+// systems can still take its components out), then the script and the recorder.
+struct TakeDown {
+  Engine& engine;
+  InputScript& inputs;
+  std::optional<InputRecorder>& recorder;
+  const RunOptions& run;
+  bool fixedClock;
+  bool saved = false;
+  void Save() {
+    if (!recorder || saved) return;
+    saved = true;
+    std::string error;
+    if (recorder->Save(run.record, error)) Log::Info("recording: " + std::to_string(recorder->lines()) + " inputs written to " + run.record);
+    else std::cerr << "dreadhouse: " << error << "\n";
+  }
+  ~TakeDown() {
+    Save();
+    engine.Shutdown();
+    engine.RemoveSystem(&inputs);
+    if (recorder) engine.RemoveSystem(&*recorder);
+    if (fixedClock) LocalClock::ClearFixedTicks();
+  }
+};
+
+// A view point: the camera at object path `path` switched on (the camera switched on last is
+// the one that shows). False, logged, when there is none.
+bool SwitchOnCamera(const std::string& path) {
+  SceneObject* cam = nullptr;
+  for (SceneObject* r : detail::World().roots)
+    if (Transform* t = r->name == path.substr(0, path.find('/')) ? r->transform() : nullptr)
+      if (Transform* hit = path.find('/') == std::string::npos ? t : t->Find(path.substr(path.find('/') + 1))) cam = hit->sceneObject();
+  if (!cam) {
+    Log::Error("--camera: no object at path '" + path + "'");
+    return false;
+  }
+  cam->SetActivated(true);
+  return true;
+}
 
 // Sets up the engine, the player's settings, the input script (its scene and seed), the recorder
-// and the scene, runs `play` on them and takes them down again: the recording written, the
-// scene first (while the systems can still take its components out), then the script. 2 when
-// the script or the scene cannot open (their loaders have logged why).
+// and the scene, runs `play` on them and takes them down again. 2 when the script or the scene
+// cannot open (their loaders have logged why).
 using PlayFunction = std::function<int(Engine&, InputRecorder*, const InputScript&)>;
 int WithScene(const RunOptions& run, const PlayFunction& play, const std::function<void(Engine&)>& prepare = {}) {
   if (run.registerGameClasses) run.registerGameClasses();
@@ -110,82 +174,24 @@ int WithScene(const RunOptions& run, const PlayFunction& play, const std::functi
   }
   // A recorded script names its scene and seed; the command line wins over both.
   const std::string scene = !run.sceneGiven && !inputs.scene().empty() ? inputs.scene() : run.scene;
-  std::optional<uint32_t> seed = run.seed ? run.seed : inputs.seed();
-  if (!seed && !run.record.empty()) seed = uint32_t(LocalClock::SeedFromNow());  // a recording needs one
-  if (seed) {
-    // The game seeds the shared generator from the local clock: a fixed clock fixes the seed.
-    LocalClock::SetFixedTicks(int64_t(*seed));
-    Random::Seed(int32_t(*seed));
-    Log::Info("random: seed " + std::to_string(*seed));
-  }
+  std::optional<uint32_t> seed = SeedRun(run, inputs);
   std::optional<InputRecorder> recorder;
   if (!run.record.empty()) {
     recorder.emplace(seed.value_or(0), scene);
     engine.AddSystem(&*recorder);
   }
-  struct TakeDown {
-    Engine& engine;
-    InputScript& inputs;
-    std::optional<InputRecorder>& recorder;
-    const RunOptions& run;
-    bool fixedClock;
-    bool saved = false;
-    void Save() {
-      if (!recorder || saved) return;
-      saved = true;
-      std::string error;
-      if (recorder->Save(run.record, error)) Log::Info("recording: " + std::to_string(recorder->lines()) + " inputs written to " + run.record);
-      else std::cerr << "dreadhouse: " << error << "\n";
-    }
-    ~TakeDown() {
-      Save();
-      engine.Shutdown();
-      engine.RemoveSystem(&inputs);
-      if (recorder) engine.RemoveSystem(&*recorder);
-      if (fixedClock) LocalClock::ClearFixedTicks();
-    }
-  } takeDown{engine, inputs, recorder, run, seed.has_value()};
+  TakeDown takeDown{engine, inputs, recorder, run, seed.has_value()};
   if (recorder)
     inputs.SetObserver([&recorder](const std::string& verb, SceneObject* target, Vec2 v) {
       if (verb == "look") recorder->Look(v.x, v.y);
       else recorder->Widget(verb, target, v.x);
     });
-  // The end state is logged once: at the end of the frame that asks to quit, as a quit asked
-  // for between frames takes the scene down, or when the run ends.
-  struct EndWatch final : EngineSystem {
-    Engine& engine;
-    bool logged = false;
-    explicit EndWatch(Engine& e) : engine(e) {}
-    void EndFrame() override {
-      if (engine.quitRequested()) Log();
-    }
-    void SceneUnloading() override {
-      if (engine.quitRequested()) Log();
-    }
-    void Log() {
-      if (!logged) LogEndState();
-      logged = true;
-    }
-  } endWatch(engine);
+  EndWatch endWatch(engine);
   engine.AddSystem(&endWatch);
   if (prepare) prepare(engine);
-  if (!engine.OpenScene(scene)) {
+  if (!engine.OpenScene(scene) || (!run.camera.empty() && !SwitchOnCamera(run.camera))) {
     engine.RemoveSystem(&endWatch);
     return 2;
-  }
-  if (!run.camera.empty()) {
-    // A view point: the camera switched on last is the one that shows.
-    SceneObject* cam = nullptr;
-    for (SceneObject* r : detail::World().roots)
-      if (Transform* t = r->name == run.camera.substr(0, run.camera.find('/')) ? r->transform() : nullptr)
-        if (Transform* hit = run.camera.find('/') == std::string::npos ? t : t->Find(run.camera.substr(run.camera.find('/') + 1)))
-          cam = hit->sceneObject();
-    if (!cam) {
-      Log::Error("--camera: no object at path '" + run.camera + "'");
-      engine.RemoveSystem(&endWatch);
-      return 2;
-    }
-    cam->SetActivated(true);
   }
   if (run.layout >= 0 && run.chooseLayout) run.chooseLayout(run.layout);
   if (run.startGame) run.startGame();
@@ -204,27 +210,34 @@ int WithScene(const RunOptions& run, const PlayFunction& play, const std::functi
 // [SECTION] headless
 // =============================================================================================
 
+// The driver's turn at the end of each frame.
+struct DriverSystem final : EngineSystem {
+  RunDriver& driver;
+  explicit DriverSystem(RunDriver& d) : driver(d) {}
+  void EndFrame() override { driver.endOfFrame(); }
+};
+
 int RunHeadless(const RunOptions& run) {
-  if (!run.botRoute.empty() && run.botRules) {
-    BotOptions options;
-    options.scene = run.scene;
-    options.route = run.botRoute;
-    if (run.secondsGiven) options.giveUpAfter = run.seconds;
-    Bot bot(run.root, *run.botRules, options);
+  if (RunDriver* driver = run.driver) {
+    DriverSystem turn(*driver);
     return WithScene(
         run,
-        [&bot, &options, &run](Engine& engine, InputRecorder*, const InputScript&) {
-          engine.RunFor(options.giveUpAfter + 30, run.fps);
-          bot.Finish("out of time");
-          engine.RemoveSystem(&bot);
-          return bot.won() ? 0 : 1;
+        [&turn, driver, &run](Engine& engine, InputRecorder*, const InputScript&) {
+          RunState state(engine, run);
+          state.fixedDt = 1.0f / std::max(1.0f, run.fps);
+          RunHeadlessFor(state, driver->seconds);
+          int code = driver->finish();
+          engine.RemoveSystem(&turn);
+          return code;
         },
-        [&bot](Engine& engine) { engine.AddSystem(&bot); });
+        [&turn](Engine& engine) { engine.AddSystem(&turn); });
   }
   return WithScene(run, [&run](Engine& engine, InputRecorder*, const InputScript& script) {
     float seconds = run.seconds;
     if (!run.secondsGiven && Quits(script)) seconds = 1e9f;  // a recording runs until its quit
-    engine.RunFor(seconds, run.fps);
+    RunState state(engine, run);
+    state.fixedDt = 1.0f / std::max(1.0f, run.fps);
+    RunHeadlessFor(state, seconds);
     return 0;
   });
 }
@@ -232,111 +245,6 @@ int RunHeadless(const RunOptions& run) {
 // =============================================================================================
 // [SECTION] window
 // =============================================================================================
-
-using SteadyClock = std::chrono::steady_clock;
-
-double Ms(SteadyClock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-// When the process started its static set-up (before main), for the time to the first frame.
-const SteadyClock::time_point kLaunched = SteadyClock::now();
-
-// The value below which `q` of the sorted samples lie (nearest rank).
-double Percentile(const std::vector<double>& sorted, double q) {
-  if (sorted.empty()) return 0;
-  size_t rank = size_t(std::ceil(q * double(sorted.size())));
-  return sorted[std::clamp<size_t>(rank, 1, sorted.size()) - 1];
-}
-
-// When the phases of one frame began.
-struct FrameStamps {
-  SteadyClock::time_point start, simulated, drawn, beforePresent;
-};
-
-// The timing of a --bench-frames run. Timing starts after the warm-up (the drivers compile what
-// the scene draws with as it first draws it), or later when asked to, to time a stretch of play
-// rather than the opening.
-class FrameTimer {
- public:
-  explicit FrameTimer(const RunOptions& run) : run_(run), opened_(SteadyClock::now()) {
-    whole_.reserve(size_t(std::max(run.benchFrames, 0)));
-  }
-
-  // After a frame has been presented.
-  void Record(int frame, const FrameStamps& t, const render::GlRenderer::Stats& drawn) {
-    if (run_.benchFrames <= 0) return;
-    if (warmUp_ < 0 && std::chrono::duration<double>(SteadyClock::now() - opened_).count() >= run_.benchAfter) warmUp_ = frame;
-    if (warmUp_ < 0 || frame <= warmUp_) return;
-    auto end = SteadyClock::now();
-    whole_.push_back(Ms(end - t.start));
-    simulate_.push_back(Ms(t.simulated - t.start));
-    draw_.push_back(Ms(t.drawn - t.simulated));
-    show_.push_back(Ms(end - t.beforePresent));
-    draws_ += drawn.drawn;
-    mergedDraws_ += drawn.merged;
-    merged_ += drawn.mergedParts;
-  }
-
-  int timedFrames() const { return int(whole_.size()); }
-
-  // The percentiles of the timed frames and of their parts, on standard output.
-  void Report(const Window& window) {
-    for (auto* v : {&whole_, &simulate_, &draw_, &show_}) std::sort(v->begin(), v->end());
-    double sum = 0;
-    for (double t : whole_) sum += t;
-    std::printf("frame time over %zu frames at %dx%d (%s, after %d untimed frames): p50 %.2f ms, p99 %.2f ms, mean %.2f ms, "
-                "max %.2f ms\n",
-                whole_.size(), window.pixelWidth(), window.pixelHeight(), run_.scene.c_str(), warmUp_, Percentile(whole_, 0.5),
-                Percentile(whole_, 0.99), whole_.empty() ? 0.0 : sum / double(whole_.size()), whole_.empty() ? 0.0 : whole_.back());
-    std::printf("  render scale %s, %.3f at the end\n", window.renderScaleAuto() ? "auto" : "fixed", window.renderScale());
-    const double n = std::max<double>(1.0, double(whole_.size()));
-    std::printf("  draws per frame %.1f, of which %.1f of merged buffers standing for %.1f surfaces\n", double(draws_) / n,
-                double(mergedDraws_) / n, double(merged_) / n);
-    std::printf("  p50 / p99 of its parts: engine frame %.2f / %.2f ms, drawing %.2f / %.2f ms, presenting %.2f / %.2f ms\n",
-                Percentile(simulate_, 0.5), Percentile(simulate_, 0.99), Percentile(draw_, 0.5), Percentile(draw_, 0.99),
-                Percentile(show_, 0.5), Percentile(show_, 0.99));
-    std::fflush(stdout);
-  }
-
- private:
-  const RunOptions& run_;
-  SteadyClock::time_point opened_;
-  int warmUp_ = -1;  // frames before timing began; -1 while warming up
-  std::vector<double> whole_, simulate_, draw_, show_;  // ms: whole frames, and their three parts
-  long long draws_ = 0, mergedDraws_ = 0, merged_ = 0;  // draw calls, of merged buffers, renderers drawn merged
-};
-
-// The game time of a frame: 1/60 s each with --frames or while recording (so a replay at 60
-// frames a second runs the very same frames), else the real time since the last one.
-float FrameStep(const RunOptions& run, SteadyClock::time_point previous, SteadyClock::time_point start) {
-  if (run.frames > 0 || !run.record.empty()) return 1.0f / 60.0f;
-  return float(std::chrono::duration<double>(start - previous).count());
-}
-
-// The window's events into the input layer, then the engine's frame. False once the game has
-// quit (the player closing the window asks it to).
-bool Simulate(Window& window, Engine& engine, float dt) {
-  if (!window.PumpEvents()) App::Quit();
-  engine.Frame(dt);
-  return !engine.quitRequested();
-}
-
-// With --frames and --screenshot, the last frame drawn goes to the PNG; false when it cannot.
-bool CaptureIfDue(const Window& window, const RunOptions& run, int frame) {
-  if (run.frames <= 0 || frame != run.frames || run.screenshot.empty()) return true;
-  std::string error;
-  if (!window.SaveScreenshot(run.screenshot, error)) {
-    std::cerr << "dreadhouse: " << error << "\n";
-    return false;
-  }
-  Log::Info("screenshot of frame " + std::to_string(frame) + " written to " + run.screenshot);
-  return true;
-}
-
-// The end of a counted run: its timed frames, or its frames.
-bool Finished(const RunOptions& run, int frame, const FrameTimer& timer) {
-  if (run.benchFrames > 0) return timer.timedFrames() >= run.benchFrames;
-  return run.frames > 0 && frame >= run.frames;
-}
 
 // The loading screen of a windowed run: shown from the first step of a load that has taken
 // longer than a frame so far (a load that is over within a frame shows nothing), up to the end.
@@ -358,35 +266,6 @@ struct LoadingScreen {
   }
 };
 
-// The frame loop of a windowed run.
-int Play(Window& window, Engine& engine, const RunOptions& run) {
-  FrameTimer timer(run);
-  auto previous = SteadyClock::now();
-  int code = 0;
-  for (int frame = 1;; ++frame) {
-    FrameStamps t;
-    t.start = SteadyClock::now();
-    float dt = FrameStep(run, previous, t.start);
-    previous = t.start;
-    if (!Simulate(window, engine, dt)) break;
-    t.simulated = SteadyClock::now();
-    window.Render();
-    t.drawn = SteadyClock::now();
-    if (!CaptureIfDue(window, run, frame)) code = 1;
-    t.beforePresent = SteadyClock::now();
-    window.Present();
-    if (frame == 1) Log::Info("first frame shown " + std::to_string(int(std::lround(Ms(SteadyClock::now() - kLaunched)))) + " ms after launch");
-    timer.Record(frame, t, window.renderer().stats());
-    if (Finished(run, frame, timer)) break;
-    // A recorded session steps 1/60 s a frame: it keeps to 60 frames a second of real time too,
-    // whatever the display's rate (a counted run goes as fast as it can).
-    if (!run.record.empty() && run.frames == 0)
-      std::this_thread::sleep_until(t.start + std::chrono::microseconds(16667));
-  }
-  if (run.benchFrames > 0) timer.Report(window);
-  return code;
-}
-
 // The render scale asked for on the command line, else the stored one, else auto (full scale
 // for a run of counted frames).
 float ChosenRenderScale(const RunOptions& run) {
@@ -396,10 +275,20 @@ float ChosenRenderScale(const RunOptions& run) {
     float stored = Preferences::GetFloat(key, 0);
     if (std::isfinite(stored) && stored >= 0 && stored <= 1) return stored;
     Log::Error(std::string("settings: the stored ") + key + " " + std::to_string(stored) +
-                 " is not auto (0) or a scale in (0, 1]; auto is used");
+               " is not auto (0) or a scale in (0, 1]; auto is used");
     return 0;
   }
   return run.frames > 0 ? 1.0f : 0.0f;
+}
+
+// The frames of a windowed run: 1/60 s of game time each with --frames or while recording (so a
+// replay at 60 frames a second runs the very same frames), else the real time since the last.
+int Play(Window& window, Engine& engine, const RunOptions& run) {
+  RunState state(engine, run, &window);
+  if (run.frames > 0 || !run.record.empty()) state.fixedDt = 1.0f / 60.0f;
+  RunWindowLoop(state);
+  if (run.benchFrames > 0) state.timer.Report(window);
+  return state.code;
 }
 
 // The window and the sound device around the scene's part; the scene goes before them.

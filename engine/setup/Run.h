@@ -1,22 +1,32 @@
 #pragma once
 // One run of the game, in a window or headless. Both ways set the engine up the same: the
 // game's classes and every engine area registered, the systems in the loop, the input script
-// (when one is given) replayed, the scene opened; and both take it down the same way, however
-// the run ends.
+// (when one is given) replayed, the scene opened; both step the same frame (FrameStep.h); and
+// both take it down the same way, however the run ends.
 //
 //   headless   a fixed frame rate of simulated time for `seconds` of game time, as fast as the
-//              machine allows (tests, benchmarks, scripted play-throughs)
+//              machine allows (tests, benchmarks, scripted play-throughs), or played by a
+//              driver (the bot) for as long as it asks
 //   window     the loop of events, engine frame, drawing and presenting, until the player
 //              closes the window or the game quits; after `frames` frames (with a screenshot);
 //              or after `benchFrames` timed frames (vsync off), printing their percentiles
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
-#include "engine/setup/Bot.h"
 #include "engine/window/Window.h"
 
 namespace dh {
+
+/// Plays a headless run in place of a person or a script (the program's bot): its turn comes at
+/// the end of every frame, before the frame's removals, and the run ends when the game quits or
+/// after `seconds` of game time.
+struct RunDriver {
+  float seconds = 0;                  // s of game time at most
+  std::function<void()> endOfFrame;   // reads the frame, sets the inputs of the next
+  std::function<int()> finish;        // once the run is over: the process exit code
+};
 
 struct RunOptions {
   std::string root;                          // folder of scenes/ and assets/
@@ -36,8 +46,7 @@ struct RunOptions {
   void (*chooseLayout)(int layout) = nullptr;
 
   // Headless
-  std::string botRoute;              // the bot plays the scene to an escape by this route (Bot.h);
-  const BotRules* botRules = nullptr;  // its rules; the exit code is 0 for its win, 1 for a loss
+  RunDriver* driver = nullptr;  // plays the scene (else the script, or nobody)
   float seconds = 10;   // s of game time to run
   bool secondsGiven = false;  // else a script that quits runs until it quits
   float fps = 60;       // simulated frames per second
@@ -54,9 +63,9 @@ struct RunOptions {
   float renderScale = -1;
 };
 
-/// Runs the game; the process exit code: 0, 1 when the screenshot cannot be written or the bot
-/// lost, 2 when
-/// the window, the input script or the scene cannot open (each logged or printed in one line).
+/// Runs the game; the process exit code: 0, 1 when the screenshot cannot be written, the
+/// driver's when there is one, 2 when the window, the input script or the scene cannot open
+/// (each logged or printed in one line).
 int Run(const RunOptions& run);
 
 }  // namespace dh

@@ -1,4 +1,4 @@
-#include "engine/setup/QuitAction.h"
+#include "engine/ui/settings/QuitAction.h"
 
 #include "platform/Log.h"
 #include "platform/Scene.h"

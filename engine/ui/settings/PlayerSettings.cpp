@@ -1,4 +1,4 @@
-#include "engine/setup/PlayerSettings.h"
+#include "engine/ui/settings/PlayerSettings.h"
 
 #include <algorithm>
 #include <cmath>

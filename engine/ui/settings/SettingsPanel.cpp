@@ -1,10 +1,10 @@
-#include "engine/setup/SettingsPanel.h"
+#include "engine/ui/settings/SettingsPanel.h"
 
 #include <cmath>
 #include <cstdio>
 
-#include "engine/setup/PlayerSettings.h"
-#include "engine/setup/QuitAction.h"
+#include "engine/ui/settings/PlayerSettings.h"
+#include "engine/ui/settings/QuitAction.h"
 
 namespace dh {
 

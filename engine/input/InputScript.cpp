@@ -1,4 +1,4 @@
-#include "engine/setup/InputScript.h"
+#include "engine/input/InputScript.h"
 
 #include <algorithm>
 #include <stdexcept>

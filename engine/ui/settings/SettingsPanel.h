@@ -1,6 +1,6 @@
 #pragma once
 // The settings panel's component: it binds the panel's widgets to the player's settings
-// (engine/setup/PlayerSettings.h). Each time the panel shows, its widgets take the values in
+// (engine/ui/settings/PlayerSettings.h). Each time the panel shows, its widgets take the values in
 // effect (without notifying anyone); each change the player makes is stored and applied at once.
 // Every widget is optional, so a scene may offer only some settings. Scene data: the panel part
 // scenes/parts/SettingsPanel.json, which any scene may include.

@@ -1,4 +1,4 @@
-#include "engine/setup/InputRecorder.h"
+#include "engine/input/InputRecorder.h"
 
 #include <algorithm>
 #include <cctype>

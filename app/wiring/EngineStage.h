@@ -1,0 +1,11 @@
+#pragma once
+// The checker's stage on the engine (tools/check/Stage.h): the scene loader's staging (objects
+// read and wired, never woken) and a Recast/Detour mesh of its own.
+#include "check/Stage.h"
+
+namespace dh {
+
+/// The stage; it keeps nothing between calls, so one serves every check and plan.
+const check::SceneStage& EngineStage();
+
+}  // namespace dh

@@ -1,0 +1,84 @@
+#pragma once
+// The bot's senses and hands on the running engine (tools/bot/BotSenses.h): what it reads of
+// the live scene, from the scene objects, the physics world's rays and the navigation mesh;
+// what it does, through the input layer.
+#include <functional>
+#include <optional>
+
+#include "bot/BotSenses.h"
+#include "check/Rules.h"
+
+namespace dh {
+
+class CameraController;
+
+/// How the game tells hiding places: where one stands to get in, and whether the view is inside one.
+struct HidingReaders {
+  std::function<std::optional<Vec3>(const SceneObject*)> front;
+  std::function<bool()> inside;
+};
+
+class LiveSenses final : public bot::BotSenses {
+ public:
+  /// `rules` says what an item is (its first collectable); both outlive the senses.
+  LiveSenses(const check::Rules& rules, const HidingReaders& hiding) : rules_(rules), hiding_(hiding) {}
+
+  double Now() const override;
+  std::vector<bot::Thing> ThingsWith(const std::string& type, bool hiddenToo) const override;
+  bool Is(bot::Thing t, const std::string& type) const override;
+  bot::Thing Find(const std::string& path) const override;
+  std::vector<bot::Way> Ways() const override;
+  int ItemLayout(bot::Thing t) const override;
+  bot::Thing ItemOfKind(int kind) const override;
+
+  bool Shown(bot::Thing t) const override;
+  bool ShownOwn(bot::Thing t) const override;
+  std::string Name(bot::Thing t) const override;
+  std::string Path(bot::Thing t) const override;
+  std::string Label(bot::Thing t) const override;
+  bot::Thing Parent(bot::Thing t) const override;
+  std::vector<bot::Thing> Children(bot::Thing t) const override;
+  bool IsBelow(bot::Thing t, bot::Thing ancestor) const override;
+  Vec3 Position(bot::Thing t) const override;
+  Quat Rotation(bot::Thing t) const override;
+  Quat LocalRotation(bot::Thing t) const override;
+  Vec3 Scale(bot::Thing t) const override;
+  Vec3 Forward(bot::Thing t) const override;
+  Vec3 Middle(bot::Thing t) const override;
+  bool Spent(bot::Thing t) const override;
+
+  bool TakeView(bot::Thing player) override;
+  Vec3 Eye() const override;
+  Vec3 ViewForward() const override;
+  float Yaw() const override;
+  float Pitch() const override;
+  float LookRate() const override;
+  bool LookInverted() const override;
+  bot::Thing RayHit(Vec3 from, Vec3 direction, float length, int mask) const override;
+  std::vector<bot::RayThing> RayAll(Vec3 from, Vec3 direction, float length) const override;
+
+  bool HasMesh() const override;
+  check::PathStatus FindPath(Vec3 from, Vec3 to, std::vector<Vec3>& corners) const override;
+
+  bool CanHide() const override { return hiding_.front && hiding_.inside; }
+  bool Hidden() const override { return hiding_.inside(); }
+  std::optional<Vec3> HidingFront(bot::Thing place) const override { return hiding_.front(place); }
+
+ private:
+  const check::Rules& rules_;
+  const HidingReaders& hiding_;
+  SceneObject* player_ = nullptr;
+  CameraController* camera_ = nullptr;
+  SceneObject* eye_ = nullptr;
+};
+
+/// The bot's hands: the on-screen joystick, look motion and keys of the input layer.
+class LiveHands final : public bot::BotHands {
+ public:
+  void SetJoystick(Vec2 axes) override;
+  void AddLook(Vec2 delta) override;
+  void Press(int key) override;
+  void EndRun() override;
+};
+
+}  // namespace dh

@@ -1,0 +1,94 @@
+#include "wiring/Tools.h"
+
+#include <filesystem>
+
+#include "GameRegistry.h"
+#include "Scripts/GameManager.h"
+#include "check/RulesFile.h"
+#include "check/SceneCheck.h"
+#include "engine/setup/EngineSetup.h"
+#include "platform/Log.h"
+#include "wiring/EngineStage.h"
+#include "wiring/GameReaders.h"
+
+namespace dh {
+
+std::string RulesFileFor(const std::string& root, const std::string& scene) {
+  std::string own = check::RulesPath(root, scene);
+  std::error_code ec;
+  return std::filesystem::exists(own, ec) ? own : check::RulesPath(root, kHouseScene);
+}
+
+namespace {
+
+// The rules document of a scene; an empty object (and one log line) when it is bad.
+JsonValue RulesDocument(const std::string& path) {
+  JsonValue doc;
+  std::string error;
+  if (!check::ReadRulesFile(path, doc, error)) {
+    Log::Error("rules: " + error + "; the scene is checked for its references only");
+    return JsonValue::Object();
+  }
+  return doc;
+}
+
+check::Rules CheckRulesOf(const std::string& path, const JsonValue& doc) {
+  check::Rules rules;
+  check::Readers readers = GameReaders();
+  rules.kindName = readers.kindName;
+  if (!doc.has("check")) return rules;
+  std::string error;
+  if (!check::ReadRules(doc, readers, rules, error))
+    Log::Error("rules: " + path + ": " + error + "; the scene is checked for its references only");
+  return rules;
+}
+
+}  // namespace
+
+check::Rules GameCheckRules(const std::string& root, const std::string& scene) {
+  std::string path = RulesFileFor(root, scene);
+  return CheckRulesOf(path, RulesDocument(path));
+}
+
+bot::BotRules GameBotRules(const std::string& root, const std::string& scene) {
+  std::string path = RulesFileFor(root, scene);
+  JsonValue doc = RulesDocument(path);
+  check::Rules check = CheckRulesOf(path, doc);
+  bot::BotRules rules;
+  rules.check = check;
+  std::string error;
+  if (doc.has("bot") && !bot::ReadBotRules(doc, check, rules, error)) Log::Error("rules: " + path + ": " + error);
+  return rules;
+}
+
+int RunSceneCheck(const std::string& root, const std::string& name) {
+  check::Rules rules = GameCheckRules(root, name);
+  RegisterGameClasses();
+  // A headless engine provides the asset loaders; the scene is staged, never woken.
+  Engine engine(EngineConfig{root, true});
+  EngineServices services(engine);
+  int code = check::PrintSceneCheck(EngineStage(), root, name, rules);
+  engine.Shutdown();
+  return code;
+}
+
+void ChooseItemLayout(int layout) {
+  if (GameManager* gm = GameManager::Instance()) gm->ItemIndex = layout;
+}
+
+BotRun::BotRun(const std::string& root, const std::string& scene, const std::string& route, std::optional<float> giveUpAfter)
+    : rules_(GameBotRules(root, scene)), hiding_(GameHidingReaders()), senses_(rules_.check, hiding_) {
+  bot::BotOptions options;
+  options.scene = scene;
+  options.route = route;
+  if (giveUpAfter) options.giveUpAfter = *giveUpAfter;
+  bot_ = std::make_unique<bot::Bot>(EngineStage(), senses_, hands_, root, rules_, options);
+  driver_.seconds = options.giveUpAfter + 30;
+  driver_.endOfFrame = [this] { bot_->EndFrame(); };
+  driver_.finish = [this] {
+    bot_->Finish("out of time");
+    return bot_->won() ? 0 : 1;
+  };
+}
+
+}  // namespace dh

@@ -1,0 +1,4 @@
+#include "bot/Eyes.h"
+#include "engine/core/World.h"
+#include "Scripts/Lock.h"
+#include "platform/Scene.h"

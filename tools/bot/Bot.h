@@ -1,0 +1,188 @@
+#pragma once
+// The bot: plays a level through the same input layer as a person (the joystick, look motion,
+// the keys of the key table) and escapes by one of its vehicles.
+//
+// What it knows is what its senses give it (BotSenses.h): the level's layout as data (which the
+// scene checker's reachability graph turns into a plan: the items to take and the gates to open,
+// in an order that works), its own place and view, what lies in front of it (the interaction
+// ray, the way a crosshair shows it), whether a door stands open, what it holds (the hand model
+// shown) and the panels on the screen (the day's title card, game over, the win). Paths come
+// from the navigation mesh; ladders are climbed with L, vents crawled with E, doors opened with E.
+//
+// Log lines, one per step ("bot: walking to CrowBar at (x, y, z)", "bot: took CrowBar",
+// "bot: unlocked ...", "bot: captured (day 2)"), and a summary:
+//   bot: won by boat in 312.4 s game time, 0 captures
+//   bot: lost by boat (REASON) after 900.0 s game time, 3 captures
+// A bot that makes no progress re-plans its walk; after a limit it gives up (a loss).
+//
+// The bot's code by concern: Bot.cpp (setting up, the plan's steps, the screen, the run),
+// BotWalk.cpp (legs over the mesh and the ways, steering), BotDoors.cpp (door leaves on the
+// way), BotAim.cpp (the crosshair and the key), BotHide.cpp (keeping out of sight).
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bot/BotRules.h"
+#include "bot/BotSenses.h"
+#include "check/Rules.h"
+#include "check/Stage.h"
+
+namespace dh::bot {
+
+class Bot {
+ public:
+  /// `stage` plans the route (it reads the scene file under `root`); `senses` and `hands` are
+  /// the bot's on the live game. All three outlive the bot.
+  Bot(const check::SceneStage& stage, BotSenses& senses, BotHands& hands, std::string root, BotRules rules, BotOptions options);
+  ~Bot();
+
+  /// The bot's turn, at the end of every frame: it reads the screen and sets the inputs of the next frame.
+  void EndFrame();
+
+  bool finished() const { return finished_; }
+  bool won() const { return won_; }
+  /// Ends a run that is still going (its time is up): the summary line, a loss.
+  void Finish(const std::string& reason);
+
+ private:
+  struct Link {
+    Thing from = nullptr;  // where the way starts (a ladder's volume, a vent's grille)
+    Vec3 start, end;       // m, feet positions at either end
+    int key = 0;           // L: stand in the volume; E: look at `from`
+    std::string name;
+  };
+  enum class Phase { Start, Step, Walk, Climb, Aim, Await, Board, Hide, Hidden, Done };
+
+  // Bot.cpp: setting up, the steps, the screen
+  bool Setup();
+  bool FindWays();
+  void NextStep();
+  void TakeStep(const check::PlanStep& s, Thing obj, const std::string& kind);
+  void UseStep(const check::PlanStep& s, Thing obj, const std::string& kind);
+  void BoardStep(const check::PlanStep& s, Thing obj);
+  void BoardTick();
+  void WatchScreen();
+  void Win();
+  void Lose(const std::string& reason);
+  void Summary(bool won, const std::string& reason);
+  Vec3 Feet() const;
+  int HeldKind() const;
+  bool Shown(const std::string& path) const;
+  bool GateOpen(Thing gate) const;
+  std::string Where(Vec3 p) const;
+  std::string DoorName(Thing leaf) const;
+  std::string PlaceName(Thing place) const;
+
+  // BotWalk.cpp: walking
+  void BeginWalk(Vec3 goal, float reach, const std::string& what);
+  void PlanLegs();
+  void Walk();
+  bool ArriveAtLeg(Vec3 feet, double now);
+  void ClimbTick();
+  void Steer(Vec3 toward, float speed);
+  void Look(float yaw, float pitch);
+  void Stuck(const std::string& what);
+  void WalkOn();
+
+  // BotDoors.cpp: door leaves on the way
+  Vec3 AroundLeaves(Vec3 next, Thing* leaf);
+  bool OpenDoorAhead();
+  bool CloseDoorBehind();
+  bool CloseLeafInTheWay();
+  void ShutLeaf(Thing door, const std::string& why, const std::string& said);
+  bool PathCrosses(Thing leaf) const;
+  Vec3 LeafTip(Thing door) const;
+
+  // BotAim.cpp: aiming
+  void Aim(Thing target, Vec3 point, int key, const std::string& why);
+  void AimTick();
+  void AwaitTick();
+
+  // BotHide.cpp: keeping out of sight
+  Thing EnemyInSight(float within) const;
+  bool WatchEnemies();
+  void HideTick();
+  bool Retreat(Thing enemy);
+  bool HideInside(Thing enemy);
+  void HiddenTick();
+  Thing EnemyHeard() const;
+
+  const check::SceneStage& stage_;
+  BotSenses& senses_;
+  BotHands& hands_;
+  std::string root_;
+  BotRules rules_;
+  BotOptions options_;
+  check::Plan plan_;
+  size_t step_ = 0;
+  Phase phase_ = Phase::Start;
+  bool finished_ = false, won_ = false;
+  int layout_ = -1;
+  int captures_ = 0;
+  bool dayShown_ = true;  // the first day's card is up at the start
+  double startTime_ = 0;
+
+  Thing player_ = nullptr;
+  std::vector<Link> links_;
+  std::vector<Thing> doors_;
+  std::vector<Thing> enemies_;
+  std::vector<Thing> traps_;
+  std::vector<Thing> hidingPlaces_;
+  std::map<Thing, double> doorTried_;  // when E last went to each door
+  Thing closeBehind_ = nullptr;  // the door last opened on the way: shut once through it
+  float closeSide_ = 0;          // which side of its doorway the bot opened it from
+  Thing detour_ = nullptr;       // the open leaf the walk goes round
+  Thing rounding_ = nullptr;     // ... and the one whose end it is rounding now
+  int roundingStage_ = 0;
+  float roundingSide_ = 1;
+  double roundingUntil_ = 0;
+
+  // The walk under way.
+  Vec3 goal_{};
+  float reach_ = 1;
+  std::string goalName_;
+  std::vector<Vec3> corners_;
+  std::optional<size_t> viaLink_;   // the way the current leg ends at (else the goal)
+  double nextPath_ = 0;             // when to ask for the path again
+  double progressAt_ = 0;           // when the distance left last shrank enough
+  float bestLeft_ = 1e9f;
+  int stuck_ = 0;                   // re-plans in this step
+  double backOffUntil_ = 0;
+  Vec3 lastFeet_{};
+  double stepStarted_ = 0;
+  size_t stepEntered_ = size_t(-1);
+
+  // Aiming and the key after it.
+  Thing aimTarget_ = nullptr;
+  Vec3 aimPoint_{};
+  int aimKey_ = 0;
+  int aimedFrames_ = 0;
+  int aimTries_ = 0;
+  double aimStarted_ = 0;
+  std::string aimWhy_;
+  double awaitUntil_ = 0;
+  int heldBefore_ = -1;
+  double boardAt_ = 0;
+  std::function<void()> onArrive_;  // at the walk's end
+  std::function<bool()> done_;      // the effect the key should have
+  std::function<void()> onDone_;    // once it had it
+
+  // Keeping out of sight: where it has been, where it hides, since when nothing is in sight.
+  std::vector<Vec3> trail_;
+  double trailAt_ = 0;
+  Vec3 hideAt_{};
+  double hideStarted_ = 0, lastSeen_ = 0;
+  double hideCheck_ = 0, hideProgressAt_ = 0;  // when to look for a spot further back; when it last got nearer
+  float hideBest_ = 0;
+  int hides_ = 0;            // in this step
+  std::string hidingFrom_;
+  int boardTries_ = 0;
+  // In a hiding place: since when, and when an enemy's steps were last heard.
+  bool goingIn_ = false;      // on the way to a hiding place: no turning back for the sight of one
+  Thing hidingIn_ = nullptr;
+  double hiddenAt_ = 0, lastHeard_ = 0;
+};
+
+}  // namespace dh::bot

@@ -1,0 +1,246 @@
+// [SECTION] index
+//   sight and hearing   an enemy in sight, an enemy's steps heard
+//   out of sight        back along the trail to a place the enemy cannot see, and waiting there
+//   hiding places       into a wardrobe or under a bed, and out once the steps have gone
+#include <cmath>
+
+#include "bot/Bot.h"
+#include "bot/BotMath.h"
+#include "platform/Controls.h"
+#include "platform/Log.h"
+
+namespace dh::bot {
+
+// =============================================================================================
+// [SECTION] sight and hearing
+// =============================================================================================
+
+// An enemy the player can see from where it stands (any way it looks): in the house, within
+// `within` metres, nothing solid between the eyes and its head.
+Thing Bot::EnemyInSight(float within) const {
+  Vec3 eye = senses_.Eye();
+  for (Thing e : enemies_) {
+    if (!senses_.Shown(e)) continue;
+    Vec3 head = senses_.Position(e) + Vec3{0, 1.5f, 0}, d = head - eye;
+    float dist = d.Length();
+    if (dist > within || dist < 1e-3f) continue;
+    bool clear = true;
+    for (const RayThing& h : senses_.RayAll(eye, d * (1 / dist), dist)) {
+      if (!h.solid || senses_.IsBelow(h.thing, player_) || senses_.IsBelow(h.thing, e)) continue;
+      clear = false;
+      break;
+    }
+    if (clear) return e;
+  }
+  return nullptr;
+}
+
+// An enemy whose steps the player hears: within hearing and on the same floor or the stairs
+// (the captions' "footsteps close by"), walking or running.
+Thing Bot::EnemyHeard() const {
+  Vec3 feet = Feet();
+  for (Thing e : enemies_) {
+    if (!senses_.Shown(e)) continue;
+    Vec3 at = senses_.Position(e);
+    if (Flat(at, feet) < rules_.hearing && std::fabs(at.y - feet.y) < 2.0f) return e;
+  }
+  return nullptr;
+}
+
+// On the way, an enemy in sight: back along the way it came to where the enemy is out of
+// sight, and wait there until none has been seen for a while.
+bool Bot::WatchEnemies() {
+  double now = senses_.Now();
+  Vec3 feet = Feet();
+  if (trail_.empty() || (now - trailAt_ > 0.5 && Flat(trail_.back(), feet) > 0.75f)) {
+    trail_.push_back(feet);
+    trailAt_ = now;
+    if (trail_.size() > 80) trail_.erase(trail_.begin());
+  }
+  if (enemies_.empty() || hides_ >= 6 || dayShown_ || goingIn_) return false;
+  Thing e = EnemyInSight(20);
+  if (!e) {
+    // Steps heard close by, of one not in sight: a hiding place right at hand is the safe side.
+    if (Thing heard = EnemyHeard(); heard && HideInside(heard)) return true;
+    return false;
+  }
+  // Ahead of it (a figure shows which way it faces) or close by: out of its way. Behind its
+  // back, on.
+  Vec3 to = feet - senses_.Position(e), facing = senses_.Forward(e);
+  float away = std::hypot(to.x, to.z), along = (to.x * facing.x + to.z * facing.z) / std::max(away, 1e-3f);
+  if (away > 16 && along < std::cos(Rad(90))) return false;
+  // Its back is turned but it comes this way, or it is close: into a hiding place near by, if
+  // one is nearer than the enemy (one that watches the player go in looks inside).
+  if (along < std::cos(Rad(90)) && HideInside(e)) return true;
+  return Retreat(e);
+}
+
+// =============================================================================================
+// [SECTION] out of sight
+// =============================================================================================
+
+// Back along the way it came to the nearest earlier place out of the enemy's sight, at least a
+// few metres back, by a way that keeps clear of the enemy; then wait there (HideTick).
+bool Bot::Retreat(Thing e) {
+  double now = senses_.Now();
+  Vec3 feet = Feet(), them = senses_.Position(e);
+  Vec3 head = them + Vec3{0, 1.5f, 0};
+  auto hidden = [&](Vec3 at) {
+    Vec3 eye = at + Vec3{0, kEyeHeight, 0}, d = head - eye;
+    float dist = d.Length();
+    for (const RayThing& h : senses_.RayAll(eye, d * (1 / dist), dist))
+      if (h.solid && !senses_.IsBelow(h.thing, player_) && !senses_.IsBelow(h.thing, e)) return true;
+    return false;
+  };
+  // The way there must not pass within reach of the enemy (it sees all round up close).
+  auto clear = [&](Vec3 at) {
+    if (!senses_.HasMesh()) return true;
+    std::vector<Vec3> way;
+    if (senses_.FindPath(feet + Vec3{0, 0.2f, 0}, at, way) != check::PathStatus::Complete || way.empty()) return false;
+    Vec3 a = feet;
+    for (const Vec3& b : way) {
+      if (std::fabs(b.y - them.y) < 2.0f) {
+        float ex = b.x - a.x, ez = b.z - a.z, l2 = ex * ex + ez * ez;
+        float k = l2 > 0 ? std::clamp(((them.x - a.x) * ex + (them.z - a.z) * ez) / l2, 0.0f, 1.0f) : 0;
+        if (std::hypot(a.x + ex * k - them.x, a.z + ez * k - them.z) < 3.5f) return false;
+      }
+      a = b;
+    }
+    return true;
+  };
+  std::optional<Vec3> spot;
+  for (auto it = trail_.rbegin(); it != trail_.rend() && !spot; ++it)
+    if (Flat(*it, feet) > 2.5f && std::fabs(it->y - feet.y) < 1.0f && hidden(*it) && clear(*it)) spot = *it;
+  if (!spot) return false;  // nowhere behind to hide: on, then
+  ++hides_;
+  hideAt_ = *spot;
+  hideStarted_ = now;
+  lastSeen_ = now;
+  hideCheck_ = now + 1;
+  hideBest_ = Flat(feet, hideAt_);
+  hideProgressAt_ = now;
+  hidingFrom_ = senses_.Name(e);
+  Log::Info("bot: " + hidingFrom_ + " in sight, hiding at " + Where(hideAt_));
+  phase_ = Phase::Hide;
+  onArrive_ = nullptr;
+  done_ = nullptr;
+  onDone_ = nullptr;
+  corners_.clear();
+  nextPath_ = 0;
+  return true;
+}
+
+void Bot::HideTick() {
+  double now = senses_.Now();
+  Vec3 feet = Feet();
+  if (Thing e = EnemyInSight(20)) {
+    lastSeen_ = now;
+    // Still in its sight and it comes on: further back.
+    Vec3 to = feet - senses_.Position(e), facing = senses_.Forward(e);
+    float away = std::hypot(to.x, to.z), along = (to.x * facing.x + to.z * facing.z) / std::max(away, 1e-3f);
+    if (now >= hideCheck_ && hides_ < 6 && (away < 8 || along > std::cos(Rad(65)))) {
+      hideCheck_ = now + 1;
+      if (Retreat(e)) return;
+    }
+  }
+  float left = Flat(feet, hideAt_);
+  if (left < hideBest_ - 0.2f) hideBest_ = left, hideProgressAt_ = now;
+  bool there = left < 0.5f || now - hideProgressAt_ > 1.5;  // there, or as near as it gets
+  if ((there && now - lastSeen_ > 5) || now - hideStarted_ > 45) {
+    Log::Info("bot: out of sight of " + hidingFrom_ + ", going on");
+    phase_ = Phase::Step;  // the step begins again from here
+    return;
+  }
+  if (there) {
+    hands_.SetJoystick({});
+    return;
+  }
+  if (now >= nextPath_) {
+    if (senses_.HasMesh()) senses_.FindPath(feet + Vec3{0, 0.2f, 0}, hideAt_, corners_);
+    nextPath_ = now + 0.5;
+  }
+  Vec3 next = hideAt_;
+  for (size_t i = 1; i < corners_.size(); ++i)
+    if (Flat(feet, corners_[i]) > 0.3f) {
+      next = corners_[i];
+      break;
+    }
+  Steer(AroundLeaves(next, &detour_), 1.0f);
+}
+
+// =============================================================================================
+// [SECTION] hiding places
+// =============================================================================================
+
+// Into the nearest hiding place that the bot reaches well before `enemy` does: walk to its
+// front, E, and wait inside until the steps have gone (HiddenTick).
+bool Bot::HideInside(Thing enemy) {
+  if (hidingPlaces_.empty() || !senses_.CanHide() || senses_.Hidden()) return false;
+  if (!senses_.HasMesh()) return false;
+  Vec3 feet = Feet(), them = senses_.Position(enemy);
+  Thing best = nullptr;
+  Vec3 bestFront{};
+  float bestLength = 7.0f;  // m: farther than this and it is no shelter at hand
+  std::vector<Vec3> corners;
+  for (Thing place : hidingPlaces_) {
+    if (!senses_.Shown(place)) continue;
+    std::optional<Vec3> front = senses_.HidingFront(place);
+    if (!front || std::fabs(front->y - kEyeHeight - feet.y) > 1.0f) continue;
+    if (senses_.FindPath(feet + Vec3{0, 0.2f, 0}, *front, corners) != check::PathStatus::Complete) continue;
+    float mine = check::PathLength(corners);
+    if (mine >= bestLength) continue;
+    // The enemy must be well behind: farther from the front than the bot by a margin, and not in
+    // arm's reach of it when the bot gets there (it walks about two thirds of the bot's pace).
+    float theirs = Flat(them, *front);
+    if (theirs < mine + 3.5f) continue;
+    best = place, bestFront = *front, bestLength = mine;
+  }
+  if (!best) return false;
+  ++hides_;
+  hidingFrom_ = senses_.Name(enemy);
+  hidingIn_ = best;
+  goingIn_ = true;
+  Log::Info("bot: " + hidingFrom_ + " coming, hiding in " + PlaceName(best));
+  done_ = nullptr;
+  onDone_ = nullptr;
+  BeginWalk(bestFront, 0.45f, PlaceName(best));
+  onArrive_ = [this, best] {
+    Aim(best, senses_.Middle(best), Keys::E, "get into " + PlaceName(best));
+    done_ = [this] { return senses_.Hidden(); };
+    onDone_ = [this] {
+      goingIn_ = false;
+      phase_ = Phase::Hidden;
+      hiddenAt_ = lastHeard_ = senses_.Now();
+      Log::Info("bot: hid in " + PlaceName(hidingIn_));
+    };
+  };
+  return true;
+}
+
+// Inside: still, listening. Out with E once no enemy's steps have been heard for a while.
+void Bot::HiddenTick() {
+  hands_.SetJoystick({});
+  double now = senses_.Now();
+  if (!senses_.Hidden()) {  // pulled out (found), or the day began anew
+    if (!dayShown_) Log::Info("bot: found in " + PlaceName(hidingIn_) + ", out at " + Where(Feet()));
+    hidingIn_ = nullptr;
+    phase_ = Phase::Step;
+    return;
+  }
+  if (EnemyHeard()) lastHeard_ = now;
+  if ((now - hiddenAt_ > 4 && now - lastHeard_ > 3) || now - hiddenAt_ > 60) {
+    Log::Info("bot: " + hidingFrom_ + " has passed, getting out");
+    hands_.Press(Keys::E);
+    phase_ = Phase::Await;
+    awaitUntil_ = now + 1.5;
+    aimTarget_ = hidingIn_;
+    done_ = [this] { return !senses_.Hidden(); };
+    onDone_ = [this] {
+      Log::Info("bot: out of " + PlaceName(hidingIn_) + " at " + Where(Feet()));
+      hidingIn_ = nullptr;
+      phase_ = Phase::Step;  // the step begins again from here
+    };
+  }
+}
+
+}  // namespace dh::bot

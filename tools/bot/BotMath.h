@@ -1,0 +1,30 @@
+#pragma once
+// The bot's small geometry: angles, flat distances, door leaves' swing, arriving.
+#include <algorithm>
+#include <cmath>
+
+#include "platform/Math.h"
+
+namespace dh::bot {
+
+constexpr float kPi = 3.14159265f;
+constexpr float kEyeHeight = 1.4f;  // m from the feet to the player's object (the camera's height)
+
+inline float Deg(float rad) { return rad * 180.0f / kPi; }
+inline float Rad(float deg) { return deg * kPi / 180.0f; }
+// How far a door leaf stands swung from shut, in degrees, from its local rotation about the hinge.
+inline float SwungDegrees(Quat q) { return 2 * Deg(std::acos(std::min(1.0f, std::fabs(q.w)))); }
+inline float Flat(Vec3 a, Vec3 b) { return std::hypot(a.x - b.x, a.z - b.z); }
+inline float Wrap(float deg) {
+  deg = std::fmod(deg + 180.0f, 360.0f);
+  if (deg < 0) deg += 360.0f;
+  return deg - 180.0f;
+}
+
+// A walk's end that counts as arriving at `goal`: near it across, and on its floor (a thing on
+// furniture or hanging on a wall is reached from the floor beside or under it).
+inline bool Near(Vec3 end, Vec3 goal, float reach) {
+  return Flat(end, goal) <= reach && end.y <= goal.y + 0.6f && end.y >= goal.y - 3.0f;
+}
+
+}  // namespace dh::bot

@@ -1,0 +1,88 @@
+#include "bot/BotRules.h"
+
+namespace dh::bot {
+
+namespace {
+
+bool Text(const JsonValue& o, const char* name, std::string& out, std::string& error) {
+  if (!o.has(name)) return true;
+  JsonValue v = o.member(name);
+  if (!v.isString()) {
+    error = std::string("bot.") + name + ": is " + v.kindName() + ", not a string";
+    return false;
+  }
+  out = v.asString();
+  return true;
+}
+
+bool Number(const JsonValue& o, const char* name, float& out, std::string& error) {
+  if (!o.has(name)) return true;
+  JsonValue v = o.member(name);
+  if (!v.isNumber() || !(v.asNumber() > 0)) {
+    error = std::string("bot.") + name + ": is " + v.Dump() + ", not a number above 0";
+    return false;
+  }
+  out = float(v.asNumber());
+  return true;
+}
+
+bool Routes(const JsonValue& o, BotRules& b, std::string& error) {
+  JsonValue routes = o.member("routes");
+  if (!routes.isObject()) {
+    error = std::string("bot.routes: is ") + routes.kindName() + ", not an object of route names and vehicle paths";
+    return false;
+  }
+  for (const std::string& name : routes.memberNames()) {
+    JsonValue path = routes.member(name);
+    if (!path.isString() || path.asString().empty()) {
+      error = "bot.routes." + name + ": is " + path.Dump() + ", not an object path";
+      return false;
+    }
+    b.routes[name] = path.asString();
+  }
+  return true;
+}
+
+bool Layers(const JsonValue& o, int& mask, std::string& error) {
+  if (!o.has("interactLayers")) return true;
+  JsonValue layers = o.member("interactLayers");
+  if (!layers.isArray()) {
+    error = std::string("bot.interactLayers: is ") + layers.kindName() + ", not an array of layers";
+    return false;
+  }
+  mask = 0;
+  for (size_t i = 0; i < layers.size(); ++i) {
+    double d = layers.at(i).asNumber();
+    if (!layers.at(i).isNumber() || d < 0 || d > 31 || d != double(int(d))) {
+      error = "bot.interactLayers[" + std::to_string(i) + "]: is " + layers.at(i).Dump() + ", not a layer 0..31";
+      return false;
+    }
+    mask |= 1 << int(d);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ReadBotRules(const JsonValue& doc, const check::Rules& check, BotRules& out, std::string& error) {
+  error.clear();
+  JsonValue o = doc.member("bot");
+  if (!o.isObject()) {
+    error = std::string("bot: is ") + o.kindName() + ", not an object";
+    return false;
+  }
+  BotRules b;
+  b.check = check;
+  bool ok = Routes(o, b, error) && Text(o, "door", b.doorType, error) && Text(o, "enemy", b.enemyType, error) &&
+            Text(o, "trap", b.trapType, error) && Text(o, "ladder", b.ladderType, error) &&
+            Text(o, "hiding", b.hidingType, error) && Text(o, "hand", b.handPath, error) &&
+            Text(o, "winPanel", b.winPanel, error) && Text(o, "lostPanel", b.lostPanel, error) &&
+            Text(o, "dayPanel", b.dayPanel, error) && Text(o, "dayText", b.dayText, error) &&
+            Layers(o, b.interactMask, error) && Number(o, "rayLength", b.rayLength, error) &&
+            Number(o, "hearing", b.hearing, error);
+  if (!ok) return false;
+  out = std::move(b);
+  return true;
+}
+
+}  // namespace dh::bot

@@ -1,0 +1,45 @@
+#pragma once
+// The game's side of the bot: the checker's table (its plan's graph) and the names a player
+// reads off the screen. The names are the scene's: its rules file's "bot" member
+// (scenes/rules/NAME.json, see check/RulesFile.h):
+//
+//   "bot": {"routes": {"boat": "Lake/Boathouse/Boat", ...},
+//           "door": "Door", "enemy": "EnemyAI", "trap": "PictureFrame", "ladder": "Ladder",
+//           "hiding": "HidingPlace", "hand": "PlayerSpawn/Player/CameraControl/CamPos/Hand",
+//           "winPanel": "...", "lostPanel": "...", "dayPanel": "...", "dayText": "...",
+//           "interactLayers": [8, 9], "rayLength": 2, "hearing": 9}
+#include <map>
+#include <string>
+
+#include "check/Rules.h"
+#include "platform/Json.h"
+
+namespace dh::bot {
+
+struct BotRules {
+  check::Rules check;                          // gates, items, targets: the plan's graph
+  std::map<std::string, std::string> routes;   // route name -> the vehicle's object path
+  std::string doorType = "Door";               // swung open with E on the way
+  std::string enemyType;                       // what the bot keeps out of the sight of (empty: none)
+  std::string trapType;                        // what it keeps clear of (a frame that falls at a touch)
+  std::string ladderType = "Ladder";           // a way climbed with L
+  std::string hidingType;                      // a wardrobe or a bed got into and out of with E
+  float hearing = 9;                           // m within which an enemy's steps are heard
+  std::string handPath;                        // the hand: its shown child is the item held
+  std::string winPanel, lostPanel, dayPanel;   // object paths of the screen's panels
+  std::string dayText;                         // the day title card's text ("Day 2")
+  int interactMask = 0;                        // layers the interaction ray sees
+  float rayLength = 2;                         // m, the interaction ray's length
+};
+
+struct BotOptions {
+  std::string scene = "GameScene";
+  std::string route;          // a key of BotRules::routes
+  float giveUpAfter = 1800;   // s of game time
+};
+
+/// The bot's names from the rules document's "bot" member (`check` is kept as given); false
+/// with `error` naming the member that is wrong.
+bool ReadBotRules(const JsonValue& doc, const check::Rules& check, BotRules& out, std::string& error);
+
+}  // namespace dh::bot
