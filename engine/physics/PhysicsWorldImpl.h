@@ -6,7 +6,7 @@
 //
 // [SECTION] Handles           handle to slot, slot to handle, a field read off a live slot
 // [SECTION] Lookups           what a Bullet object stands for
-// [SECTION] Steps             the steps each source file defines
+// [SECTION] By file           the inner calls each source file defines
 //
 // How things map onto Bullet:
 //   - a static collider is a btCollisionObject of its own (a trigger has CF_NO_CONTACT_RESPONSE);
@@ -212,7 +212,7 @@ struct PhysicsWorld::Impl {
   }
 
   //---------------------------------------------------------------------------
-  // [SECTION] Steps
+  // [SECTION] By file
   //---------------------------------------------------------------------------
 
   // PhysicsShapes.cpp
