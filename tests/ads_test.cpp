@@ -394,7 +394,7 @@ TEST_F(AdsControllerTest, TheRequestDiesWithTheControllersObjectAndItsRegistrati
   Load();
   ads->ShowInterstitialAds();
   sim.Frame();
-  Destroy(ads->sceneObject());
+  RemoveAtFrameEnd(ads->sceneObject());
   sim.Frame();
   EXPECT_EQ(AdsController::Instance(), nullptr);
   sim.RunFor(1);

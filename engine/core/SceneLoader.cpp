@@ -5,7 +5,7 @@
 //     "templates": [ object, ... ],           optional: objects that are only ever copied
 //     "objects":   [ object, ... ] }
 // An object:
-//   { "name": "Door", "tag": "Untagged", "layer": 0, "active": true, "static": false,
+//   { "name": "Door", "tag": "Door", "layer": 0, "active": true, "static": false,
 //     "position": [x,y,z], "rotation": [x,y,z] (Euler degrees), "scale": [x,y,z],
 //     "components": [ { "type": "Door", "enabled": true, "<field>": value, ... } ],
 //     "children": [ object, ... ] }
