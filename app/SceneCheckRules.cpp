@@ -48,7 +48,7 @@ check::Rules GameCheckRules() {
                      },
                      [](const Component* c) { return std::vector<const SceneHook*>{&static_cast<const ExitManager*>(c)->OnAllLocksUnlocked}; },
                      nullptr, false});
-  // An engine: started (OnCanEscape) with its key in the hand.
+  // An engine: running (OnCanEscape) with its key in the hand.
   r.gates.push_back({"EngineTrigger",
                      [](const Component* c) { return std::vector<int>{int(static_cast<const EngineTrigger*>(c)->Key)}; },
                      [](const Component* c) { return std::vector<const SceneHook*>{&static_cast<const EngineTrigger*>(c)->OnCanEscape}; },

@@ -352,7 +352,7 @@ TEST_F(CoreTest, ANewerMessageRestartsItsDelayWhenCancelledAndScheduledAgain) {
   ASSERT_EQ(c->trail.size(), 1u);
 }
 
-TEST_F(CoreTest, InvokeRepeatingKeepsItsPeriodAndAnUnknownNameIsLogged) {
+TEST_F(CoreTest, ScheduleRepeatingKeepsItsPeriodAndAnUnknownNameIsLogged) {
   ASSERT_TRUE(sim.Load(R"({"objects": [{"name": "C", "components": [{"type": "Clockwork"}]}]})"));
   sim.Frame();
   auto* c = Find<Clockwork>("C");
@@ -510,7 +510,7 @@ TEST_F(CoreTest, ASequenceThatSwitchesOffItsOwnObjectStopsAtItsNextWait) {
   EXPECT_EQ(s->after, 0);
 }
 
-TEST_F(CoreTest, StopCoroutineEndsOnlyThatSequence) {
+TEST_F(CoreTest, StopSequenceEndsOnlyThatSequence) {
   ASSERT_TRUE(sim.Load(R"({"objects": [{"name": "C", "components": [{"type": "Clockwork"}]}]})"));
   sim.Frame();
   auto* c = Find<Clockwork>("C");

@@ -237,7 +237,7 @@ using SteadyClock = std::chrono::steady_clock;
 
 double Ms(SteadyClock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
-// When the process started its static set-up (before main), for the time to the first frame.
+// When the process began its static set-up (before main), for the time to the first frame.
 const SteadyClock::time_point kLaunched = SteadyClock::now();
 
 // The value below which `q` of the sorted samples lie (nearest rank).
