@@ -81,7 +81,9 @@ namespace dh {
 
 struct SceneObject::EngineAccess {
   // ---- components ----
-  static detail::ComponentState& State(const Component& c) { return detail::ComponentStates().at(c.handle().index); }
+  static detail::ComponentState& State(const Component& c) { return *c.engineState_; }
+  /// Makes the component's record fresh (its slot in the table) and points the component at it.
+  static void MakeState(Component& c) { c.engineState_ = &detail::ComponentStates().Reset(c.handle().index); }
   static void SetOwner(Component& c, SceneObject* go, const ClassInfo* cls) {
     c.sceneObject_ = go;
     c.classInfo_ = cls;

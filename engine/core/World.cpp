@@ -117,7 +117,7 @@ using detail::WorldOrNull;
 
 using detail::EngineAccess;
 
-Component::Component() { detail::ComponentStates().Reset(handle().index); }
+Component::Component() { EngineAccess::MakeState(*this); }
 Component::~Component() { EngineAccess::State(*this).scheduled.reset(); }
 
 // A component that keeps one of these is dropped from that frame list after this first call.

@@ -36,6 +36,9 @@ class Transform;
 class ClassInfo;
 class Collider;
 struct ContactInfo;
+namespace detail {
+struct ComponentState;  // engine/core/EngineAccess.h
+}  // namespace detail
 
 // ---------------------------------------------------------------------------------------------
 // [SECTION] Component
@@ -86,6 +89,7 @@ class Component : public Object {
   const ClassInfo* classInfo_ = nullptr;
   bool enabled_ = true;
   bool destroying_ = false;
+  detail::ComponentState* engineState_ = nullptr;  // the engine's record of this component (opaque here)
 };
 
 // ---------------------------------------------------------------------------------------------
