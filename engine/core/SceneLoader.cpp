@@ -17,6 +17,12 @@
 // Loading is done in phases: create every object and component, read every field, resolve
 // references, and only then hand the scene to the world, which wakes it. Any fault stops the
 // load with one message naming the file, the object path and the field; nothing is kept.
+//
+// [SECTION] index
+//   Loader        the phases: objects and their keys, components and fields, then references
+//   hooks         Loader::ReadHook: the calls of a scene hook
+//   entry points  StageScene, LoadAssetByType
+// (Reading files, includes and instances: SceneFiles.cpp. Copies: SceneCopy.cpp.)
 #include "engine/core/SceneLoader.h"
 
 #include <algorithm>
