@@ -1,4 +1,10 @@
 // Scheduled methods (scheduled by name) and timed sequences (coroutines).
+//
+// [SECTION] index
+//   scheduled methods  Schedule, Cancel, IsScheduled
+//   sequences          start, resume, finish, stop; running what is due (RunDue)
+//   awaitables         the out-of-line halves of platform/Routine.h's waits
+//   Script             the component-side calls
 #include <algorithm>
 
 #include "engine/core/World.h"
