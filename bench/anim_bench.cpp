@@ -66,7 +66,7 @@ struct TwoFigures {
       SceneObject* figure = Spawn(t.get(), {x += 2, 0, 0}, Quat::Identity());
       figure->Add<BlowSink>();
       for (Component* c : figure->GetAll<Component>())
-        if (c->classInfo() && c->classInfo()->name == "AudioEvent") Destroy(c);
+        if (c->classInfo() && c->classInfo()->name == "AudioEvent") RemoveAtFrameEnd(c);
       animators.push_back(figure->Get<Animator>());
     }
     engine.Frame(1.0f / 60);  // sets the frame time the animators read; the relays go

@@ -111,7 +111,7 @@ void BM_DestroyAll_1000x3(benchmark::State& state) {
     std::vector<SceneObject*> all;
     for (auto* t : scene->a) all.push_back(t->sceneObject());
     state.ResumeTiming();
-    for (SceneObject* go : all) Destroy(go);
+    for (SceneObject* go : all) RemoveAtFrameEnd(go);
     scene->engine.Frame(kFrame);
     state.PauseTiming();
     scene.reset();

@@ -30,18 +30,18 @@ struct BenchFolder {
 
 void UseBenchFolder() { static BenchFolder folder; }
 
-void BM_PlayerPrefsSetInt(benchmark::State& state) {
+void BM_PreferenceStoreSetInt(benchmark::State& state) {
   UseBenchFolder();
   int32_t value = 0;
   for (auto _ : state) dh::Preferences::SetInt("Money", ++value);
 }
-BENCHMARK(BM_PlayerPrefsSetInt);
+BENCHMARK(BM_PreferenceStoreSetInt);
 
-void BM_PlayerPrefsGetInt(benchmark::State& state) {
+void BM_PreferenceStoreGetInt(benchmark::State& state) {
   UseBenchFolder();
   dh::Preferences::SetInt("Money", 100);
   for (auto _ : state) benchmark::DoNotOptimize(dh::Preferences::GetInt("Money", 0));
 }
-BENCHMARK(BM_PlayerPrefsGetInt);
+BENCHMARK(BM_PreferenceStoreGetInt);
 
 }  // namespace

@@ -110,13 +110,13 @@ TEST_F(AdServiceTest, ARewardedVideoCompletesAfterItsDurationUnlessSkipped) {
   // Completed.
   int calls = 0;
   bool watched = false;
-  double started = Now();
+  double began = Now();
   Ads::ShowRewardedVideo([&](bool w) { ++calls, watched = w; });
   EXPECT_EQ(Ads::Current().kind, Ads::Kind::Rewarded);
   double ended = RunUntil(sim, [&] { return calls > 0; });
   EXPECT_EQ(calls, 1);
   EXPECT_TRUE(watched);
-  EXPECT_NEAR(ended - started, 2.0, 1.0 / 60 + 1e-9);
+  EXPECT_NEAR(ended - began, 2.0, 1.0 / 60 + 1e-9);
 
   // Skipped half-way.
   calls = 0;
@@ -394,7 +394,7 @@ TEST_F(AdsControllerTest, TheRequestDiesWithTheControllersObjectAndItsRegistrati
   Load();
   ads->ShowInterstitialAds();
   sim.Frame();
-  Destroy(ads->sceneObject());
+  RemoveAtFrameEnd(ads->sceneObject());
   sim.Frame();
   EXPECT_EQ(AdsController::Instance(), nullptr);
   sim.RunFor(1);

@@ -136,7 +136,7 @@ TEST_F(MixerTest, ThePlayersVolumesScaleMusicAndEffectsAtOnceWhilePlaying) {
   ASSERT_EQ(mixer->playingVoices(), 2);
   audio::VoiceId music = 0, effect = 0;
   for (audio::VoiceId id = 1; id < 64; ++id)
-    if (mixer->IsPlaying(id)) (music ? effect : music) = id;  // started in that order
+    if (mixer->IsPlaying(id)) (music ? effect : music) = id;  // begun in that order
   auto volumeOf = [&](audio::VoiceId id) {
     float v = -1;
     StereoGain g;

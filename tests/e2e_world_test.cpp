@@ -97,7 +97,7 @@ TEST(EndToEndWorld, ANoiseCallsKettorThroughTheDoorAndHisAttackEndsTheDayWithBot
   EXPECT_NEAR(at["quiet at the attack"], at["attack"], 0.05) << "and stops as the attack starts";
   EXPECT_FALSE(zorva->ChaseVoice->isPlaying()) << "Zorva never chased";
   // Heard on the way: his footsteps (events of his walk clip) and the looping chase voice, which
-  // started with the chase and was stopped at the attack.
+  // began with the chase and was stopped at the attack.
   int steps = 0;
   for (const AudioLog::Entry& e : AudioLog::Of("Enemies/KettorSpawn/Kettor"))
     if (e.clip == "KettorStep" && e.oneShot && e.start > at["heard"] && e.start < at["attack"]) ++steps;

@@ -200,7 +200,7 @@ TEST_F(CoreTest, DestructionTakesEffectAtTheEndOfTheFrame) {
   SceneObject* b = FindObject("B");
   Ref<SceneObject> bRef = b;
   Ref<Recorder> kid = FindObject("B1")->Get<Recorder>();
-  Destroy(b);
+  RemoveAtFrameEnd(b);
   EXPECT_TRUE(bRef) << "still there until the frame ends";
   EXPECT_TRUE(Events().empty());
   sim.Frame();
@@ -352,7 +352,7 @@ TEST_F(CoreTest, ANewerMessageRestartsItsDelayWhenCancelledAndScheduledAgain) {
   ASSERT_EQ(c->trail.size(), 1u);
 }
 
-TEST_F(CoreTest, InvokeRepeatingKeepsItsPeriodAndAnUnknownNameIsLogged) {
+TEST_F(CoreTest, ScheduleRepeatingKeepsItsPeriodAndAnUnknownNameIsLogged) {
   ASSERT_TRUE(sim.Load(R"({"objects": [{"name": "C", "components": [{"type": "Clockwork"}]}]})"));
   sim.Frame();
   auto* c = Find<Clockwork>("C");
@@ -373,7 +373,7 @@ TEST_F(CoreTest, ScheduledMethodsDieWithTheirObjectButOutliveDeactivation) {
   c->Schedule("Tick", 0.5f);
   d->Schedule("Tick", 0.5f);
   c->sceneObject()->SetActivated(false);
-  Destroy(d->sceneObject());
+  RemoveAtFrameEnd(d->sceneObject());
   sim.RunFor(1);
   EXPECT_EQ(c->ticks, 1);
   EXPECT_EQ(sim.log().Count("", true), 0) << "no error for a dead owner";
@@ -470,7 +470,7 @@ TEST_F(CoreTest, SequencesDieWithTheirObjectOnDestructionAndDeactivation) {
   auto* waiter = Find<Clockwork>("Waiter");
   waiter->StartSequence(waiter->Await(op, &got));
 
-  Destroy(doomed->sceneObject());
+  RemoveAtFrameEnd(doomed->sceneObject());
   sleepy->sceneObject()->SetActivated(false);
   EXPECT_TRUE(dead2) << "deactivation stops the sequence at once";
   EXPECT_FALSE(dead1) << "destruction waits for the end of the frame";
@@ -510,7 +510,7 @@ TEST_F(CoreTest, ASequenceThatSwitchesOffItsOwnObjectStopsAtItsNextWait) {
   EXPECT_EQ(s->after, 0);
 }
 
-TEST_F(CoreTest, StopCoroutineEndsOnlyThatSequence) {
+TEST_F(CoreTest, StopSequenceEndsOnlyThatSequence) {
   ASSERT_TRUE(sim.Load(R"({"objects": [{"name": "C", "components": [{"type": "Clockwork"}]}]})"));
   sim.Frame();
   auto* c = Find<Clockwork>("C");

@@ -202,7 +202,7 @@ TEST(ItemWater, AnItemFallingIntoWaterGoesToTheDrySpotKeepingItsFlightAndStillLa
   Sim sim;
   CoreScene s;
   s.extra = ItemJson("Key", "PadlockKey", {-0.8f, 0.1f, 0.6f}, 0, R"(, "GroundHitClip": "Audio/GroundHit.wav")") + "," +
-            Water("Untagged");
+            Water("");
   ASSERT_TRUE(s.Load(sim)) << sim.lastError();
   std::vector<Vec3> noises;
   GM()->OnSoundTrigger.Subscribe([&](Vec3 p) { noises.push_back(p); });
@@ -233,7 +233,7 @@ TEST(ItemWater, AnItemFallingIntoWaterGoesToTheDrySpotKeepingItsFlightAndStillLa
 TEST(ItemWater, RespawnItemMovesOnlyThePosition) {
   Sim sim;
   CoreScene s;
-  s.extra = ItemJson("Key", "PadlockKey", {-2, 3, 1}) + "," + Water("Untagged");
+  s.extra = ItemJson("Key", "PadlockKey", {-2, 3, 1}) + "," + Water("");
   ASSERT_TRUE(s.Load(sim)) << sim.lastError();
   Item* key = ItemOf("Key");
   key->transform()->SetRotation(Quat::FromEuler({0, 30, 0}));

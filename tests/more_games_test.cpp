@@ -437,7 +437,7 @@ TEST_F(MoreGamesTest, MyRemoteConfigurationRecordsBothFlagsOnEveryCompletedFetch
   int listeners = remoteconfig::ListenerCount();
   web.Serve("/config.json", WebRoute::Json("{}").Delayed(0.2));
   FindAll<MoreGamesManager>()[0]->FetchConfigs();
-  Destroy(rc->sceneObject());
+  RemoveAtFrameEnd(rc->sceneObject());
   sim.Frame();
   EXPECT_EQ(remoteconfig::ListenerCount(), listeners - 1);
   int completed = remoteconfig::GetCounters().fetchesCompleted;

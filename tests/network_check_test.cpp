@@ -167,7 +167,7 @@ TEST_F(NetworkCheckTest, AnAnswerAfterTheComponentIsGoneDoesNothingAndTheGameNev
   sim.RunFor(2);  // two seconds of frames while the server sits on the request
   EXPECT_FALSE(Shown());
 
-  Destroy(check->sceneObject());
+  RemoveAtFrameEnd(check->sceneObject());
   sim.Frame();
   server.Release();
   Answers();

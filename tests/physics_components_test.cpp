@@ -97,7 +97,7 @@ TEST_F(PhysicsComponentsTest, TriggersReportOncePerPairAndSwitchingOffInsideIsNo
 
   b->transform()->SetPosition({0, 1, 0});
   sim.RunFor(0.2f);
-  Destroy(b);
+  RemoveAtFrameEnd(b);
   sim.RunFor(0.2f);
   EXPECT_EQ(zone->seen, (std::vector<std::string>{"enter:Box", "exit:Box", "enter:Box"})) << "destroying is not leaving";
 }

@@ -178,7 +178,7 @@ TEST_F(PlayerTest, WhileTimeStandsStillEActsOnlyOnATargetThatIsStillActiveAndEna
   b->set_enabled(true);
   Press(Keys::E);
   EXPECT_EQ(b->used, 1);
-  Destroy(Obj("B"));
+  RemoveAtFrameEnd(Obj("B"));
   sim.Frame();
   Press(Keys::E);
   Clock::SetScale(1);

@@ -79,7 +79,7 @@ class Relay : public Script {
   void Note(std::string s) { Trail().push_back(s); }
   void Kill() {
     Trail().push_back("kill");
-    Destroy(sceneObject());
+    RemoveAtFrameEnd(sceneObject());
   }
   void LoadNext() {
     Trail().push_back("load");
@@ -147,8 +147,8 @@ TEST_F(RefsTest, ReferencesReadAsAbsentFromTheEndOfTheFrameOfDestroy) {
   Ref<Spare> spare = On<Spare>("B");
   ASSERT_TRUE(a && aCounter && bCounter && bAsBase && spare);
 
-  Destroy(a.get());
-  Destroy(bCounter.get());
+  RemoveAtFrameEnd(a.get());
+  RemoveAtFrameEnd(bCounter.get());
   EXPECT_TRUE(a && aCounter && bCounter && bAsBase) << "nothing goes before the end of the frame";
   EXPECT_TRUE(a->pendingDestroy());
   EXPECT_EQ(FindObject("A"), nullptr) << "but a pending object is no longer found";
@@ -175,7 +175,7 @@ TEST_F(RefsTest, AReusedHandleSlotNeverRevivesAnOldReference) {
   auto oldAddress = reinterpret_cast<std::uintptr_t>(go);
   Ref<SceneObject> old = go;
   Ref<Transform> oldTransform = go->transform();
-  Destroy(go);
+  RemoveAtFrameEnd(go);
   sim.Frame();
   ASSERT_FALSE(old);
 
@@ -359,7 +359,7 @@ TEST_F(RefsTest, HookCallsFireInOrderThenCodeListeners) {
   EXPECT_FALSE(b->sceneObject()->activeOwn());
 
   // Listeners tied to a destroyed component lapse; the others stay.
-  Destroy(b);
+  RemoveAtFrameEnd(b);
   sim.Frame();
   Trail().clear();
   panel->hook.Fire();
@@ -427,7 +427,7 @@ TEST_F(RefsTest, ACallbackOfADestroyedSubscriberIsSkipped) {
     noise.Subscribe([&](Vec3) { heard.push_back("late"); });  // joins from the next firing
   }, ear2);
 
-  Destroy(ear1->sceneObject());
+  RemoveAtFrameEnd(ear1->sceneObject());
   noise.Fire({1, 0, 0});
   EXPECT_EQ(heard, (std::vector<std::string>{"ear1:1", "free:1", "ear2:1"})) << "still there until the frame ends";
   sim.Frame();
@@ -442,7 +442,7 @@ TEST_F(RefsTest, ACallbackOfADestroyedSubscriberIsSkipped) {
   done(5);
   ping();
   EXPECT_EQ(got, 105);
-  Destroy(ear2);  // the component alone
+  RemoveAtFrameEnd(ear2);  // the component alone
   done(1);
   EXPECT_EQ(got, 106) << "alive until the end of the frame";
   sim.Frame();

@@ -106,7 +106,7 @@ TEST(Materials, ARendererFollowingAnotherIsDrawnInItsMaterialWhateverItIsDressed
   torso->set_enabled(false);
   EXPECT_EQ(arm->drawnMaterial(), preview) << "a switched-off leader still dresses its followers";
   // The leader destroyed: the follower is drawn in its own material again.
-  Destroy(FindObject("Ping"));
+  RemoveAtFrameEnd(FindObject("Ping"));
   sim.Frame();
   EXPECT_EQ(RendererOf("Pong")->drawnMaterial(), RendererOf("Pong")->materialShared());
 }
@@ -277,7 +277,7 @@ TEST(Cameras, TheLastOneSwitchedOnShowsAndSwitchingItOffGivesTheViewBack) {
   EXPECT_EQ(Camera::Shown(), player);
   player->sceneObject()->SetActivated(false);
   EXPECT_EQ(Camera::Shown(), attack->Get<Camera>());
-  Destroy(attack);
+  RemoveAtFrameEnd(attack);
   sim.Frame();
   EXPECT_EQ(Camera::Shown(), nullptr);
 }

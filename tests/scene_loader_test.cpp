@@ -180,7 +180,7 @@ TEST_F(SceneLoaderTest, AValidSceneGetsItsHierarchyTagsLayersAndWorldPoses) {
   EXPECT_EQ(lamp->path(), "House/Hall/Lamp");
   EXPECT_EQ(lamp->layer, 5);
   EXPECT_EQ(house->transform()->Find("Hall/Lamp"), lamp->transform());
-  EXPECT_EQ(FindObject("Guard")->tag, "Untagged");
+  EXPECT_EQ(FindObject("Guard")->tag, "") << "an object the scene gives no tag has the empty one";
   EXPECT_EQ(FindObject("Guard")->layer, Layers::kDefault);
 
   // House: at (1,2,3), turned 90 degrees about +Y (so +Z faces +X), scaled by 2.
@@ -201,7 +201,7 @@ TEST_F(SceneLoaderTest, AValidSceneGetsItsHierarchyTagsLayersAndWorldPoses) {
   ASSERT_NE(sleeper, nullptr);
   EXPECT_FALSE(sleeper->sceneObject()->activeOwn());
   EXPECT_FALSE(sleeper->enabled());
-  EXPECT_FALSE(TestAccess::HasWoken(sleeper));
+  EXPECT_FALSE(TestAccess::CreationStepRan(sleeper));
   EXPECT_EQ(g_awakes, 2) << "lamp and guard only: the template and the sleeper stay asleep";
 }
 
@@ -247,7 +247,7 @@ TEST_F(SceneLoaderTest, InstantiateCopiesATemplateRemappingOnlyReferencesInsideI
   Probe* tmplTrail = tmpl->transform()->Find("Trail")->sceneObject()->Get<Probe>();
   EXPECT_EQ(FindTagged("Projectile"), nullptr) << "a template is not part of the live scene";
   sim.Frames(3);
-  EXPECT_FALSE(TestAccess::HasWoken(tmplRoot));
+  EXPECT_FALSE(TestAccess::CreationStepRan(tmplRoot));
   EXPECT_EQ(tmplRoot->updates, 0);
 
   int awakesBefore = g_awakes;
@@ -291,12 +291,12 @@ TEST_F(SceneLoaderTest, InstantiateCopiesATemplateRemappingOnlyReferencesInsideI
   sim.Frames(2);
   EXPECT_GT(root->updates, 0);
   EXPECT_EQ(tmplRoot->updates, 0);
-  EXPECT_FALSE(TestAccess::HasWoken(tmplRoot)) << "the template never wakes, however often it is copied";
+  EXPECT_FALSE(TestAccess::CreationStepRan(tmplRoot)) << "the template never wakes, however often it is copied";
 
   // A second copy is independent of the first.
   SceneObject* second = Spawn(tmpl);
   EXPECT_EQ(second->Get<Probe>()->target.get(), second->transform()->Find("Trail")->sceneObject());
-  Destroy(copy);
+  RemoveAtFrameEnd(copy);
   sim.Frame();
   EXPECT_TRUE(tmpl->alive());
   EXPECT_TRUE(second->alive());

@@ -445,7 +445,7 @@ TEST_F(StoresTest, AFileThatFailsReadsLaterIsMovedAsideOnceAndGetsTheValuesInMem
   EXPECT_EQ(log.Count(File() + " is damaged (database disk image is malformed); moved it to ", true), 1);
   std::vector<std::string> copies = CorruptCopies();
   ASSERT_EQ(copies.size(), 1u);
-  EXPECT_TRUE(log.Contains(copies[0] + " and started a new store with the 3 values in memory"));
+  EXPECT_TRUE(log.Contains(copies[0] + " and opened a new store with the 3 values in memory"));
 
   // Everything goes on: more reads and writes, no second move, and a restart finds the values
   // of the run in the new file.

@@ -352,7 +352,7 @@ TEST_F(UIManagerTest, AnAdvertRequestedOnPauseClosesWithTheGameStillPausedBehind
 
 TEST_F(UIManagerTest, WithoutAnAdsControllerTheBreaksSkipTheirRequest) {
   Load();
-  Destroy(Obj("AdsController"));
+  RemoveAtFrameEnd(Obj("AdsController"));
   sim.Frame();
   EXPECT_EQ(AdsController::Instance(), nullptr) << "the registration reads as absent once its object is gone";
   ui->PauseGame();

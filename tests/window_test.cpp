@@ -1604,7 +1604,7 @@ TEST_F(WindowTest, AStaticPieceThatMovesLeavesItsMergedBufferAndShowsWhereItIs) 
   EXPECT_EQ(window.renderer().stats().mergedParts, 10);
 
   // It stays out (told once), and a piece destroyed is forgotten by its buffer.
-  Destroy(FindObject("Wall5"));
+  RemoveAtFrameEnd(FindObject("Wall5"));
   Frames(3);
   EXPECT_EQ(log.Count("marked static but moved"), 1);
   EXPECT_EQ(window.renderer().stats().mergedParts, 9);

@@ -66,7 +66,7 @@ void SetMix(MixLevels levels);
 /// The backend the sources play through: the installed one, else the headless recorder.
 AudioBackend& Backend();
 /// Installs the sound device (null: back to the headless recorder). Install it before any
-/// scene loads: voices already started stay with the backend that started them.
+/// scene loads: voices already playing stay with the backend that began them.
 void SetBackend(std::unique_ptr<AudioBackend> backend);
 
 /// Hands the pose of the camera that shows (Camera::Shown) to the backend as its listener; left

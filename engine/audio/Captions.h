@@ -24,7 +24,7 @@ constexpr size_t kLines = 3;      // at most this many at once, the newest last
 
 void SetOn(bool on);
 bool On();
-/// A sound started at `position` (world); captioned when its clip has a caption and it is
+/// A sound begun at `position` (world); captioned when its clip has a caption and it is
 /// within reach of the listener (the camera that shows).
 void SoundStarted(const AudioClip& clip, Vec3 position);
 /// The captions showing now, oldest first.

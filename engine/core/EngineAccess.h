@@ -1,11 +1,18 @@
 #pragma once
-// The engine's way in to scene objects, components and transforms: the bookkeeping the platform
-// headers keep out of the game's sight. ComponentState is what the engine keeps per component
-// (the header only holds a pointer to it); EngineAccess reaches it and the private fields the
-// headers read inline (flags, parents, children, the component list). Engine code only.
+// What the engine keeps of scene objects, components and transforms, out of the game's sight.
+//
+// ComponentState and ObjectState live in tables indexed by the handle's slot (platform/Handle.h),
+// so the platform headers carry none of it: a component's lifecycle flags, its places in the
+// frame lists, the handle its engine system gave it and its scheduled work; an object's
+// template, pending-removal and survives-loads marks. The tables are made of fixed chunks, so a
+// reference into them stays good while other objects are made.
+//
+// SceneObject::EngineAccess (declared in platform/Scene.h, the engine's one way in) reaches
+// the private fields the headers read inline: owners, enabled flags, parents, children and the
+// component lists. Engine code only; `detail::EngineAccess` names it for short.
+#include <array>
 #include <cstdint>
 #include <memory>
-#include <new>
 #include <vector>
 
 #include "platform/Scene.h"
@@ -18,14 +25,15 @@ struct ScheduledWork {
   std::vector<uint64_t> routines;  // ids of running sequences
 };
 
-/// Built inside each Component (its engine state room, see platform/Scene.h): keep it within
-/// that room's 40 bytes; the frame walks read it for every component.
+/// What the engine keeps per component.
 struct ComponentState {
-  int updateIdx = -1, fixedIdx = -1, lateIdx = -1;  // places in the dispatch lists
-  bool wantsUpdate = true, wantsFixed = true, wantsLate = true;
-  bool awoken = false;         // OnCreate has run
-  bool started = false;        // OnFirstFrame has run
-  bool enabledCalled = false;  // OnActivated ran and OnDeactivated has not yet
+  int frameSlot = -1, fixedSlot = -1, lateSlot = -1;  // places in the frame lists, -1 when out
+  bool hasFrameStep = true, hasFixedStep = true, hasLateStep = true;  // false once the base step ran
+  bool created = false;         // OnCreate has run
+  bool firstFrameDone = false;  // OnFirstFrame has run
+  bool activatedSeen = false;   // OnActivated ran and OnDeactivated has not yet
+  /// Transforms: place in the list of touched transforms, -1 when not in it.
+  int32_t touchedSlot = -1;
   /// What the engine system serving this component calls it (a collider's or body's handle in
   /// the physics world, a navigation agent's or obstacle's slot); 0 when it has none.
   uint64_t systemHandle = 0;
@@ -33,17 +41,49 @@ struct ComponentState {
   std::unique_ptr<ScheduledWork> scheduled;
 };
 
-struct EngineAccess {
+/// What the engine keeps per scene object.
+struct ObjectState {
+  bool inWorld = false;         // part of the live scene (not a template, not yet attached)
+  bool isTemplate = false;      // a template: never live, only copied
+  bool pendingDestroy = false;  // removed at the end of this frame
+  bool keptAcrossLoads = false; // survives scene loads
+};
+
+/// A table indexed by handle slot, in chunks that never move.
+template <class T>
+class SlotTable {
+ public:
+  T& at(uint32_t slot) { return (*chunks_[slot >> kShift])[slot & kMask]; }
+  /// Makes the entry of `slot` fresh (growing the table as needed).
+  T& Reset(uint32_t slot) {
+    while ((slot >> kShift) >= chunks_.size()) chunks_.push_back(std::make_unique<Chunk>());
+    T& e = at(slot);
+    e = T{};
+    return e;
+  }
+
+ private:
+  static constexpr uint32_t kShift = 10, kMask = (1u << kShift) - 1;
+  using Chunk = std::array<T, 1u << kShift>;
+  std::vector<std::unique_ptr<Chunk>> chunks_;
+};
+
+SlotTable<ComponentState>& ComponentStates();
+SlotTable<ObjectState>& ObjectStates();
+
+/// Set by a base OnFrame/OnFixedStep/OnLateFrame: the frame walks then look whether the
+/// component they just called has no step of its own, and drop it from their list.
+inline bool g_baseStepRan = false;
+
+}  // namespace dh::detail
+
+namespace dh {
+
+struct SceneObject::EngineAccess {
   // ---- components ----
-  static ComponentState& State(const Component& c) {
-    return *std::launder(reinterpret_cast<ComponentState*>(c.engineState_));
-  }
-  static void MakeState(Component& c) {
-    static_assert(sizeof(ComponentState) <= Component::kEngineStateSize, "ComponentState outgrew its room in Component");
-    static_assert(alignof(ComponentState) <= 8, "ComponentState needs more alignment than its room has");
-    new (c.engineState_) ComponentState();
-  }
-  static void EndState(Component& c) { State(c).~ComponentState(); }
+  static detail::ComponentState& State(const Component& c) { return *c.engineState_; }
+  /// Makes the component's record fresh (its slot in the table) and points the component at it.
+  static void MakeState(Component& c) { c.engineState_ = &detail::ComponentStates().Reset(c.handle().index); }
   static void SetOwner(Component& c, SceneObject* go, const ClassInfo* cls) {
     c.sceneObject_ = go;
     c.classInfo_ = cls;
@@ -53,30 +93,30 @@ struct EngineAccess {
   static void MarkDestroying(Component& c) { c.destroying_ = true; }
 
   // ---- scene objects ----
+  static detail::ObjectState& State(const SceneObject& go) { return detail::ObjectStates().at(go.handle().index); }
   static std::vector<std::unique_ptr<Component>>& Components(SceneObject& go) { return go.components_; }
-  static bool InWorld(const SceneObject& go) { return go.inWorld_; }
-  static void SetInWorld(SceneObject& go, bool on) { go.inWorld_ = on; }
+  static bool InWorld(const SceneObject& go) { return State(go).inWorld; }
+  static void SetInWorld(SceneObject& go, bool on) { State(go).inWorld = on; }
   static void SetActiveOwn(SceneObject& go, bool on) { go.activeOwn_ = on; }
   static void SetActiveInTree(SceneObject& go, bool on) { go.activeInTree_ = on; }
-  static void MarkTemplate(SceneObject& go) { go.isTemplate_ = true; }
-  static void MarkPendingDestroy(SceneObject& go) { go.pendingDestroy_ = true; }
-  static void MarkKeptAcrossLoads(SceneObject& go) { go.keepAcrossLoads_ = true; }
+  static void MarkTemplate(SceneObject& go) { State(go).isTemplate = true; }
+  static void MarkPendingDestroy(SceneObject& go) { State(go).pendingDestroy = true; }
+  static void MarkKeptAcrossLoads(SceneObject& go) { State(go).keptAcrossLoads = true; }
 
   // ---- transforms ----
   static void LinkParent(Transform& t, Transform* parent) { t.parent_ = parent; }
   static std::vector<Transform*>& Children(Transform& t) { return t.children_; }
   static void Touch(Transform& t) { t.Touch(); }
-  /// The transforms touched (moved, turned, scaled, re-parented) since the last TakeTouched,
+  /// The transforms touched (moved, turned, scaled, re-parented) since the last ClearTouched,
   /// each once, in the order of their first touch; a destroyed one reads as null.
-  static const std::vector<Transform*>& Touched() { return Transform::touched_; }
-  static bool IsTouched(const Transform& t) { return t.touchedAt_ >= 0; }
+  static const std::vector<Transform*>& Touched();
+  static bool IsTouched(const Transform& t) { return State(t).touchedSlot >= 0; }
   /// Empties the list (its transforms count as untouched again).
-  static void ClearTouched() {
-    for (Transform* t : Transform::touched_)
-      if (t) t->touchedAt_ = -1;
-    Transform::touched_.clear();
-    Transform::touchedHoles_ = 0;
-  }
+  static void ClearTouched();
 };
 
-}  // namespace dh::detail
+namespace detail {
+using EngineAccess = SceneObject::EngineAccess;
+}  // namespace detail
+
+}  // namespace dh

@@ -10,6 +10,9 @@
 
 namespace dh {
 
+/// Scene objects nested deeper than this are refused. [Limit: the real scenes stay under 10]
+inline constexpr int kMaxObjectDepth = 64;
+
 /// A scene read and resolved but not yet in the world.
 struct StagedScene {
   std::vector<std::unique_ptr<SceneObject>> objects;  // every object, owned until adopted

@@ -1,4 +1,10 @@
 // Scheduled methods (scheduled by name) and timed sequences (coroutines).
+//
+// [SECTION] index
+//   scheduled methods  Schedule, Cancel, IsScheduled
+//   sequences          start, resume, finish, stop; running what is due (RunDue)
+//   awaitables         the out-of-line halves of platform/Routine.h's waits
+//   Script             the component-side calls
 #include <algorithm>
 
 #include "engine/core/World.h"
@@ -122,7 +128,7 @@ void Scheduler::Resume(uint64_t id) {
   RoutineState& s = it->second;
   if (s.running) return;
   if (!s.owner) {  // owner gone without a stop (should not happen, but never resume then)
-    Destroy(id);
+    EndRoutine(id);
     return;
   }
   s.running = true;
@@ -132,17 +138,17 @@ void Scheduler::Resume(uint64_t id) {
   auto again = routines_.find(id);
   if (again == routines_.end()) return;
   again->second.running = false;
-  if (again->second.stopRequested) Destroy(id);
+  if (again->second.stopRequested) EndRoutine(id);
   else if (h.done()) Finish(id);
 }
 
 void Scheduler::Finish(uint64_t id) {
   auto waiters = std::move(routines_[id].waiters);
-  Destroy(id);
+  EndRoutine(id);
   for (uint64_t w : waiters) Resume(w);
 }
 
-void Scheduler::Destroy(uint64_t id) {
+void Scheduler::EndRoutine(uint64_t id) {
   auto it = routines_.find(id);
   if (it == routines_.end()) return;
   RoutineHandle h = it->second.h;
@@ -159,7 +165,7 @@ void Scheduler::Stop(uint64_t id) {
   auto it = routines_.find(id);
   if (it == routines_.end()) return;
   if (it->second.running) it->second.stopRequested = true;  // stops at its next wait
-  else Destroy(id);
+  else EndRoutine(id);
 }
 
 void Scheduler::StopAll(Component* owner) {
@@ -233,7 +239,7 @@ void Scheduler::RunDue(double game, double real) {
 }
 
 void Scheduler::Clear() {
-  while (!routines_.empty()) Destroy(routines_.begin()->first);
+  while (!routines_.empty()) EndRoutine(routines_.begin()->first);
   invokes_.assign(1, {});
   freeInvokes_.clear();
   invokeCount_ = 0;
@@ -244,18 +250,24 @@ void Scheduler::Clear() {
   ready_.clear();
 }
 
-// Entry points of the awaitables in platform/Routine.h.
-void WaitGame(RoutineHandle h, float s) { World().scheduler.WaitGame(h, s); }
-void WaitReal(RoutineHandle h, float s) { World().scheduler.WaitReal(h, s); }
-void WaitFrame(RoutineHandle h) { World().scheduler.WaitFrame(h); }
-bool StartChild(RoutineHandle parent, RoutineHandle child) { return World().scheduler.StartChild(parent, child); }
-bool AwaitRunning(RoutineHandle parent, uint64_t id) { return World().scheduler.AwaitRunning(parent, id); }
-void MakeReady(RoutineHandle, uint64_t id) {
-  if (auto* w = WorldOrNull()) w->scheduler.MakeReady(id);
-}
-uint64_t IdOf(RoutineHandle h) { return h.promise().id; }
-
 }  // namespace detail
+
+// ---- the awaitables of platform/Routine.h ----
+
+bool Routine::await_suspend(detail::RoutineHandle parent) { return detail::World().scheduler.StartChild(parent, Release()); }
+bool Sequence::await_suspend(detail::RoutineHandle parent) const {
+  return detail::World().scheduler.AwaitRunning(parent, id);
+}
+void Wait::await_suspend(detail::RoutineHandle h) const { detail::World().scheduler.WaitGame(h, seconds); }
+void WaitReal::await_suspend(detail::RoutineHandle h) const { detail::World().scheduler.WaitReal(h, seconds); }
+void NextFrame::await_suspend(detail::RoutineHandle h) const { detail::World().scheduler.WaitFrame(h); }
+
+void SequenceWaiters::Add(detail::RoutineHandle h) { ids_.push_back(h.promise().id); }
+void SequenceWaiters::WakeAll() {
+  if (auto* w = detail::WorldOrNull())
+    for (uint64_t id : ids_) w->scheduler.MakeReady(id);
+  ids_.clear();
+}
 
 // ---- Script ----
 

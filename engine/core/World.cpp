@@ -3,7 +3,7 @@
 //   objects        SceneObject, Component and Transform members
 //   dispatch       per-frame dispatch lists
 //   lifecycle      activation, enabling, the first-frame step, destruction, quitting
-//   world api      Spawn, Destroy, Find*, Scenes, App, Clock
+//   world api      Spawn, RemoveAtFrameEnd, Find*, Scenes, App, Clock
 #include "engine/core/World.h"
 
 #include <algorithm>
@@ -26,7 +26,20 @@ std::vector<uint32_t>& FreeSlots() {
   return f;
 }
 WorldImpl* g_world = nullptr;
+// Transforms touched since the engine last looked, in order of first touch; null where one was
+// destroyed (a hole), closed up once the holes are the majority.
+std::vector<Transform*> g_touched;
+std::size_t g_touchedHoles = 0;
 }  // namespace
+
+SlotTable<ComponentState>& ComponentStates() {
+  static SlotTable<ComponentState> t;
+  return t;
+}
+SlotTable<ObjectState>& ObjectStates() {
+  static SlotTable<ObjectState> t;
+  return t;
+}
 
 std::vector<HandleSlot>& HandleTable() {
   static std::vector<HandleSlot> t(1);
@@ -102,12 +115,24 @@ using detail::WorldOrNull;
 // [SECTION] objects
 // =============================================================================================
 
-Component::Component() { detail::EngineAccess::MakeState(*this); }
-Component::~Component() { detail::EngineAccess::EndState(*this); }
+using detail::EngineAccess;
 
-void Component::OnFrame() { detail::EngineAccess::State(*this).wantsUpdate = false; }
-void Component::OnFixedStep() { detail::EngineAccess::State(*this).wantsFixed = false; }
-void Component::OnLateFrame() { detail::EngineAccess::State(*this).wantsLate = false; }
+Component::Component() { EngineAccess::MakeState(*this); }
+Component::~Component() { EngineAccess::State(*this).scheduled.reset(); }
+
+// A component that keeps one of these is dropped from that frame list after this first call.
+void Component::OnFrame() {
+  EngineAccess::State(*this).hasFrameStep = false;
+  detail::g_baseStepRan = true;
+}
+void Component::OnFixedStep() {
+  EngineAccess::State(*this).hasFixedStep = false;
+  detail::g_baseStepRan = true;
+}
+void Component::OnLateFrame() {
+  EngineAccess::State(*this).hasLateStep = false;
+  detail::g_baseStepRan = true;
+}
 
 bool Component::isRunning() const {
   return enabled_ && sceneObject_ && sceneObject_->activeInTree() && !destroying_;
@@ -116,16 +141,17 @@ bool Component::isRunning() const {
 void Component::set_enabled(bool on) {
   if (enabled_ == on) return;
   enabled_ = on;
-  if (!sceneObject_ || !sceneObject_->activeInTree() || !detail::EngineAccess::State(*this).awoken || !WorldOrNull()) return;
+  if (!sceneObject_ || !sceneObject_->activeInTree() || !EngineAccess::State(*this).created || !WorldOrNull()) return;
   if (on) World().EnableComponent(this);
   else World().DisableComponent(this);
 }
 
 SceneObject::SceneObject(std::string n) : name(std::move(n)) {
+  detail::ObjectStates().Reset(handle().index);
   auto t = std::make_unique<Transform>();
   t->sceneObject_ = this;
   t->classInfo_ = ClassInfoOf(typeid(Transform));
-  detail::EngineAccess::State(*t).awoken = true;
+  EngineAccess::State(*t).created = true;
   transform_ = t.get();
   components_.push_back(std::move(t));
 }
@@ -155,8 +181,12 @@ Component* SceneObject::Add(const ClassInfo& cls) {
 void SceneObject::SetActivated(bool on) {
   if (activeOwn_ == on) return;
   activeOwn_ = on;
-  if (WorldOrNull() && inWorld_) World().RefreshActive(this);
+  if (WorldOrNull() && EngineAccess::InWorld(*this)) World().RefreshActive(this);
 }
+
+bool SceneObject::isTemplate() const { return EngineAccess::State(*this).isTemplate; }
+bool SceneObject::pendingDestroy() const { return EngineAccess::State(*this).pendingDestroy; }
+bool SceneObject::persistent() const { return EngineAccess::State(*this).keptAcrossLoads; }
 
 std::string SceneObject::path() const {
   std::string p = name;
@@ -216,7 +246,7 @@ void Transform::Face(Vec3 target) {
   if (d.SqrLength() > 1e-12f) SetRotation(Quat::Facing(d));
 }
 
-void Transform::Reparent(Transform* np, bool worldPositionStays) {
+void Transform::Reparent(Transform* np, bool keepWorldPlace) {
   if (np == parent_) return;
   for (Transform* a = np; a; a = a->parent_)
     if (a == this) {
@@ -224,7 +254,8 @@ void Transform::Reparent(Transform* np, bool worldPositionStays) {
       return;
     }
   SceneObject* go = sceneObject();
-  if (np && np->sceneObject()->inWorld_ != go->inWorld_) {
+  const bool inWorld = EngineAccess::InWorld(*go);
+  if (np && EngineAccess::InWorld(*np->sceneObject()) != inWorld) {
     Log::Error("cannot parent '" + go->path() + "' across the live scene and a template");
     return;
   }
@@ -235,13 +266,13 @@ void Transform::Reparent(Transform* np, bool worldPositionStays) {
   if (parent_) {
     auto& sib = parent_->children_;
     sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
-  } else if (w && go->inWorld_) {
+  } else if (w && inWorld) {
     w->roots.erase(std::remove(w->roots.begin(), w->roots.end(), go), w->roots.end());
   }
   parent_ = np;
   if (np) np->children_.push_back(this);
-  else if (w && go->inWorld_) w->roots.push_back(go);
-  if (worldPositionStays) {
+  else if (w && inWorld) w->roots.push_back(go);
+  if (keepWorldPlace) {
     localPosition_ = np ? np->PointToLocal(wp) : wp;
     localRotation_ = (np ? np->rotation().Inverse() * wr : wr).Normalized();
     Vec3 ps = np ? np->worldScale() : Vec3::One();
@@ -249,7 +280,7 @@ void Transform::Reparent(Transform* np, bool worldPositionStays) {
     localScale_ = {div(ws.x, ps.x), div(ws.y, ps.y), div(ws.z, ps.z)};
   }
   Touch();
-  if (w && go->inWorld_) w->RefreshActive(go);
+  if (w && inWorld) w->RefreshActive(go);
 }
 
 Transform* Transform::Find(std::string_view path) const {
@@ -280,26 +311,40 @@ Transform* Transform::root() {
 }
 
 Transform::~Transform() {
-  if (touchedAt_ < 0) return;
-  touched_[static_cast<size_t>(touchedAt_)] = nullptr;
-  ++touchedHoles_;
+  const int32_t at = EngineAccess::State(*this).touchedSlot;
+  if (at < 0) return;
+  detail::g_touched[static_cast<size_t>(at)] = nullptr;
+  ++detail::g_touchedHoles;
 }
 
-void Transform::Log() {
+void Transform::Touch() {
+  ++version_;
+  int32_t& at = EngineAccess::State(*this).touchedSlot;
+  if (at >= 0) return;
+  auto& touched = detail::g_touched;
   // Nobody may look for a long while (no physics scene, a paused game): close the holes left by
   // destroyed transforms once they are the majority, so the list stays as long as the live ones.
-  if (touchedHoles_ > 64 && touchedHoles_ * 2 > touched_.size()) {
+  if (detail::g_touchedHoles > 64 && detail::g_touchedHoles * 2 > touched.size()) {
     size_t out = 0;
-    for (Transform* t : touched_)
+    for (Transform* t : touched)
       if (t) {
-        t->touchedAt_ = static_cast<int32_t>(out);
-        touched_[out++] = t;
+        EngineAccess::State(*t).touchedSlot = static_cast<int32_t>(out);
+        touched[out++] = t;
       }
-    touched_.resize(out);
-    touchedHoles_ = 0;
+    touched.resize(out);
+    detail::g_touchedHoles = 0;
   }
-  touchedAt_ = static_cast<int32_t>(touched_.size());
-  touched_.push_back(this);
+  at = static_cast<int32_t>(touched.size());
+  touched.push_back(this);
+}
+
+const std::vector<Transform*>& SceneObject::EngineAccess::Touched() { return detail::g_touched; }
+
+void SceneObject::EngineAccess::ClearTouched() {
+  for (Transform* t : detail::g_touched)
+    if (t) State(*t).touchedSlot = -1;
+  detail::g_touched.clear();
+  detail::g_touchedHoles = 0;
 }
 
 uint64_t Transform::worldVersion() const {
@@ -444,7 +489,7 @@ void WorldImpl::RefreshActive(SceneObject* go) {
     } else {
       for (size_t i = 0; i < EngineAccess::Components(*g).size(); ++i) {
         Component* c = EngineAccess::Components(*g)[i].get();
-        if (State(c).enabledCalled) DisableComponent(c);
+        if (State(c).activatedSeen) DisableComponent(c);
       }
       for (auto& c : EngineAccess::Components(*g)) scheduler.StopAll(c.get());
     }
@@ -453,30 +498,30 @@ void WorldImpl::RefreshActive(SceneObject* go) {
 
 void WorldImpl::WakeComponent(Component* c) {
   if (EngineAccess::Destroying(*c)) return;
-  if (!State(c).awoken) {
-    State(c).awoken = true;
+  if (!State(c).created) {
+    State(c).created = true;
     c->OnCreate();
   }
-  if (c->enabled() && c->sceneObject()->activeInTree() && !State(c).enabledCalled) EnableComponent(c);
+  if (c->enabled() && c->sceneObject()->activeInTree() && !State(c).activatedSeen) EnableComponent(c);
 }
 
 void WorldImpl::EnableComponent(Component* c) {
-  if (State(c).enabledCalled || EngineAccess::Destroying(*c)) return;
-  State(c).enabledCalled = true;
+  if (State(c).activatedSeen || EngineAccess::Destroying(*c)) return;
+  State(c).activatedSeen = true;
   c->OnActivated();
-  if (!State(c).enabledCalled) return;  // disabled again inside OnActivated
-  if (State(c).started) {
-    if (State(c).wantsUpdate) updates.Add(c);
-    if (State(c).wantsFixed) fixeds.Add(c);
-    if (State(c).wantsLate) lates.Add(c);
+  if (!State(c).activatedSeen) return;  // disabled again inside OnActivated
+  if (State(c).firstFrameDone) {
+    if (State(c).hasFrameStep) updates.Add(c);
+    if (State(c).hasFixedStep) fixeds.Add(c);
+    if (State(c).hasLateStep) lates.Add(c);
   } else {
     startQueue.emplace_back(c);
   }
 }
 
 void WorldImpl::DisableComponent(Component* c) {
-  if (!State(c).enabledCalled) return;
-  State(c).enabledCalled = false;
+  if (!State(c).activatedSeen) return;
+  State(c).activatedSeen = false;
   updates.Remove(c);
   fixeds.Remove(c);
   lates.Remove(c);
@@ -489,35 +534,46 @@ void WorldImpl::ProcessStarts() {
     startQueue.clear();
     for (auto& ref : batch) {
       Component* c = ref.get();
-      if (!c || State(c).started || !State(c).enabledCalled || !c->isRunning()) continue;
-      State(c).started = true;
+      if (!c || State(c).firstFrameDone || !State(c).activatedSeen || !c->isRunning()) continue;
+      State(c).firstFrameDone = true;
       c->OnFirstFrame();
-      if (!State(c).enabledCalled) continue;
-      if (State(c).wantsUpdate) updates.Add(c);
-      if (State(c).wantsFixed) fixeds.Add(c);
-      if (State(c).wantsLate) lates.Add(c);
+      if (!State(c).activatedSeen) continue;
+      if (State(c).hasFrameStep) updates.Add(c);
+      if (State(c).hasFixedStep) fixeds.Add(c);
+      if (State(c).hasLateStep) lates.Add(c);
     }
   }
 }
 
+// A base step (one the component does not override) raises g_baseStepRan; only then does the
+// walk look at the component's state, so the common case reads nothing but the list.
 HOT_LOOP void WorldImpl::RunFixed() {
   fixeds.Run([this](Component* c) {
     c->OnFixedStep();
-    if (!State(c).wantsFixed) fixeds.Remove(c);
+    if (g_baseStepRan) [[unlikely]] {
+      g_baseStepRan = false;
+      if (!State(c).hasFixedStep) fixeds.Remove(c);
+    }
   });
 }
 
 HOT_LOOP void WorldImpl::RunUpdate() {
   updates.Run([this](Component* c) {
     c->OnFrame();
-    if (!State(c).wantsUpdate) updates.Remove(c);
+    if (g_baseStepRan) [[unlikely]] {
+      g_baseStepRan = false;
+      if (!State(c).hasFrameStep) updates.Remove(c);
+    }
   });
 }
 
 HOT_LOOP void WorldImpl::RunLate() {
   lates.Run([this](Component* c) {
     c->OnLateFrame();
-    if (!State(c).wantsLate) lates.Remove(c);
+    if (g_baseStepRan) [[unlikely]] {
+      g_baseStepRan = false;
+      if (!State(c).hasLateStep) lates.Remove(c);
+    }
   });
 }
 
@@ -542,14 +598,14 @@ void WorldImpl::DestroyNow(SceneObject* go) {
   ForEachInSubtree(go, [&](SceneObject* g) { all.push_back(g); });
   for (SceneObject* g : all)
     for (auto& c : EngineAccess::Components(*g)) {
-      if (State(c.get()).enabledCalled) DisableComponent(c.get());
+      if (State(c.get()).activatedSeen) DisableComponent(c.get());
       EngineAccess::MarkDestroying(*c);
     }
   for (SceneObject* g : all)
     for (auto& c : EngineAccess::Components(*g)) {
       scheduler.StopAll(c.get());
       scheduler.Cancel(c.get(), {});
-      if (State(c.get()).awoken && !dynamic_cast<Transform*>(c.get())) c->OnDestroyed();
+      if (State(c.get()).created && !dynamic_cast<Transform*>(c.get())) c->OnDestroyed();
     }
   // Detach the subtree root.
   if (Transform* p = go->transform()->parent()) {
@@ -576,11 +632,11 @@ void WorldImpl::ProcessDestroyQueue() {
       Component* c = ref.get();
       if (!c || EngineAccess::Destroying(*c)) continue;
       SceneObject* go = c->sceneObject();
-      if (State(c).enabledCalled) DisableComponent(c);
+      if (State(c).activatedSeen) DisableComponent(c);
       EngineAccess::MarkDestroying(*c);
       scheduler.StopAll(c);
       scheduler.Cancel(c, {});
-      if (State(c).awoken) c->OnDestroyed();
+      if (State(c).created) c->OnDestroyed();
       auto& list = EngineAccess::Components(*go);
       for (auto it = list.begin(); it != list.end(); ++it)
         if (it->get() == c) {
@@ -600,7 +656,7 @@ void WorldImpl::QuitAll() {
   for (SceneObject* go : detail::AllLiveObjects(true))
     for (size_t i = 0; i < EngineAccess::Components(*go).size(); ++i) {
       Component* c = EngineAccess::Components(*go)[i].get();
-      if (State(c).awoken && !EngineAccess::Destroying(*c)) c->OnQuit();
+      if (State(c).created && !EngineAccess::Destroying(*c)) c->OnQuit();
     }
   ProcessDestroyQueue();
 }
@@ -641,10 +697,10 @@ SceneObject* CreateObject(std::string name) {
   return go;
 }
 
-void Destroy(SceneObject* object) {
+void RemoveAtFrameEnd(SceneObject* object) {
   if (object && WorldOrNull()) World().QueueDestroy(object);
 }
-void Destroy(Component* component) {
+void RemoveAtFrameEnd(Component* component) {
   if (component && WorldOrNull()) World().QueueDestroy(component);
 }
 
@@ -654,7 +710,7 @@ void KeepAcrossSceneLoads(SceneObject* object) {
     Log::Error("KeepAcrossSceneLoads only works on root objects: '" + object->path() + "'");
     return;
   }
-  detail::EngineAccess::MarkKeptAcrossLoads(*object);
+  EngineAccess::MarkKeptAcrossLoads(*object);
 }
 
 SceneObject* FindObject(std::string_view name) {

@@ -89,7 +89,7 @@ class Scheduler {
   uint64_t Register(Component* owner, RoutineHandle h);
   void Resume(uint64_t id);
   void Finish(uint64_t id);
-  void Destroy(uint64_t id);
+  void EndRoutine(uint64_t id);
 
   std::vector<InvokeEntry> invokes_{1};  // slot 0 unused
   std::vector<uint32_t> freeInvokes_;
@@ -144,9 +144,9 @@ class WorldImpl {
   std::unordered_map<SceneObject*, std::unique_ptr<SceneObject>> owned;  // every object, live or template
 
   Scheduler scheduler;
-  DispatchList updates{&ComponentState::updateIdx};
-  DispatchList fixeds{&ComponentState::fixedIdx};
-  DispatchList lates{&ComponentState::lateIdx};
+  DispatchList updates{&ComponentState::frameSlot};
+  DispatchList fixeds{&ComponentState::fixedSlot};
+  DispatchList lates{&ComponentState::lateSlot};
   std::vector<Ref<Component>> startQueue;
   std::vector<Ref<SceneObject>> destroyObjects;
   std::vector<Ref<Component>> destroyComponents;

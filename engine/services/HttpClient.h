@@ -49,7 +49,7 @@ void Send(Request request, std::function<void(Response)> done, AfterTransfer aft
 /// True when `url` is an http or https address with a host; else false with the reason.
 bool CheckAddress(const std::string& url, std::string& why);
 
-/// Puts the client into `engine`'s loop (its worker started) / takes it out (requests still out
+/// Puts the client into `engine`'s loop (its worker running) / takes it out (requests still out
 /// are cancelled and their callbacks dropped).
 void AttachService(Engine& engine);
 void DetachService(Engine& engine);

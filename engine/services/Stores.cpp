@@ -389,7 +389,7 @@ void Open() {
       TellPlayer(file + " is damaged and cannot be replaced (" + error + ")");
     } else {
       Log::Error("Store file " + file + " is unusable (" + failure.reason + "); moved it to " +
-                 moved + " and started an empty store");
+                 moved + " and opened an empty store");
       ok = TryOpen(g_store, file, false, failure);
       if (!ok) {
         Log::Error("Store file " + file + " cannot be created (" + failure.reason +
@@ -487,7 +487,7 @@ void Recover(const std::string& why) {
       OpenMemory();
     } else {
       Log::Error("Store file " + file + " is damaged (" + why + "); moved it to " + moved +
-                 " and started a new store with the " + std::to_string(known) + " values in memory");
+                 " and opened a new store with the " + std::to_string(known) + " values in memory");
     }
   }
   if (!g_store.db) return;

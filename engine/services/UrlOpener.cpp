@@ -1,4 +1,4 @@
-// Opening an address with the desktop's handler: xdg-open started with posix_spawnp, the
+// Opening an address with the desktop's handler: xdg-open launched with posix_spawnp, the
 // address as its one argument (no shell ever sees it); a small thread reaps the child.
 #include "engine/services/UrlOpener.h"
 
@@ -29,7 +29,7 @@ bool Launch(const std::string& address) {
   pid_t pid = 0;
   int rc = posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ);
   if (rc != 0) {
-    Log::Error("open address '" + address + "': xdg-open cannot be started (" + std::strerror(rc) + ")");
+    Log::Error("open address '" + address + "': xdg-open cannot be launched (" + std::strerror(rc) + ")");
     return false;
   }
   std::thread([pid] {

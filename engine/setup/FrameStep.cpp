@@ -15,7 +15,7 @@ namespace dh {
 
 namespace {
 
-// When the process started its static set-up (before main), for the time to the first frame.
+// When the process began its static set-up (before main), for the time to the first frame.
 const SteadyClock::time_point kLaunched = SteadyClock::now();
 
 // With --frames and --screenshot, the last frame drawn goes to the PNG; false when it cannot.

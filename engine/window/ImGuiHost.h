@@ -1,6 +1,6 @@
 #pragma once
 // The Dear ImGui host of the window: its context and the shipped SDL2 and OpenGL3 backends
-// (Debian's libimgui.a), started on the window's OpenGL context and stopped before it goes.
+// (Debian's libimgui.a), brought up on the window's OpenGL context and stopped before it goes.
 // The widgets draw into the background draw list of each frame.
 #include <functional>
 #include <string>

@@ -60,7 +60,7 @@ Xvfb::Xvfb() {
   close(fds[1]);
   if (pid < 0) {
     close(fds[0]);
-    why_ = "Xvfb cannot be started";
+    why_ = "Xvfb cannot be launched";
     return;
   }
   // Xvfb writes its display number, then a newline, once it accepts connections.

@@ -1,6 +1,6 @@
 #pragma once
 // A private X server for window tests: Xvfb on a display number it picks itself (-displayfd),
-// 1280x720x24, started as a child process and stopped by the destructor. While it runs,
+// 1280x720x24, launched as a child process and stopped by the destructor. While it runs,
 // DISPLAY names it and SDL_AUDIODRIVER is "dummy" (a sound device that plays in real time
 // and is never heard).
 //

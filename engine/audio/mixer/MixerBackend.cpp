@@ -42,7 +42,7 @@ void QuietAlsa() {
   if (auto set = reinterpret_cast<SetHandler>(dlsym(lib, "snd_lib_error_set_handler"))) set(&CountAlsaMessage);
 }
 
-bool g_leftUp = false;  // SDL's audio part started by an Open that found no device
+bool g_leftUp = false;  // SDL's audio part brought up by an Open that found no device
 }  // namespace
 
 void MixerBackend::ReleaseAfterFailedOpen() {

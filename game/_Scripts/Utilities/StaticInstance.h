@@ -20,7 +20,7 @@ class StaticInstance : public Script {
   void OnCreate() override { instance_ = static_cast<T*>(this); }
   void OnQuit() override {
     instance_ = nullptr;
-    Destroy(sceneObject());
+    RemoveAtFrameEnd(sceneObject());
   }
 
  private:
@@ -34,7 +34,7 @@ class Singleton : public StaticInstance<T> {
     if (StaticInstance<T>::Instance()) {
       // A duplicate: its object goes at the end of the frame; the rest of the deriving
       // class's creation step still runs, but it is never registered.
-      Destroy(this->sceneObject());
+      RemoveAtFrameEnd(this->sceneObject());
       return;
     }
     StaticInstance<T>::OnCreate();

@@ -63,7 +63,7 @@ void CloseInterstitial();
 /// Does nothing when no rewarded video shows.
 void SkipRewardedVideo();
 
-/// Counts since the service started, for tests and the log.
+/// Counts since the service began, for tests and the log.
 struct Counters {
   int initializeCalls = 0;
   int interstitialsShown = 0;

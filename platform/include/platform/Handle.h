@@ -39,7 +39,7 @@ class Object {
   Object& operator=(const Object&) = delete;
 
   HandleId handle() const { return handle_; }
-  /// False once the engine has destroyed the object (at the end of the frame of Destroy()).
+  /// False once the engine has destroyed the object (at the end of the frame of RemoveAtFrameEnd()).
   bool alive() const { return detail::HandleAlive(handle_); }
 
  private:

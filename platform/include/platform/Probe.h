@@ -43,11 +43,11 @@ struct ProbeSettings {
 /// The settings in force. They belong to the process, not to an engine: the command line's
 /// --probe-url sets them before the first engine starts and they stay for the whole run.
 ProbeSettings GetProbeSettings();
-/// New settings, for probes started from now on. A timeout that is not a number of seconds in
+/// New settings, for probes begun from now on. A timeout that is not a number of seconds in
 /// (0, 60] is logged and the default is used; the address is checked when a probe is made.
 void ConfigureProbe(const ProbeSettings& settings);
 
-/// Counts since the service started (for tests and the log).
+/// Counts since the service began (for tests and the log).
 struct ProbeCounters {
   int requested = 0;  // Probe() calls taken by a running service
   int answered = 0;   // answers delivered

@@ -27,16 +27,6 @@ class Component;
 namespace detail {
 struct RoutinePromise;
 using RoutineHandle = std::coroutine_handle<RoutinePromise>;
-// Engine side of the scheduler (engine/core/Scheduler.cpp).
-void WaitGame(RoutineHandle h, float seconds);
-void WaitReal(RoutineHandle h, float seconds);
-void WaitFrame(RoutineHandle h);
-/// Starts `child` under the owner of `parent`; true when the parent must suspend (child not done).
-bool StartChild(RoutineHandle parent, RoutineHandle child);
-/// Parent waits for an already running sequence `id`; false when that one has already ended.
-bool AwaitRunning(RoutineHandle parent, uint64_t id);
-void MakeReady(RoutineHandle h, uint64_t routineId);
-uint64_t IdOf(RoutineHandle h);
 }  // namespace detail
 
 /// The return type of a timed sequence.
@@ -59,9 +49,9 @@ class Routine {
   /// Hands the coroutine frame over to the scheduler.
   detail::RoutineHandle Release() { return std::exchange(h_, {}); }
 
-  // co_await a Routine: run it as a child under the same owner.
+  // co_await a Routine: run it as a child under the same owner; suspends while it runs.
   bool await_ready() const noexcept { return !h_ || h_.done(); }
-  bool await_suspend(detail::RoutineHandle parent) { return detail::StartChild(parent, Release()); }
+  bool await_suspend(detail::RoutineHandle parent);
   void await_resume() const noexcept {}
 
  private:
@@ -70,7 +60,7 @@ class Routine {
 
 namespace detail {
 struct RoutinePromise {
-  uint64_t id = 0;  // scheduler id, 0 until started
+  uint64_t id = 0;  // scheduler id, 0 until the sequence is handed to the scheduler
   Routine get_return_object() { return Routine(RoutineHandle::from_promise(*this)); }
   std::suspend_always initial_suspend() noexcept { return {}; }
   std::suspend_always final_suspend() noexcept { return {}; }
@@ -84,7 +74,7 @@ struct Sequence {
   uint64_t id = 0;  // 0: none
   explicit operator bool() const { return id != 0; }
   bool await_ready() const noexcept { return id == 0; }
-  bool await_suspend(detail::RoutineHandle parent) const { return detail::AwaitRunning(parent, id); }
+  bool await_suspend(detail::RoutineHandle parent) const;  // false when it has already ended
   void await_resume() const noexcept {}
 };
 
@@ -92,7 +82,7 @@ struct Sequence {
 struct Wait {
   float seconds = 0;
   bool await_ready() const noexcept { return false; }
-  void await_suspend(detail::RoutineHandle h) const { detail::WaitGame(h, seconds); }
+  void await_suspend(detail::RoutineHandle h) const;
   void await_resume() const noexcept {}
 };
 
@@ -100,15 +90,26 @@ struct Wait {
 struct WaitReal {
   float seconds = 0;
   bool await_ready() const noexcept { return false; }
-  void await_suspend(detail::RoutineHandle h) const { detail::WaitReal(h, seconds); }
+  void await_suspend(detail::RoutineHandle h) const;
   void await_resume() const noexcept {}
 };
 
 /// Waits until the next frame's sequence phase.
 struct NextFrame {
   bool await_ready() const noexcept { return false; }
-  void await_suspend(detail::RoutineHandle h) const { detail::WaitFrame(h); }
+  void await_suspend(detail::RoutineHandle h) const;
   void await_resume() const noexcept {}
+};
+
+/// The sequences waiting for one event (an AsyncOp's completion); the scheduler resumes them.
+class SequenceWaiters {
+ public:
+  void Add(detail::RoutineHandle h);
+  /// Hands every waiter to the next sequence phase (a stopped one is skipped) and forgets them.
+  void WakeAll();
+
+ private:
+  std::vector<uint64_t> ids_;  // scheduler ids of the waiting sequences
 };
 
 /// The result of an asynchronous operation (an HTTP request, an advert, a probe). A service
@@ -121,20 +122,19 @@ class AsyncOp {
   void Complete(T value) {
     if (state_->value) return;
     state_->value = std::move(value);
-    for (auto& [h, id] : state_->waiters) detail::MakeReady(h, id);
-    state_->waiters.clear();
+    state_->waiters.WakeAll();
   }
   bool done() const { return state_->value.has_value(); }
   const T& value() const { return *state_->value; }
 
   bool await_ready() const noexcept { return done(); }
-  void await_suspend(detail::RoutineHandle h) const { state_->waiters.emplace_back(h, detail::IdOf(h)); }
+  void await_suspend(detail::RoutineHandle h) const { state_->waiters.Add(h); }
   const T& await_resume() const { return *state_->value; }
 
  private:
   struct State {
     std::optional<T> value;
-    std::vector<std::pair<detail::RoutineHandle, uint64_t>> waiters;
+    SequenceWaiters waiters;
   };
   std::shared_ptr<State> state_;
 };

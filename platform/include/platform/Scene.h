@@ -3,7 +3,7 @@
 //   Component     base of everything attached to a scene object; lifecycle steps
 //   Transform     position, rotation, scale, parent and children
 //   SceneObject   name, tag, layer, active flags, components
-//   World         free functions: Spawn, Destroy, finding, scenes, quitting
+//   World         free functions: Spawn, RemoveAtFrameEnd, finding, scenes, quitting
 //
 // The lifecycle a component can rely on (the engine calls these, never the game):
 //   OnCreate       creation step: once, when its object is first active in the tree (scene load,
@@ -15,7 +15,7 @@
 //   OnFixedStep    each fixed step (0.02 s of game time), then physics, then contact reports
 //   OnFrame        per-frame step; OnLateFrame after every OnFrame
 //   OnDeactivated  when it stops being active and enabled (also before OnDestroyed)
-//   OnDestroyed    at the end of the frame of Destroy(), or when its scene unloads
+//   OnDestroyed    at the end of the frame of RemoveAtFrameEnd(), or when its scene unloads
 //   OnQuit         when the application quits, on every component that has been created
 #include <cstddef>
 #include <cstdint>
@@ -36,9 +36,8 @@ class Transform;
 class ClassInfo;
 class Collider;
 struct ContactInfo;
-
 namespace detail {
-struct EngineAccess;  // the engine's one way in to the private state below (engine code only)
+struct ComponentState;  // engine/core/EngineAccess.h
 }  // namespace detail
 
 // ---------------------------------------------------------------------------------------------
@@ -86,15 +85,11 @@ class Component : public Object {
 
  private:
   friend class SceneObject;
-  friend struct detail::EngineAccess;
   SceneObject* sceneObject_ = nullptr;
   const ClassInfo* classInfo_ = nullptr;
   bool enabled_ = true;
   bool destroying_ = false;
-  // Room for the engine's detail::ComponentState, made and ended by the engine. It lives in the
-  // component itself because the frame walks read it for every component.
-  static constexpr std::size_t kEngineStateSize = 40;
-  alignas(8) mutable unsigned char engineState_[kEngineStateSize];
+  detail::ComponentState* engineState_ = nullptr;  // the engine's record of this component (opaque here)
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -129,8 +124,8 @@ class Transform final : public Component {
   void Face(Vec3 worldTarget);
 
   Transform* parent() const { return parent_; }
-  /// Re-parents; with worldPositionStays the world pose is kept, otherwise the local pose.
-  void Reparent(Transform* newParent, bool worldPositionStays = true);
+  /// Re-parents; with keepWorldPlace the world pose is kept, otherwise the local pose.
+  void Reparent(Transform* newParent, bool keepWorldPlace = true);
   int numChildren() const { return static_cast<int>(children_.size()); }
   Transform* Child(int index) const { return children_.at(static_cast<size_t>(index)); }
   const std::vector<Transform*>& children() const { return children_; }
@@ -146,21 +141,13 @@ class Transform final : public Component {
 
  private:
   friend class SceneObject;
-  friend struct detail::EngineAccess;
-  void Touch() {
-    ++version_;
-    if (touchedAt_ < 0) Log();
-  }
-  void Log();  // enters this transform in the list of those touched since the engine last looked
-  static inline std::vector<Transform*> touched_;  // null where one was destroyed
-  static inline std::size_t touchedHoles_ = 0;
+  void Touch();  // counts a change and tells the engine this transform moved
   Vec3 localPosition_{};
   Quat localRotation_{};
   Vec3 localScale_{1, 1, 1};
   Transform* parent_ = nullptr;
   std::vector<Transform*> children_;
   uint64_t version_ = 1;
-  std::int32_t touchedAt_ = -1;  // place in touched_, -1 when not in it
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -173,7 +160,7 @@ class SceneObject final : public Object {
   ~SceneObject() override;
 
   std::string name;
-  std::string tag = "Untagged";
+  std::string tag;  // "" when the scene gives none
   int layer = Layers::kDefault;  // [Limit: 0..31]
   /// Marked by the scene's author: this object and everything below it never move, turn or
   /// scale while the scene runs (the renderer merges such surfaces; one that moves anyway is
@@ -187,11 +174,11 @@ class SceneObject final : public Object {
   void SetActivated(bool on);
   bool HasTag(std::string_view t) const { return tag == t; }
   /// True for template objects (never live in the scene; only copied).
-  bool isTemplate() const { return isTemplate_; }
-  /// True between Destroy() and the end of the frame.
-  bool pendingDestroy() const { return pendingDestroy_; }
+  bool isTemplate() const;
+  /// True between RemoveAtFrameEnd() and the end of the frame.
+  bool pendingDestroy() const;
   /// True when marked to survive scene loads.
-  bool persistent() const { return keepAcrossLoads_; }
+  bool persistent() const;
 
   /// Adds a new component of type T (which must be registered to be found by name).
   template <class T> T* Add();
@@ -207,10 +194,13 @@ class SceneObject final : public Object {
   /// Path of names from the root ("House/Kitchen/Door").
   std::string path() const;
 
+  /// The engine's one way in to what it keeps of objects, components and transforms. Only
+  /// declared here; the engine defines it (engine/core/EngineAccess.h) and game code never uses it.
+  struct EngineAccess;
+
  private:
   friend class Component;
   friend class Transform;
-  friend struct detail::EngineAccess;
   Component* Attach(std::unique_ptr<Component> c, const ClassInfo* cls);
   template <class T, class F> bool WalkDepthFirst(bool includeInactive, F&& f) const;
 
@@ -218,14 +208,10 @@ class SceneObject final : public Object {
   Transform* transform_ = nullptr;
   bool activeOwn_ = true;
   bool activeInTree_ = false;
-  bool inWorld_ = false;  // part of the live scene (not a template, not yet attached)
-  bool isTemplate_ = false;
-  bool pendingDestroy_ = false;
-  bool keepAcrossLoads_ = false;
 };
 
 // ---------------------------------------------------------------------------------------------
-// [SECTION] World: creating, copying, destroying, scenes, quitting
+// [SECTION] World: creating, copying, removing, scenes, quitting
 // ---------------------------------------------------------------------------------------------
 
 /// Creates a new, empty, active object at the root of the current scene.
@@ -235,9 +221,10 @@ SceneObject* CreateObject(std::string name);
 /// keeps the original's activeOwn, and wakes at once if it is active.
 SceneObject* Spawn(const SceneObject* original, Transform* parent = nullptr);
 SceneObject* Spawn(const SceneObject* original, Vec3 position, Quat rotation, Transform* parent = nullptr);
-/// Destroys the object (with its subtree) or the component at the end of this frame.
-void Destroy(SceneObject* object);
-void Destroy(Component* component);
+/// Removes the object (with its subtree) or the component from the scene at the end of this
+/// frame: its OnDeactivated and OnDestroyed run then, and every Ref to it reads as absent after.
+void RemoveAtFrameEnd(SceneObject* object);
+void RemoveAtFrameEnd(Component* component);
 /// Marks a root object to survive scene loads.
 void KeepAcrossSceneLoads(SceneObject* object);
 /// First live, active object with that name / tag (null when none).
@@ -253,7 +240,7 @@ void Load(std::string_view name);
 /// Name of the current scene ("" before the first load).
 const std::string& Current();
 /// True while the current scene is being taken down to make way for the next one loaded
-/// (during its objects' OnDeactivated and OnDestroyed); false for a plain Destroy().
+/// (during its objects' OnDeactivated and OnDestroyed); false for a plain RemoveAtFrameEnd().
 bool Unloading();
 }  // namespace Scenes
 

@@ -86,7 +86,7 @@ class LayoutRect : public Component {
   /// This widget's rectangle inside a parent rectangle.
   Rect RectIn(const Rect& parent) const;
   /// This widget's rectangle on a canvas of `canvasSize` (see WidgetRoot::SizeFor), following the
-  /// chain of RectTransforms up to the canvas.
+  /// chain of LayoutRects up to the widget root.
   Rect CanvasRect(Vec2 canvasSize = {UI::kReferenceWidth, UI::kReferenceHeight}) const;
 
   static void Describe(ClassBuilder<LayoutRect>& c);

@@ -128,7 +128,7 @@ void MoreGamesCatalogue::initGameUI(int32_t index) {
   if (!item) {
     Log::Error(std::string(VariantName()) + ": the entry template carries no GamePrefab; game " + std::to_string(index) +
                " gets no entry");
-    if (entry) Destroy(entry);
+    if (entry) RemoveAtFrameEnd(entry);
     return;
   }
   const GameData& game = gamedatas[static_cast<size_t>(index)];
