@@ -221,30 +221,8 @@ void EnemyAI::OnFrame() {
       }
       break;
     case State::Patrol:
-      if (HasArrived()) {
-        if (waypointpause > 0) {
-          waypointpause -= dt;
-        } else {
-          waypointpause = WaypointPauseDuration;
-          if (!waypoints.empty()) {
-            int32_t n = int32_t(waypoints.size());
-            if (n >= 2) {
-              int32_t next = waypointIndex;
-              while (next == waypointIndex) next = Random::Between(0, n);
-              waypointIndex = next;
-            } else {
-              waypointIndex = 0;  // one waypoint: keep coming back to it
-            }
-            if (Transform* wp = waypoints[size_t(waypointIndex)].get()) {
-              Log::Info("enemy '" + sceneObject()->name + "': patrolling to waypoint " + std::to_string(waypointIndex) +
-                        " '" + wp->name() + "'");
-              SetDestination(wp->position());
-            }
-          }
-        }
-      } else {
-        SetAgentSpeed(WalkSpeed);
-      }
+      if (HasArrived()) PauseThenPickWaypoint(dt);
+      else SetAgentSpeed(WalkSpeed);
       break;
     case State::Chocked:
       if (outTime > 0) {
@@ -255,21 +233,52 @@ void EnemyAI::OnFrame() {
       }
       break;
     case State::Attack:
-      if (AttackCamera && AtackCamTarget) {
-        Transform* cam = AttackCamera->transform();
-        float t = std::clamp(CamRotSpeed * dt, 0.0f, 1.0f);
-        cam->SetRotation(Slerp(cam->rotation(), AtackCamTarget->rotation(), t));
-        cam->SetPosition(Lerp(cam->position(), AtackCamTarget->position(), t));
-      }
+      FollowAttackCamera(dt);
       break;
   }
   UpdateChaseVoice();
-  if (animator) {
-    float speed = navMeshAgent ? navMeshAgent->speed : 0;
-    float ratio = 0;
-    if (navMeshAgent && speed > 0) ratio = navMeshAgent->velocity().SqrLength() / (speed * speed);
-    animator->SetFloat("Speed", ratio);
+  UpdateSpeedParameter();
+}
+
+// On a round, at a waypoint: wait out the pause, then walk to another waypoint drawn at random.
+void EnemyAI::PauseThenPickWaypoint(float dt) {
+  if (waypointpause > 0) {
+    waypointpause -= dt;
+    return;
   }
+  waypointpause = WaypointPauseDuration;
+  if (waypoints.empty()) return;
+  int32_t n = int32_t(waypoints.size());
+  if (n >= 2) {
+    int32_t next = waypointIndex;
+    while (next == waypointIndex) next = Random::Between(0, n);
+    waypointIndex = next;
+  } else {
+    waypointIndex = 0;  // one waypoint: keep coming back to it
+  }
+  if (Transform* wp = waypoints[size_t(waypointIndex)].get()) {
+    Log::Info("enemy '" + sceneObject()->name + "': patrolling to waypoint " + std::to_string(waypointIndex) +
+              " '" + wp->name() + "'");
+    SetDestination(wp->position());
+  }
+}
+
+// During an attack the capture camera swings toward the enemy's attack-camera mark.
+void EnemyAI::FollowAttackCamera(float dt) {
+  if (!AttackCamera || !AtackCamTarget) return;
+  Transform* cam = AttackCamera->transform();
+  float t = std::clamp(CamRotSpeed * dt, 0.0f, 1.0f);
+  cam->SetRotation(Slerp(cam->rotation(), AtackCamTarget->rotation(), t));
+  cam->SetPosition(Lerp(cam->position(), AtackCamTarget->position(), t));
+}
+
+// The figure's walk blend follows the agent's speed over the ground, as a share of its set speed.
+void EnemyAI::UpdateSpeedParameter() {
+  if (!animator) return;
+  float speed = navMeshAgent ? navMeshAgent->speed : 0;
+  float ratio = 0;
+  if (navMeshAgent && speed > 0) ratio = navMeshAgent->velocity().SqrLength() / (speed * speed);
+  animator->SetFloat("Speed", ratio);
 }
 
 void EnemyAI::UpdateChaseVoice() {

@@ -95,6 +95,12 @@ class EnemyAI : public Script {
   bool SeekHidingPlace();
   /// The chase voice plays exactly while the enemy chases or homes in on the player.
   void UpdateChaseVoice();
+  /// On a round, at a waypoint: waits out the pause, then heads for another waypoint.
+  void PauseThenPickWaypoint(float dt);
+  /// During an attack, swings the capture camera toward the attack-camera mark.
+  void FollowAttackCamera(float dt);
+  /// The figure's "Speed" parameter: the agent's speed over the ground against its set speed.
+  void UpdateSpeedParameter();
   /// The nearest hit of the ray that is not part of this enemy.
   bool Cast(Vec3 origin, Vec3 direction, float length, struct RayHit& hit) const;
   float seeking_ = 0;  // s spent on the way to the hiding place
