@@ -53,25 +53,38 @@ bool IsWholeLiteral(const SceneValue& a) {
 }
 }  // namespace
 
+bool AnimDataReader::NotNegative(const SceneValue& v, const char* key, const std::string& pre, float& out) {
+  if (!v.has(key)) return true;
+  if (!Number(v[key], pre + key, out)) return false;
+  if (out < 0) return Fail(pre + key + " may not be negative");
+  return true;
+}
+
+bool AnimDataReader::Flag(const SceneValue& v, const char* key, const std::string& pre, bool& out) {
+  if (!v.has(key)) return true;
+  if (!v[key].isBool()) return Fail(pre + key + ": expected true or false");
+  out = v[key].asBool();
+  return true;
+}
+
 bool AnimDataReader::Events(const SceneValue& list, const std::string& stateAt, float maxTime,
                             std::vector<ClipEvent>& events) {
-  if (!list.isArray()) return Fail(stateAt + ": events: expected an array");
-  for (size_t i = 0; i < list.size(); ++i) {
-    SceneValue e = list.at(i);
-    std::string at = stateAt + ": events[" + std::to_string(i) + "]";
-    if (!e.isObject()) return Fail(at + ": expected an object with \"time\" and \"method\"");
-    if (!OnlyKeys(e, at, {"time", "method", "arg"})) return false;
-    ClipEvent ev;
-    if (!e.has("time")) return Fail(at + ": \"time\" is missing");
-    if (!Number(e["time"], at + ": time", ev.time)) return false;
-    if (ev.time < 0) return Fail(at + ": time may not be negative");
-    if (maxTime >= 0 && ev.time > maxTime)
-      return Fail(at + ": time must lie within the clip (0 to " + Seconds(maxTime) + " s)");
-    if (!e["method"].isString() || e["method"].asString().empty()) return Fail(at + ": \"method\" must be a method name");
-    ev.method = e["method"].asString();
-    if (e.has("arg") && !EventArg(e["arg"], at, ev.arg)) return false;
-    events.push_back(std::move(ev));
-  }
+  bool ok = EachObject(list, stateAt + ": events", "\"time\" and \"method\"", {"time", "method", "arg"},
+                       [&](const SceneValue& e, const std::string& at) {
+                         ClipEvent ev;
+                         if (!e.has("time")) return Fail(at + ": \"time\" is missing");
+                         if (!Number(e["time"], at + ": time", ev.time)) return false;
+                         if (ev.time < 0) return Fail(at + ": time may not be negative");
+                         if (maxTime >= 0 && ev.time > maxTime)
+                           return Fail(at + ": time must lie within the clip (0 to " + Seconds(maxTime) + " s)");
+                         if (!e["method"].isString() || e["method"].asString().empty())
+                           return Fail(at + ": \"method\" must be a method name");
+                         ev.method = e["method"].asString();
+                         if (e.has("arg") && !EventArg(e["arg"], at, ev.arg)) return false;
+                         events.push_back(std::move(ev));
+                         return true;
+                       });
+  if (!ok) return false;
   std::stable_sort(events.begin(), events.end(), [](const ClipEvent& a, const ClipEvent& b) { return a.time < b.time; });
   return true;
 }

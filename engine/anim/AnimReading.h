@@ -50,6 +50,27 @@ class AnimDataReader {
   bool OnlyKeys(const SceneValue& v, const std::string& at, std::initializer_list<const char*> allowed);
   /// A finite number into `out`.
   bool Number(const SceneValue& v, const std::string& at, float& out);
+  /// The number `v[key]`, when there is one, into `out` (>= 0); `pre` is the place and ": ".
+  bool NotNegative(const SceneValue& v, const char* key, const std::string& pre, float& out);
+  /// The boolean `v[key]`, when there is one, into `out`; `pre` is the place and ": ".
+  bool Flag(const SceneValue& v, const char* key, const std::string& pre, bool& out);
+  /// Calls `entry(item, at)` for each item of the array `list` found at `where` ("states",
+  /// "states[0] 'Idle': events"), with `at` naming the item ("states[2]"), and stops at the first
+  /// false. An item that is no object (`expected` says what it should hold) or that has a key
+  /// outside `keys` fails.
+  template <class Entry>
+  bool EachObject(const SceneValue& list, const std::string& where, const char* expected,
+                  std::initializer_list<const char*> keys, Entry&& entry) {
+    if (!list.isArray()) return Fail(where + ": expected an array");
+    for (size_t i = 0; i < list.size(); ++i) {
+      SceneValue item = list.at(i);
+      std::string at = where + "[" + std::to_string(i) + "]";
+      if (!item.isObject()) return Fail(at + ": expected an object with " + expected);
+      if (!OnlyKeys(item, at, keys)) return false;
+      if (!entry(item, at)) return false;
+    }
+    return true;
+  }
   /// A list of animation events at clip times up to `maxTime` (< 0: not known yet), sorted by time.
   bool Events(const SceneValue& list, const std::string& stateAt, float maxTime, std::vector<ClipEvent>& events);
 

@@ -37,10 +37,7 @@ class ClipReader : public AnimDataReader {
     std::string pre = at.empty() ? "" : at + ": ";
     if (!v.isObject()) return Fail(pre + "expected a clip object with \"tracks\"");
     if (!OnlyKeys(v, at, {"length", "tracks", "events", "relative"})) return false;
-    if (v.has("relative")) {
-      if (!v["relative"].isBool()) return Fail(pre + "relative: expected true or false");
-      out.relative = v["relative"].asBool();
-    }
+    if (!Flag(v, "relative", pre, out.relative)) return false;
     out.tracks.clear();
     out.events.clear();
     float last = 0;

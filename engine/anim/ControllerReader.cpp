@@ -26,154 +26,123 @@ class ControllerReader : public AnimDataReader {
     if (!v.isObject()) return false;  // the loader says what it expected
     if (!OnlyKeys(v, "", {"parameters", "states", "transitions", "defaultState"})) return false;
     out_ = AnimGraph{};
-    if (v.has("parameters") && !Parameters(v["parameters"])) return false;
-    if (v.has("states") && !States(v["states"])) return false;
+    if (v.has("parameters") &&
+        !EachObject(v["parameters"], "parameters", "\"name\" and \"type\"", {"name", "type", "default"},
+                    [&](const SceneValue& p, std::string& at) { return Parameter(p, at); }))
+      return false;
+    if (v.has("states") &&
+        !EachObject(v["states"], "states", "a \"name\"", {"name", "clip", "length", "speed", "loop", "events"},
+                    [&](const SceneValue& s, std::string& at) { return State(s, at); }))
+      return false;
     if (v.has("defaultState")) {
       SceneValue d = v["defaultState"];
       if (!d.isString()) return Fail("defaultState: expected a state name");
       out_.defaultState = out_.FindState(d.asString());
       if (out_.defaultState < 0) return Fail("defaultState: no state named '" + d.asString() + "'");
     }
-    if (v.has("transitions") && !Transitions(v["transitions"])) return false;
+    if (v.has("transitions") &&
+        !EachObject(v["transitions"], "transitions", "\"from\" and \"to\"",
+                    {"from", "to", "conditions", "exitTime", "canReenter", "blend"},
+                    [&](const SceneValue& t, std::string& at) { return Transition(t, at); }))
+      return false;
     return true;
   }
 
  private:
-  bool Parameters(const SceneValue& list) {
-    if (!list.isArray()) return Fail("parameters: expected an array");
-    for (size_t i = 0; i < list.size(); ++i) {
-      SceneValue p = list.at(i);
-      std::string at = "parameters[" + std::to_string(i) + "]";
-      if (!p.isObject()) return Fail(at + ": expected an object with \"name\" and \"type\"");
-      if (!OnlyKeys(p, at, {"name", "type", "default"})) return false;
-      AnimParam param;
-      if (!p["name"].isString() || p["name"].asString().empty()) return Fail(at + ": \"name\" must be a non-empty string");
-      param.name = p["name"].asString();
-      at += " '" + param.name + "'";
-      if (out_.FindParameter(param.name) >= 0) return Fail(at + ": a second parameter of that name");
-      std::string type = p["type"].isString() ? p["type"].asString() : "";
-      if (type == "float") param.type = AnimParamType::Float;
-      else if (type == "int") param.type = AnimParamType::Int;
-      else if (type == "bool") param.type = AnimParamType::Bool;
-      else if (type == "trigger") param.type = AnimParamType::Trigger;
-      else return Fail(at + ": \"type\" must be \"float\", \"int\", \"bool\" or \"trigger\"");
-      if (p.has("default")) {
-        SceneValue d = p["default"];
-        switch (param.type) {
-          case AnimParamType::Float:
-            if (!Number(d, at + ": default", param.defaultFloat)) return false;
-            break;
-          case AnimParamType::Int: {
-            int32_t i32 = 0;
-            if (!FieldTraits<int32_t>::Read(d, i32, c_)) return Fail(at + ": default: expected a 32-bit integer");
-            param.defaultInt = i32;
-            break;
-          }
-          case AnimParamType::Bool:
-            if (!d.isBool()) return Fail(at + ": default: expected true or false");
-            param.defaultBool = d.asBool();
-            break;
-          case AnimParamType::Trigger: return Fail(at + ": a trigger has no default");
-        }
+  bool Parameter(const SceneValue& p, std::string& at) {
+    AnimParam param;
+    if (!Name(p, at, param.name)) return false;
+    if (out_.FindParameter(param.name) >= 0) return Fail(at + ": a second parameter of that name");
+    std::string type = p["type"].isString() ? p["type"].asString() : "";
+    if (type == "float") param.type = AnimParamType::Float;
+    else if (type == "int") param.type = AnimParamType::Int;
+    else if (type == "bool") param.type = AnimParamType::Bool;
+    else if (type == "trigger") param.type = AnimParamType::Trigger;
+    else return Fail(at + ": \"type\" must be \"float\", \"int\", \"bool\" or \"trigger\"");
+    if (p.has("default") && !Default(p["default"], at, param)) return false;
+    out_.parameters.push_back(std::move(param));
+    return true;
+  }
+
+  bool Default(const SceneValue& d, const std::string& at, AnimParam& param) {
+    switch (param.type) {
+      case AnimParamType::Float: return Number(d, at + ": default", param.defaultFloat);
+      case AnimParamType::Int: {
+        int32_t i32 = 0;
+        if (!FieldTraits<int32_t>::Read(d, i32, c_)) return Fail(at + ": default: expected a 32-bit integer");
+        param.defaultInt = i32;
+        return true;
       }
-      out_.parameters.push_back(std::move(param));
+      case AnimParamType::Bool:
+        if (!d.isBool()) return Fail(at + ": default: expected true or false");
+        param.defaultBool = d.asBool();
+        return true;
+      case AnimParamType::Trigger: return Fail(at + ": a trigger has no default");
     }
     return true;
   }
 
-  bool States(const SceneValue& list) {
-    if (!list.isArray()) return Fail("states: expected an array");
-    for (size_t i = 0; i < list.size(); ++i) {
-      SceneValue s = list.at(i);
-      std::string at = "states[" + std::to_string(i) + "]";
-      if (!s.isObject()) return Fail(at + ": expected an object with a \"name\"");
-      if (!OnlyKeys(s, at, {"name", "clip", "length", "speed", "loop", "events"})) return false;
-      AnimState st;
-      if (!s["name"].isString() || s["name"].asString().empty()) return Fail(at + ": \"name\" must be a non-empty string");
-      st.name = s["name"].asString();
-      at += " '" + st.name + "'";
-      if (st.name == "any") return Fail(at + ": \"any\" stands for any state and cannot name one");
-      if (out_.FindState(st.name) >= 0) return Fail(at + ": a second state of that name");
-      st.clip = st.name;
-      if (s.has("clip")) {
-        if (!s["clip"].isString()) return Fail(at + ": clip: expected a string");
-        st.clip = s["clip"].asString();
-        if (IsClipFile(st.clip) && !(st.motion = LoadClip(st.clip, at + ": clip"))) return false;
-      }
-      if (s.has("length")) {
-        if (!Number(s["length"], at + ": length", st.length)) return false;
-        if (!(st.length > 0)) return Fail(at + ": length must be above 0 seconds");
-        st.lengthGiven = true;
-      } else if (st.motion) {
-        st.length = st.motion->length;
-      }
-      if (s.has("speed")) {
-        if (!Number(s["speed"], at + ": speed", st.speed)) return false;
-        if (st.speed < 0) return Fail(at + ": speed may not be negative");
-      }
-      if (s.has("loop")) {
-        if (!s["loop"].isBool()) return Fail(at + ": loop: expected true or false");
-        st.loop = s["loop"].asBool();
-      }
-      // Without a length or a clip file the state's length is only known once the animator
-      // finds its clip, so its events are bounded then.
-      float bound = st.lengthGiven || st.motion ? st.length : -1;
-      if (s.has("events") && !Events(s["events"], at, bound, st.events)) return false;
-      out_.states.push_back(std::move(st));
+  bool State(const SceneValue& s, std::string& at) {
+    AnimState st;
+    if (!Name(s, at, st.name)) return false;
+    if (st.name == "any") return Fail(at + ": \"any\" stands for any state and cannot name one");
+    if (out_.FindState(st.name) >= 0) return Fail(at + ": a second state of that name");
+    st.clip = st.name;
+    if (s.has("clip")) {
+      if (!s["clip"].isString()) return Fail(at + ": clip: expected a string");
+      st.clip = s["clip"].asString();
+      if (IsClipFile(st.clip) && !(st.motion = LoadClip(st.clip, at + ": clip"))) return false;
     }
+    if (s.has("length")) {
+      if (!Number(s["length"], at + ": length", st.length)) return false;
+      if (!(st.length > 0)) return Fail(at + ": length must be above 0 seconds");
+      st.lengthGiven = true;
+    } else if (st.motion) {
+      st.length = st.motion->length;
+    }
+    const std::string pre = at + ": ";
+    if (!NotNegative(s, "speed", pre, st.speed) || !Flag(s, "loop", pre, st.loop)) return false;
+    // Without a length or a clip file the state's length is only known once the animator
+    // finds its clip, so its events are bounded then.
+    float bound = st.lengthGiven || st.motion ? st.length : -1;
+    if (s.has("events") && !Events(s["events"], at, bound, st.events)) return false;
+    out_.states.push_back(std::move(st));
     return true;
   }
 
-  bool Transitions(const SceneValue& list) {
-    if (!list.isArray()) return Fail("transitions: expected an array");
-    for (size_t i = 0; i < list.size(); ++i) {
-      SceneValue t = list.at(i);
-      std::string at = "transitions[" + std::to_string(i) + "]";
-      if (!t.isObject()) return Fail(at + ": expected an object with \"from\" and \"to\"");
-      if (!OnlyKeys(t, at, {"from", "to", "conditions", "exitTime", "canReenter", "blend"})) return false;
-      AnimTransition tr;
-      if (!t["from"].isString()) return Fail(at + ": \"from\" must be a state name or \"any\"");
-      std::string from = t["from"].asString();
-      if (from == "any") {
-        tr.from = AnimTransition::kFromAnyState;
-      } else if ((tr.from = out_.FindState(from)) < 0) {
-        return Fail(at + ": from: no state named '" + from + "'");
-      }
-      if (!t["to"].isString()) return Fail(at + ": \"to\" must be a state name");
-      std::string to = t["to"].asString();
-      if ((tr.to = out_.FindState(to)) < 0) return Fail(at + ": to: no state named '" + to + "'");
-      at += " (" + from + " -> " + to + ")";
-      if (t.has("exitTime")) {
-        if (!Number(t["exitTime"], at + ": exitTime", tr.exitTime)) return false;
-        if (tr.exitTime < 0) return Fail(at + ": exitTime may not be negative");
-        tr.waitsForExit = true;
-      }
-      if (t.has("blend")) {
-        if (!Number(t["blend"], at + ": blend", tr.blend)) return false;
-        if (tr.blend < 0) return Fail(at + ": blend may not be negative");
-      }
-      if (t.has("canReenter")) {
-        if (!t["canReenter"].isBool()) return Fail(at + ": canReenter: expected true or false");
-        tr.canReenter = t["canReenter"].asBool();
-      }
-      if (t.has("conditions")) {
-        SceneValue conds = t["conditions"];
-        if (!conds.isArray()) return Fail(at + ": conditions: expected an array");
-        for (size_t k = 0; k < conds.size(); ++k) {
-          AnimCondition cond;
-          if (!Condition(conds.at(k), at + ": conditions[" + std::to_string(k) + "]", cond)) return false;
-          tr.conditions.push_back(cond);
-        }
-      }
-      if (tr.conditions.empty() && !tr.waitsForExit) return Fail(at + ": a transition needs conditions or an exit time");
-      out_.transitions.push_back(std::move(tr));
+  bool Transition(const SceneValue& t, std::string& at) {
+    AnimTransition tr;
+    if (!t["from"].isString()) return Fail(at + ": \"from\" must be a state name or \"any\"");
+    std::string from = t["from"].asString();
+    if (from == "any") {
+      tr.from = AnimTransition::kFromAnyState;
+    } else if ((tr.from = out_.FindState(from)) < 0) {
+      return Fail(at + ": from: no state named '" + from + "'");
     }
+    if (!t["to"].isString()) return Fail(at + ": \"to\" must be a state name");
+    std::string to = t["to"].asString();
+    if ((tr.to = out_.FindState(to)) < 0) return Fail(at + ": to: no state named '" + to + "'");
+    at += " (" + from + " -> " + to + ")";
+    const std::string pre = at + ": ";
+    tr.waitsForExit = t.has("exitTime");
+    if (!NotNegative(t, "exitTime", pre, tr.exitTime) || !NotNegative(t, "blend", pre, tr.blend) ||
+        !Flag(t, "canReenter", pre, tr.canReenter))
+      return false;
+    if (t.has("conditions") &&
+        !EachObject(t["conditions"], at + ": conditions", "\"param\"", {"param", "equals", "notEquals", "greater", "less"},
+                    [&](const SceneValue& c, std::string& cat) {
+                      AnimCondition cond;
+                      if (!Condition(c, cat, cond)) return false;
+                      tr.conditions.push_back(cond);
+                      return true;
+                    }))
+      return false;
+    if (tr.conditions.empty() && !tr.waitsForExit) return Fail(at + ": a transition needs conditions or an exit time");
+    out_.transitions.push_back(std::move(tr));
     return true;
   }
 
   bool Condition(const SceneValue& v, const std::string& at, AnimCondition& cond) {
-    if (!v.isObject()) return Fail(at + ": expected an object with \"param\"");
-    if (!OnlyKeys(v, at, {"param", "equals", "notEquals", "greater", "less"})) return false;
     if (!v["param"].isString()) return Fail(at + ": \"param\" must be a parameter name");
     std::string name = v["param"].asString();
     cond.parameter = out_.FindParameter(name);
@@ -210,6 +179,14 @@ class ControllerReader : public AnimDataReader {
                 : op == "notEquals" ? AnimCondition::Mode::NotEquals
                 : op == "greater"   ? AnimCondition::Mode::Greater
                                     : AnimCondition::Mode::Less;
+    return true;
+  }
+
+  // A parameter's or state's "name" (a non-empty string), added to `at` for what follows.
+  bool Name(const SceneValue& v, std::string& at, std::string& name) {
+    if (!v["name"].isString() || v["name"].asString().empty()) return Fail(at + ": \"name\" must be a non-empty string");
+    name = v["name"].asString();
+    at += " '" + name + "'";
     return true;
   }
 
