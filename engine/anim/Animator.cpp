@@ -1,5 +1,6 @@
 // The Animator component: its run-time state made and ended with it, the lifecycle steps that
-// drive it, and its registration (scene fields and the methods scene hooks may call).
+// start and stop it (its per-frame step is in StateMachine.cpp), and its registration (scene
+// fields and the methods scene hooks may call).
 #include "engine/anim/AnimClasses.h"
 #include "engine/anim/AnimReading.h"
 #include "engine/anim/AnimatorRun.h"
@@ -18,8 +19,6 @@ void Animator::OnActivated() {
 }
 
 void Animator::OnDeactivated() { run_->restartOnActivate = !keepStateWhenOff; }
-
-void Animator::OnFrame() { run_->Step(); }
 
 void Animator::Describe(ClassBuilder<Animator>& c) {
   c.Field("controller", &Animator::controller)

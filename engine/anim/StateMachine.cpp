@@ -66,6 +66,8 @@ void AnimatorRun::ResolveClips() {
   boundEntered = ~uint64_t(0);
 }
 
+void Animator::OnFrame() { run_->Step(); }
+
 void AnimatorRun::Step() {
   ResolveClips();
   if (state < 0) return;
