@@ -1,9 +1,8 @@
 // KeyShortcut: a key that clicks a widget (platform/UI.h).
-#include <algorithm>
 #include <functional>
 #include <map>
-#include <vector>
 
+#include "engine/ui/DrawingOrder.h"
 #include "engine/ui/UiClasses.h"
 #include "platform/Clock.h"
 #include "platform/UI.h"
@@ -22,17 +21,10 @@ Rect CanvasRectOf(SceneObject* go) {
   return {0, 0, UI::kReferenceWidth, UI::kReferenceHeight};
 }
 
-// Walks the widgets in drawing order (widget roots by layerOrder, each depth first); true when a
-// shown panel that takes clicks is drawn after `target` over its centre: a player could not
-// reach the widget with the pointer, so its shortcut does not reach it either.
+// Walks the widgets in drawing order (engine/ui/DrawingOrder.h); true when a shown panel that
+// takes clicks is drawn after `target` over its centre: a player could not reach the widget
+// with the pointer, so its shortcut does not reach it either.
 bool CoveredByPanel(SceneObject* target) {
-  std::vector<WidgetRoot*> roots;
-  for (WidgetRoot* c : FindAll<WidgetRoot>()) {
-    bool nested = false;
-    for (Transform* t = c->transform()->parent(); t && !nested; t = t->parent()) nested = t->sceneObject()->Get<WidgetRoot>();
-    if (!nested && c->isRunning()) roots.push_back(c);
-  }
-  std::stable_sort(roots.begin(), roots.end(), [](WidgetRoot* a, WidgetRoot* b) { return a->layerOrder < b->layerOrder; });
   const Vec2 centre = CanvasRectOf(target).center();
   bool seen = false;
   std::function<bool(SceneObject*)> walk = [&](SceneObject* go) {
@@ -48,7 +40,7 @@ bool CoveredByPanel(SceneObject* target) {
       if (walk(child->sceneObject())) return true;
     return false;
   };
-  for (WidgetRoot* c : roots)
+  for (WidgetRoot* c : ui::RootsInDrawingOrder())
     if (walk(c->sceneObject())) return true;
   return false;
 }

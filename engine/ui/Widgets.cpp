@@ -1,4 +1,11 @@
 // The widget components: layout, labels, images and the controls with their limits.
+//
+// [SECTION] index
+//   layout               widget roots' canvas and scale, LayoutRect anchors
+//   labels and images    text alignment names, rich-text runs
+//   controls             buttons, toggles, sliders and dropdowns, values kept within their limits
+//   clicks               UI::Click
+//   registration
 #include <algorithm>
 #include <cmath>
 
@@ -9,7 +16,9 @@
 
 namespace dh {
 
-// ---- layout ----
+// ---------------------------------------------------------------------------------------------
+// [SECTION] layout
+// ---------------------------------------------------------------------------------------------
 
 float WidgetRoot::ScaleFor(float w, float h) {
   if (!(w > 0) || !(h > 0)) return 1;
@@ -60,7 +69,9 @@ void LayoutRect::Describe(ClassBuilder<LayoutRect>& c) {
       .Field("sizeExtra", &LayoutRect::sizeExtra);
 }
 
-// ---- labels and images ----
+// ---------------------------------------------------------------------------------------------
+// [SECTION] labels and images
+// ---------------------------------------------------------------------------------------------
 
 namespace {
 constexpr const char* kAnchorNames[] = {"UpperLeft",  "UpperCenter",  "UpperRight",  "MiddleLeft", "MiddleCenter",
@@ -108,7 +119,9 @@ void Image::Describe(ClassBuilder<Image>& c) {
   c.Field("sprite", &Image::sprite).Field("color", &Image::color).Field("catchesClicks", &Image::catchesClicks);
 }
 
-// ---- controls ----
+// ---------------------------------------------------------------------------------------------
+// [SECTION] controls
+// ---------------------------------------------------------------------------------------------
 
 void Control::Describe(ClassBuilder<Control>& c) {
   c.Field("interactable", &Control::interactable).Method("SetInteractable", &Control::SetInteractable);
@@ -258,7 +271,9 @@ void Dropdown::Describe(ClassBuilder<Dropdown>& c) {
       .Method("SetValue", &Dropdown::SetValue);
 }
 
-// ---- clicks ----
+// ---------------------------------------------------------------------------------------------
+// [SECTION] clicks
+// ---------------------------------------------------------------------------------------------
 
 bool UI::Click(SceneObject* widget) {
   if (!widget || !widget->alive() || !widget->activeInTree()) return false;
@@ -283,7 +298,9 @@ bool UI::Click(SceneObject* widget) {
   return false;
 }
 
-// ---- registration ----
+// ---------------------------------------------------------------------------------------------
+// [SECTION] registration
+// ---------------------------------------------------------------------------------------------
 
 void RegisterUiClasses() {
   static bool done = false;

@@ -126,7 +126,16 @@ class WidgetScreen {
     ImFont* bold[3] = {};
   };
 
+  // Layout (WidgetScreen.cpp).
+  void SetWindow(float width, float height);
   void Walk(ImDrawList* list, SceneObject* go, const Rect& parentRect, int parent, const Rect& canvasRect);
+  Node NodeOf(SceneObject* go, const Rect& parentRect, int parent, const Rect& canvasRect) const;
+  Rect ToPixels(const Rect& r) const;
+  Vec2 ToCanvas(Vec2 pixel) const;
+  int HitNode(Vec2 canvasPoint) const;
+  int ControlFor(int node) const;
+  int LastNodeOf(const SceneObject* object) const;  // -1 when it was not drawn
+  // Drawing (DrawingWidgets.cpp, DrawingLabels.cpp, ScreenOverlays.cpp, ScreenFonts.cpp).
   void DrawNode(ImDrawList* list, const Node& node, SceneObject* go);
   struct Look;  // the phases of DrawNode
   Look LookOf(const Node& node, SceneObject* go) const;
@@ -147,10 +156,10 @@ class WidgetScreen {
   static bool IsTouchControl(Kind k) { return k == Kind::TouchButton || k == Kind::Joystick; }
   Rect AdvertButton() const;  // canvas units
   ImFont* FontFor(bool bold, float pixels) const;
-  Rect ToPixels(const Rect& r) const;
-  Vec2 ToCanvas(Vec2 pixel) const;
-  int HitNode(Vec2 canvasPoint) const;
-  int ControlFor(int node) const;
+  // The pointer (PointerInput.cpp).
+  bool PressAdvert(Vec2 canvasPoint);    // true: the advert took the press
+  bool PressOpenList(Vec2 canvasPoint);  // true: an open list took the press
+  void PressControl(Pointer& p, int node, Vec2 canvasPoint);
   bool IsPressed(const SceneObject* go) const;
   int OpenListOption(Vec2 canvasPoint) const;
   void SlideTo(Slider& s, int node, Vec2 canvasPoint);

@@ -210,26 +210,18 @@ struct AnimGraph {
   int32_t FindParameter(std::string_view name) const;  // -1 when none
 };
 
-/// Reads a clip from its JSON form; false with `error` naming the field at fault.
-bool ReadAnimClip(const SceneValue& v, AnimClip& out, std::string& error);
-
-template <> struct FieldTraits<AnimClipSet> {
-  static bool Read(const SceneValue& v, AnimClipSet& out, LoadContext& c);
-  static const char* Expected() { return "an object of clips by name"; }
-};
-
-template <> struct FieldTraits<AnimGraph> {
-  static bool Read(const SceneValue& v, AnimGraph& out, LoadContext& c);
-  static const char* Expected() { return "an animator controller object (parameters, states, transitions)"; }
-};
+struct AnimatorRun;  // the animator's run-time state, kept by the engine
 
 class Animator : public Component {
  public:
   AnimGraph controller;
   AnimClipSet clips;                // inline clips the states name
   float speed = 1;                  // multiplies every state's clock [Limit: >= 0]
-  bool keepStateWhenOff = false;  // false: switching the animator off and on again starts it
+  bool keepStateWhenOff = false;    // false: switching the animator off and on again starts it
                                     // afresh (Restart); true: it goes on where it was
+
+  Animator();
+  ~Animator() override;
 
   // Parameters. Naming a parameter the controller lacks, or one of another type, is logged
   // once per name and otherwise ignored (the getters then answer 0 / false).
@@ -251,7 +243,7 @@ class Animator : public Component {
   const std::string& currentStateName() const; // "" with no states
   bool IsInState(std::string_view name) const;
   float stateTime() const;                     // s of clip time since the state was entered
-  float progress() const;                // stateTime / length (passes of a loop count)
+  float progress() const;                      // stateTime / length (passes of a loop count)
 
   /// Jumps to state `name` at its beginning (an unknown name is logged and ignored).
   void Play(const std::string& name);
@@ -266,54 +258,7 @@ class Animator : public Component {
   static void Describe(ClassBuilder<Animator>& c);
 
  private:
-  struct Value {
-    float f = 0;
-    int32_t i = 0;
-    bool b = false;
-  };
-  void EnsureReady() const;
-  const Value* Param(std::string_view name, AnimParamType type) const;
-  Value* Param(std::string_view name, AnimParamType type);
-  void Warn(std::string_view name, const std::string& message) const;
-  bool Holds(const AnimCondition& c) const;
-  bool TryTransitions();
-  void Enter(int32_t state);
-  void Advance(double clipSeconds);
-  void Fire(const AnimState& s, const ClipEvent& e);
-  void ResolveClips();
-  void Pose();
-
-  struct Bound {
-    Ref<Transform> transform;
-    const AnimTrack* track = nullptr;
-    Vec3 fromPosition, fromScale;  // the pose a blend starts from
-    Quat fromRotation;
-    Vec3 restPosition, restScale{1, 1, 1};  // the resting pose a relative clip starts from
-    Quat restRotation;
-  };
-  struct Rest {
-    Ref<Transform> transform;
-    Vec3 position, scale;
-    Quat rotation;
-  };
-
-  // Run-time state; mutable so the getters can set the animator up on first use.
-  mutable std::vector<Value> values_;
-  mutable int32_t state_ = -1;
-  mutable double time_ = 0;  // s of clip time in the current state
-  mutable bool ready_ = false;
-  mutable std::vector<std::string> warned_;
-  uint64_t entered_ = 0;     // counts state changes (an event may change the state)
-  mutable bool resolved_ = false;              // clips found for every state
-  std::vector<std::vector<ClipEvent>> events_;  // per state: its events and its clip's, by time
-  std::vector<Bound> bound_;                    // the current clip's tracks and their transforms
-  std::shared_ptr<const AnimClip> boundClip_;
-  uint64_t boundEntered_ = ~uint64_t(0);       // entered_ when bound_ was made
-  bool settled_ = false;                        // a held end pose has been written
-  std::vector<Rest> rest_;                      // where each object a relative clip moves rests
-  float pendingBlend_ = 0;                      // s: the blend of the transition just taken
-  float blend_ = 0;                             // s: the blend of the current state's entry
-  bool rebindOnEnable_ = false;
+  std::unique_ptr<AnimatorRun> run_;  // never null
 };
 
 }  // namespace dh
