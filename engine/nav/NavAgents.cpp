@@ -3,7 +3,7 @@
 //
 // [SECTION] index
 //   Parameters    sanitised agent settings and the crowd's own
-//   Crowd         putting an agent in, destination requests, remaining distance, re-seating
+//   Crowd         putting an agent in, destination requests, re-seating after a bake
 //   Handles       adding and removing agents
 //   Settings      speed, stopping distance, parameters
 //   Paths         destinations, path status and corners, stopping, warping
@@ -122,21 +122,6 @@ bool NavWorld::State::SlideTarget(Agent& a, dtCrowdAgent& ca) {
   dtVcopy(ca.targetPos, F(a.target));
   a.deferred = false;
   return true;
-}
-
-float NavWorld::State::Remaining(const Agent& a) const {
-  if (!a.hasTarget) return 0.0f;
-  if (a.pending) return kInfinity;
-  const dtCrowdAgent* ca = CrowdAgent(a);
-  if (!ca || ca->targetState == DT_CROWDAGENT_TARGET_NONE ||
-      ca->targetState == DT_CROWDAGENT_TARGET_FAILED)
-    return kInfinity;
-  if (!a.distanceValid) {
-    a.distance = StraightPath(*query, V(ca->corridor.getPos()), V(ca->corridor.getTarget()),
-                              ca->corridor.getPath(), ca->corridor.getPathCount(), nullptr);
-    a.distanceValid = true;
-  }
-  return a.distance;
 }
 
 // Puts the agents back on the new mesh, with their destinations planned afresh; an agent with

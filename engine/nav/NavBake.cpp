@@ -49,18 +49,12 @@ class BuildContext : public rcContext {
   }
 };
 
-// Owning wrappers for the Recast build products.
-struct HeightfieldDel { void operator()(rcHeightfield* p) const { rcFreeHeightField(p); } };
-struct CompactDel { void operator()(rcCompactHeightfield* p) const { rcFreeCompactHeightfield(p); } };
-struct ContourDel { void operator()(rcContourSet* p) const { rcFreeContourSet(p); } };
-struct PolyMeshDel { void operator()(rcPolyMesh* p) const { rcFreePolyMesh(p); } };
-struct DetailDel { void operator()(rcPolyMeshDetail* p) const { rcFreePolyMeshDetail(p); } };
-
-using HeightfieldPtr = std::unique_ptr<rcHeightfield, HeightfieldDel>;
-using CompactPtr = std::unique_ptr<rcCompactHeightfield, CompactDel>;
-using ContourPtr = std::unique_ptr<rcContourSet, ContourDel>;
-using PolyMeshPtr = std::unique_ptr<rcPolyMesh, PolyMeshDel>;
-using DetailPtr = std::unique_ptr<rcPolyMeshDetail, DetailDel>;
+// Owning pointers of the Recast build products.
+using HeightfieldPtr = std::unique_ptr<rcHeightfield, FreeWith<rcFreeHeightField>>;
+using CompactPtr = std::unique_ptr<rcCompactHeightfield, FreeWith<rcFreeCompactHeightfield>>;
+using ContourPtr = std::unique_ptr<rcContourSet, FreeWith<rcFreeContourSet>>;
+using PolyMeshPtr = std::unique_ptr<rcPolyMesh, FreeWith<rcFreePolyMesh>>;
+using DetailPtr = std::unique_ptr<rcPolyMeshDetail, FreeWith<rcFreePolyMeshDetail>>;
 
 //-----------------------------------------------------------------------------------------------
 // [SECTION] Planning

@@ -1,6 +1,7 @@
-// The per-step walk of the agents: each step sets every agent's top speed and steering, lets the
-// crowd plan and move them, hands the right of way in standoffs, slides agents stuck on the
-// mesh's outline back onto their path, and settles the destinations planned in that step.
+// The per-step walk of the agents: each step sets every agent's top speed and steering (braking
+// by the distance it has left along its path), lets the crowd plan and move them, hands the
+// right of way in standoffs, slides agents stuck on the mesh's outline back onto their path, and
+// settles the destinations planned in that step.
 #include <DetourCommon.h>
 
 #include <algorithm>
@@ -90,6 +91,22 @@ void NavWorld::State::FinishStep(Agent& a) {
     return;
   }
   if (a.pending && !InFlight(ca->targetState)) a.pending = false;
+}
+
+// m, along the path from the agent to its end; see NavWorld::DistanceLeft.
+float NavWorld::State::Remaining(const Agent& a) const {
+  if (!a.hasTarget) return 0.0f;
+  if (a.pending) return kInfinity;
+  const dtCrowdAgent* ca = CrowdAgent(a);
+  if (!ca || ca->targetState == DT_CROWDAGENT_TARGET_NONE ||
+      ca->targetState == DT_CROWDAGENT_TARGET_FAILED)
+    return kInfinity;
+  if (!a.distanceValid) {
+    a.distance = StraightPath(*query, V(ca->corridor.getPos()), V(ca->corridor.getTarget()),
+                              ca->corridor.getPath(), ca->corridor.getPathCount(), nullptr);
+    a.distanceValid = true;
+  }
+  return a.distance;
 }
 
 // Sets the crowd agent's top speed and steering for the coming step.

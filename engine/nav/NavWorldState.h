@@ -66,13 +66,16 @@ float StraightPath(const dtNavMeshQuery& q, Vec3 from, Vec3 to, const dtPolyRef*
 // [SECTION] Owning pointers
 //-----------------------------------------------------------------------------------------------
 
-struct NavMeshDel { void operator()(dtNavMesh* p) const { dtFreeNavMesh(p); } };
-struct QueryDel { void operator()(dtNavMeshQuery* p) const { dtFreeNavMeshQuery(p); } };
-struct CrowdDel { void operator()(dtCrowd* p) const { dtFreeCrowd(p); } };
+// A Recast or Detour object, let go of with the library's own `Free` function.
+template <auto Free>
+struct FreeWith {
+  template <typename T>
+  void operator()(T* p) const { Free(p); }
+};
 
-using NavMeshPtr = std::unique_ptr<dtNavMesh, NavMeshDel>;
-using QueryPtr = std::unique_ptr<dtNavMeshQuery, QueryDel>;
-using CrowdPtr = std::unique_ptr<dtCrowd, CrowdDel>;
+using NavMeshPtr = std::unique_ptr<dtNavMesh, FreeWith<dtFreeNavMesh>>;
+using QueryPtr = std::unique_ptr<dtNavMeshQuery, FreeWith<dtFreeNavMeshQuery>>;
+using CrowdPtr = std::unique_ptr<dtCrowd, FreeWith<dtFreeCrowd>>;
 
 //-----------------------------------------------------------------------------------------------
 // [SECTION] NavWorld::State
@@ -146,10 +149,10 @@ struct NavWorld::State {
   bool PutInCrowd(Agent& a, Vec3 position);
   bool Request(Agent& a, Vec3 target, bool replan);
   bool SlideTarget(Agent& a, dtCrowdAgent& ca);
-  float Remaining(const Agent& a) const;
   void ReseatAgents();
 
   // ---- Steering (NavSteering.cpp) --------------------------------------------------------------
+  float Remaining(const Agent& a) const;
   void Steer(const Agent& a, dtCrowdAgent& ca) const;
   void ResolveStandoffs(float h);
   void Unstick(const Agent& a, dtCrowdAgent& ca, float h) const;
