@@ -183,46 +183,44 @@ GlRenderer::LampPick GlRenderer::PickLamps(const Frame& f, Vec3 center, float ra
 // (within a group near to far, so hidden surfaces fail the depth test before any shading);
 // transparent ones go far to near.
 void GlRenderer::GatherSurfaces(Frame& f) {
+  static const Material kPlain = [] {
+    Material m;
+    m.color = {0.8f, 0.8f, 0.8f, 1};
+    return m;
+  }();
   const Frustum frustum(f.viewProjection);
   f.opaque.clear();
   f.blended.clear();
   f.materialOrder.clear();
   mergeable_.clear();
-  for (const MeshView* r : Renderers()) GatherRenderer(f, frustum, r);
+  // Each renderer on its own: culled, or a surface of the frame (unless its merged buffer draws it).
+  for (const MeshView* r : Renderers()) {
+    if (DrawnMerged(r)) continue;
+    std::shared_ptr<const Mesh> mesh = r->drawnMesh();
+    if (!mesh || mesh->indices.empty()) continue;
+    NoteMergeable(r);
+    Placement pl = Place(*r, *mesh);
+    if (!frustum.Sees(pl.center, pl.radius)) {
+      ++stats_.culled;
+      continue;
+    }
+    const LampPick lamps = PickLamps(f, pl.center, pl.radius);
+    Program* program = ProgramFor(lamps.pixelLights);
+    if (!program) continue;
+    const std::shared_ptr<Material>& drawn = r->drawnMaterial();
+    const Material* mat = drawn ? drawn.get() : &kPlain;
+    int order = f.MaterialOrder(mat);
+    const GpuMesh& gpu = MeshFor(mesh);
+    Surface s{mat, program, TextureId(mat->mainTexture), gpu.vao, gpu.count, order, lamps.lights, lamps.pixelLights,
+              lamps.order, pl, Dot(pl.center - f.eye, f.forward), 0};
+    (mat->transparent ? f.blended : f.opaque).push_back(s);
+  }
   GatherBatches(f, frustum);
   // Static renderers that showed outside any merged buffer (as a scene opens, or a group of them
   // switched on later) are merged for the next frames; a few stragglers are drawn on their own.
   if (mergeable_.size() >= size_t(kMergeAtLeast)) MergeStatic(mergeable_);
   mergeable_.clear();
   SortSurfaces(f);
-}
-
-// One renderer on its own: culled, or a surface of the frame (unless its merged buffer draws it).
-void GlRenderer::GatherRenderer(Frame& f, const Frustum& frustum, const MeshView* r) {
-  static const Material kPlain = [] {
-    Material m;
-    m.color = {0.8f, 0.8f, 0.8f, 1};
-    return m;
-  }();
-  if (DrawnMerged(r)) return;
-  std::shared_ptr<const Mesh> mesh = r->drawnMesh();
-  if (!mesh || mesh->indices.empty()) return;
-  NoteMergeable(r);
-  Placement pl = Place(*r, *mesh);
-  if (!frustum.Sees(pl.center, pl.radius)) {
-    ++stats_.culled;
-    return;
-  }
-  const LampPick lamps = PickLamps(f, pl.center, pl.radius);
-  Program* program = ProgramFor(lamps.pixelLights);
-  if (!program) return;
-  const std::shared_ptr<Material>& drawn = r->drawnMaterial();
-  const Material* mat = drawn ? drawn.get() : &kPlain;
-  int order = f.MaterialOrder(mat);
-  const GpuMesh& gpu = MeshFor(mesh);
-  Surface s{mat, program, TextureId(mat->mainTexture), gpu.vao, gpu.count, order, lamps.lights, lamps.pixelLights,
-            lamps.order, pl, Dot(pl.center - f.eye, f.forward), 0};
-  (mat->transparent ? f.blended : f.opaque).push_back(s);
 }
 
 // Opaque surfaces by program, then nearer groups (of a program and texture) first, so that what

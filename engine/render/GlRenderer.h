@@ -116,7 +116,6 @@ class GlRenderer {
   bool BeginFrame(int width, int height, Frame& f);
   void GatherLights(Frame& f);
   void GatherSurfaces(Frame& f);
-  void GatherRenderer(Frame& f, const Frustum& frustum, const MeshView* r);
   static void SortSurfaces(Frame& f);
   void Draw(const Frame& f, const Surface& s, Bound& bound);
   void UploadLamps(const Frame& f, const Surface& s, Program& p);

@@ -8,7 +8,7 @@
 //   limits       lights on a surface, per pixel and per vertex, merging
 //   placement    model and normal matrices, bounds, the view volume
 //   programs     what a program's uniforms hold and where they are
-//   merged       merged buffers and their members
+//   merged       merged buffers and their members, the frame's checks of them
 //   frame        lights, surfaces and the bound state of the frame being drawn
 #include <epoxy/gl.h>
 
@@ -149,6 +149,32 @@ struct GlRenderer::StaticBatch {
   int live = 0;   // members still merged
   int alive = 0;  // members not destroyed
 };
+
+// Marked by the scene's author as never moving: its object or one above it is static.
+inline bool MarkedStatic(const MeshView& r) {
+  for (const Transform* t = r.transform(); t; t = t->parent())
+    if (t->sceneObject()->fixedInPlace) return true;
+  return false;
+}
+
+// The two checks the frame makes of every renderer, here so that they inline into its loop:
+// True when `r` is drawn by its merged buffer this frame (it is marked as showing).
+inline bool GlRenderer::DrawnMerged(const MeshView* r) {
+  if (merged_.empty()) return false;
+  auto it = merged_.find(r);
+  if (it == merged_.end()) return false;
+  Member& m = it->second.first->members[size_t(it->second.second)];
+  if (m.out || !StillInPlace(*it->second.first, m, *r)) return false;
+  m.seen = frame_;
+  return true;
+}
+
+// A static, opaque renderer outside any merged buffer waits this frame to be merged.
+inline void GlRenderer::NoteMergeable(const MeshView* r) {
+  if (!merged_.empty() && merged_.contains(r)) return;
+  const std::shared_ptr<Material>& m = r->drawnMaterial();
+  if (m && !m->transparent && MarkedStatic(*r)) mergeable_.push_back(r);
+}
 
 // ---------------------------------------------------------------------------------------------
 // [SECTION] frame

@@ -32,13 +32,6 @@ namespace {
 constexpr float kCell = 24.0f;        // m, the side of a merged buffer's region
 constexpr float kCellHeight = 12.0f;  // m, a house high
 
-// Marked by the scene's author as never moving: its object or one above it is static.
-bool MarkedStatic(const MeshView& r) {
-  for (const Transform* t = r.transform(); t; t = t->parent())
-    if (t->sceneObject()->fixedInPlace) return true;
-  return false;
-}
-
 // Whether two materials draw alike but for their tiling (what a merged buffer holds per member).
 bool SameLook(const Material& a, const Material& b) {
   return a.color == b.color && a.emission == b.emission && a.mainTexture == b.mainTexture && a.transparent == b.transparent;
@@ -67,24 +60,6 @@ void GlRenderer::RendererGone(const MeshView* r, void* self) {
   m.renderer = nullptr;
   --b.alive;
   me.merged_.erase(it);
-}
-
-// True when `r` is drawn by its merged buffer this frame (it is marked as showing).
-bool GlRenderer::DrawnMerged(const MeshView* r) {
-  if (merged_.empty()) return false;
-  auto it = merged_.find(r);
-  if (it == merged_.end()) return false;
-  Member& m = it->second.first->members[size_t(it->second.second)];
-  if (m.out || !StillInPlace(*it->second.first, m, *r)) return false;
-  m.seen = frame_;
-  return true;
-}
-
-// A static, opaque renderer outside any merged buffer waits this frame to be merged.
-void GlRenderer::NoteMergeable(const MeshView* r) {
-  if (!merged_.empty() && merged_.contains(r)) return;
-  const std::shared_ptr<Material>& m = r->drawnMaterial();
-  if (m && !m->transparent && MarkedStatic(*r)) mergeable_.push_back(r);
 }
 
 // A member that moved is drawn on its own from then on; one whose look, mesh or size changed
