@@ -4,7 +4,8 @@
 //
 // This is the layer the navigation agent component sits on. It knows nothing of objects or
 // components: it takes world-space triangles and positions and hands positions and velocities
-// back. The Recast/Detour types stay inside NavWorld.cpp.
+// back. The Recast/Detour types stay inside engine/nav (NavWorldState.h and the Nav*.cpp files:
+// baking, doors, agents, steering, queries).
 //
 // Units: metres, seconds, degrees. Axes as in platform/Math.h: +X right, +Y up, +Z forward.
 // Everything runs on the main thread; no call is thread-safe.
@@ -202,8 +203,8 @@ class NavWorld {
   PathStatus FindPath(Vec3 from, Vec3 to, std::vector<Vec3>& corners) const;
 
  private:
-  struct Impl;
-  std::unique_ptr<Impl> impl_;
+  struct State;  // NavWorldState.h
+  std::unique_ptr<State> state_;
 };
 
 /// Length of a polyline, m.

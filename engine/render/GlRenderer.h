@@ -3,6 +3,11 @@
 // every enabled MeshView in view, up to 8 lights, the ambient light and the fog of
 // Atmosphere.
 // Needs a current OpenGL context (see Window.h); not for headless runs.
+//
+// Its parts, one concern a file, share GlRendererState.h: GlMatrices.cpp (view, projection,
+// placement), GlShaders.cpp (the programs), GlResources.cpp (meshes and textures on the GPU),
+// GlFrame.cpp (a frame: lights, what is in view, its order, the passes), GlDraw.cpp (a
+// surface's draw) and GlStaticMerge.cpp (static surfaces merged into buffers).
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
@@ -89,7 +94,11 @@ class GlRenderer {
   struct Frustum;
   struct Frame;
   void MergeStatic(const std::vector<const MeshView*>& renderers);
+  bool DrawnMerged(const MeshView* r);
+  void NoteMergeable(const MeshView* r);
+  void GatherBatches(Frame& f, const Frustum& frustum);
   void GatherMerged(Frame& f, const Frustum& frustum, StaticBatch& batch);
+  void GroupByLamps(Frame& f, const Frustum& frustum, const StaticBatch& batch);
   bool StillInPlace(StaticBatch& batch, Member& m, const MeshView& r);
   static void RendererGone(const MeshView* r, void* self);
   std::vector<std::unique_ptr<StaticBatch>> batches_;
@@ -107,11 +116,15 @@ class GlRenderer {
   bool BeginFrame(int width, int height, Frame& f);
   void GatherLights(Frame& f);
   void GatherSurfaces(Frame& f);
+  static void SortSurfaces(Frame& f);
   void Draw(const Frame& f, const Surface& s, Bound& bound);
+  void UploadLamps(const Frame& f, const Surface& s, Program& p);
+  void DrawElements(const Frame& f, const Surface& s);
   struct LampPick;
   LampPick PickLamps(const Frame& f, Vec3 center, float radius) const;
   void UploadShared(const Frame& f, Program& p);
   void Send(void (*upload)(int, int, const float*), int location, int count, const float* values);
+  void SendInt(int location, int value);
   std::unique_ptr<Frame> work_;  // the frame being drawn; its lists keep their room
   std::unordered_map<int, std::unique_ptr<Program>> programs_;
   unsigned white_ = 0;

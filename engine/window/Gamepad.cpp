@@ -12,8 +12,11 @@
 
 namespace dh::window {
 
-static_assert(kLeftX == SDL_CONTROLLER_AXIS_LEFTX && kRightTrigger == SDL_CONTROLLER_AXIS_TRIGGERRIGHT);
-static_assert(kA == SDL_CONTROLLER_BUTTON_A && kStart == SDL_CONTROLLER_BUTTON_START && kDpadRight == SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
+// Our numbering is SDL's, so that an SDL axis or button indexes a Pad's arrays as it comes.
+constexpr bool SameNumber(int ours, int sdl) { return ours == sdl; }
+static_assert(SameNumber(kLeftX, SDL_CONTROLLER_AXIS_LEFTX) && SameNumber(kRightTrigger, SDL_CONTROLLER_AXIS_TRIGGERRIGHT));
+static_assert(SameNumber(kA, SDL_CONTROLLER_BUTTON_A) && SameNumber(kStart, SDL_CONTROLLER_BUTTON_START) &&
+              SameNumber(kDpadRight, SDL_CONTROLLER_BUTTON_DPAD_RIGHT));
 
 int KeyForButton(int button) {
   switch (button) {

@@ -1,5 +1,17 @@
 // The desktop window on SDL2 and OpenGL 3.3 core (libepoxy); the keys are translated in
 // KeyTranslation.cpp and the widgets' Dear ImGui frame is run by ImGuiHost.cpp.
+//
+// [SECTION] index
+//   state                       what the window keeps: SDL handles, renderer, scale, input
+//   drivers' allocations        what the display's libraries keep is not counted as a leak of ours
+//   keys                        F11, F12, Tab and the keys of the input layer
+//   opening and closing         the display, the window and its context
+//   events                      SDL's events into the input layer and the widgets
+//   drawing and presenting      the 3D view (at the render scale), the widgets, the loading screen
+//   read-back and screenshots   the frame buffer as pixels and as a PNG
+//   options                     vsync, render scale, full screen, sizes
+//   simulated input             mouse, fingers, keys and a virtual gamepad for tests
+//   what the window reads back  the pointer, the renderer and the widgets
 #include "engine/window/Window.h"
 
 #include <SDL.h>
@@ -34,6 +46,10 @@
 #include "platform/Stores.h"
 
 namespace dh {
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] state
+// ---------------------------------------------------------------------------------------------
 
 struct Window::Impl {
   SDL_Window* window = nullptr;
@@ -101,6 +117,10 @@ struct Window::Impl {
   }
 };
 
+// ---------------------------------------------------------------------------------------------
+// [SECTION] drivers' allocations
+// ---------------------------------------------------------------------------------------------
+
 namespace {
 
 // The display's libraries (dbus, the X client, Mesa) keep allocations of their own for the life
@@ -123,15 +143,9 @@ struct ForeignAllocations {
 extern "C" const char* __lsan_default_suppressions() { return "leak:libepoxy.so\nleak:libdbus-1.so\n"; }
 #endif
 
-namespace {
-
-bool LookControllerPresent() {
-  for (CameraController* c : FindAll<CameraController>())
-    if (c->isRunning()) return true;
-  return false;
-}
-
-}  // namespace
+// ---------------------------------------------------------------------------------------------
+// [SECTION] keys
+// ---------------------------------------------------------------------------------------------
 
 void Window::Impl::Key(const SDL_KeyboardEvent& e, bool down) {
   if (down && e.repeat) return;
@@ -160,6 +174,10 @@ void Window::Impl::Key(const SDL_KeyboardEvent& e, bool down) {
     Keys::SetHeld(code, false);
   }
 }
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] opening and closing
+// ---------------------------------------------------------------------------------------------
 
 namespace {
 
@@ -266,6 +284,21 @@ bool Window::Open(const WindowOptions& o, std::string& error) {
   return d.imgui.Start(d.window, d.context, [&d] { d.widgets->LoadFonts(); }, error);
 }
 
+// ---------------------------------------------------------------------------------------------
+// [SECTION] events
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+// Whether a camera controller runs (the pointer is captured only for one to look with).
+bool LookControllerPresent() {
+  for (CameraController* c : FindAll<CameraController>())
+    if (c->isRunning()) return true;
+  return false;
+}
+
+}  // namespace
+
 bool Window::PumpEvents() {
   Impl& d = *impl_;
   using ui::WidgetScreen;
@@ -337,6 +370,10 @@ bool Window::PumpEvents() {
   d.Capture(!free);
   return !d.closing;
 }
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] drawing and presenting
+// ---------------------------------------------------------------------------------------------
 
 void Window::Render() {
   Impl& d = *impl_;
@@ -431,6 +468,10 @@ void Window::DrawLoading(float fraction, const std::string& step) {
   SDL_GL_SwapWindow(d.window);
 }
 
+// ---------------------------------------------------------------------------------------------
+// [SECTION] read-back and screenshots
+// ---------------------------------------------------------------------------------------------
+
 bool Window::ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height) const {
   ForeignAllocations foreign;  // the drivers' read-back buffers are theirs
   SDL_GL_GetDrawableSize(impl_->window, &width, &height);
@@ -460,6 +501,10 @@ bool Window::SaveScreenshot(const std::string& path, std::string& error) const {
   }
   return true;
 }
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] options
+// ---------------------------------------------------------------------------------------------
 
 void Window::SetVsync(bool on) {
   impl_->vsync = on;
@@ -492,6 +537,10 @@ int Window::pixelHeight() const {
   return h;
 }
 bool Window::pointerCaptured() const { return impl_->captured; }
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] simulated input
+// ---------------------------------------------------------------------------------------------
 
 void Window::SimulateMouseButton(int x, int y, bool down) {
   SDL_Event e{};
@@ -562,7 +611,9 @@ void Window::SimulateGamepadDetach() {
   d.virtualPad = {};
 }
 
-int Window::gamepadsConnected() const { return impl_->pads.connected(); }
+// ---------------------------------------------------------------------------------------------
+// [SECTION] what the window reads back
+// ---------------------------------------------------------------------------------------------
 
 Vec2 Window::pointerPosition() const {
   int x = 0, y = 0;
@@ -570,6 +621,7 @@ Vec2 Window::pointerPosition() const {
   return {float(x), float(y)};
 }
 
+int Window::gamepadsConnected() const { return impl_->pads.connected(); }
 render::GlRenderer& Window::renderer() { return *impl_->renderer; }
 ui::WidgetScreen& Window::widgets() { return *impl_->widgets; }
 
