@@ -1,0 +1,99 @@
+// PNG and JPEG decoding within limits (see PictureDecode.h), on stb_image.
+#include "engine/render/PictureDecode.h"
+
+#include <stb_image.h>
+
+#include <climits>
+#include <cstring>
+
+namespace dh::render {
+namespace {
+
+bool Begins(const uint8_t* data, size_t size, const char* magic, size_t n) {
+  return size >= n && std::memcmp(data, magic, n) == 0;
+}
+
+bool IsPng(const uint8_t* d, size_t n) { return Begins(d, n, "\x89PNG\r\n\x1a\n", 8); }
+bool IsJpeg(const uint8_t* d, size_t n) { return Begins(d, n, "\xff\xd8\xff", 3); }
+
+bool Within(int64_t w, int64_t h, const PictureLimits& limits, std::string& why) {
+  const std::string size = std::to_string(w) + "x" + std::to_string(h) + " pixels";
+  if (w <= 0 || h <= 0) {
+    why = "it claims " + size;
+    return false;
+  }
+  if (w > limits.maxSide || h > limits.maxSide) {
+    why = "it is " + size + ", more than " + std::to_string(limits.maxSide) + " a side";
+    return false;
+  }
+  if (w * h > limits.maxPixels) {
+    why = "it is " + size + ", more than " + std::to_string(limits.maxPixels) + " in all";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+const char* PictureKind(const uint8_t* d, size_t n) {
+  if (IsPng(d, n)) return "a PNG";
+  if (IsJpeg(d, n)) return "a JPEG";
+  if (Begins(d, n, "GIF8", 4)) return "a GIF";
+  if (Begins(d, n, "BM", 2)) return "a BMP";
+  if (Begins(d, n, "8BPS", 4)) return "a PSD";
+  if (Begins(d, n, "#?RADIANCE", 10) || Begins(d, n, "#?RGBE", 6)) return "an HDR";
+  if (n >= 2 && d[0] == 'P' && d[1] >= '1' && d[1] <= '7') return "a PNM";
+  return "not a picture";
+}
+
+bool DecodePicture(const uint8_t* data, size_t size, const PictureLimits& limits, Picture& out, std::string& why) {
+  if (size == 0) {
+    why = "it is empty";
+    return false;
+  }
+  if (size > limits.maxBytes || size > size_t(INT_MAX)) {
+    why = "it is " + std::to_string(size) + " bytes, more than " + std::to_string(limits.maxBytes);
+    return false;
+  }
+  const bool png = IsPng(data, size);
+  if (!png && !IsJpeg(data, size)) {
+    const std::string kind = PictureKind(data, size);
+    why = kind == "not a picture" ? "it is not a PNG or JPEG picture" : "it is " + kind + ", not a PNG or JPEG picture";
+    return false;
+  }
+  // A PNG names its size in its first chunk; stb_image refuses a very large one without saying
+  // how large, so that size is checked here first.
+  if (png && size >= 24 && std::memcmp(data + 12, "IHDR", 4) == 0) {
+    auto be32 = [&](size_t at) {
+      return int64_t(data[at]) << 24 | int64_t(data[at + 1]) << 16 | int64_t(data[at + 2]) << 8 | int64_t(data[at + 3]);
+    };
+    if (!Within(be32(16), be32(20), limits, why)) return false;
+  }
+  int w = 0, h = 0, channels = 0;
+  if (!stbi_info_from_memory(data, int(size), &w, &h, &channels)) {
+    const char* reason = stbi_failure_reason();
+    why = std::string("its ") + (png ? "PNG" : "JPEG") + " header cannot be read (" + (reason ? reason : "unknown") + ")";
+    return false;
+  }
+  if (!Within(w, h, limits, why)) return false;
+  int dw = 0, dh = 0;
+  stbi_uc* px = stbi_load_from_memory(data, int(size), &dw, &dh, &channels, 4);
+  if (!px) {
+    const char* reason = stbi_failure_reason();
+    why = std::string("it does not decode (") + (reason ? reason : "unknown") + ")";
+    return false;
+  }
+  if (dw != w || dh != h) {  // the header said one size and the decoder found another
+    stbi_image_free(px);
+    why = "it does not decode (its size changed while decoding)";
+    return false;
+  }
+  out.width = w;
+  out.height = h;
+  out.png = png;
+  out.rgba.assign(px, px + size_t(w) * size_t(h) * 4);
+  stbi_image_free(px);
+  return true;
+}
+
+}  // namespace dh::render
