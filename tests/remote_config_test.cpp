@@ -397,6 +397,8 @@ TEST_F(ImageDownloadTest, AHugePictureOfFewBytesIsRefusedBeforeDecoding) {
 // when it is a PNG, made on the worker from a JPEG), so keeping the icon encodes nothing there.
 TEST_F(ImageDownloadTest, APictureArrivesDecodedWithItsPngFileReady) {
   WebRoute png = WebRoute::Png(24, 12);
+  // A comment chunk after the header: the file as it came differs from any fresh encoding.
+  png.body.insert(33, std::string("\0\0\0\x05tEXtnote\0\0\0\0\0", 17));
   WebRoute jpeg;
   {
     std::vector<uint8_t> rgba(32 * 16 * 4, 200);
