@@ -1,6 +1,7 @@
 // Damaged, hostile or odd files never take the game down: each is one message that says what is
 // wrong and where, and the load fails (a scene: exit code 2) or falls back (a material).
 #include <gtest/gtest.h>
+#include <stb/stb_image_write.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
@@ -270,8 +271,19 @@ TEST(BadTextureFile, IsOneMessageAndAPlainWhiteTexture) {
       for (int i = 0; i < 4; ++i) png[at + i] = uint8_t(40000u >> (24 - 8 * i));
     bomb.assign(png.begin(), png.end());
   }
+  std::string codes;  // a JPEG whose first Huffman table claims 255 codes more than it has
+  {
+    std::vector<uint8_t> rgb(8 * 8 * 3, 90);
+    auto put = [](void* out, void* data, int size) { static_cast<std::string*>(out)->append(static_cast<const char*>(data), size_t(size)); };
+    ASSERT_TRUE(stbi_write_jpg_to_func(put, &codes, 8, 8, 3, rgb.data(), 90));
+    ASSERT_TRUE(Texture::Create(1, 1)->Decode(std::vector<uint8_t>(codes.begin(), codes.end()))) << "as written, it decodes";
+    const size_t dht = codes.find("\xff\xc4");
+    ASSERT_NE(dht, std::string::npos);
+    codes[dht + 4 + 16] = char(255);  // the count of 16-bit codes of its first table
+  }
   const Case cases[] = {
       {"a 16-bit PNM of 19 bytes", "P5 4096 4096 65535\n", "it is a PNM, not a PNG or JPEG picture"},
+      {"a JPEG whose Huffman table claims too many codes", codes, "its JPEG Huffman table claims"},
       {"a PNM of 14 bytes claiming a billion pixels", "P6 32000 32000", "it is a PNM, not a PNG or JPEG picture"},
       {"a PNG header claiming 40000x40000", bomb, "it is 40000x40000 pixels, more than 4096 a side"},
       {"a truncated PNG", bomb.substr(0, 20), "its PNG header cannot be read"},

@@ -33,6 +33,57 @@ bool Within(int64_t w, int64_t h, const PictureLimits& limits, std::string& why)
   return true;
 }
 
+// The system's stb_image (2.27) trusts the table sizes a JPEG gives for its Huffman tables: a
+// table claiming more than 256 codes writes past the decoder's own arrays. Every table of the
+// file (progressive files define them between scans too) is checked here before decoding.
+bool JpegTablesFit(const uint8_t* d, size_t n, std::string& why) {
+  size_t at = 2;  // after the start-of-image marker
+  bool inScan = false;
+  while (at + 1 < n) {
+    if (d[at] != 0xff) {
+      if (!inScan) {
+        why = "its JPEG structure is broken (a byte outside any segment)";
+        return false;
+      }
+      ++at;  // entropy-coded data
+      continue;
+    }
+    const uint8_t m = d[at + 1];
+    if (m == 0xff) {  // fill byte
+      ++at;
+      continue;
+    }
+    if (m == 0x00 || (m >= 0xd0 && m <= 0xd7) || m == 0x01) {  // stuffed byte, restart, TEM
+      at += 2;
+      continue;
+    }
+    if (m == 0xd9) return true;  // end of image
+    if (at + 4 > n) break;
+    const size_t length = size_t(d[at + 2]) << 8 | d[at + 3];
+    if (length < 2 || at + 2 + length > n) break;
+    if (m == 0xc4) {  // define Huffman tables
+      size_t t = at + 4;
+      const size_t end = at + 2 + length;
+      while (t < end) {
+        if (t + 17 > end) {
+          why = "its JPEG Huffman table is cut short";
+          return false;
+        }
+        size_t codes = 0;
+        for (size_t i = 1; i <= 16; ++i) codes += d[t + i];
+        if (codes > 256 || t + 17 + codes > end) {
+          why = "its JPEG Huffman table claims " + std::to_string(codes) + " codes";
+          return false;
+        }
+        t += 17 + codes;
+      }
+    }
+    inScan = m == 0xda;  // start of scan: its data follows the header
+    at += 2 + length;
+  }
+  return true;  // a file cut short is the decoder's to refuse
+}
+
 }  // namespace
 
 const char* PictureKind(const uint8_t* d, size_t n) {
@@ -69,6 +120,7 @@ bool DecodePicture(const uint8_t* data, size_t size, const PictureLimits& limits
     };
     if (!Within(be32(16), be32(20), limits, why)) return false;
   }
+  if (!png && !JpegTablesFit(data, size, why)) return false;
   int w = 0, h = 0, channels = 0;
   if (!stbi_info_from_memory(data, int(size), &w, &h, &channels)) {
     const char* reason = stbi_failure_reason();
