@@ -58,9 +58,11 @@ bool JpegTablesFit(const uint8_t* d, size_t n, std::string& why) {
       continue;
     }
     if (m == 0xd9) return true;  // end of image
-    if (at + 4 > n) break;
-    const size_t length = size_t(d[at + 2]) << 8 | d[at + 3];
-    if (length < 2 || at + 2 + length > n) break;
+    const size_t length = at + 4 <= n ? size_t(d[at + 2]) << 8 | d[at + 3] : 0;
+    if (length < 2 || at + 2 + length > n) {
+      why = "its JPEG structure is cut short (a segment runs past the end of the file)";
+      return false;
+    }
     if (m == 0xc4) {  // define Huffman tables
       size_t t = at + 4;
       const size_t end = at + 2 + length;
@@ -81,7 +83,7 @@ bool JpegTablesFit(const uint8_t* d, size_t n, std::string& why) {
     inScan = m == 0xda;  // start of scan: its data follows the header
     at += 2 + length;
   }
-  return true;  // a file cut short is the decoder's to refuse
+  return true;  // scan data cut short is the decoder's to handle
 }
 
 }  // namespace
