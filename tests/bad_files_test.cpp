@@ -271,7 +271,7 @@ TEST(BadTextureFile, IsOneMessageAndAPlainWhiteTexture) {
       for (int i = 0; i < 4; ++i) png[at + i] = uint8_t(40000u >> (24 - 8 * i));
     bomb.assign(png.begin(), png.end());
   }
-  std::string cut;
+  std::string cut, undefined;
   std::string codes;  // a JPEG whose first Huffman table claims 255 codes more than it has
   {
     std::vector<uint8_t> rgb(8 * 8 * 3, 90);
@@ -281,12 +281,17 @@ TEST(BadTextureFile, IsOneMessageAndAPlainWhiteTexture) {
     const size_t dht = codes.find("\xff\xc4");
     ASSERT_NE(dht, std::string::npos);
     cut = codes.substr(0, dht + 30);  // its Huffman tables cut off
+    undefined = codes;                // its scan decoding with tables 3, never defined
+    const size_t sos = undefined.find("\xff\xda");
+    ASSERT_NE(sos, std::string::npos);
+    undefined[sos + 6] = char(0x33);
     codes[dht + 4 + 16] = char(255);  // the count of 16-bit codes of its first table
   }
   const Case cases[] = {
       {"a 16-bit PNM of 19 bytes", "P5 4096 4096 65535\n", "it is a PNM, not a PNG or JPEG picture"},
       {"a JPEG whose Huffman table claims too many codes", codes, "its JPEG Huffman table claims"},
       {"a JPEG cut off in its tables", cut, "its JPEG structure is cut short"},
+      {"a JPEG scan using a table never defined", undefined, "its JPEG scan uses a Huffman table it never defines"},
       {"a PNM of 14 bytes claiming a billion pixels", "P6 32000 32000", "it is a PNM, not a PNG or JPEG picture"},
       {"a PNG header claiming 40000x40000", bomb, "it is 40000x40000 pixels, more than 4096 a side"},
       {"a truncated PNG", bomb.substr(0, 20), "its PNG header cannot be read"},

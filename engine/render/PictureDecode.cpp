@@ -33,12 +33,34 @@ bool Within(int64_t w, int64_t h, const PictureLimits& limits, std::string& why)
   return true;
 }
 
-// The system's stb_image (2.27) trusts the table sizes a JPEG gives for its Huffman tables: a
-// table claiming more than 256 codes writes past the decoder's own arrays. Every table of the
-// file (progressive files define them between scans too) is checked here before decoding.
+// A scan header: every Huffman table the scan decodes with must have been defined before it
+// (the DC tables when the scan starts at coefficient 0, the AC tables when it goes past it).
+bool ScanTablesDefined(const uint8_t* h, size_t n, const bool (&defined)[2][4], std::string& why) {
+  const size_t components = n > 0 ? h[0] : 0;
+  if (components == 0 || n < 1 + 2 * components + 3) {
+    why = "its JPEG scan header is broken";
+    return false;
+  }
+  const uint8_t first = h[1 + 2 * components], last = h[2 + 2 * components];
+  for (size_t c = 0; c < components; ++c) {
+    const uint8_t tables = h[2 + 2 * c];
+    const int dc = tables >> 4, ac = tables & 15;
+    if ((first == 0 && (dc > 3 || !defined[0][dc])) || (last > 0 && (ac > 3 || !defined[1][ac]))) {
+      why = "its JPEG scan uses a Huffman table it never defines";
+      return false;
+    }
+  }
+  return true;
+}
+
+// The system's stb_image (2.27) trusts the Huffman tables of a JPEG: a table claiming more than
+// 256 codes writes past the decoder's own arrays, and a scan that uses a table never defined
+// reads through garbage. Every table and scan of the file (progressive files define tables
+// between scans too) is checked here before decoding.
 bool JpegTablesFit(const uint8_t* d, size_t n, std::string& why) {
   size_t at = 2;  // after the start-of-image marker
   bool inScan = false;
+  bool defined[2][4] = {};  // [DC, AC][table] seen so far
   while (at + 1 < n) {
     if (d[at] != 0xff) {
       if (!inScan) {
@@ -63,9 +85,10 @@ bool JpegTablesFit(const uint8_t* d, size_t n, std::string& why) {
       why = "its JPEG structure is cut short (a segment runs past the end of the file)";
       return false;
     }
+    const size_t end = at + 2 + length;
+    if (m == 0xda && !ScanTablesDefined(d + at + 4, end - (at + 4), defined, why)) return false;
     if (m == 0xc4) {  // define Huffman tables
       size_t t = at + 4;
-      const size_t end = at + 2 + length;
       while (t < end) {
         if (t + 17 > end) {
           why = "its JPEG Huffman table is cut short";
@@ -77,6 +100,7 @@ bool JpegTablesFit(const uint8_t* d, size_t n, std::string& why) {
           why = "its JPEG Huffman table claims " + std::to_string(codes) + " codes";
           return false;
         }
+        defined[(d[t] >> 4) & 1][d[t] & 3] = true;
         t += 17 + codes;
       }
     }
