@@ -1,4 +1,10 @@
 // The remote-configuration service (see platform/RemoteConfig.h and RemoteConfigService.h).
+//
+// [SECTION] index
+//   The service          what it holds; the kept document (read, moved aside, written); fetches
+//   Installation id      four integers in the preference store
+//   remoteconfig::       settings, attaching to an engine, counters
+//   RemoteConfig::       what the game calls: initialise, sign in, fetch, listeners, typed keys
 #include "engine/services/RemoteConfigService.h"
 
 #include <chrono>
@@ -36,6 +42,7 @@ remoteconfig::Settings& SettingsInForce() {
   return s;
 }
 
+// [SECTION] The service
 class RemoteConfigService final : public EngineSystem {
  public:
   Engine* engine = nullptr;
@@ -177,6 +184,7 @@ RemoteConfigService& Service() {
   return service;
 }
 
+// [SECTION] Installation id
 void MakeInstallationId() {
   std::random_device rd;
   for (const char* key : kIdKeys) Preferences::SetInt(key, static_cast<int32_t>(rd()));
@@ -209,6 +217,7 @@ JsonValue ToJson(const RemoteConfig::Attributes& a) {
 
 }  // namespace
 
+// [SECTION] remoteconfig::
 namespace remoteconfig {
 
 Settings GetSettings() { return SettingsInForce(); }
@@ -249,6 +258,7 @@ int ListenerCount() { return static_cast<int>(Service().listeners.size()); }
 
 }  // namespace remoteconfig
 
+// [SECTION] RemoteConfig::
 namespace RemoteConfig {
 
 AsyncOp<bool> InitializeServices() {
