@@ -1,6 +1,7 @@
 // Damaged, hostile or odd files never take the game down: each is one message that says what is
 // wrong and where, and the load fails (a scene: exit code 2) or falls back (a material).
 #include <gtest/gtest.h>
+#include <stb/stb_image_write.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
@@ -62,6 +63,9 @@ TEST(BadSceneText, IsRefusedWithOneMessageNamingFileObjectPathAndField) {
       {"objects nested thousands deep",
        R"({"objects": [)" + Nest(R"({"name": "n", "children": [)", R"({"name": "leaf"})", "]}", 5000) + "]}",
        "arrays and objects nested more than 200 deep"},
+      {"objects nested one past the object limit",
+       R"({"objects": [)" + Nest(R"({"name": "n", "children": [)", R"({"name": "leaf"})", "]}", 64) + "]}",
+       "object '" + Nest("n/", "", "", 63) + "n': children: objects nested more than 64 deep"},
       {"objects nested past the object limit",
        R"({"objects": [)" + Nest(R"({"name": "n", "children": [)", R"({"name": "leaf"})", "]}", 80) + "]}",
        "objects nested more than 64 deep"},
@@ -250,6 +254,71 @@ TEST(BadMaterialFile, FallsBackToPlainWhiteWithOneMessage) {
             1);
   EXPECT_EQ(log.Count("Float.json': 'color' has a value of the wrong type", true), 1);
   EXPECT_EQ(log.Count("", true), 3);
+}
+
+// Texture and skin files are pictures from outside too: only PNG and JPEG, sized from their
+// header before anything is decoded. A bad one is one message and a plain white texture.
+TEST(BadTextureFile, IsOneMessageAndAPlainWhiteTexture) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string says;
+  };
+  std::string bomb;  // a PNG header claiming 40000 x 40000 pixels (6.4 GB decoded)
+  {
+    std::vector<uint8_t> png = Texture::Create(1, 1)->EncodePng();
+    for (size_t at : {16u, 20u})
+      for (int i = 0; i < 4; ++i) png[at + i] = uint8_t(40000u >> (24 - 8 * i));
+    bomb.assign(png.begin(), png.end());
+  }
+  std::string cut, undefined;
+  std::string codes;  // a JPEG whose first Huffman table claims 255 codes more than it has
+  {
+    std::vector<uint8_t> rgb(8 * 8 * 3, 90);
+    auto put = [](void* out, void* data, int size) { static_cast<std::string*>(out)->append(static_cast<const char*>(data), size_t(size)); };
+    ASSERT_TRUE(stbi_write_jpg_to_func(put, &codes, 8, 8, 3, rgb.data(), 90));
+    ASSERT_TRUE(Texture::Create(1, 1)->Decode(std::vector<uint8_t>(codes.begin(), codes.end()))) << "as written, it decodes";
+    const size_t dht = codes.find("\xff\xc4");
+    ASSERT_NE(dht, std::string::npos);
+    cut = codes.substr(0, dht + 30);  // its Huffman tables cut off
+    undefined = codes;                // its scan decoding with tables 3, never defined
+    const size_t sos = undefined.find("\xff\xda");
+    ASSERT_NE(sos, std::string::npos);
+    undefined[sos + 6] = char(0x33);
+    codes[dht + 4 + 16] = char(255);  // the count of 16-bit codes of its first table
+  }
+  const Case cases[] = {
+      {"a 16-bit PNM of 19 bytes", "P5 4096 4096 65535\n", "it is a PNM, not a PNG or JPEG picture"},
+      {"a JPEG whose Huffman table claims too many codes", codes, "its JPEG Huffman table claims"},
+      {"a JPEG cut off in its tables", cut, "its JPEG structure is cut short"},
+      {"a JPEG scan using a table never defined", undefined, "its JPEG scan uses a Huffman table it never defines"},
+      {"a PNM of 14 bytes claiming a billion pixels", "P6 32000 32000", "it is a PNM, not a PNG or JPEG picture"},
+      {"a PNG header claiming 40000x40000", bomb, "it is 40000x40000 pixels, more than 4096 a side"},
+      {"a truncated PNG", bomb.substr(0, 20), "its PNG header cannot be read"},
+      {"an empty file", "", "it is empty"},
+      {"a file larger than a picture may be", std::string((16u << 20) + 1, '\xff'), "it is 16777217 bytes, more than 16777216"},
+  };
+  test::TempDir root;
+  fs::create_directories(fs::path(root.path()) / "assets" / "Textures");
+  LogCapture log;
+  Engine engine(EngineConfig{root.path(), true});
+  EngineServices services(engine);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.name);
+    const std::string file = "Textures/Bad" + std::to_string(i) + ".png";
+    std::ofstream(fs::path(root.path()) / "assets" / file, std::ios::binary) << c.bytes;
+    log.Clear();
+    std::shared_ptr<Texture> t = Texture::Load(file);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->width(), 1);
+    EXPECT_EQ(t->PixelAt(0, 0), Color(1, 1, 1, 1));
+    EXPECT_EQ(log.Count("", true), 1);
+    EXPECT_EQ(log.Count("Bad" + std::to_string(i) + ".png': " + c.says, true), 1);
+    auto decoded = Texture::Create(3, 3);
+    EXPECT_FALSE(decoded->Decode(std::vector<uint8_t>(c.bytes.begin(), c.bytes.end())));
+    EXPECT_EQ(decoded->width(), 3) << "unchanged";
+  }
 }
 
 // ---- repeated errors ----

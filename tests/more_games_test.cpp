@@ -2,6 +2,7 @@
 // configuration service and real downloads, against a web server on 127.0.0.1 that serves the
 // configuration and the icons. The list is the menu's scene part (parts/MoreGames.json).
 #include <gtest/gtest.h>
+#include <stb/stb_image_write.h>
 
 #include <filesystem>
 #include <set>
@@ -37,6 +38,26 @@ using dh::test::TestWebServer;
 using dh::test::WebRoute;
 
 namespace {
+
+std::string Nest(const std::string& open, const std::string& close, int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += open;
+  for (int i = 0; i < n; ++i) s += close;
+  return s;
+}
+
+// A PNG file whose header claims `w` x `h` pixels.
+std::string PngClaiming(uint32_t w, uint32_t h) {
+  std::vector<uint8_t> png = Texture::Create(1, 1)->EncodePng();
+  for (int i = 0; i < 4; ++i) png[16 + i] = uint8_t(w >> (24 - 8 * i)), png[20 + i] = uint8_t(h >> (24 - 8 * i));
+  return std::string(png.begin(), png.end());
+}
+
+WebRoute Body(std::string bytes) {
+  WebRoute r;
+  r.body = std::move(bytes);
+  return r;
+}
 
 std::string IconFile(int index) { return Files::PersistentDataPath() + "/ Icon" + std::to_string(index) + ".jpg"; }
 
@@ -253,6 +274,8 @@ TEST_F(MoreGamesTest, ABadCatalogueIsOneLogLineAndNoList) {
       {"an empty JsonText", "", "External file url is null or empty"},
       {"a document that does not parse", "{\"Items\": [", "JsonHelper: the document does not parse"},
       {"no Items array", R"({"Games": []})", "JsonHelper: the document has no \"Items\" array"},
+      {"a catalogue nested 50,000 deep", "{\"Items\": " + Nest("[", "]", 50000) + "}",
+       "JsonHelper: the document does not parse (Items" },
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -268,6 +291,49 @@ TEST_F(MoreGamesTest, ABadCatalogueIsOneLogLineAndNoList) {
   }
 }
 
+// The configuration is kept for the next start, catalogue and all: one that cannot be read is one
+// line on this start and on the next one, which runs offline from the kept copy.
+TEST_F(MoreGamesTest, ACatalogueNested50000DeepIsOneLineOnThisStartAndOnTheNextOffline) {
+  ServeConfig(Keys(true, "{\"Items\": " + Nest("[", "]", 50000) + "}"));
+  for (const char* start : {"online", "offline, from the kept copy"}) {
+    SCOPED_TRACE(start);
+    LoadMenu();
+    sim.log().Clear();
+    Pump(40);
+    EXPECT_EQ(sim.log().Count("JsonHelper: the document does not parse (Items", true), 1);
+    EXPECT_EQ(sim.log().Count("", true), std::string(start) == "online" ? 1 : 2) << "offline: the failed fetch too";
+    EXPECT_TRUE(Entries().empty());
+    EXPECT_FALSE(Shown());
+    ASSERT_TRUE(Files::Exists(remoteconfig::CacheFilePath()));
+    web.Serve("/config.json", WebRoute::Json("{}", 503));  // the next start finds the server down
+    remoteconfig::DetachService(sim.engine());
+    remoteconfig::AttachService(sim.engine());
+    MoreGamesManager::JsonText.clear();
+  }
+}
+
+// An icon served as a JPEG is shown and kept as a PNG file, like any other.
+TEST_F(MoreGamesTest, AJpegIconIsShownAndKeptAsAPngFile) {
+  WebRoute jpeg;
+  std::vector<uint8_t> rgba(20 * 10 * 4, 120);
+  auto put = [](void* out, void* data, int size) { static_cast<std::string*>(out)->append(static_cast<const char*>(data), size_t(size)); };
+  ASSERT_TRUE(stbi_write_jpg_to_func(put, &jpeg.body, 20, 10, 4, rgba.data(), 90));
+  web.Serve("/icons/0.png", jpeg);
+  ServeConfig(Keys(true, Catalogue(1)));
+  LoadMenu();
+  Pump();
+  ASSERT_EQ(EntryIndices(), (std::vector<int>{0}));
+  ASSERT_NE(Entries()[0]->IconImage->sprite, nullptr);
+  auto shown = Sprites::TextureOf(Entries()[0]->IconImage->sprite.get());
+  EXPECT_EQ(shown->width(), 20);
+  auto bytes = Files::ReadAllBytes(IconFile(0));
+  ASSERT_TRUE(bytes);
+  auto fromFile = Texture::Create(2, 2);
+  ASSERT_TRUE(fromFile->Decode(*bytes));
+  EXPECT_EQ((*bytes)[1], 'P');
+  EXPECT_EQ(fromFile->pixels(), shown->pixels()) << "the entry shows what its file holds";
+}
+
 TEST_F(MoreGamesTest, AFaultyEntryOrIconIsOneLogLineAndTheRestOfTheListGoesOn) {
   struct Case {
     const char* name;
@@ -277,6 +343,10 @@ TEST_F(MoreGamesTest, AFaultyEntryOrIconIsOneLogLineAndTheRestOfTheListGoesOn) {
   };
   const Case cases[] = {
       {"an icon that is not a picture", WebRoute::Text("<html></html>"), "Texture is null", false},
+      {"an icon that is a 16-bit PNM of 19 bytes", Body("P5 4096 4096 65535\n"),
+       "Texture is null (the body (19 bytes): it is a PNM, not a PNG or JPEG picture", false},
+      {"an icon that claims 20000x20000 pixels", Body(PngClaiming(20000, 20000)),
+       "Texture is null (the body (", false},
       {"an icon over the size limit", WebRoute::HugeBody(Http::kMaxImageBytes + 1), "Could not download image the body is over", false},
       {"an icon that never ends", WebRoute::Endless(), "Could not download image Timeout", false},
       {"an icon behind a redirect loop", WebRoute::RedirectTo("/icons/1.png"), "Could not download image Number of redirects", false},

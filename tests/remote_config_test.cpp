@@ -1,10 +1,13 @@
 // The remote-configuration service, the HTTP client under it, the picture downloads, the data
 // files and the address opener: real libcurl against a web server on 127.0.0.1.
 #include <gtest/gtest.h>
+#include <stb/stb_image_write.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "engine/services/HttpClient.h"
 #include "engine/services/RemoteConfigService.h"
@@ -27,10 +30,29 @@ using dh::test::WebRoute;
 
 namespace {
 
+namespace fs = std::filesystem;
+
+std::string Nest(const std::string& open, const std::string& inner, const std::string& close, int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += open;
+  s += inner;
+  for (int i = 0; i < n; ++i) s += close;
+  return s;
+}
+
+/// The copies of the kept document moved out of the way, in the data folder.
+std::vector<fs::path> MovedAside() {
+  std::vector<fs::path> out;
+  for (const auto& e : fs::directory_iterator(Files::PersistentDataPath()))
+    if (e.path().filename().string().starts_with("remote-config.json.corrupt-")) out.push_back(e.path());
+  return out;
+}
+
 class RemoteConfigTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::filesystem::remove(remoteconfig::CacheFilePath());
+    for (const fs::path& p : MovedAside()) fs::remove(p);
     for (int i = 0; i < 4; ++i) Preferences::Remove("RemoteConfigInstallation" + std::to_string(i));
     http::SetImageLimits({1});
     ASSERT_TRUE(sim.Load(R"({"objects": []})"));
@@ -133,13 +155,15 @@ TEST_F(RemoteConfigTest, AFaultyAnswerFailsTheFetchWithOneLineAndLeavesTheKeysAs
   struct Case {
     const char* name;
     WebRoute route;
-    const char* logged;
+    std::string logged;
   };
   const Case cases[] = {
       {"not JSON", WebRoute::Json("{\"timeToShowAds\": 1"), "does not parse"},
       {"not an object", WebRoute::Json("[1, 2]"), "an array, not an object of keys"},
       {"an HTTP error", WebRoute::Json("{}", 500), "HTTP 500"},
       {"a body over the limit", WebRoute::HugeBody(remoteconfig::kMaxDocumentBytes + 1), "the body is over"},
+      {"arrays nested 50,000 deep", WebRoute::Json(R"({"timeToShowAds": 5, "a": )" + Nest("[", "", "]", 50000) + "}"),
+       "a" + Nest("[0]", "", "", 199) + ": arrays and objects nested more than 200 deep"},
   };
   web.Serve("/good.json", WebRoute::Json(R"({"timeToShowAds": 45})"));
   Aim("/good.json");
@@ -186,6 +210,90 @@ TEST_F(RemoteConfigTest, TheLastGoodDocumentIsReadOnALaterStartWithoutANetwork) 
   ASSERT_TRUE(Await(RemoteConfig::InitializeServices()));
   EXPECT_EQ(RemoteConfig::CurrentOrigin(), RemoteConfig::ConfigOrigin::Default);
   EXPECT_EQ(sim.log().Count("is damaged", true), 1);
+}
+
+// The kept copy is written compact, and a document whose copy would be larger than what a
+// fetch takes is used but not kept.
+TEST_F(RemoteConfigTest, TheKeptCopyIsCompactAndNeverLargerThanADocumentTaken) {
+  struct Case {
+    const char* name;
+    std::string document;
+    bool kept;
+  };
+  std::string deep;  // 100 KB of arrays 150 deep: written indented they would take 30 MB
+  while (deep.size() < 100000) deep += (deep.empty() ? "" : ",") + Nest("[", "0", "]", 150);
+  std::string numbers;  // 960 KB of 1e9, which writes out as 1000000000.0
+  for (int i = 0; i < 240000; ++i) numbers += i ? ",1e9" : "1e9";
+  const Case cases[] = {
+      {"arrays 150 deep", R"({"timeToShowAds": 75, "a": [)" + deep + "]}", true},
+      {"numbers that write out three times longer", R"({"timeToShowAds": 75, "a": [)" + numbers + "]}", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_LE(c.document.size(), remoteconfig::kMaxDocumentBytes);
+    fs::remove(remoteconfig::CacheFilePath());
+    web.Serve("/config.json", WebRoute::Json(c.document));
+    Aim("/config.json");
+    Restart();
+    ASSERT_TRUE(Await(RemoteConfig::InitializeServices()));
+    sim.log().Clear();
+    ASSERT_EQ(Fetch().status, RemoteConfig::FetchStatus::Success);
+    EXPECT_FLOAT_EQ(RemoteConfig::GetFloat("timeToShowAds", 60), 75);
+    ASSERT_EQ(Files::Exists(remoteconfig::CacheFilePath()), c.kept);
+    EXPECT_EQ(sim.log().Count("is not kept for a later start", true), c.kept ? 0 : 1);
+    if (!c.kept) continue;
+    auto text = Files::ReadAllBytes(remoteconfig::CacheFilePath());
+    ASSERT_TRUE(text);
+    EXPECT_LE(text->size(), c.document.size() + 64) << "the document and its address";
+    EXPECT_EQ(std::count(text->begin(), text->end(), '\n'), 0) << "compact";
+    Restart();
+    ASSERT_TRUE(Await(RemoteConfig::InitializeServices()));
+    EXPECT_EQ(RemoteConfig::CurrentOrigin(), RemoteConfig::ConfigOrigin::Cached);
+  }
+}
+
+// A kept copy that cannot be used (whoever wrote it) is moved aside once with one line, and the
+// start goes on with the defaults; the next start finds nothing to complain about.
+TEST_F(RemoteConfigTest, AKeptCopyThatCannotBeUsedIsMovedAsideOnceAndTheDefaultsAreUsed) {
+  Aim("/config.json");
+  const std::string address = JsonValue::Of(web.url("/config.json")).Dump();
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string logged;
+  };
+  const Case cases[] = {
+      {"damaged", R"({"address": )", "is damaged (address: parse error"},
+      {"not the layout", "[1, 2]", "is damaged (not the expected layout)"},
+      {"a document nested 50,000 deep",
+       R"({"address": )" + address + R"(, "document": {"timeToShowAds": 5, "a": )" + Nest("[", "", "]", 50000) + "}}",
+       "nested more than 200 deep"},
+      {"larger than a kept copy may be",
+       R"({"address": )" + address + R"(, "document": {"a": ")" + std::string(remoteconfig::kMaxKeptBytes, 'x') + "\"}}",
+       "bytes, more than " + std::to_string(remoteconfig::kMaxKeptBytes)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const fs::path& p : MovedAside()) fs::remove(p);
+    ASSERT_TRUE(Files::WriteAllText(remoteconfig::CacheFilePath(), c.text));
+    Restart();
+    sim.log().Clear();
+    ASSERT_TRUE(Await(RemoteConfig::InitializeServices()));
+    EXPECT_EQ(RemoteConfig::CurrentOrigin(), RemoteConfig::ConfigOrigin::Default);
+    EXPECT_FLOAT_EQ(RemoteConfig::GetFloat("timeToShowAds", 60), 60);
+    EXPECT_EQ(sim.log().Count("", true), 1);
+    EXPECT_EQ(sim.log().Count(c.logged, true), 1);
+    EXPECT_EQ(sim.log().Count("is moved to " + remoteconfig::CacheFilePath() + ".corrupt-", true), 1);
+    EXPECT_FALSE(Files::Exists(remoteconfig::CacheFilePath()));
+    std::vector<fs::path> aside = MovedAside();
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(fs::file_size(aside[0]), c.text.size()) << "kept as it was, for a look";
+
+    Restart();
+    sim.log().Clear();
+    ASSERT_TRUE(Await(RemoteConfig::InitializeServices()));
+    EXPECT_EQ(sim.log().Count("", true), 0) << "moved once";
+  }
 }
 
 TEST_F(RemoteConfigTest, AnAddressThatIsNotHttpMakesInitialisingFail) {
@@ -241,7 +349,14 @@ TEST_F(ImageDownloadTest, EveryFaultyDownloadEndsWithItsReasonAndNeverHoldsAFram
   web.Serve("/endless.png", WebRoute::Endless());
   web.Serve("/huge.png", WebRoute::HugeBody(Http::kMaxImageBytes + 4096));
   web.Serve("/to-file", WebRoute::RedirectTo("/never"));
+  WebRoute pnm, gif;
+  pnm.body = "P5 4096 4096 65535\n";  // 16-bit grey, 32 MB of pixels claimed, none there
+  gif.body = std::string("GIF89a\x10\x00\x10\x00\x00\x00\x00;", 14);
+  web.Serve("/deep.pnm", pnm);
+  web.Serve("/a.gif", gif);
   const Case cases[] = {
+      {"a 16-bit PNM of 19 bytes", web.url("/deep.pnm"), true, "the body (19 bytes): it is a PNM, not a PNG or JPEG picture"},
+      {"a GIF", web.url("/a.gif"), true, "it is a GIF, not a PNG or JPEG picture"},
       {"not a picture", web.url("/text.png"), true, "not a PNG or JPEG picture"},
       {"HTTP 404", web.url("/missing.png"), false, "HTTP 404"},
       {"a redirect loop", web.url("/loop"), false, "redirect"},
@@ -276,6 +391,41 @@ TEST_F(ImageDownloadTest, AHugePictureOfFewBytesIsRefusedBeforeDecoding) {
   Http::ImageResponse r = Get(web.url("/bomb.png"));
   EXPECT_EQ(r.texture, nullptr);
   EXPECT_NE(r.imageProblem.find("20000x20000"), std::string::npos) << r.imageProblem;
+}
+
+// What reaches the main thread is ready: the pixels, and the PNG file of them (the body itself
+// when it is a PNG, made on the worker from a JPEG), so keeping the icon encodes nothing there.
+TEST_F(ImageDownloadTest, APictureArrivesDecodedWithItsPngFileReady) {
+  WebRoute png = WebRoute::Png(24, 12);
+  // A comment chunk after the header: the file as it came differs from any fresh encoding.
+  png.body.insert(33, std::string("\0\0\0\x05tEXtnote\0\0\0\0\0", 17));
+  WebRoute jpeg;
+  {
+    std::vector<uint8_t> rgba(32 * 16 * 4, 200);
+    auto put = [](void* out, void* data, int size) {
+      static_cast<std::string*>(out)->append(static_cast<const char*>(data), size_t(size));
+    };
+    ASSERT_TRUE(stbi_write_jpg_to_func(put, &jpeg.body, 32, 16, 4, rgba.data(), 90));
+  }
+  web.Serve("/a.png", png);
+  web.Serve("/a.jpg", jpeg);
+  Http::ImageResponse r = Get(web.url("/a.png"));
+  ASSERT_NE(r.texture, nullptr) << r.imageProblem;
+  std::vector<uint8_t> kept = r.texture->EncodePng();
+  EXPECT_EQ(std::string(kept.begin(), kept.end()), png.body) << "the PNG as it came";
+
+  r = Get(web.url("/a.jpg"));
+  ASSERT_NE(r.texture, nullptr) << r.imageProblem;
+  EXPECT_EQ(r.texture->width(), 32);
+  kept = r.texture->EncodePng();
+  auto back = Texture::Create(1, 1);
+  ASSERT_TRUE(back->Decode(kept));
+  EXPECT_EQ(back->pixels(), r.texture->pixels()) << "a PNG of exactly the decoded pixels";
+
+  // Once the pixels change, the PNG is made from them again.
+  r.texture->SetRgba(2, 2, std::vector<uint8_t>(16, 9));
+  ASSERT_TRUE(back->Decode(r.texture->EncodePng()));
+  EXPECT_EQ(back->width(), 2);
 }
 
 // ---- data files and the address opener ----

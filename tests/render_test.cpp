@@ -171,7 +171,7 @@ TEST(Textures, ACorruptPictureIsOneLogLineAndShowsWhite) {
   ASSERT_TRUE(root.Load(R"({"objects": [{"name": "Canvas", "components": [{"type": "WidgetRoot"}], "children": [
     {"name": "Bad", "components": [{"type": "Image", "sprite": "Textures/Bad.png"}]},
     {"name": "Red", "components": [{"type": "Image", "sprite": "UI/Red.png"}]}]}]})"));
-  EXPECT_EQ(root.log.Count("Bad.png': it is not an image that can be decoded", true), 1);
+  EXPECT_EQ(root.log.Count("Bad.png': it is not a PNG or JPEG picture", true), 1);
   auto bad = Sprites::TextureOf(FindObject("Canvas")->transform()->Find("Bad")->sceneObject()->Get<Image>()->sprite.get());
   ASSERT_TRUE(bad);
   EXPECT_EQ(bad->width(), 1);

@@ -1,14 +1,15 @@
-// Textures and sprites: PNG and JPEG decoding and PNG encoding with stb_image.
-#include <stb_image.h>
+// Textures and sprites: PNG and JPEG decoding (PictureDecode) and PNG encoding with stb_image_write.
 #include <stb_image_write.h>
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <typeindex>
 
 #include "engine/core/SceneLoader.h"
+#include "engine/render/PictureDecode.h"
 #include "engine/render/RenderClasses.h"
 #include "platform/Log.h"
 #include "platform/Render.h"
@@ -17,28 +18,30 @@ namespace dh {
 
 namespace {
 
+using render::DecodePicture;
+using render::Picture;
+using render::PictureLimits;
+
 uint8_t Byte(float v) { return uint8_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
 
-// The pixels of an image file or buffer, decoded to RGBA; false with `why` when it is not one.
-bool DecodePng(const uint8_t* data, size_t size, int& w, int& h, std::vector<uint8_t>& out, std::string& why) {
-  if (size == 0 || size > size_t(INT32_MAX)) {
-    why = size == 0 ? "it is empty" : "it is too large";
-    return false;
-  }
-  int channels = 0;
-  stbi_uc* px = stbi_load_from_memory(data, int(size), &w, &h, &channels, 4);
-  if (!px) {
-    why = std::string("it is not an image that can be decoded (") + stbi_failure_reason() + ")";
-    return false;
-  }
-  out.assign(px, px + size_t(w) * size_t(h) * 4);
-  stbi_image_free(px);
-  return true;
-}
+// Texture and skin files, and icon files in the data folder, may have been replaced by anyone:
+// they get the same limits as a downloaded picture, with room for larger files.
+constexpr PictureLimits kFileLimits{16u << 20, 4096, 4096 * 4096};
 
-bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes) {
+// The file's bytes; false when it cannot be read or is larger than a picture file may be (then
+// `why` says so).
+bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& why) {
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(path, ec);
+  if (!ec && size > kFileLimits.maxBytes) {
+    why = "it is " + std::to_string(size) + " bytes, more than " + std::to_string(kFileLimits.maxBytes);
+    return false;
+  }
   std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
+  if (!in) {
+    why = "cannot open the file";
+    return false;
+  }
   bytes.assign(std::istreambuf_iterator<char>(in), {});
   return true;
 }
@@ -47,18 +50,17 @@ bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes) {
 std::shared_ptr<Texture> LoadTextureFile(const std::string& fullPath) {
   auto t = std::make_shared<Texture>();
   std::vector<uint8_t> bytes;
-  if (!ReadFile(fullPath, bytes)) {
-    Log::Error("texture '" + fullPath + "': cannot open the file; it shows as white");
-    return t;
-  }
-  int w = 0, h = 0;
-  std::vector<uint8_t> px;
   std::string why;
-  if (!DecodePng(bytes.data(), bytes.size(), w, h, px, why)) {
+  if (!ReadFile(fullPath, bytes, why)) {
     Log::Error("texture '" + fullPath + "': " + why + "; it shows as white");
     return t;
   }
-  t->SetRgba(w, h, std::move(px));
+  Picture picture;
+  if (!DecodePicture(bytes.data(), bytes.size(), kFileLimits, picture, why)) {
+    Log::Error("texture '" + fullPath + "': " + why + "; it shows as white");
+    return t;
+  }
+  t->SetRgba(picture.width, picture.height, std::move(picture.rgba));
   return t;
 }
 
@@ -100,11 +102,10 @@ std::shared_ptr<Texture> Texture::Load(const std::string& path) {
 }
 
 bool Texture::Decode(const std::vector<uint8_t>& bytes) {
-  int w = 0, h = 0;
-  std::vector<uint8_t> px;
+  Picture picture;
   std::string why;
-  if (!DecodePng(bytes.data(), bytes.size(), w, h, px, why)) return false;
-  return SetRgba(w, h, std::move(px));
+  if (!DecodePicture(bytes.data(), bytes.size(), kFileLimits, picture, why)) return false;
+  return SetRgba(picture.width, picture.height, std::move(picture.rgba));
 }
 
 bool Texture::SetRgba(int32_t width, int32_t height, std::vector<uint8_t> rgba) {
@@ -113,10 +114,19 @@ bool Texture::SetRgba(int32_t width, int32_t height, std::vector<uint8_t> rgba) 
   height_ = height;
   pixels_ = std::move(rgba);
   ++version_;
+  png_.reset();
+  return true;
+}
+
+bool Texture::SetRgba(int32_t width, int32_t height, std::vector<uint8_t> rgba, std::vector<uint8_t> png) {
+  if (!SetRgba(width, height, std::move(rgba))) return false;
+  if (!png.empty()) png_ = std::make_shared<const std::vector<uint8_t>>(std::move(png));
+  pngVersion_ = version_;
   return true;
 }
 
 std::vector<uint8_t> Texture::EncodePng() const {
+  if (png_ && pngVersion_ == version_) return *png_;
   std::vector<uint8_t> out;
   stbi_write_png_to_func(WriteToVector, &out, width_, height_, 4, pixels_.data(), width_ * 4);
   return out;

@@ -1,6 +1,7 @@
 // JSON values for the game (platform/Json.h) on nlohmann-json.
 #include <nlohmann/json.hpp>
 
+#include "engine/core/JsonParse.h"
 #include "platform/Json.h"
 
 namespace dh {
@@ -27,18 +28,15 @@ JsonValue& JsonValue::operator=(JsonValue&& o) noexcept {
 }
 
 JsonValue JsonValue::Parse(std::string_view text, std::string* why) {
+  // Text from outside (the remote configuration, its catalogue, kept copies) may nest without
+  // end; the parser refuses it past kMaxJsonDepth before any tree is built, so no copy, dump or
+  // walk of a value ever recurses deeper than that.
   JsonValue v;
-  try {
-    v.impl_->j = nlohmann::ordered_json::parse(text.begin(), text.end());
-  } catch (const nlohmann::json::exception& e) {
+  std::string error;
+  if (!ParseJsonText(std::string(text), v.impl_->j, error)) {
     v.impl_->j = nullptr;
     v.valid_ = false;
-    if (why) {
-      // nlohmann's text reads "[json.exception.parse_error.101] parse error at line 1, ..."
-      std::string what = e.what();
-      if (auto close = what.find("] "); what.starts_with("[json.exception") && close != std::string::npos) what = what.substr(close + 2);
-      *why = what;
-    }
+    if (why) *why = error;
   }
   return v;
 }

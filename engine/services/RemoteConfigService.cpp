@@ -1,8 +1,17 @@
 // The remote-configuration service (see platform/RemoteConfig.h and RemoteConfigService.h).
+//
+// [SECTION] index
+//   The service          what it holds; the kept document (read, moved aside, written); fetches
+//   Installation id      four integers in the preference store
+//   remoteconfig::       settings, attaching to an engine, counters
+//   RemoteConfig::       what the game calls: initialise, sign in, fetch, listeners, typed keys
 #include "engine/services/RemoteConfigService.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <random>
@@ -33,6 +42,7 @@ remoteconfig::Settings& SettingsInForce() {
   return s;
 }
 
+// [SECTION] The service
 class RemoteConfigService final : public EngineSystem {
  public:
   Engine* engine = nullptr;
@@ -72,35 +82,64 @@ class RemoteConfigService final : public EngineSystem {
   }
 
   bool LoadCache(const std::string& url) {
-    std::string path = remoteconfig::CacheFilePath();
+    const std::string path = remoteconfig::CacheFilePath();
     if (!Files::Exists(path)) return false;
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    if (!ec && size > remoteconfig::kMaxKeptBytes) {
+      MoveAside(path, "is " + std::to_string(size) + " bytes, more than " + std::to_string(remoteconfig::kMaxKeptBytes));
+      return false;
+    }
     std::string why;
     auto bytes = Files::ReadAllBytes(path, &why);
     if (!bytes) {
       Log::Error("remote config: the kept document " + path + " cannot be read (" + why + "); it is not used");
       return false;
     }
-    JsonValue kept = JsonValue::Parse(std::string(bytes->begin(), bytes->end()), &why);
-    if (!kept.valid() || !kept.member("document").isObject() || !kept.member("address").isString()) {
-      Log::Error("remote config: the kept document " + path + " is damaged (" + (kept.valid() ? "not the expected layout" : why) +
-                 "); it is not used");
+    std::string address;
+    JsonValue kept;
+    if (!remoteconfig::ReadKeptCopy(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), address,
+                                    kept, why)) {
+      MoveAside(path, "is damaged (" + why + ")");
       return false;
     }
-    if (kept.member("address").asString() != url) {
+    if (address != url) {
       Log::Info("remote config: the kept document came from another address; it is not used");
       return false;
     }
-    document = kept.member("document");
+    document = std::move(kept);
     origin = ConfigOrigin::Cached;
     Log::Info("remote config: the document kept from an earlier run is in force until a fetch succeeds");
     return true;
   }
 
+  // A kept document that cannot be used goes out of the way, so the next start does not meet it
+  // again; it stays beside the good one for whoever wants to look at it.
+  static void MoveAside(const std::string& path, const std::string& what) {
+    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    std::tm local{};
+    localtime_r(&now, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    const std::string aside = path + ".corrupt-" + stamp;
+    std::error_code ec;
+    std::filesystem::rename(path, aside, ec);
+    if (ec) {
+      std::filesystem::remove(path, ec);
+      Log::Error("remote config: the kept document " + path + " " + what + "; it is removed and the defaults are used");
+    } else {
+      Log::Error("remote config: the kept document " + path + " " + what + "; it is moved to " + aside +
+                 " and the defaults are used");
+    }
+  }
+
   void SaveCache(const std::string& url) {
-    JsonValue kept = JsonValue::Object();
-    kept.Set("address", JsonValue::Of(url));
-    kept.Set("document", document);
-    Files::WriteAllText(remoteconfig::CacheFilePath(), kept.Dump(2));
+    std::string text, why;
+    if (!remoteconfig::WriteKeptCopy(url, document, text, why)) {
+      Log::Error("remote config: the document from " + url + " is not kept for a later start: " + why);
+      return;
+    }
+    Files::WriteAllText(remoteconfig::CacheFilePath(), text);
   }
 
   void Fetched(const std::string& url, http::Response r) {
@@ -112,12 +151,9 @@ class RemoteConfigService final : public EngineSystem {
       Notify(out);
       return;
     }
-    std::string why;
-    JsonValue doc = JsonValue::Parse(r.body, &why);
-    if (!doc.valid() || !doc.isObject()) {
+    JsonValue doc;
+    if (!remoteconfig::ReadDocument(r.body, doc, out.detail)) {
       out.status = FetchStatus::Failed;
-      out.detail = doc.valid() ? std::string("the document is ") + doc.kindName() + ", not an object of keys"
-                               : "the document does not parse: " + why;
       Log::Error("remote config: the answer from " + url + " is not used: " + out.detail);
       Notify(out);
       return;
@@ -148,6 +184,7 @@ RemoteConfigService& Service() {
   return service;
 }
 
+// [SECTION] Installation id
 void MakeInstallationId() {
   std::random_device rd;
   for (const char* key : kIdKeys) Preferences::SetInt(key, static_cast<int32_t>(rd()));
@@ -180,6 +217,7 @@ JsonValue ToJson(const RemoteConfig::Attributes& a) {
 
 }  // namespace
 
+// [SECTION] remoteconfig::
 namespace remoteconfig {
 
 Settings GetSettings() { return SettingsInForce(); }
@@ -220,6 +258,7 @@ int ListenerCount() { return static_cast<int>(Service().listeners.size()); }
 
 }  // namespace remoteconfig
 
+// [SECTION] RemoteConfig::
 namespace RemoteConfig {
 
 AsyncOp<bool> InitializeServices() {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/core/Engine.h"
+#include "engine/services/RemoteConfigDocument.h"
 #include "platform/RemoteConfig.h"
 
 namespace dh::remoteconfig {
@@ -19,9 +20,9 @@ Settings GetSettings();
 /// the default used; an address that is not http(s) is logged (initialising then fails).
 void Configure(const Settings& settings);
 
-/// The largest configuration document taken, in bytes.
-constexpr size_t kMaxDocumentBytes = 1u << 20;
-/// The file, in the data folder, that keeps the last good document.
+/// The file, in the data folder, that keeps the last good document. One that cannot be used
+/// (damaged, too large, too deep) is renamed once to "<file>.corrupt-<time>" and the defaults
+/// stay in force.
 std::string CacheFilePath();
 
 /// Puts the service into `engine`'s loop with a fresh state (not initialised, not signed in,

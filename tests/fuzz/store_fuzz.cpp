@@ -16,7 +16,7 @@
 #include <variant>
 #include <vector>
 
-#include "FuzzSupport.h"
+#include "FuzzDataDir.h"
 #include "platform/Log.h"
 #include "platform/Stores.h"
 

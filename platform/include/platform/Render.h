@@ -72,6 +72,9 @@ class Texture : public Asset {
   bool Decode(const std::vector<uint8_t>& bytes);
   /// Replaces the pixels; `rgba` must hold width * height * 4 bytes (else false, unchanged).
   bool SetRgba(int32_t width, int32_t height, std::vector<uint8_t> rgba);
+  /// The same, with `png`: a PNG file of exactly these pixels (made off the main thread), which
+  /// EncodePng then gives as it is until the pixels change.
+  bool SetRgba(int32_t width, int32_t height, std::vector<uint8_t> rgba, std::vector<uint8_t> png);
   /// The picture as a PNG file.
   std::vector<uint8_t> EncodePng() const;
 
@@ -82,6 +85,8 @@ class Texture : public Asset {
   int32_t width_ = 1, height_ = 1;
   std::vector<uint8_t> pixels_ = {255, 255, 255, 255};
   uint64_t version_ = 1;
+  std::shared_ptr<const std::vector<uint8_t>> png_;  // the PNG of version pngVersion_, when known
+  uint64_t pngVersion_ = 0;
 };
 
 // ---------------------------------------------------------------------------------------------

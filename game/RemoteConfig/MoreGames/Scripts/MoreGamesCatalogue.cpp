@@ -95,7 +95,9 @@ std::string MoreGamesCatalogue::IconPath(int32_t index) {
 
 void MoreGamesCatalogue::SaveIconTexture(const std::shared_ptr<Texture>& texture, int32_t index) {
   if (!texture) return;
-  Files::WriteAllBytes(IconPath(index), texture->EncodePng());
+  std::vector<uint8_t> png = texture->EncodePng();  // a downloaded icon has its PNG ready
+  writtenIcons_.erase(index);
+  if (Files::WriteAllBytes(IconPath(index), png)) writtenIcons_[index] = {texture, std::move(png)};
 }
 
 std::shared_ptr<Sprite> MoreGamesCatalogue::LoadSprite(int32_t index) {
@@ -103,10 +105,16 @@ std::shared_ptr<Sprite> MoreGamesCatalogue::LoadSprite(int32_t index) {
   if (!Files::Exists(path)) return nullptr;
   std::string why;
   auto bytes = Files::ReadAllBytes(path, &why);
+  WrittenIcon written;
+  if (auto it = writtenIcons_.find(index); it != writtenIcons_.end()) {
+    written = std::move(it->second);
+    writtenIcons_.erase(it);
+  }
   if (!bytes) {
     Log::Error("icon file '" + path + "' cannot be read (" + why + "); the entry shows no icon");
     return nullptr;
   }
+  if (written.texture && *bytes == written.bytes) return Sprites::Create(written.texture);
   auto texture = Texture::Create(2, 2);  // decoding gives it the picture's own size
   if (!texture->Decode(*bytes)) {
     Log::Error("icon file '" + path + "' is not a picture; the entry shows no icon");

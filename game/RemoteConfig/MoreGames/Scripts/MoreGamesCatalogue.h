@@ -6,6 +6,7 @@
 // downloaded (one at a time, in the document's order), kept as a file in the data folder and
 // shown in a copy of the entry template; the list panel shows when the last game's entry is built.
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -59,6 +60,15 @@ class MoreGamesCatalogue : public Script {
  private:
   Routine StartUp();
   Routine ReadKeysAfterFetch();
+
+  // The icon last written for each index, until its entry reads the file back: when the file
+  // still holds exactly those bytes, its picture is that texture and is not decoded again (a
+  // large icon would hold the frame for a long while).
+  struct WrittenIcon {
+    std::shared_ptr<Texture> texture;
+    std::vector<uint8_t> bytes;
+  };
+  std::map<int32_t, WrittenIcon> writtenIcons_;
 };
 
 }  // namespace dh
