@@ -6,7 +6,8 @@
 
 Serves (Python's standard library only):
   /config.json     the configuration keys (GET, or POST with the game's JSON request body)
-  /icons/N.png     a generated 128x128 PNG icon for game N
+  /icons/N.png     a generated 128x128 PNG icon for game N (--icon-side S: S x S, the same
+                   picture blown up, e.g. 4096 to try the menu with huge icons)
 """
 import argparse
 import json
@@ -61,7 +62,22 @@ def icon(index):
                 r, g, b = 235, 235, 220
             row += bytes((int(r), int(g), int(b)))
         rows.append(bytes(row))
-    return png(n, n, rows)
+    return rows
+
+
+ICONS = {}
+
+
+def icon_png(index, side):
+    """The icon as a PNG of `side` pixels a side (whole multiples of 128 repeat each pixel)."""
+    if index not in ICONS:
+        k = max(1, side // ICON_SIDE)
+        rows = []
+        for row in icon(index):
+            wide = b"".join(row[i:i + 3] * k for i in range(0, len(row), 3))
+            rows.extend([wide] * k)
+        ICONS[index] = png(ICON_SIDE * k, ICON_SIDE * k, rows)
+    return ICONS[index]
 
 
 def configuration(base):
@@ -101,7 +117,7 @@ class Handler(BaseHTTPRequestHandler):
             except ValueError:
                 index = -1
             if 0 <= index < len(GAMES):
-                return self.send(200, icon(index), "image/png")
+                return self.send(200, icon_png(index, self.server.icon_side), "image/png")
         self.send(404, b"not found\n", "text/plain")
 
     do_GET = answer
@@ -122,8 +138,11 @@ class Handler(BaseHTTPRequestHandler):
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--port", type=int, default=8642, help="port on 127.0.0.1 (0: any free port)")
+    parser.add_argument("--icon-side", type=int, default=ICON_SIDE,
+                        help="pixels a side of each icon (a multiple of 128; default 128)")
     args = parser.parse_args()
     server = ThreadingHTTPServer(("127.0.0.1", args.port), Handler)
+    server.icon_side = args.icon_side
     print("catalogue server on http://127.0.0.1:%d/config.json" % server.server_address[1], flush=True)
     try:
         server.serve_forever()

@@ -336,6 +336,36 @@ TEST_F(ImageDownloadTest, APngIsDecodedIntoATextureOfItsOwnSize) {
   EXPECT_NEAR(r.texture->PixelAt(3, 3).r, 0.8f, 0.01f);
 }
 
+// A picture larger than it will be shown is brought down on the worker, halving until it fits:
+// what the frame uploads is icon-sized whatever the server sends; a fitting one is left as it is.
+TEST_F(ImageDownloadTest, ALargePictureArrivesHalvedUntilItFits) {
+  struct Case {
+    int width, height, fit;
+    int wantWidth, wantHeight;
+  };
+  const Case cases[] = {
+      {2048, 1024, 512, 512, 256},  // halved twice
+      {600, 40, 512, 300, 20},      // once: one side over is enough
+      {512, 512, 512, 512, 512},    // exactly fitting: untouched
+      {24, 12, 1, 1, 1},            // down to a single pixel
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " to " + std::to_string(c.fit));
+    web.Serve("/big.png", WebRoute::Png(c.width, c.height));
+    AsyncOp<Http::ImageResponse> op = Http::GetImage(web.url("/big.png"), c.fit);
+    ASSERT_TRUE(PumpUntil([&] { return op.done(); }, 20));
+    const Http::ImageResponse& r = op.value();
+    ASSERT_NE(r.texture, nullptr) << r.imageProblem << r.error;
+    EXPECT_EQ(r.texture->width(), c.wantWidth);
+    EXPECT_EQ(r.texture->height(), c.wantHeight);
+    EXPECT_NEAR(r.texture->PixelAt(0, 0).r, 0.8f, 0.01f) << "the mean of a plain picture is its colour";
+    // The PNG kept for the icon file is of the pixels that arrived, not of the body.
+    auto back = Texture::Create(1, 1);
+    ASSERT_TRUE(back->Decode(r.texture->EncodePng()));
+    EXPECT_EQ(back->width(), c.wantWidth);
+  }
+}
+
 TEST_F(ImageDownloadTest, EveryFaultyDownloadEndsWithItsReasonAndNeverHoldsAFrame) {
   struct Case {
     const char* name;

@@ -14,6 +14,9 @@ struct MipLevel {
   std::vector<uint8_t> rgba;
 };
 
+/// The level below a `width` x `height` RGBA picture (each side halved, rounded down, at least 1).
+MipLevel HalveRgba(int width, int height, const std::vector<uint8_t>& rgba);
+
 /// Levels 1.. down to 1 x 1 of the RGBA picture `rgba` (width * height * 4 bytes); empty for
 /// a 1 x 1 picture or one whose size does not match.
 std::vector<MipLevel> BuildMipChain(int width, int height, const std::vector<uint8_t>& rgba);

@@ -3,11 +3,13 @@
 // body itself when it is a PNG), so the main thread only hands the pixels to a texture.
 #include <stb_image_write.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "engine/render/MipChain.h"
 #include "engine/render/PictureDecode.h"
 #include "engine/services/HttpClient.h"
 #include "platform/Http.h"
@@ -29,14 +31,26 @@ void Collect(void* context, void* data, int size) {
   out->insert(out->end(), p, p + size);
 }
 
+// On the worker thread: a picture larger than `fitSide` a side is halved until it fits.
+void Shrink(render::Picture& p, int fitSide) {
+  while (p.width > fitSide || p.height > fitSide) {
+    render::MipLevel half = render::HalveRgba(p.width, p.height, p.rgba);
+    p.width = half.width;
+    p.height = half.height;
+    p.rgba = std::move(half.rgba);
+    p.png = false;  // no longer the pixels of the body
+  }
+}
+
 // On the worker thread.
-void Decode(const std::string& body, Decoded& out) {
+void Decode(const std::string& body, int fitSide, Decoded& out) {
   const auto* data = reinterpret_cast<const uint8_t*>(body.data());
   std::string why;
   if (!render::DecodePicture(data, body.size(), kDownloadLimits, out.picture, why)) {
     out.problem = "the body (" + std::to_string(body.size()) + " bytes): " + why;
     return;
   }
+  Shrink(out.picture, std::max(1, fitSide));
   const render::Picture& p = out.picture;
   if (p.png) {
     out.png.assign(data, data + body.size());  // decodes to exactly these pixels
@@ -47,7 +61,7 @@ void Decode(const std::string& body, Decoded& out) {
 
 }  // namespace
 
-AsyncOp<ImageResponse> GetImage(const std::string& url) {
+AsyncOp<ImageResponse> GetImage(const std::string& url, int fitSide) {
   AsyncOp<ImageResponse> op;
   http::Request request;
   request.url = url;
@@ -73,8 +87,8 @@ AsyncOp<ImageResponse> GetImage(const std::string& url) {
         }
         op.Complete(std::move(out));
       },
-      [decoded](http::Response& r) {
-        if (r.ok()) Decode(r.body, *decoded);
+      [decoded, fitSide](http::Response& r) {
+        if (r.ok()) Decode(r.body, fitSide, *decoded);
         r.body.clear();  // the pixels are what is handed on
         r.body.shrink_to_fit();
       });

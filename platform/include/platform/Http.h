@@ -36,7 +36,13 @@ struct ImageResponse {
   std::string imageProblem;          // when succeeded but no texture: why not
 };
 
-/// Sends an HTTP GET for the image at `url`.
-AsyncOp<ImageResponse> GetImage(const std::string& url);
+/// The side, in pixels, a downloaded picture is brought down to by default: a larger one arrives
+/// halved (averaging 2 x 2 pixels) until both sides fit, on the worker thread, so a huge icon
+/// costs the frame no more than one drawn at its size.
+constexpr int kImageFitSide = 512;
+
+/// Sends an HTTP GET for the image at `url`; the picture arrives at most `fitSide` pixels a side
+/// [Limit: >= 1].
+AsyncOp<ImageResponse> GetImage(const std::string& url, int fitSide = kImageFitSide);
 
 }  // namespace dh::Http
