@@ -484,7 +484,7 @@ def ground():
         # Nothing opens it: a player tries it first and learns the house is shut.
         {"name": "FrontDoorLock", "layer": INTERACT, "position": [0.35, 1.0, 0.15], "components": [
             {"type": "BoxCollider", "size": [0.9, 1.8, 0.1]},
-            {"type": "SimpleInteractable", "OnInteract": [say("It is nailed shut from outside")]}]}]}
+            {"type": "SimpleInteractable", "Hint": "Try", "OnInteract": [say("It is nailed shut from outside")]}]}]}
     hall = room("Hall", [
         inst("StairsUp", "StairFlight", (-4.2, 0, -1.0), rot=(0, 180, 0), scale=[1.17, 1, 1]),
         # The cellar flight: its foot is in the basement at z -1, climbing south to the cellar door.
@@ -536,7 +536,7 @@ def ground():
             {"type": "BoxCollider", "size": [0.7, 0.5, 0.15]},
             {"type": "MeshView", "primitive": "Box", "size": [0.6, 0.4, 0.03], "material": "Materials/Iron.json"},
             {"type": "Teleport", "Target": {"ref": "House/Basement/Storage/VentExit/Arrival"}, "Xrotation": 0, "Yrotation": 90},
-            {"type": "SimpleInteractable", "OnInteract": [
+            {"type": "SimpleInteractable", "Hint": "Crawl in", "OnInteract": [
                 {"target": "House/Ground/Pantry/CrawlVent", "component": "Teleport", "method": "DoTeleportation"}]}]),
     ])
     study = room("Study", [inst("Table", "Table", (4.8, 0, -5.5)), inst("Chair", "Chair", (4.8, 0, -4.8), rot=(0, 180, 0)),
@@ -781,13 +781,13 @@ def garage():
              {"type": "MeshView", "primitive": "Cylinder", "size": [0.04, 0.25, 0.04], "material": {"color": [0.7, 0.1, 0.08]}}]}]},
         {"name": "LeverDead", "position": [-17.85, 1.2, -0.2], "layer": INTERACT, "components": [
             {"type": "BoxCollider", "size": [0.2, 0.5, 0.3]},
-            {"type": "SimpleInteractable", "OnInteract": [say("The lever will not move: no power")]}]},
+            {"type": "SimpleInteractable", "Hint": "Pull", "OnInteract": [say("The lever will not move: no power")]}]},
         # The way up to the terrace is blocked by junk.
         inst("Junk1", "Crate", (-11, 0, -5.6)), inst("Junk2", "Crate", (-11.2, 0.8, -5.5), rot=(0, 25, 0)),
         inst("Junk3", "Crate", (-12, 0, -5.8), rot=(0, 10, 0)),
         {"name": "BlockedStairs", "layer": INTERACT, "position": [-11.2, 1.0, -5.0], "components": [
             {"type": "BoxCollider", "size": [1.6, 2.0, 0.2]},
-            {"type": "SimpleInteractable", "OnInteract": [say("Junk blocks the stairs to the roof")]}]},
+            {"type": "SimpleInteractable", "Hint": "Look", "OnInteract": [say("Junk blocks the stairs to the roof")]}]},
         lamp("Lamp", (-14, 2.7, -2.5), color=(0.85, 0.9, 1), intensity=1.0, rng=5.5),
         {"name": "Terrace", "children": [
             {"name": "Helipad", "static": True, "position": [-14, 3.01, -2.5], "components": [

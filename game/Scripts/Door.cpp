@@ -42,6 +42,11 @@ void Door::Interact() {
   SetOpen(!IsOpen());
 }
 
+std::string Door::ActionWord() const {
+  if (isLocked) return "";
+  return IsOpen() ? "Close" : "Open";
+}
+
 void Door::OpenDoor() { SetOpen(true); }
 
 void Door::UnlockDoor() {
