@@ -25,8 +25,8 @@ const char* kRoom = R"({"objects": [
   {"name": "Eyes", "components": [{"type": "Camera"}]},
   {"name": "Fall", "position": [-3, 0, -3], "components": [{"type": "AudioSource", "clip": "Audio/GroundHit.wav", "playOnActivate": false}]},
   {"name": "Door", "position": [-3, 0, -3], "components": [{"type": "AudioSource", "clip": "Sounds/DoorCreak.wav", "playOnActivate": false}]},
-  {"name": "FarSteps", "position": [0, 0, 30], "components": [{"type": "AudioSource", "clip": "Sounds/Footstep.wav", "playOnActivate": false}]},
-  {"name": "NearSteps", "position": [2, 0, 2], "components": [{"type": "AudioSource", "clip": "Sounds/Footstep.wav", "playOnActivate": false}]},
+  {"name": "FarSteps", "position": [0, 0, 30], "components": [{"type": "AudioSource", "clip": "Sounds/ZorvaStep.wav", "playOnActivate": false}]},
+  {"name": "NearSteps", "position": [2, 0, 2], "components": [{"type": "AudioSource", "clip": "Sounds/ZorvaStep.wav", "playOnActivate": false}]},
   {"name": "Pickup", "position": [2, 0, 2], "components": [{"type": "AudioSource", "clip": "Audio/ItemPickup.wav", "playOnActivate": false}]}
 ]})";
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <regex>
 #include <set>
@@ -18,6 +19,7 @@
 #include "engine/ui/screen/WidgetScreen.h"
 #include "Scripts/Coin.h"
 #include "Scripts/CoinManager.h"
+#include "Scripts/EnemyAI.h"
 #include "Scripts/GameManager.h"
 #include "Scripts/HidingPlace.h"
 #include "Scripts/SimpleTrigger.h"
@@ -25,6 +27,7 @@
 #include "Scripts/UIManager.h"
 #include "Scripts/Variables.h"
 #include "platform/Ads.h"
+#include "platform/Navigation.h"
 #include "platform/Probe.h"
 #include "platform/Character.h"
 #include "platform/TouchControls.h"
@@ -36,7 +39,10 @@
 #include "support/LocalHttpServer.h"
 #include "support/Sim.h"
 #include "platform/Stores.h"
+#include "engine/audio/AudioBackend.h"
 #include "engine/audio/Captions.h"
+#include "engine/audio/mixer/MixerBackend.h"
+#include "engine/ui/settings/PlayerSettings.h"
 #include "engine/ui/TouchMode.h"
 #include "engine/window/Gamepad.h"
 #include "support/Xvfb.h"
@@ -891,6 +897,87 @@ TEST_F(CoreTestWindow, ACaptionShowsAtTheBottomForAnItemThatLands) {
   int y = 720 - 210;
   EXPECT_GT(shown.Count(440, y - 14, 840, y + 14, [](Rgb c) { return c.r > 200 && c.g > 200; }), 150) << "the caption's words";
   Keep(shown, "CoreTest-caption");
+}
+
+// With the setting on, a chase, a door and a falling picture frame are captioned in a window
+// that plays through the SDL2_mixer device (the dummy driver: a device that keeps time): each
+// caption's words, and its line drawn light on its dark band at the bottom of the frame.
+TEST_F(CoreTestWindow, ACaseOfCaptionsForAChaseADoorAndAFallingFrameEachReadAndDrawn) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  std::unique_ptr<audio::MixerBackend> device = audio::MixerBackend::Open();
+  ASSERT_TRUE(device) << "SDL's dummy audio driver should always open";
+  audio::SetBackend(std::move(device));
+  struct Restore {
+    ~Restore() {
+      settings::SetCaptions(false);
+      audio::SetBackend(nullptr);
+      audio::MixerBackend::ReleaseAfterFailedOpen();
+    }
+  } restore;
+  ui::SetTouchControlsMode(ui::TouchControlsMode::Never);
+  Open();
+  ASSERT_NO_FATAL_FAILURE(OpenWithoutAds("WorldTest"));
+  EnemyAI* kettor = FindObject("Enemies")->transform()->Find("KettorSpawn/Kettor")->sceneObject()->Get<EnemyAI>();
+  for (EnemyAI* e : FindAll<EnemyAI>()) e->sceneObject()->SetActivated(false);
+  settings::SetCaptions(true);  // as the settings panel's toggle does
+  Run(5);
+  Player* player = GameManager::Instance()->player.get();
+  auto* look = player->CameraControl->Get<CameraController>();
+  const Vec3 eyeOffset = player->CameraControl->position() - player->transform()->position();
+  auto standAt = [&](Vec3 eye, float pitch, float yaw) {
+    player->transform()->SetPosition(eye - eyeOffset);
+    look->SetLookAngles(pitch, yaw);
+  };
+  // The newest caption sits on the bottom line; its words are light pixels across the middle.
+  auto captionDrawn = [](const Frame& f) {
+    int y = f.height - 210;
+    return f.Count(f.width / 2 - 200, y - 14, f.width / 2 + 200, y + 14, [](Rgb c) { return c.r > 200 && c.g > 200; });
+  };
+  auto newest = [&]() { return window.widgets().captionsShown().empty() ? std::string() : window.widgets().captionsShown().back(); };
+  struct Case {
+    const char* what;
+    std::function<void()> cause;
+    float wait;  // s until the sound
+    const char* caption;
+    const char* keep;
+  };
+  const Case cases[] = {
+      {"a door opened", [&] {
+         standAt({5, 1.4f, 10.2f}, 10, 0);  // before the east door, facing it
+         Run(0.2f);
+         ASSERT_TRUE(player->CanInteract);
+         sim.PressKey(Keys::E);
+       }, 0.3f, "[a door creaks \xE2\x80\x94 ahead]", "WorldTest-caption-door"},
+      {"a picture frame brushed off its wall", [&] {
+         standAt({14.4f, 1.4f, 4}, 0, 90);  // into the frame's volume on the east wall
+         Run(0.1f);
+         standAt({11.5f, 1.4f, 4}, 20, 90);  // back, watching it fall
+       }, 1.5f, "[something falls \xE2\x80\x94 ahead]", "WorldTest-caption-frame"},
+      {"an enemy that sees the player", [&] {
+         standAt({2, 1.4f, 0}, 0, 0);
+         kettor->sceneObject()->SetActivated(true);
+         kettor->transform()->SetPosition({2, 0, 7});
+         kettor->transform()->SetRotation(Quat::FromAxisAngle(180, Vec3::Up()));
+         if (auto* agent = kettor->Get<NavAgent>()) agent->Warp({2, 0, 7});
+       }, 0.5f, "[Kettor roars: you are being chased \xE2\x80\x94 ahead]", "WorldTest-caption-chase"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Run(float(captions::kSeconds) + 0.2f);  // the last case's captions are gone
+    Frame before = Grab();
+    ASSERT_TRUE(window.widgets().captionsShown().empty());
+    c.cause();
+    Run(c.wait);
+    Frame shown = Grab();
+    const auto& lines = window.widgets().captionsShown();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), c.caption), lines.end()) << "shown: " << (lines.empty() ? "none" : lines.back());
+    if (newest() == c.caption) {
+      EXPECT_GT(captionDrawn(shown), 150) << "the caption's words on the bottom line";
+      EXPECT_GT(captionDrawn(shown), captionDrawn(before) + 100) << "drawn now, not before";
+    }
+    Keep(shown, c.keep);
+  }
+  kettor->sceneObject()->SetActivated(false);
 }
 
 TEST_F(CoreTestWindow, AButtonUnderThePointerGetsALightRimAndAPressedOneADarkerFace) {
