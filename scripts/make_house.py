@@ -371,7 +371,7 @@ def hiding_bed(path, pos, yaw, side):
     turn = 90 if side > 0 else -90
     return inst(path.rsplit("/", 1)[1], "Bed", pos, rot=(0, yaw, 0), components=[
         {"type": "HidingPlace", "HidingSpot": {"ref": path + "/HidingSpot"}, "OutSpot": {"ref": path + "/OutSpot"}}],
-        children=[{"name": "HidingSpot", "position": r((0.1 * side, 0.2, 0.1)), "rotation": [0, turn, 0]},
+        children=[{"name": "HidingSpot", "position": r((0.42 * side, 0.13, 0.1)), "rotation": [0, turn, 0]},
                   {"name": "OutSpot", "position": r((1.25 * side, 1.4, 0.1)), "rotation": [0, turn, 0]}])
 
 
@@ -1239,7 +1239,7 @@ def game_scene():
         # The views from inside two hiding places (where the player's own camera sits in them).
         {"name": n, "active": False, "position": r(p), "rotation": r(rot),
          "components": [{"type": "Camera", "fieldOfView": 60, "nearPlane": 0.05, "farPlane": 45}]}
-        for n, p, rot in [("InsideWardrobe", (9.48, 4.5, 0.0), (0, -90, 0)), ("UnderBed", (6.6, 3.2, 5.7), (0, 90, 0))]]}
+        for n, p, rot in [("InsideWardrobe", (9.48, 4.5, 0.0), (0, -90, 0)), ("UnderBed", (6.92, 3.13, 5.7), (0, 90, 0))]]}
     lights = {"name": "Lights", "children": [
         {"name": "Moon", "rotation": [38, -150, 0], "components": [
             {"type": "Light", "lightType": "Directional", "color": [0.45, 0.55, 0.85], "intensity": 0.45}]}]}
