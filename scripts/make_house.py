@@ -151,9 +151,10 @@ def wall(name, a, b, y0, h, material, openings=(), tile=2.0):
     return out
 
 
-def slab(name, x0, x1, z0, z1, top, thick, material, holes=(), tile=2.0, nav=True):
+def slab(name, x0, x1, z0, z1, top, thick, material, holes=(), tile=2.0, nav=True, floor=True):
     """A floor slab over [x0,x1]x[z0,z1] with rectangular holes (x0, x1, z0, z1), cut on the grid
-    the holes' edges make."""
+    the holes' edges make. A floor's pieces are tagged "Ground": what drops on one lands with a
+    noise (an item, a picture frame); a ceiling (`floor` False) is not."""
     xs = sorted({x0, x1, *[h[0] for h in holes], *[h[1] for h in holes]})
     zs = sorted({z0, z1, *[h[2] for h in holes], *[h[3] for h in holes]})
     cells = []
@@ -177,10 +178,11 @@ def slab(name, x0, x1, z0, z1, top, thick, material, holes=(), tile=2.0, nav=Tru
         center = ((a + b) / 2, top - thick / 2, (c + d) / 2)
         nx, nz = max(1, int((b - a) / CHUNK + 0.999)), max(1, int((d - c) / CHUNK + 0.999))
         if nx * nz == 1:
-            out.append(box("%s%d" % (name, i), center, (b - a, thick, d - c), mat(material, b - a, d - c, tile), nav=nav))
+            out.append(box("%s%d" % (name, i), center, (b - a, thick, d - c), mat(material, b - a, d - c, tile), nav=nav,
+                           **({"tag": "Ground"} if floor else {})))
             continue
         # One collider for the piece, its look in tiles.
-        piece = box("%s%d" % (name, i), center, (b - a, thick, d - c), None, nav=nav)
+        piece = box("%s%d" % (name, i), center, (b - a, thick, d - c), None, nav=nav, **({"tag": "Ground"} if floor else {}))
         piece["children"] = []
         for u in range(nx):
             for v in range(nz):
@@ -568,7 +570,7 @@ def upper():
     walls += wall("WellRailW", (-5, -5.5), (-5, -4.5), y0, 1.0, W)
     walls += wall("WellNorth", (-5, -0.9), (-3.4, -0.9), y0, H, W)
     floors = slab("Floor", -10, 10, -7, 7, 3.0, 0.3, "Boards", [(-4.9, -3.5, -5.5, -1.0)], tile=1.5)
-    ceiling = slab("Ceiling", -10, 10, -7, 7, 6.0, 0.2, "Plaster", [(5.0, 6.0, -6.2, -5.3)], tile=3)
+    ceiling = slab("Ceiling", -10, 10, -7, 7, 6.0, 0.2, "Plaster", [(5.0, 6.0, -6.2, -5.3)], tile=3, floor=False)
     corridor = room("Corridor", [
         # The rooms' doors swing out into the corridor.
         door("BedroomDoor", (-7.5, y0, -4.5), 180), door("ChildDoor", (0, y0, -4.5), 180), door("MasterDoor", (6.5, y0, -4.5), 180),
