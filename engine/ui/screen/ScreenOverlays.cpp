@@ -66,7 +66,7 @@ void WidgetScreen::DrawCaptions(ImDrawList* list) {
 // A hidden touch control's key hint, centred where the control would be: the key on a cap, then
 // what it does, on a dark pill that reads over any scene. A latched button (a state its key
 // switches is on) gets an amber rim and, before the cap, its own picture small in an amber ring
-// (the crouching figure while crouching), so the state reads at a glance.
+// (the crouching figure's icon while crouching), so the state reads at a glance.
 void WidgetScreen::DrawKeyHint(ImDrawList* list, const Node& node) {
   auto* button = dynamic_cast<TouchButton*>(node.control.get());
   if (!button) return;  // the joystick: the keys that walk need no hint
@@ -89,8 +89,8 @@ void WidgetScreen::DrawKeyHint(ImDrawList* list, const Node& node) {
     const ImU32 amber = IM_COL32(255, 180, 40, 255);
     list->AddRect(p0, p1, amber, height * 0.5f, 0, std::max(1.0f, 2 * s));
     ImVec2 m(p0.x + pad + capH * 0.5f, c.y);
-    list->AddCircleFilled(m, capH * 0.5f, IM_COL32(255, 180, 40, 200));
-    DrawMarkPicture(list, node, m.x, m.y, capH * 0.42f);
+    list->AddCircleFilled(m, capH * 0.5f, amber);
+    DrawMarkPicture(list, node, m.x, m.y, capH * 0.44f);
   }
   ImVec2 k0(p0.x + pad + markW, c.y - capH * 0.5f), k1(k0.x + capW, c.y + capH * 0.5f);
   list->AddRectFilled(k0, k1, IM_COL32(235, 235, 240, 235), 6 * s);
@@ -110,8 +110,7 @@ void WidgetScreen::DrawMarkPicture(ImDrawList* list, const Node& node, float cx,
     else if (auto* image = go->Get<Image>()) sprite = image->sprite;
   }
   if (std::shared_ptr<Texture> tex = Sprites::TextureOf(sprite.get())) {
-    list->AddImage(lookup_(tex), ImVec2(centre.x - half, centre.y - half), ImVec2(centre.x + half, centre.y + half), ImVec2(0, 0),
-                   ImVec2(1, 1), IM_COL32(20, 14, 4, 255));
+    list->AddImage(lookup_(tex), ImVec2(centre.x - half, centre.y - half), ImVec2(centre.x + half, centre.y + half));
   } else {
     list->AddCircleFilled(centre, half * 0.45f, IM_COL32(20, 14, 4, 255));
   }
