@@ -22,6 +22,7 @@
 #include "Scripts/EnemyAI.h"
 #include "Scripts/GameManager.h"
 #include "Scripts/HidingPlace.h"
+#include "Scripts/Item.h"
 #include "Scripts/SimpleTrigger.h"
 #include "Scripts/Player.h"
 #include "Scripts/UIManager.h"
@@ -831,6 +832,103 @@ TEST_F(CoreTestWindow, KeyHintsShowWhereTheGameShowsAButtonAndGoWhereItHidesIt) 
   EXPECT_EQ(HintFor(window.widgets(), drop), "Q  Drop");
 }
 
+// In the house, as a keyboard player sees it: E's hint names what E does to what the crosshair
+// holds (a door, a wardrobe, an item, a bed), hidden it reads Get out and C's hint is gone, and while
+// crouching C reads Stand up beside an amber crouch mark.
+TEST_F(CoreTestWindow, TheHouseKeyHintsNameWhatEDoesAndCrouchingShowsItsMark) {
+  ui::SetTouchControlsMode(ui::TouchControlsMode::Never);
+  Open();
+  ASSERT_NO_FATAL_FAILURE(OpenWithoutAds("GameScene"));
+  for (EnemyAI* e : FindAll<EnemyAI>()) e->sceneObject()->SetActivated(false);
+  Run(5);
+  GameManager* gm = GameManager::Instance();
+  Player* player = gm->player.get();
+  auto* look = player->CameraControl->Get<CameraController>();
+  SceneObject* interact = player->InteractBtn.get();
+  SceneObject* crouch = gm->CrouchBtn.get();
+  auto lookFrom = [&](Vec3 eye, Vec3 at) {
+    player->transform()->SetPosition(eye - (player->CameraControl->position() - player->transform()->position()));
+    Vec3 to = at - eye;
+    look->SetLookAngles(-std::atan2(to.y, std::hypot(to.x, to.z)) * kRadToDeg, std::atan2(to.x, to.z) * kRadToDeg);
+    Run(0.2f);
+  };
+  auto capDrawn = [](const Frame& f, const Rect& r) {
+    return f.Count(int(r.x), int(r.y), int(r.x + r.width), int(r.y + r.height), [](Rgb c) { return c.r > 200 && c.g > 200 && c.b > 200; });
+  };
+  Transform* house = FindObject("House")->transform();
+  Rect where;
+
+  Vec3 door = house->Find("Upper/Corridor/BedroomDoor/Leaf")->position();
+  lookFrom({-7.5f, 4.4f, -3.3f}, {-7.5f, 4.1f, door.z});
+  Frame atDoor = Grab();
+  EXPECT_EQ(HintFor(window.widgets(), interact, &where), "E  Open") << "the bedroom door, shut";
+  EXPECT_GT(capDrawn(atDoor, where), 100);
+  Keep(atDoor, "House-hint-door");
+
+  HidingPlace* wardrobe = house->Find("Upper/PlayerBedroom/Wardrobe/Door")->Get<HidingPlace>();
+  lookFrom(wardrobe->OutSpot->position(), wardrobe->HidingSpot->position() + Vec3{0, -0.3f, 0});
+  Frame atWardrobe = Grab();
+  EXPECT_EQ(HintFor(window.widgets(), interact), "E  Hide");
+  EXPECT_EQ(HintFor(window.widgets(), crouch), "C  Crouch");
+  Keep(atWardrobe, "House-hint-wardrobe");
+  sim.PressKey(Keys::E);
+  Run(0.3f);
+  ASSERT_TRUE(wardrobe->PlayerInside());
+  Frame hidden = Grab();
+  EXPECT_EQ(HintFor(window.widgets(), interact), "E  Get out");
+  EXPECT_EQ(HintFor(window.widgets(), crouch), "") << "no crouching while hidden";
+  Keep(hidden, "House-hint-hidden");
+  sim.PressKey(Keys::E);
+  Run(1.5f);
+  ASSERT_FALSE(wardrobe->PlayerInside());
+
+  // An item lying on the upper floor, looked at from wherever the ray reaches it first.
+  Item* item = nullptr;
+  for (Item* i : FindAll<Item>()) {
+    Vec3 p = i->transform()->position();
+    if (item || !i->sceneObject()->activeInTree() || p.y < 3 || p.y > 3.5f || std::fabs(p.x) > 9.5f || std::fabs(p.z) > 6.5f) continue;
+    for (Vec3 side : {Vec3{0, 0, 0.8f}, Vec3{0, 0, -0.8f}, Vec3{0.8f, 0, 0}, Vec3{-0.8f, 0, 0}}) {
+      lookFrom(Vec3{p.x, 4.4f, p.z} + side, p);
+      if (player->CanInteract && player->CurrentInteractableInsight.get() == i) {
+        item = i;
+        break;
+      }
+    }
+  }
+  ASSERT_TRUE(item) << "an item on the upper floor in view";
+  Frame atItem = Grab();
+  EXPECT_EQ(HintFor(window.widgets(), interact), "E  Take") << item->sceneObject()->path();
+  Keep(atItem, "House-hint-item");
+
+  HidingPlace* bed = house->Find("Upper/MasterBedroom/Bed")->Get<HidingPlace>();
+  for (Item* i : FindAll<Item>())  // an item the layout left beside the bed would be in the way
+    if ((i->transform()->position() - bed->OutSpot->position()).Length() < 2.5f) i->sceneObject()->SetActivated(false);
+  lookFrom(bed->OutSpot->position(), bed->HidingSpot->position());
+  Grab();
+  EXPECT_EQ(HintFor(window.widgets(), interact), "E  Hide") << "the master bed";
+  sim.PressKey(Keys::E);
+  Run(0.3f);
+  ASSERT_TRUE(bed->PlayerInside());
+  Frame underBed = Grab();
+  EXPECT_EQ(HintFor(window.widgets(), interact), "E  Get out");
+  EXPECT_EQ(HintFor(window.widgets(), crouch), "");
+  Keep(underBed, "House-under-the-bed");
+  sim.PressKey(Keys::E);
+  Run(1.5f);
+  ASSERT_FALSE(bed->PlayerInside());
+
+  lookFrom({-7.5f, 4.4f, -2.5f}, {-7.5f, 4.4f, 0});
+  sim.PressKey(Keys::C);
+  Run(1);
+  ASSERT_TRUE(player->IsCrouching);
+  Frame crouching = Grab();
+  EXPECT_EQ(HintFor(window.widgets(), crouch, &where), "C  Stand up");
+  int amber = crouching.Count(int(where.x), int(where.y), int(where.x + where.width), int(where.y + where.height),
+                              [](Rgb c) { return c.r > 200 && c.g > 120 && c.g < 210 && c.b < 90; });
+  EXPECT_GT(amber, 200) << "the crouch mark and the amber rim";
+  Keep(crouching, "House-hint-crouching");
+}
+
 TEST_F(CoreTestWindow, ATouchSwitchesToTheTouchControlsAndAKeyPressBackToTheHints) {
   ui::SetTouchControlsMode(ui::TouchControlsMode::Auto);
   Open();
@@ -850,6 +948,7 @@ TEST_F(CoreTestWindow, ATouchSwitchesToTheTouchControlsAndAKeyPressBackToTheHint
   EXPECT_TRUE(Keys::Held(Keys::C) || Keys::Pressed(Keys::C) || FindAll<Player>().at(0)->IsCrouching) << "the touch crouched";
   window.SimulateFinger(3, at.x / 1280, at.y / 720, false);
   Frame touched = Grab();
+  ASSERT_TRUE(FindAll<Player>().at(0)->IsCrouching);
   EXPECT_TRUE(window.widgets().keyHints().empty());
   EXPECT_GT(touched.Count(int(button.x), int(button.y), int(button.x + button.width), int(button.y + button.height),
                           [](Rgb c) { return c.r > 170 && c.g > 170 && c.b > 170; }),
@@ -861,7 +960,7 @@ TEST_F(CoreTestWindow, ATouchSwitchesToTheTouchControlsAndAKeyPressBackToTheHint
   Frames(1);
   Grab();
   EXPECT_FALSE(ui::TouchControlsShown());
-  EXPECT_EQ(HintFor(window.widgets(), crouch), "C  Crouch") << "a key press brings the hints back";
+  EXPECT_EQ(HintFor(window.widgets(), crouch), "C  Stand up") << "a key press brings the hints back (the touch crouched)";
 
   ui::SetTouchControlsMode(ui::TouchControlsMode::Always);  // the setting wins over the last input
   Grab();
@@ -871,7 +970,7 @@ TEST_F(CoreTestWindow, ATouchSwitchesToTheTouchControlsAndAKeyPressBackToTheHint
   window.SimulateFinger(4, 0.5f, 0.5f, false);
   Frames(1);
   Grab();
-  EXPECT_EQ(HintFor(window.widgets(), crouch), "C  Crouch") << "never: a touch changes nothing";
+  EXPECT_EQ(HintFor(window.widgets(), crouch), "C  Stand up") << "never: a touch changes nothing";
 }
 
 TEST_F(CoreTestWindow, ACaptionShowsAtTheBottomForAnItemThatLands) {
@@ -1476,9 +1575,9 @@ TEST(WindowProgram, ADisplayThatNamesNoServerIsAnErrorLikeNoDisplay) {
 
 // ---- hiding places ----
 
-// The view from inside the wardrobe (its shut door) and from under the bed (the skirt, the
-// mattress above), with the walking control gone.
-TEST_F(CoreTestWindow, FromInsideTheWardrobeAndUnderTheBedTheShutDoorOrTheSkirtFillsTheView) {
+// The view from inside the wardrobe (its shut door) and from under the bed (the room across the
+// floor, under the bed's rail), with the walking control gone.
+TEST_F(CoreTestWindow, FromInsideTheWardrobeTheShutDoorFillsTheViewAndFromUnderTheBedTheRoomShows) {
   Open();
   ASSERT_NO_FATAL_FAILURE(OpenWithoutAds("WorldTest"));
   Run(5);  // the title card and the fade-in are over
@@ -1515,6 +1614,13 @@ TEST_F(CoreTestWindow, FromInsideTheWardrobeAndUnderTheBedTheShutDoorOrTheSkirtF
     };
     if (place->DoorAnimator) {
       EXPECT_LT(litAtTheSides(inside), litAtTheSides(outside) / 4 + 50) << which;
+    } else {
+      // From the floor past the bed's edge: the hall's wallpaper across the middle of the view,
+      // the bed's rail dark along the top.
+      int wall = inside.Count(0, inside.height / 4, inside.width, inside.height * 3 / 5, LooksLikeWall);
+      EXPECT_GT(wall, inside.width * inside.height / 20) << "the room shows from under the bed";
+      int rail = inside.Count(0, 0, inside.width, inside.height / 12, [](Rgb c) { return c.max() > 8 && c.b < c.r; });
+      EXPECT_GT(rail, inside.width * inside.height / 12 / 2) << "the bed's rail above the view";
     }
     int differ = 0;
     for (int y = 0; y < inside.height; y += 8)
