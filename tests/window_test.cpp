@@ -1,4 +1,9 @@
 // The game in a window, under a private Xvfb: what the frame buffer shows, and what clicks do.
+//
+// [SECTION] index
+//   the scene; widgets; the game's test scene; a desktop player's screen (key hints, captions,
+//   the settings); the program; the main menu, its shops and the coin panel; hiding places; the
+//   security room's monitor; the boathouse ramp; surfaces of objects that never move, merged
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -163,7 +168,7 @@ class WindowTest : public ::testing::Test {
   Window window;
 };
 
-// ---- the scene ----
+// [SECTION] the scene
 
 bool LooksLikeFloor(Rgb c) { return c.r > 20 && c.b < c.r * 0.6 && c.g < c.r * 0.85; }    // the boards
 bool LooksLikeWall(Rgb c) { return c.r > 40 && c.b > c.r * 0.6; }                          // the wallpaper
@@ -236,7 +241,7 @@ TEST_F(WindowTest, FogDarkensDistantSurfacesMuchMoreThanNearOnes) {
   EXPECT_TRUE(LooksLikeBackground(fogged.at(640, 5))) << "the sky takes the fog colour";
 }
 
-// ---- widgets ----
+// [SECTION] widgets
 
 TEST_F(WindowTest, ThePlayerIsToldOnceWhenSettingsCannotBeSaved) {
   Open();
@@ -504,7 +509,7 @@ TEST_F(WindowTest, ASliderADropdownAndTheJoystickFollowThePointer) {
   EXPECT_EQ(Controls::MoveAxes().y, 0);
 }
 
-// ---- the game's test scene ----
+// [SECTION] the game's test scene
 
 // CoreTest with its adverts switched off (they would cover the screen at the first break).
 class CoreTestWindow : public WindowTest {
@@ -782,7 +787,7 @@ TEST_F(CoreTestWindow, AGamepadAloneWorksThePausePanelWithTheStickAsPointerAndA)
   Frames(1);
 }
 
-// ---- a desktop player's screen: key hints in place of the touch controls, the settings ----
+// [SECTION] a desktop player's screen: key hints in place of the touch controls, captions, the settings
 
 // The key hint drawn for a touch button's object in the last frame ("" when there is none).
 std::string HintFor(const ui::WidgetScreen& screen, const SceneObject* button, Rect* where = nullptr) {
@@ -1178,7 +1183,7 @@ TEST_F(CoreTestWindow, TheMouseTurnsTheViewWhileCapturedAndIsFreeWhilePausedOrAf
   EXPECT_FALSE(window.fullscreen());
 }
 
-// ---- the program ----
+// [SECTION] the program
 
 using ProgramRun = test::CommandResult;
 
@@ -1348,7 +1353,7 @@ TEST(WindowProgram, WithoutADisplayItSaysSoInOneLineAndSuggestsHeadless) {
 }
 
 
-// ---- the main menu, its shops and the coin panel ----
+// [SECTION] the main menu, its shops and the coin panel
 
 class MainMenuWindow : public CoreTestWindow {
  protected:
@@ -1573,7 +1578,7 @@ TEST(WindowProgram, ADisplayThatNamesNoServerIsAnErrorLikeNoDisplay) {
 }
 
 
-// ---- hiding places ----
+// [SECTION] hiding places
 
 // The view from inside the wardrobe (its shut door) and from under the bed (the room across the
 // floor, under the bed's rail), with the walking control gone.
@@ -1633,7 +1638,7 @@ TEST_F(CoreTestWindow, FromInsideTheWardrobeTheShutDoorFillsTheViewAndFromUnderT
 }
 
 
-// ---- the security room's monitor ----
+// [SECTION] the security room's monitor
 
 // E at the monitor shows the boathouse camera's picture under the overlay (its name, a red REC,
 // the way back); E again brings the player's own view back, as it was.
@@ -1676,7 +1681,7 @@ TEST_F(CoreTestWindow, TheSecurityMonitorShowsTheBoathouseCameraUnderItsOverlayA
   EXPECT_GT(same, all * 9 / 10) << "the player's own view as before";
 }
 
-// ---- the boathouse ramp ----
+// [SECTION] the boathouse ramp
 
 // Seen from the west dock, the switch high on the east wall glows red; hit, it turns green and the
 // ramp hoisted under the roof swings down onto the east dock.
@@ -1705,7 +1710,7 @@ TEST_F(CoreTestWindow, TheBoathouseSwitchHitTurnsGreenAndTheRampComesDownIntoVie
   EXPECT_GT(differ, 150) << "the ramp swung through the view";
 }
 
-// ---- surfaces of objects that never move, merged ----
+// [SECTION] surfaces of objects that never move, merged
 
 // A room of a dozen pieces under an object marked static (or not): floor tiles of one material,
 // wall pieces each with a material of its own that differs only in its tiling, turned, one
