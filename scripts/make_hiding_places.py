@@ -2,7 +2,7 @@
 """Writes the hiding places' meshes and the bed's quilt (Python's standard library only):
 
 assets/Meshes/HidingWardrobe.obj   the carcass (back, sides, plinth, bottom, top with a cornice), front at +z
-assets/Meshes/BedFrame.obj   skirts down to the floor, a headboard (at -x) and a footboard
+assets/Meshes/BedFrame.obj   four legs, side rails under the mattress, a headboard (at -x) and a footboard
 assets/Meshes/BedCover.obj   the mattress under its cover, a pillow at the head
 assets/Textures/Quilt.png    a quilted cover: diamond stitching on faded blue
 assets/Materials/Quilt.json
@@ -71,15 +71,18 @@ def wardrobe():
 
 
 def bed():
-    # 2.0 m long (x), 1.0 m wide (z): the skirts reach the floor, so nothing sees under it.
-    write_obj("BedFrame", "A bed frame: skirts to the floor round a 2.0 x 1.0 m bed, head at -x", [
-        (0, 0.225, 0.48, 2.0, 0.45, 0.04),
-        (0, 0.225, -0.48, 2.0, 0.45, 0.04),
-        (0.98, 0.225, 0, 0.04, 0.45, 1.0),
-        (-0.98, 0.225, 0, 0.04, 0.45, 1.0),
+    # 2.0 m long (x), 1.0 m wide (z) on four legs: the rails under the mattress stop 0.36 m above
+    # the floor, so a player lying under it looks out across the room between the legs. (The
+    # scene's colliders still close its sides to the floor: a gaze from outside stops at the frame.)
+    legs = [(x, 0.18, z, 0.06, 0.36, 0.06) for x in (-0.96, 0.96) for z in (-0.46, 0.46)]
+    write_obj("BedFrame", "A bed frame: legs and rails round a 2.0 x 1.0 m bed, open beneath, head at -x", legs + [
+        (0, 0.405, 0.48, 2.0, 0.09, 0.04),     # side rails
+        (0, 0.405, -0.48, 2.0, 0.09, 0.04),
+        (0.98, 0.405, 0, 0.04, 0.09, 1.0),     # end rails
+        (-0.98, 0.405, 0, 0.04, 0.09, 1.0),
         (-1.05, 0.55, 0, 0.1, 1.1, 1.04),      # headboard
         (-1.05, 1.12, 0, 0.14, 0.05, 1.08),    # its cap
-        (1.03, 0.35, 0, 0.06, 0.7, 1.04),      # footboard
+        (1.03, 0.5, 0, 0.06, 0.4, 1.04),       # footboard, over the end rail
     ])
     write_obj("BedCover", "A bed's mattress under its cover and a pillow at the head (-x)", [
         (0, 0.55, 0, 2.0, 0.2, 1.0),

@@ -151,9 +151,10 @@ def wall(name, a, b, y0, h, material, openings=(), tile=2.0):
     return out
 
 
-def slab(name, x0, x1, z0, z1, top, thick, material, holes=(), tile=2.0, nav=True):
+def slab(name, x0, x1, z0, z1, top, thick, material, holes=(), tile=2.0, nav=True, floor=True):
     """A floor slab over [x0,x1]x[z0,z1] with rectangular holes (x0, x1, z0, z1), cut on the grid
-    the holes' edges make."""
+    the holes' edges make. A floor's pieces are tagged "Ground": what drops on one lands with a
+    noise (an item, a picture frame); a ceiling (`floor` False) is not."""
     xs = sorted({x0, x1, *[h[0] for h in holes], *[h[1] for h in holes]})
     zs = sorted({z0, z1, *[h[2] for h in holes], *[h[3] for h in holes]})
     cells = []
@@ -177,10 +178,11 @@ def slab(name, x0, x1, z0, z1, top, thick, material, holes=(), tile=2.0, nav=Tru
         center = ((a + b) / 2, top - thick / 2, (c + d) / 2)
         nx, nz = max(1, int((b - a) / CHUNK + 0.999)), max(1, int((d - c) / CHUNK + 0.999))
         if nx * nz == 1:
-            out.append(box("%s%d" % (name, i), center, (b - a, thick, d - c), mat(material, b - a, d - c, tile), nav=nav))
+            out.append(box("%s%d" % (name, i), center, (b - a, thick, d - c), mat(material, b - a, d - c, tile), nav=nav,
+                           **({"tag": "Ground"} if floor else {})))
             continue
         # One collider for the piece, its look in tiles.
-        piece = box("%s%d" % (name, i), center, (b - a, thick, d - c), None, nav=nav)
+        piece = box("%s%d" % (name, i), center, (b - a, thick, d - c), None, nav=nav, **({"tag": "Ground"} if floor else {}))
         piece["children"] = []
         for u in range(nx):
             for v in range(nz):
@@ -371,7 +373,7 @@ def hiding_bed(path, pos, yaw, side):
     turn = 90 if side > 0 else -90
     return inst(path.rsplit("/", 1)[1], "Bed", pos, rot=(0, yaw, 0), components=[
         {"type": "HidingPlace", "HidingSpot": {"ref": path + "/HidingSpot"}, "OutSpot": {"ref": path + "/OutSpot"}}],
-        children=[{"name": "HidingSpot", "position": r((0.1 * side, 0.2, 0.1)), "rotation": [0, turn, 0]},
+        children=[{"name": "HidingSpot", "position": r((0.42 * side, 0.13, 0.1)), "rotation": [0, turn, 0]},
                   {"name": "OutSpot", "position": r((1.25 * side, 1.4, 0.1)), "rotation": [0, turn, 0]}])
 
 
@@ -484,7 +486,7 @@ def ground():
         # Nothing opens it: a player tries it first and learns the house is shut.
         {"name": "FrontDoorLock", "layer": INTERACT, "position": [0.35, 1.0, 0.15], "components": [
             {"type": "BoxCollider", "size": [0.9, 1.8, 0.1]},
-            {"type": "SimpleInteractable", "OnInteract": [say("It is nailed shut from outside")]}]}]}
+            {"type": "SimpleInteractable", "Hint": "Try", "OnInteract": [say("It is nailed shut from outside")]}]}]}
     hall = room("Hall", [
         inst("StairsUp", "StairFlight", (-4.2, 0, -1.0), rot=(0, 180, 0), scale=[1.17, 1, 1]),
         # The cellar flight: its foot is in the basement at z -1, climbing south to the cellar door.
@@ -536,7 +538,7 @@ def ground():
             {"type": "BoxCollider", "size": [0.7, 0.5, 0.15]},
             {"type": "MeshView", "primitive": "Box", "size": [0.6, 0.4, 0.03], "material": "Materials/Iron.json"},
             {"type": "Teleport", "Target": {"ref": "House/Basement/Storage/VentExit/Arrival"}, "Xrotation": 0, "Yrotation": 90},
-            {"type": "SimpleInteractable", "OnInteract": [
+            {"type": "SimpleInteractable", "Hint": "Crawl in", "OnInteract": [
                 {"target": "House/Ground/Pantry/CrawlVent", "component": "Teleport", "method": "DoTeleportation"}]}]),
     ])
     study = room("Study", [inst("Table", "Table", (4.8, 0, -5.5)), inst("Chair", "Chair", (4.8, 0, -4.8), rot=(0, 180, 0)),
@@ -568,7 +570,7 @@ def upper():
     walls += wall("WellRailW", (-5, -5.5), (-5, -4.5), y0, 1.0, W)
     walls += wall("WellNorth", (-5, -0.9), (-3.4, -0.9), y0, H, W)
     floors = slab("Floor", -10, 10, -7, 7, 3.0, 0.3, "Boards", [(-4.9, -3.5, -5.5, -1.0)], tile=1.5)
-    ceiling = slab("Ceiling", -10, 10, -7, 7, 6.0, 0.2, "Plaster", [(5.0, 6.0, -6.2, -5.3)], tile=3)
+    ceiling = slab("Ceiling", -10, 10, -7, 7, 6.0, 0.2, "Plaster", [(5.0, 6.0, -6.2, -5.3)], tile=3, floor=False)
     corridor = room("Corridor", [
         # The rooms' doors swing out into the corridor.
         door("BedroomDoor", (-7.5, y0, -4.5), 180), door("ChildDoor", (0, y0, -4.5), 180), door("MasterDoor", (6.5, y0, -4.5), 180),
@@ -781,13 +783,13 @@ def garage():
              {"type": "MeshView", "primitive": "Cylinder", "size": [0.04, 0.25, 0.04], "material": {"color": [0.7, 0.1, 0.08]}}]}]},
         {"name": "LeverDead", "position": [-17.85, 1.2, -0.2], "layer": INTERACT, "components": [
             {"type": "BoxCollider", "size": [0.2, 0.5, 0.3]},
-            {"type": "SimpleInteractable", "OnInteract": [say("The lever will not move: no power")]}]},
+            {"type": "SimpleInteractable", "Hint": "Pull", "OnInteract": [say("The lever will not move: no power")]}]},
         # The way up to the terrace is blocked by junk.
         inst("Junk1", "Crate", (-11, 0, -5.6)), inst("Junk2", "Crate", (-11.2, 0.8, -5.5), rot=(0, 25, 0)),
         inst("Junk3", "Crate", (-12, 0, -5.8), rot=(0, 10, 0)),
         {"name": "BlockedStairs", "layer": INTERACT, "position": [-11.2, 1.0, -5.0], "components": [
             {"type": "BoxCollider", "size": [1.6, 2.0, 0.2]},
-            {"type": "SimpleInteractable", "OnInteract": [say("Junk blocks the stairs to the roof")]}]},
+            {"type": "SimpleInteractable", "Hint": "Look", "OnInteract": [say("Junk blocks the stairs to the roof")]}]},
         lamp("Lamp", (-14, 2.7, -2.5), color=(0.85, 0.9, 1), intensity=1.0, rng=5.5),
         {"name": "Terrace", "children": [
             {"name": "Helipad", "static": True, "position": [-14, 3.01, -2.5], "components": [
@@ -1239,7 +1241,7 @@ def game_scene():
         # The views from inside two hiding places (where the player's own camera sits in them).
         {"name": n, "active": False, "position": r(p), "rotation": r(rot),
          "components": [{"type": "Camera", "fieldOfView": 60, "nearPlane": 0.05, "farPlane": 45}]}
-        for n, p, rot in [("InsideWardrobe", (9.48, 4.5, 0.0), (0, -90, 0)), ("UnderBed", (6.6, 3.2, 5.7), (0, 90, 0))]]}
+        for n, p, rot in [("InsideWardrobe", (9.48, 4.5, 0.0), (0, -90, 0)), ("UnderBed", (6.92, 3.13, 5.7), (0, 90, 0))]]}
     lights = {"name": "Lights", "children": [
         {"name": "Moon", "rotation": [38, -150, 0], "components": [
             {"type": "Light", "lightType": "Directional", "color": [0.45, 0.55, 0.85], "intensity": 0.45}]}]}

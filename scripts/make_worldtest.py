@@ -340,7 +340,10 @@ def solid(center, size):
     return {"type": "BoxCollider", "size": size, "center": center, "navigationStatic": True}
 
 
-# The frame's colliders (mattress, the four skirts, head- and footboard) match its meshes.
+# The frame's colliders: the mattress, head- and footboard, and four sides closed to the floor
+# (the mesh is open between its legs, so the view from under it reaches the room, while a gaze or
+# a ray from outside stops at the frame). HidingSpot lies near the +z side, an eye on the floor
+# looking out past the rail.
 bed = {"name": "Bed", "position": [11, 0, -2], "children": [
     {"name": "Frame", "layer": 8, "components": [
         solid([0, 0.55, 0], [2.0, 0.2, 1.0]),
@@ -351,7 +354,7 @@ bed = {"name": "Bed", "position": [11, 0, -2], "children": [
         {"type": "HidingPlace", "HidingSpot": {"ref": "HidingPlaces/Bed/HidingSpot"},
          "OutSpot": {"ref": "HidingPlaces/Bed/OutSpot"}}]},
     {"name": "Cover", "components": [{"type": "MeshView", "mesh": "Meshes/BedCover.obj", "material": "Materials/Quilt.json"}]},
-    {"name": "HidingSpot", "position": [0, 0.25, -0.1]},
+    {"name": "HidingSpot", "position": [0, 0.14, 0.02]},
     {"name": "OutSpot", "position": [0, 1.4, 1.2]}]}
 objects.append({"name": "HidingPlaces", "children": [wardrobe, bed]})
 

@@ -1,6 +1,10 @@
 // Captions for the sounds that matter, with where they came from, on the real engine.
 #include <gtest/gtest.h>
 
+#include "Scripts/EnemyAI.h"
+#include "Scripts/GameManager.h"
+#include "Scripts/PictureFrame.h"
+#include "Scripts/Player.h"
 #include "engine/audio/Captions.h"
 #include "platform/Audio.h"
 #include "platform/Character.h"
@@ -25,8 +29,8 @@ const char* kRoom = R"({"objects": [
   {"name": "Eyes", "components": [{"type": "Camera"}]},
   {"name": "Fall", "position": [-3, 0, -3], "components": [{"type": "AudioSource", "clip": "Audio/GroundHit.wav", "playOnActivate": false}]},
   {"name": "Door", "position": [-3, 0, -3], "components": [{"type": "AudioSource", "clip": "Sounds/DoorCreak.wav", "playOnActivate": false}]},
-  {"name": "FarSteps", "position": [0, 0, 30], "components": [{"type": "AudioSource", "clip": "Sounds/Footstep.wav", "playOnActivate": false}]},
-  {"name": "NearSteps", "position": [2, 0, 2], "components": [{"type": "AudioSource", "clip": "Sounds/Footstep.wav", "playOnActivate": false}]},
+  {"name": "FarSteps", "position": [0, 0, 30], "components": [{"type": "AudioSource", "clip": "Sounds/ZorvaStep.wav", "playOnActivate": false}]},
+  {"name": "NearSteps", "position": [2, 0, 2], "components": [{"type": "AudioSource", "clip": "Sounds/ZorvaStep.wav", "playOnActivate": false}]},
   {"name": "Pickup", "position": [2, 0, 2], "components": [{"type": "AudioSource", "clip": "Audio/ItemPickup.wav", "playOnActivate": false}]}
 ]})";
 
@@ -82,6 +86,30 @@ TEST(CaptionsInPlay, AnItemDroppedInTheGameSceneIsCaptionedWhereItLands) {
   std::vector<std::string> shown = captions::Showing();
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0], "[something falls \xE2\x80\x94 ahead]") << "dropped in front of the player";
+  captions::SetOn(false);
+}
+
+// In the house, a corridor frame the player brushes falls to the floorboards: a crash, its noise
+// and its caption, wherever the player stands by then.
+TEST(CaptionsInPlay, APictureFrameInTheHouseIsCaptionedWhenItLandsOnTheFloor) {
+  test::Sim sim;
+  ASSERT_TRUE(sim.OpenScene("GameScene")) << sim.lastError();
+  for (EnemyAI* e : FindAll<EnemyAI>()) e->sceneObject()->SetActivated(false);
+  captions::SetOn(true);
+  sim.RunFor(5);
+  Player* player = GameManager::Instance()->player.get();
+  PictureFrame* frame = FindObject("House")->transform()->Find("Upper/Corridor/Frames/Frame2")->Get<PictureFrame>();
+  ASSERT_TRUE(frame);
+  Vec3 at = frame->transform()->position(), out = frame->transform()->forward();
+  player->transform()->SetPosition(at + out * 0.3f + Vec3{0, -0.8f, 0});  // brushing it
+  sim.RunFor(0.1f);
+  ASSERT_TRUE(frame->isFalling());
+  player->transform()->SetPosition(at + out * 3.0f + Vec3{0, -0.8f, 0});  // stepped back, facing the same way
+  sim.RunFor(2.5f);
+  EXPECT_TRUE(frame->isGrounded()) << "it landed on the corridor's floor";
+  std::vector<std::string> shown = captions::Showing();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0], "[something falls \xE2\x80\x94 behind you]");
   captions::SetOn(false);
 }
 

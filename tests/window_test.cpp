@@ -1,4 +1,9 @@
 // The game in a window, under a private Xvfb: what the frame buffer shows, and what clicks do.
+//
+// [SECTION] index
+//   the scene; widgets; the game's test scene; a desktop player's screen (key hints, captions,
+//   the settings); the program; the main menu, its shops and the coin panel; hiding places; the
+//   security room's monitor; the boathouse ramp; surfaces of objects that never move, merged
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <regex>
 #include <set>
@@ -18,13 +24,16 @@
 #include "engine/ui/screen/WidgetScreen.h"
 #include "Scripts/Coin.h"
 #include "Scripts/CoinManager.h"
+#include "Scripts/EnemyAI.h"
 #include "Scripts/GameManager.h"
 #include "Scripts/HidingPlace.h"
+#include "Scripts/Item.h"
 #include "Scripts/SimpleTrigger.h"
 #include "Scripts/Player.h"
 #include "Scripts/UIManager.h"
 #include "Scripts/Variables.h"
 #include "platform/Ads.h"
+#include "platform/Navigation.h"
 #include "platform/Probe.h"
 #include "platform/Character.h"
 #include "platform/TouchControls.h"
@@ -36,7 +45,10 @@
 #include "support/LocalHttpServer.h"
 #include "support/Sim.h"
 #include "platform/Stores.h"
+#include "engine/audio/AudioBackend.h"
 #include "engine/audio/Captions.h"
+#include "engine/audio/mixer/MixerBackend.h"
+#include "engine/ui/settings/PlayerSettings.h"
 #include "engine/ui/TouchMode.h"
 #include "engine/window/Gamepad.h"
 #include "support/Xvfb.h"
@@ -156,7 +168,7 @@ class WindowTest : public ::testing::Test {
   Window window;
 };
 
-// ---- the scene ----
+// [SECTION] the scene
 
 bool LooksLikeFloor(Rgb c) { return c.r > 20 && c.b < c.r * 0.6 && c.g < c.r * 0.85; }    // the boards
 bool LooksLikeWall(Rgb c) { return c.r > 40 && c.b > c.r * 0.6; }                          // the wallpaper
@@ -229,7 +241,7 @@ TEST_F(WindowTest, FogDarkensDistantSurfacesMuchMoreThanNearOnes) {
   EXPECT_TRUE(LooksLikeBackground(fogged.at(640, 5))) << "the sky takes the fog colour";
 }
 
-// ---- widgets ----
+// [SECTION] widgets
 
 TEST_F(WindowTest, ThePlayerIsToldOnceWhenSettingsCannotBeSaved) {
   Open();
@@ -497,7 +509,7 @@ TEST_F(WindowTest, ASliderADropdownAndTheJoystickFollowThePointer) {
   EXPECT_EQ(Controls::MoveAxes().y, 0);
 }
 
-// ---- the game's test scene ----
+// [SECTION] the game's test scene
 
 // CoreTest with its adverts switched off (they would cover the screen at the first break).
 class CoreTestWindow : public WindowTest {
@@ -775,7 +787,7 @@ TEST_F(CoreTestWindow, AGamepadAloneWorksThePausePanelWithTheStickAsPointerAndA)
   Frames(1);
 }
 
-// ---- a desktop player's screen: key hints in place of the touch controls, the settings ----
+// [SECTION] a desktop player's screen: key hints in place of the touch controls, captions, the settings
 
 // The key hint drawn for a touch button's object in the last frame ("" when there is none).
 std::string HintFor(const ui::WidgetScreen& screen, const SceneObject* button, Rect* where = nullptr) {
@@ -825,6 +837,103 @@ TEST_F(CoreTestWindow, KeyHintsShowWhereTheGameShowsAButtonAndGoWhereItHidesIt) 
   EXPECT_EQ(HintFor(window.widgets(), drop), "Q  Drop");
 }
 
+// In the house, as a keyboard player sees it: E's hint names what E does to what the crosshair
+// holds (a door, a wardrobe, an item, a bed), hidden it reads Get out and C's hint is gone, and while
+// crouching C reads Stand up beside an amber crouch mark.
+TEST_F(CoreTestWindow, TheHouseKeyHintsNameWhatEDoesAndCrouchingShowsItsMark) {
+  ui::SetTouchControlsMode(ui::TouchControlsMode::Never);
+  Open();
+  ASSERT_NO_FATAL_FAILURE(OpenWithoutAds("GameScene"));
+  for (EnemyAI* e : FindAll<EnemyAI>()) e->sceneObject()->SetActivated(false);
+  Run(5);
+  GameManager* gm = GameManager::Instance();
+  Player* player = gm->player.get();
+  auto* look = player->CameraControl->Get<CameraController>();
+  SceneObject* interact = player->InteractBtn.get();
+  SceneObject* crouch = gm->CrouchBtn.get();
+  auto lookFrom = [&](Vec3 eye, Vec3 at) {
+    player->transform()->SetPosition(eye - (player->CameraControl->position() - player->transform()->position()));
+    Vec3 to = at - eye;
+    look->SetLookAngles(-std::atan2(to.y, std::hypot(to.x, to.z)) * kRadToDeg, std::atan2(to.x, to.z) * kRadToDeg);
+    Run(0.2f);
+  };
+  auto capDrawn = [](const Frame& f, const Rect& r) {
+    return f.Count(int(r.x), int(r.y), int(r.x + r.width), int(r.y + r.height), [](Rgb c) { return c.r > 200 && c.g > 200 && c.b > 200; });
+  };
+  Transform* house = FindObject("House")->transform();
+  Rect where;
+
+  Vec3 door = house->Find("Upper/Corridor/BedroomDoor/Leaf")->position();
+  lookFrom({-7.5f, 4.4f, -3.3f}, {-7.5f, 4.1f, door.z});
+  Frame atDoor = Grab();
+  EXPECT_EQ(HintFor(window.widgets(), interact, &where), "E  Open") << "the bedroom door, shut";
+  EXPECT_GT(capDrawn(atDoor, where), 100);
+  Keep(atDoor, "House-hint-door");
+
+  HidingPlace* wardrobe = house->Find("Upper/PlayerBedroom/Wardrobe/Door")->Get<HidingPlace>();
+  lookFrom(wardrobe->OutSpot->position(), wardrobe->HidingSpot->position() + Vec3{0, -0.3f, 0});
+  Frame atWardrobe = Grab();
+  EXPECT_EQ(HintFor(window.widgets(), interact), "E  Hide");
+  EXPECT_EQ(HintFor(window.widgets(), crouch), "C  Crouch");
+  Keep(atWardrobe, "House-hint-wardrobe");
+  sim.PressKey(Keys::E);
+  Run(0.3f);
+  ASSERT_TRUE(wardrobe->PlayerInside());
+  Frame hidden = Grab();
+  EXPECT_EQ(HintFor(window.widgets(), interact), "E  Get out");
+  EXPECT_EQ(HintFor(window.widgets(), crouch), "") << "no crouching while hidden";
+  Keep(hidden, "House-hint-hidden");
+  sim.PressKey(Keys::E);
+  Run(1.5f);
+  ASSERT_FALSE(wardrobe->PlayerInside());
+
+  // An item lying on the upper floor, looked at from wherever the ray reaches it first.
+  Item* item = nullptr;
+  for (Item* i : FindAll<Item>()) {
+    Vec3 p = i->transform()->position();
+    if (item || !i->sceneObject()->activeInTree() || p.y < 3 || p.y > 3.5f || std::fabs(p.x) > 9.5f || std::fabs(p.z) > 6.5f) continue;
+    for (Vec3 side : {Vec3{0, 0, 0.8f}, Vec3{0, 0, -0.8f}, Vec3{0.8f, 0, 0}, Vec3{-0.8f, 0, 0}}) {
+      lookFrom(Vec3{p.x, 4.4f, p.z} + side, p);
+      if (player->CanInteract && player->CurrentInteractableInsight.get() == i) {
+        item = i;
+        break;
+      }
+    }
+  }
+  ASSERT_TRUE(item) << "an item on the upper floor in view";
+  Frame atItem = Grab();
+  EXPECT_EQ(HintFor(window.widgets(), interact), "E  Take") << item->sceneObject()->path();
+  Keep(atItem, "House-hint-item");
+
+  HidingPlace* bed = house->Find("Upper/MasterBedroom/Bed")->Get<HidingPlace>();
+  for (Item* i : FindAll<Item>())  // an item the layout left beside the bed would be in the way
+    if ((i->transform()->position() - bed->OutSpot->position()).Length() < 2.5f) i->sceneObject()->SetActivated(false);
+  lookFrom(bed->OutSpot->position(), bed->HidingSpot->position());
+  Grab();
+  EXPECT_EQ(HintFor(window.widgets(), interact), "E  Hide") << "the master bed";
+  sim.PressKey(Keys::E);
+  Run(0.3f);
+  ASSERT_TRUE(bed->PlayerInside());
+  Frame underBed = Grab();
+  EXPECT_EQ(HintFor(window.widgets(), interact), "E  Get out");
+  EXPECT_EQ(HintFor(window.widgets(), crouch), "");
+  Keep(underBed, "House-under-the-bed");
+  sim.PressKey(Keys::E);
+  Run(1.5f);
+  ASSERT_FALSE(bed->PlayerInside());
+
+  lookFrom({-7.5f, 4.4f, -2.5f}, {-7.5f, 4.4f, 0});
+  sim.PressKey(Keys::C);
+  Run(1);
+  ASSERT_TRUE(player->IsCrouching);
+  Frame crouching = Grab();
+  EXPECT_EQ(HintFor(window.widgets(), crouch, &where), "C  Stand up");
+  int amber = crouching.Count(int(where.x), int(where.y), int(where.x + where.width), int(where.y + where.height),
+                              [](Rgb c) { return c.r > 200 && c.g > 120 && c.g < 210 && c.b < 90; });
+  EXPECT_GT(amber, 200) << "the crouch mark and the amber rim";
+  Keep(crouching, "House-hint-crouching");
+}
+
 TEST_F(CoreTestWindow, ATouchSwitchesToTheTouchControlsAndAKeyPressBackToTheHints) {
   ui::SetTouchControlsMode(ui::TouchControlsMode::Auto);
   Open();
@@ -844,6 +953,7 @@ TEST_F(CoreTestWindow, ATouchSwitchesToTheTouchControlsAndAKeyPressBackToTheHint
   EXPECT_TRUE(Keys::Held(Keys::C) || Keys::Pressed(Keys::C) || FindAll<Player>().at(0)->IsCrouching) << "the touch crouched";
   window.SimulateFinger(3, at.x / 1280, at.y / 720, false);
   Frame touched = Grab();
+  ASSERT_TRUE(FindAll<Player>().at(0)->IsCrouching);
   EXPECT_TRUE(window.widgets().keyHints().empty());
   EXPECT_GT(touched.Count(int(button.x), int(button.y), int(button.x + button.width), int(button.y + button.height),
                           [](Rgb c) { return c.r > 170 && c.g > 170 && c.b > 170; }),
@@ -855,7 +965,7 @@ TEST_F(CoreTestWindow, ATouchSwitchesToTheTouchControlsAndAKeyPressBackToTheHint
   Frames(1);
   Grab();
   EXPECT_FALSE(ui::TouchControlsShown());
-  EXPECT_EQ(HintFor(window.widgets(), crouch), "C  Crouch") << "a key press brings the hints back";
+  EXPECT_EQ(HintFor(window.widgets(), crouch), "C  Stand up") << "a key press brings the hints back (the touch crouched)";
 
   ui::SetTouchControlsMode(ui::TouchControlsMode::Always);  // the setting wins over the last input
   Grab();
@@ -865,7 +975,7 @@ TEST_F(CoreTestWindow, ATouchSwitchesToTheTouchControlsAndAKeyPressBackToTheHint
   window.SimulateFinger(4, 0.5f, 0.5f, false);
   Frames(1);
   Grab();
-  EXPECT_EQ(HintFor(window.widgets(), crouch), "C  Crouch") << "never: a touch changes nothing";
+  EXPECT_EQ(HintFor(window.widgets(), crouch), "C  Stand up") << "never: a touch changes nothing";
 }
 
 TEST_F(CoreTestWindow, ACaptionShowsAtTheBottomForAnItemThatLands) {
@@ -891,6 +1001,87 @@ TEST_F(CoreTestWindow, ACaptionShowsAtTheBottomForAnItemThatLands) {
   int y = 720 - 210;
   EXPECT_GT(shown.Count(440, y - 14, 840, y + 14, [](Rgb c) { return c.r > 200 && c.g > 200; }), 150) << "the caption's words";
   Keep(shown, "CoreTest-caption");
+}
+
+// With the setting on, a chase, a door and a falling picture frame are captioned in a window
+// that plays through the SDL2_mixer device (the dummy driver: a device that keeps time): each
+// caption's words, and its line drawn light on its dark band at the bottom of the frame.
+TEST_F(CoreTestWindow, ACaseOfCaptionsForAChaseADoorAndAFallingFrameEachReadAndDrawn) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  std::unique_ptr<audio::MixerBackend> device = audio::MixerBackend::Open();
+  ASSERT_TRUE(device) << "SDL's dummy audio driver should always open";
+  audio::SetBackend(std::move(device));
+  struct Restore {
+    ~Restore() {
+      settings::SetCaptions(false);
+      audio::SetBackend(nullptr);
+      audio::MixerBackend::ReleaseAfterFailedOpen();
+    }
+  } restore;
+  ui::SetTouchControlsMode(ui::TouchControlsMode::Never);
+  Open();
+  ASSERT_NO_FATAL_FAILURE(OpenWithoutAds("WorldTest"));
+  EnemyAI* kettor = FindObject("Enemies")->transform()->Find("KettorSpawn/Kettor")->sceneObject()->Get<EnemyAI>();
+  for (EnemyAI* e : FindAll<EnemyAI>()) e->sceneObject()->SetActivated(false);
+  settings::SetCaptions(true);  // as the settings panel's toggle does
+  Run(5);
+  Player* player = GameManager::Instance()->player.get();
+  auto* look = player->CameraControl->Get<CameraController>();
+  const Vec3 eyeOffset = player->CameraControl->position() - player->transform()->position();
+  auto standAt = [&](Vec3 eye, float pitch, float yaw) {
+    player->transform()->SetPosition(eye - eyeOffset);
+    look->SetLookAngles(pitch, yaw);
+  };
+  // The newest caption sits on the bottom line; its words are light pixels across the middle.
+  auto captionDrawn = [](const Frame& f) {
+    int y = f.height - 210;
+    return f.Count(f.width / 2 - 200, y - 14, f.width / 2 + 200, y + 14, [](Rgb c) { return c.r > 200 && c.g > 200; });
+  };
+  auto newest = [&]() { return window.widgets().captionsShown().empty() ? std::string() : window.widgets().captionsShown().back(); };
+  struct Case {
+    const char* what;
+    std::function<void()> cause;
+    float wait;  // s until the sound
+    const char* caption;
+    const char* keep;
+  };
+  const Case cases[] = {
+      {"a door opened", [&] {
+         standAt({5, 1.4f, 10.2f}, 10, 0);  // before the east door, facing it
+         Run(0.2f);
+         ASSERT_TRUE(player->CanInteract);
+         sim.PressKey(Keys::E);
+       }, 0.3f, "[a door creaks \xE2\x80\x94 ahead]", "WorldTest-caption-door"},
+      {"a picture frame brushed off its wall", [&] {
+         standAt({14.4f, 1.4f, 4}, 0, 90);  // into the frame's volume on the east wall
+         Run(0.1f);
+         standAt({11.5f, 1.4f, 4}, 20, 90);  // back, watching it fall
+       }, 1.5f, "[something falls \xE2\x80\x94 ahead]", "WorldTest-caption-frame"},
+      {"an enemy that sees the player", [&] {
+         standAt({2, 1.4f, 0}, 0, 0);
+         kettor->sceneObject()->SetActivated(true);
+         kettor->transform()->SetPosition({2, 0, 7});
+         kettor->transform()->SetRotation(Quat::FromAxisAngle(180, Vec3::Up()));
+         if (auto* agent = kettor->Get<NavAgent>()) agent->Warp({2, 0, 7});
+       }, 0.5f, "[Kettor roars: you are being chased \xE2\x80\x94 ahead]", "WorldTest-caption-chase"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Run(float(captions::kSeconds) + 0.2f);  // the last case's captions are gone
+    Frame before = Grab();
+    ASSERT_TRUE(window.widgets().captionsShown().empty());
+    c.cause();
+    Run(c.wait);
+    Frame shown = Grab();
+    const auto& lines = window.widgets().captionsShown();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), c.caption), lines.end()) << "shown: " << (lines.empty() ? "none" : lines.back());
+    if (newest() == c.caption) {
+      EXPECT_GT(captionDrawn(shown), 150) << "the caption's words on the bottom line";
+      EXPECT_GT(captionDrawn(shown), captionDrawn(before) + 100) << "drawn now, not before";
+    }
+    Keep(shown, c.keep);
+  }
+  kettor->sceneObject()->SetActivated(false);
 }
 
 TEST_F(CoreTestWindow, AButtonUnderThePointerGetsALightRimAndAPressedOneADarkerFace) {
@@ -992,7 +1183,7 @@ TEST_F(CoreTestWindow, TheMouseTurnsTheViewWhileCapturedAndIsFreeWhilePausedOrAf
   EXPECT_FALSE(window.fullscreen());
 }
 
-// ---- the program ----
+// [SECTION] the program
 
 using ProgramRun = test::CommandResult;
 
@@ -1162,7 +1353,7 @@ TEST(WindowProgram, WithoutADisplayItSaysSoInOneLineAndSuggestsHeadless) {
 }
 
 
-// ---- the main menu, its shops and the coin panel ----
+// [SECTION] the main menu, its shops and the coin panel
 
 class MainMenuWindow : public CoreTestWindow {
  protected:
@@ -1387,11 +1578,11 @@ TEST(WindowProgram, ADisplayThatNamesNoServerIsAnErrorLikeNoDisplay) {
 }
 
 
-// ---- hiding places ----
+// [SECTION] hiding places
 
-// The view from inside the wardrobe (its shut door) and from under the bed (the skirt, the
-// mattress above), with the walking control gone.
-TEST_F(CoreTestWindow, FromInsideTheWardrobeAndUnderTheBedTheShutDoorOrTheSkirtFillsTheView) {
+// The view from inside the wardrobe (its shut door) and from under the bed (the room across the
+// floor, under the bed's rail), with the walking control gone.
+TEST_F(CoreTestWindow, FromInsideTheWardrobeTheShutDoorFillsTheViewAndFromUnderTheBedTheRoomShows) {
   Open();
   ASSERT_NO_FATAL_FAILURE(OpenWithoutAds("WorldTest"));
   Run(5);  // the title card and the fade-in are over
@@ -1428,6 +1619,13 @@ TEST_F(CoreTestWindow, FromInsideTheWardrobeAndUnderTheBedTheShutDoorOrTheSkirtF
     };
     if (place->DoorAnimator) {
       EXPECT_LT(litAtTheSides(inside), litAtTheSides(outside) / 4 + 50) << which;
+    } else {
+      // From the floor past the bed's edge: the hall's wallpaper across the middle of the view,
+      // the bed's rail dark along the top.
+      int wall = inside.Count(0, inside.height / 4, inside.width, inside.height * 3 / 5, LooksLikeWall);
+      EXPECT_GT(wall, inside.width * inside.height / 20) << "the room shows from under the bed";
+      int rail = inside.Count(0, 0, inside.width, inside.height / 12, [](Rgb c) { return c.max() > 8 && c.b < c.r; });
+      EXPECT_GT(rail, inside.width * inside.height / 12 / 2) << "the bed's rail above the view";
     }
     int differ = 0;
     for (int y = 0; y < inside.height; y += 8)
@@ -1440,7 +1638,7 @@ TEST_F(CoreTestWindow, FromInsideTheWardrobeAndUnderTheBedTheShutDoorOrTheSkirtF
 }
 
 
-// ---- the security room's monitor ----
+// [SECTION] the security room's monitor
 
 // E at the monitor shows the boathouse camera's picture under the overlay (its name, a red REC,
 // the way back); E again brings the player's own view back, as it was.
@@ -1483,7 +1681,7 @@ TEST_F(CoreTestWindow, TheSecurityMonitorShowsTheBoathouseCameraUnderItsOverlayA
   EXPECT_GT(same, all * 9 / 10) << "the player's own view as before";
 }
 
-// ---- the boathouse ramp ----
+// [SECTION] the boathouse ramp
 
 // Seen from the west dock, the switch high on the east wall glows red; hit, it turns green and the
 // ramp hoisted under the roof swings down onto the east dock.
@@ -1512,7 +1710,7 @@ TEST_F(CoreTestWindow, TheBoathouseSwitchHitTurnsGreenAndTheRampComesDownIntoVie
   EXPECT_GT(differ, 150) << "the ramp swung through the view";
 }
 
-// ---- surfaces of objects that never move, merged ----
+// [SECTION] surfaces of objects that never move, merged
 
 // A room of a dozen pieces under an object marked static (or not): floor tiles of one material,
 // wall pieces each with a material of its own that differs only in its tiling, turned, one

@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "platform/TouchControls.h"
+
 namespace dh::ui {
 
 namespace {
@@ -25,7 +27,7 @@ bool TouchControlsShown() {
 
 std::string DefaultKeyHint(int key) {
   switch (key) {
-    case 'e': return "Take";
+    case 'e': return "Use";
     case 'c': return "Crouch";
     case 'q': return "Drop";
     case 'f': return "Shoot";
@@ -42,6 +44,13 @@ std::string KeyName(int key) {
   if (key == ' ') return "Space";
   if (key > 32 && key < 127) return std::string(1, char(std::toupper(key)));
   return "";
+}
+
+std::string KeyHintText(const TouchButton& button) {
+  std::string key = KeyName(button.key);
+  if (button.quiet || key.empty()) return "";
+  std::string action = button.hint.empty() ? DefaultKeyHint(button.key) : button.hint;
+  return action.empty() ? key : key + "  " + action;
 }
 
 }  // namespace dh::ui

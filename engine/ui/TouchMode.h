@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <string>
 
+namespace dh {
+class TouchButton;
+}
+
 namespace dh::ui {
 
 enum class TouchControlsMode : int32_t { Auto = 0, Always = 1, Never = 2 };
@@ -19,11 +23,14 @@ bool LastInputFromTouch();
 /// The touch controls show now (mode and last input together).
 bool TouchControlsShown();
 
-/// What a touch button's key does, for its key hint when the button sets none: "Take" for E,
+/// What a touch button's key does, for its key hint when the button sets none: "Use" for E,
 /// "Crouch" for C, "Drop" for Q, "Shoot" for F, "Get in" for I, "Get out" for O, "Start engine"
 /// for K, "Climb" for L; "" for other keys.
 std::string DefaultKeyHint(int key);
 /// The key as printed on a key cap: "E", "Esc"; "" for codes without a name.
 std::string KeyName(int key);
+/// The key hint drawn in a hidden button's place: the key's name, two spaces, what it does
+/// ("E  Open", "C  Stand up"); "" when the button is quiet or its key has no name.
+std::string KeyHintText(const TouchButton& button);
 
 }  // namespace dh::ui

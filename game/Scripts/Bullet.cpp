@@ -46,6 +46,12 @@ void Bullet::CanInteract() {
   gm->ShowDescriptiontext(Strings::PromptText(WeaponName(WeaponType)) + " Bullet");
 }
 
+std::string Bullet::ActionWord() const {
+  GameManager* gm = GameManager::Instance();
+  Item* held = gm ? gm->CurrentItem.get() : nullptr;
+  return held && std::string_view(Item::TypeName(held->itemtype)) == WeaponName(WeaponType) ? "Load" : "Try";
+}
+
 void Bullet::Interact() {
   GameManager* gm = GameManager::Instance();
   if (!gm) return;

@@ -25,6 +25,7 @@ class Bullet : public Interactable {
 
   void CanInteract() override;  // icon and "<weapon> Bullet"
   void Interact() override;     // load into the held weapon of this kind, or ask for it
+  std::string ActionWord() const override;  // "Load" with the weapon in hand, else "Try"
   void GetBullet(Item* item);
   /// Marks the bullet as a projectile in flight (the weapon fired it). Only a projectile
   /// stuns an enemy or vanishes on a floor: ammunition lying in the house does neither.

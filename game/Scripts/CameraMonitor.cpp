@@ -9,7 +9,6 @@
 #include "platform/Controls.h"
 #include "platform/Log.h"
 #include "platform/Render.h"
-#include "platform/TouchControls.h"
 
 namespace dh {
 
@@ -18,11 +17,6 @@ namespace {
 Player* ThePlayer() {
   GameManager* gm = GameManager::Instance();
   return gm ? gm->player.get() : nullptr;
-}
-
-TouchButton* InteractButton(Player* player) {
-  if (!player || !player->InteractBtn) return nullptr;
-  return player->InteractBtn->Get<TouchButton>();
 }
 
 }  // namespace
@@ -66,10 +60,6 @@ void CameraMonitor::StartWatching() {
     }
     if (player->CameraControl)
       if (auto* look = player->CameraControl->Get<CameraController>()) look->set_enabled(false);
-    if (TouchButton* button = InteractButton(player)) {
-      hintBefore_ = button->hint;
-      button->hint = BackText;
-    }
   }
   touchControlsWereOn_ = gm && gm->TouchControlsPanel && gm->TouchControlsPanel->activeOwn();
   if (touchControlsWereOn_) gm->TouchControlsPanel->SetActivated(false);
@@ -96,7 +86,6 @@ void CameraMonitor::Stop(const std::string& why, bool byPlayer) {
     if (player->mover) player->mover->speed = moverSpeed_;
     if (player->CameraControl)
       if (auto* look = player->CameraControl->Get<CameraController>()) look->set_enabled(true);
-    if (TouchButton* button = InteractButton(player)) button->hint = hintBefore_;
   }
   GameManager* gm = GameManager::Instance();
   // A capture hides the controls itself: they come back with the next day, not here.

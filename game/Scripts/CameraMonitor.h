@@ -15,10 +15,11 @@ class CameraMonitor : public Interactable {
   Ref<SceneObject> MonitorCamera;            // the watching camera's object (off until used)
   Ref<SceneObject> MonitorPanel;             // the overlay shown over its picture (off until used)
   std::string UseText = "Watch the camera";  // the prompt at the monitor
-  std::string BackText = "Back";             // the interact button's hint while watching
+  std::string BackText = "Back";             // the interact key's hint while watching
 
   void CanInteract() override;  // the icon and the prompt
   void Interact() override;     // starts watching, or stops
+  std::string ActionWord() const override { return watching_ ? BackText : "Watch"; }
   /// Switches the view to MonitorCamera (nothing while already watching or without a camera).
   void StartWatching();
   /// Gives the player's own view back (nothing when not watching).
@@ -38,7 +39,6 @@ class CameraMonitor : public Interactable {
   long toggledFrame_ = -1;          // the frame of the last start or stop: one key press toggles once
   bool touchControlsWereOn_ = false;
   float moverSpeed_ = 0;            // the player's walking speed before watching
-  std::string hintBefore_;          // the interact button's hint before watching
 };
 
 }  // namespace dh

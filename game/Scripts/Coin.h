@@ -20,6 +20,7 @@ class Coin : public Interactable {
   void Interact() override;
   /// Shows the interaction icon and the prompt "A bag of Coins".
   void CanInteract() override;
+  std::string ActionWord() const override { return "Take"; }
 
   /// True once this bag has paid its reward (it never pays again).
   bool paid() const { return paid_; }

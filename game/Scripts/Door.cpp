@@ -1,5 +1,6 @@
 #include "Scripts/Door.h"
 
+#include "platform/Audio.h"
 #include "platform/Log.h"
 #include "platform/Navigation.h"
 #include "platform/Physics.h"
@@ -29,7 +30,11 @@ void Door::SetOpen(bool open) {
   }
   a->SetBool("IsOpen", open);
   a->SetBool("Activate", true);
-  if (open != open_) Log::Info(std::string("door '") + sceneObject()->path() + (open ? "' opened" : "' closed"));
+  if (open != open_) {
+    Log::Info(std::string("door '") + sceneObject()->path() + (open ? "' opened" : "' closed"));
+    // Its hinges creak as it swings, whoever swings it (a warning when an enemy comes through).
+    if (auto* creak = Get<AudioSource>(); creak && creak->isRunning() && creak->clip) creak->PlayOnce();
+  }
   open_ = open;
   UpdateObstacle();
 }
@@ -40,6 +45,11 @@ void Door::Interact() {
     return;
   }
   SetOpen(!IsOpen());
+}
+
+std::string Door::ActionWord() const {
+  if (isLocked) return "";
+  return IsOpen() ? "Close" : "Open";
 }
 
 void Door::OpenDoor() { SetOpen(true); }

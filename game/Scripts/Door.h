@@ -24,6 +24,7 @@ class Door : public Interactable {
  public:
   void CanInteract() override;  // a diagnostic line only
   void Interact() override;     // flips the door, unless locked
+  std::string ActionWord() const override;  // "Open" or "Close"; nothing while locked
   bool Islocked() const { return isLocked; }
   bool IsOpen() const;
   void OpenDoor();

@@ -11,7 +11,6 @@
 #include "platform/Character.h"
 #include "platform/Clock.h"
 #include "platform/Log.h"
-#include "platform/TouchControls.h"
 
 namespace dh {
 
@@ -26,17 +25,6 @@ Player* ThePlayer() {
 
 /// The horizontal look angle that faces along `forward` (degrees; +Z is 0).
 float Heading(Vec3 forward) { return std::atan2(forward.x, forward.z) * kRadToDeg; }
-
-void SetInteractHint(Player* player, const std::string& hint) {
-  if (!player || !player->InteractBtn) return;
-  if (auto* button = player->InteractBtn->Get<TouchButton>()) button->hint = hint;
-}
-
-std::string InteractHint(Player* player) {
-  if (!player || !player->InteractBtn) return "";
-  auto* button = player->InteractBtn->Get<TouchButton>();
-  return button ? button->hint : "";
-}
 
 }  // namespace
 
@@ -83,8 +71,6 @@ void HidingPlace::GetIn() {
     if (auto* camera = player->CameraControl->Get<CameraController>()) camera->SetLookAngles(0, Heading(HidingSpot->forward()));
   SetDoor(false);
   Unschedule("CloseDoor");
-  hintBefore_ = InteractHint(player);
-  SetInteractHint(player, GetOutText);
   if (GameManager* gm = GameManager::Instance()) gm->ShowDescriptiontext(GetOutText);
   Log::Info("the player hides in '" + sceneObject()->path() + "'");
   TellWitnesses();
@@ -112,7 +98,6 @@ void HidingPlace::Leave(bool toFront, const std::string& why) {
   // The capsule comes back where the body now stands.
   if (player->mover) player->mover->set_enabled(true);
   Show(player->JoystickBtn, true);
-  SetInteractHint(player, hintBefore_);
   Log::Info("the player leaves '" + sceneObject()->path() + "' (" + why + ")");
 }
 

@@ -24,10 +24,11 @@ class HidingPlace : public Interactable {
   float SeenTime = 1.5f;              // s after going in during which a chasing enemy still saw it
   float OpenDistance = 1.3f;          // m from OutSpot at which an enemy that saw it opens it
   std::string HideText = "Hide";      // the prompt outside
-  std::string GetOutText = "Get out"; // the prompt inside (and the interact button's hint)
+  std::string GetOutText = "Get out"; // the prompt inside (and the interact key's hint)
 
   void CanInteract() override;  // the icon and the prompt
   void Interact() override;     // in, or out
+  std::string ActionWord() const override { return PlayerInside() ? GetOutText : HideText; }
   /// Gets the player in (nothing when someone hides elsewhere).
   void GetIn();
   /// Gets the player out in front of it (nothing when the player is not inside).
@@ -54,7 +55,6 @@ class HidingPlace : public Interactable {
   void TellWitnesses();
   float hiddenAt_ = -1;                 // game time the player went in
   std::vector<EnemyAI*> told_;          // the enemies told since then
-  std::string hintBefore_;              // the interact button's hint before going in
 };
 
 }  // namespace dh

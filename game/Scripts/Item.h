@@ -70,6 +70,7 @@ class Item : public Interactable {
 
   void CanInteract() override;  // icon and the item's kind as words
   void Interact() override;     // into the hand
+  std::string ActionWord() const override { return "Take"; }
   /// Throws the item along `Direction` (unit): one physics step's worth of ThrowForce.
   void ThrowItem(Vec3 Direction);
 

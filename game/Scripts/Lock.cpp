@@ -33,6 +33,13 @@ void Lock::Interact() {
   gm->ShowDescriptiontext("I need a " + Strings::PromptText(Item::TypeName(UnlockerItem)));
 }
 
+std::string Lock::ActionWord() const {
+  if (IsLever) return "Pull";
+  GameManager* gm = GameManager::Instance();
+  Item* item = gm ? gm->CurrentItem.get() : nullptr;
+  return item && item->itemtype == UnlockerItem ? "Unlock" : "Try";
+}
+
 void Lock::helicopterManualUnlock() { Open(nullptr); }
 
 void Lock::unlock(Item* item) { Open(item); }

@@ -23,6 +23,7 @@ class Lock : public Interactable {
   bool isLever() const { return IsLever; }  // read by the scene checker
   void CanInteract() override;  // the icon, no text
   void Interact() override;
+  std::string ActionWord() const override;  // "Pull" a lever, "Unlock" with its item, else "Try"
   /// Opens without an item (picking up the helicopter manual does this).
   void helicopterManualUnlock();
 

@@ -16,6 +16,14 @@ void MultiLock::CanInteract() {
     if (gm->InteractionImage) gm->InteractionImage->SetActivated(true);
 }
 
+std::string MultiLock::ActionWord() const {
+  GameManager* gm = GameManager::Instance();
+  if (Item* item = gm ? gm->CurrentItem.get() : nullptr)
+    for (Item::ItemType type : itemTypes)
+      if (type == item->itemtype) return "Put in";
+  return "Try";
+}
+
 void MultiLock::Interact() {
   GameManager* gm = GameManager::Instance();
   if (!gm) return;

@@ -18,6 +18,7 @@ class MultiLock : public Interactable {
 
   void CanInteract() override;  // the icon, no text
   void Interact() override;
+  std::string ActionWord() const override;  // "Put in" with one of its parts in hand, else "Try"
   bool CheckIfAllUnlocked() const;
 
   void OnFirstFrame() override;

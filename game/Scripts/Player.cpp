@@ -86,6 +86,20 @@ void Player::OnFrame() {
     float t = std::clamp(LerpSpeed * Clock::FrameTime(), 0.0f, 1.0f);
     CameraControl->SetLocalPosition(Lerp(CameraControl->localPosition(), goal, t));
   }
+  ShowKeyHints();
+}
+
+void Player::ShowKeyHints() {
+  if (TouchButton* interact = InteractBtn ? InteractBtn->FindBelow<TouchButton>(true) : nullptr) {
+    interact->hint = CanInteract && TargetStillThere() ? CurrentInteractableInsight->ActionWord() : std::string();
+    interact->quiet = interact->hint.empty();
+  }
+  GameManager* gm = GameManager::Instance();
+  if (TouchButton* crouch = gm && gm->CrouchBtn ? gm->CrouchBtn->FindBelow<TouchButton>(true) : nullptr) {
+    crouch->hint = IsCrouching ? "Stand up" : "Crouch";
+    crouch->latched = IsCrouching;
+    crouch->quiet = HidingPlace::Occupied() != nullptr;
+  }
 }
 
 bool Player::TargetStillThere() const {

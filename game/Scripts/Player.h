@@ -53,6 +53,9 @@ class Player : public Script {
   /// The target can still be acted on: its object active, the collider the ray hit still on,
   /// its layer still in the mask (the ray does not run while time stands still).
   bool TargetStillThere() const;
+  /// The key hints say what the keys do now: E what it does to the target, C crouch or stand up
+  /// (marked while crouching), and no C while hidden.
+  void ShowKeyHints();
   Ref<Collider> hitCollider_;  // the collider the ray last found the target by
 };
 

@@ -11,6 +11,6 @@ void SimpleInteractable::CanInteract() {
     if (gm->InteractionImage) gm->InteractionImage->SetActivated(true);
 }
 
-void SimpleInteractable::Describe(ClassBuilder<SimpleInteractable>& c) { c.Field("OnInteract", &SimpleInteractable::OnInteract); }
+void SimpleInteractable::Describe(ClassBuilder<SimpleInteractable>& c) { c.Field("OnInteract", &SimpleInteractable::OnInteract).Field("Hint", &SimpleInteractable::Hint); }
 
 }  // namespace dh

@@ -64,29 +64,56 @@ void WidgetScreen::DrawCaptions(ImDrawList* list) {
 }
 
 // A hidden touch control's key hint, centred where the control would be: the key on a cap, then
-// what it does, on a dark pill that reads over any scene.
+// what it does, on a dark pill that reads over any scene. A latched button (a state its key
+// switches is on) gets an amber rim and, before the cap, its own picture small in an amber ring
+// (the crouching figure's icon while crouching), so the state reads at a glance.
 void WidgetScreen::DrawKeyHint(ImDrawList* list, const Node& node) {
   auto* button = dynamic_cast<TouchButton*>(node.control.get());
   if (!button) return;  // the joystick: the keys that walk need no hint
-  std::string key = KeyName(button->key), action = button->hint.empty() ? DefaultKeyHint(button->key) : button->hint;
-  if (key.empty()) return;
+  std::string text = KeyHintText(*button);
+  if (text.empty()) return;
+  std::string key = KeyName(button->key), action = text.size() > key.size() ? text.substr(key.size() + 2) : "";
   const float s = scale_, size = 22 * s;
   ImFont* bold = FontFor(true, size);
   ImFont* regular = FontFor(false, size);
   ImVec2 keySize = bold->CalcTextSizeA(size, FLT_MAX, 0, key.c_str());
   ImVec2 actionSize = regular->CalcTextSizeA(size, FLT_MAX, 0, action.c_str());
   float pad = 8 * s, capW = std::max(keySize.x + 2 * pad, 34 * s), capH = 34 * s;
-  float width = pad + capW + pad + actionSize.x + 2 * pad, height = capH + 2 * pad * 0.6f;
+  float markW = button->latched ? capH + pad : 0;
+  float width = pad + markW + capW + pad + actionSize.x + 2 * pad, height = capH + 2 * pad * 0.6f;
   Rect px = ToPixels(node.rect);
   ImVec2 c(px.x + px.width * 0.5f, px.y + px.height * 0.5f);
   ImVec2 p0(c.x - width * 0.5f, c.y - height * 0.5f), p1(c.x + width * 0.5f, c.y + height * 0.5f);
   list->AddRectFilled(p0, p1, IM_COL32(10, 10, 14, 170), height * 0.5f);
-  ImVec2 k0(p0.x + pad, c.y - capH * 0.5f), k1(k0.x + capW, c.y + capH * 0.5f);
+  if (button->latched) {
+    const ImU32 amber = IM_COL32(255, 180, 40, 255);
+    list->AddRect(p0, p1, amber, height * 0.5f, 0, std::max(1.0f, 2 * s));
+    ImVec2 m(p0.x + pad + capH * 0.5f, c.y);
+    list->AddCircleFilled(m, capH * 0.5f, amber);
+    DrawMarkPicture(list, node, m.x, m.y, capH * 0.44f);
+  }
+  ImVec2 k0(p0.x + pad + markW, c.y - capH * 0.5f), k1(k0.x + capW, c.y + capH * 0.5f);
   list->AddRectFilled(k0, k1, IM_COL32(235, 235, 240, 235), 6 * s);
   list->AddRect(k0, ImVec2(k1.x, k1.y + 1), IM_COL32(120, 120, 130, 255), 6 * s, 0, std::max(1.0f, 1.5f * s));
   list->AddText(bold, size, ImVec2(k0.x + (capW - keySize.x) * 0.5f, c.y - keySize.y * 0.5f), IM_COL32(20, 20, 24, 255), key.c_str());
   list->AddText(regular, size, ImVec2(k1.x + pad, c.y - actionSize.y * 0.5f), IM_COL32(240, 240, 245, 255), action.c_str());
-  hints_.push_back({node.object, key + "  " + action, Rect{p0.x, p0.y, width, height}});
+  hints_.push_back({node.object, text, Rect{p0.x, p0.y, width, height}, button->latched});
+}
+
+// The button's own picture (its switcher's neutral one, else its image's), in a square of
+// half-side `half` about (cx, cy); a dark dot when it has none.
+void WidgetScreen::DrawMarkPicture(ImDrawList* list, const Node& node, float cx, float cy, float half) {
+  const ImVec2 centre(cx, cy);
+  std::shared_ptr<Sprite> sprite;
+  if (SceneObject* go = node.object.get()) {
+    if (auto* switcher = go->Get<PictureSwitcher>(); switcher && switcher->neutral) sprite = switcher->neutral;
+    else if (auto* image = go->Get<Image>()) sprite = image->sprite;
+  }
+  if (std::shared_ptr<Texture> tex = Sprites::TextureOf(sprite.get())) {
+    list->AddImage(lookup_(tex), ImVec2(centre.x - half, centre.y - half), ImVec2(centre.x + half, centre.y + half));
+  } else {
+    list->AddCircleFilled(centre, half * 0.45f, IM_COL32(20, 14, 4, 255));
+  }
 }
 
 Rect WidgetScreen::AdvertButton() const { return {canvasSize_.x - 260, 40, 220, 70}; }

@@ -93,11 +93,12 @@ class WidgetScreen {
   /// false when it was not drawn.
   bool PixelRectOf(const SceneObject* object, Rect& out) const;
 
-  /// A key hint drawn in place of a hidden touch control (engine/ui/TouchMode.h): "E  Take".
+  /// A key hint drawn in place of a hidden touch control (engine/ui/TouchMode.h): "E  Open".
   struct KeyHint {
     Ref<SceneObject> object;  // the touch control's object
-    std::string text;         // the key and what it does, e.g. "E  Take"
+    std::string text;         // the key and what it does, e.g. "E  Open"
     Rect pixels;              // where it was drawn (x, y of its top left)
+    bool latched = false;     // drawn with the mark of a state that is on (TouchButton::latched)
   };
   /// The key hints of the last drawn frame, in drawing order.
   const std::vector<KeyHint>& keyHints() const { return hints_; }
@@ -151,6 +152,7 @@ class WidgetScreen {
   void DrawOpenList(ImDrawList* list);
   void DrawAdvert(ImDrawList* list);
   void DrawKeyHint(ImDrawList* list, const Node& node);
+  void DrawMarkPicture(ImDrawList* list, const Node& node, float cx, float cy, float half);
   void DrawCaptions(ImDrawList* list);
   void DrawNotice(ImDrawList* list);
   static bool IsTouchControl(Kind k) { return k == Kind::TouchButton || k == Kind::Joystick; }

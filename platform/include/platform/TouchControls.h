@@ -18,7 +18,9 @@ class TouchButton : public Component {
  public:
   int32_t key = 0;  // lower-case ASCII code of the emitted key
   std::string hint; // what the key does, for the key hint a desktop shows in the button's place
-                    // ("" gives the usual word for the key: E "Take", Q "Drop", K "Start engine")
+                    // ("" gives the usual word for the key: E "Use", Q "Drop", K "Start engine")
+  bool quiet = false;    // no key hint for it now (its key would do nothing), though it shows
+  bool latched = false;  // a state the key switches is on (crouching): its hint carries a mark
   void Press();     // emits `key` (when the button's object is active)
   static void Describe(ClassBuilder<TouchButton>& c);
 };
