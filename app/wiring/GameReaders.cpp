@@ -10,6 +10,7 @@
 #include "Scripts/Item.h"
 #include "Scripts/Lock.h"
 #include "Scripts/MultiLock.h"
+#include "Scripts/UIManager.h"
 
 namespace dh {
 
@@ -74,6 +75,19 @@ HidingReaders GameHidingReaders() {
   };
   h.inside = [] { return HidingPlace::Occupied() != nullptr; };
   return h;
+}
+
+// Decided once the win panel or the game-over panel is up (the game shows one of them at the
+// end of a play-through, and logs its words as it does).
+GameVerdict ReadGameVerdict() {
+  GameVerdict v;
+  UIManager* ui = UIManager::Instance();
+  if (!ui) return v;
+  auto up = [](const Ref<SceneObject>& panel) { return panel && panel->activeInTree(); };
+  if (up(ui->gamewinpanel)) v.over = v.won = true;
+  else if (up(ui->gameoverpanel)) v.over = true;
+  v.day = ui->DayCounter;
+  return v;
 }
 
 }  // namespace dh
