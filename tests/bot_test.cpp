@@ -14,10 +14,13 @@
 #include "wiring/Tools.h"
 #include "Scripts/Item.h"
 #include "Scripts/EnemyAI.h"
+#include "Scripts/Variables.h"
 #include "check/SceneCheck.h"
 #include "engine/core/TestAccess.h"
 #include "platform/Character.h"
+#include "platform/Clock.h"
 #include "platform/Navigation.h"
+#include "platform/Physics.h"
 #include "platform/Scene.h"
 #include "wiring/GameReaders.h"
 #include "support/Command.h"
@@ -251,6 +254,74 @@ TEST(BotSenses, TheGamesVerdictIsNoneWhileItPlays) {
   GameVerdict v = ReadGameVerdict();
   EXPECT_FALSE(v.over);
   EXPECT_EQ(v.day, 1);
+}
+
+// ---- the chase ----
+
+// A chasing enemy covers the ground at its RunSpeed: the player stands in its view across the
+// room and waits; from the chase's first half second until it is at arm's reach, the enemy's
+// path over the ground per second of game time is its run speed (at difficulty 1, and at 2 with
+// the faster enemies' factor applied).
+TEST(EnemyChase, AChasingEnemyCoversTheGroundAtItsRunSpeed) {
+  struct Case {
+    const char* enemy;
+    int difficulty;
+  };
+  const std::vector<Case> cases = {{"Enemies/ZorvaSpawn/Zorva", 1}, {"Enemies/KettorSpawn/Kettor", 1}, {"Enemies/KettorSpawn/Kettor", 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.enemy) + " at difficulty " + std::to_string(c.difficulty));
+    Variables::difficulty = c.difficulty;
+    Sim sim;
+    RegisterGameClasses();
+    ASSERT_TRUE(sim.OpenScene("WorldTest")) << sim.lastError();
+    sim.RunFor(0.1f);
+    SceneObject* e = TestAccess::ObjectAt(c.enemy);
+    SceneObject* player = TestAccess::ObjectAt("PlayerSpawn/Player");
+    ASSERT_TRUE(e && player);
+    EnemyAI* ai = e->Get<EnemyAI>();
+    // The player's place: ahead of the enemy, as far off as a clear line from its head allows.
+    Vec3 at = e->transform()->position(), f = e->transform()->forward();
+    f.y = 0;
+    f = f * (1 / f.Length());
+    std::optional<Vec3> spot;
+    for (float d : {8.0f, 7.0f, 6.0f, 5.0f, 4.0f})
+      for (float turn : {0.0f, 25.0f, -25.0f, 45.0f, -45.0f}) {
+        if (spot) break;
+        float r = turn * kPi / 180;
+        Vec3 dir{f.x * std::cos(r) + f.z * std::sin(r), 0, -f.x * std::sin(r) + f.z * std::cos(r)};
+        Vec3 head = at + Vec3{0, 1.6f, 0}, there = at + dir * d + Vec3{0, 1.4f, 0}, ray = there - head;
+        bool clear = true;
+        for (const RayHit& h : CastRayAll(head, ray * (1 / ray.Length()), ray.Length() + 0.5f))
+          if (h.collider && !h.collider->isVolume && !(h.sceneObject && h.sceneObject->transform()->IsBelow(e->transform())) &&
+              !(h.sceneObject && h.sceneObject->transform()->IsBelow(player->transform())))
+            clear = false;
+        if (clear) spot = there;
+      }
+    ASSERT_TRUE(spot) << "no clear place ahead of it";
+    player->transform()->SetPosition(*spot);
+    double chaseFrom = -1, from = 0, to = 0;
+    float path = 0;
+    Vec3 last = at;
+    for (int i = 0; i < 60 * 12; ++i) {
+      sim.Frame();
+      Vec3 now = e->transform()->position();
+      bool chasing = ai->currentstate == EnemyAI::State::Chase;
+      float left = std::hypot(now.x - player->transform()->position().x, now.z - player->transform()->position().z);
+      if (chasing && chaseFrom < 0) chaseFrom = Clock::GameTime();
+      if (chasing && Clock::GameTime() - chaseFrom > 0.5 && left > 2.5f) {
+        if (from == 0) from = Clock::GameTime();
+        else path += std::hypot(now.x - last.x, now.z - last.z);
+        to = Clock::GameTime();
+      }
+      if (chaseFrom >= 0 && (left <= 2.5f || !chasing) && to > 0) break;
+      last = now;
+    }
+    Variables::difficulty = 0;
+    ASSERT_GE(chaseFrom, 0) << "it never chased";
+    ASSERT_GT(to - from, 0.4) << "too short a chase to measure";
+    float speed = float(path / (to - from));
+    EXPECT_NEAR(speed, ai->RunSpeed, 0.1f * ai->RunSpeed) << "over " << (to - from) << " s";
+  }
 }
 
 // ---- the program ----
