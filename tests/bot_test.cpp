@@ -139,6 +139,8 @@ TEST_F(BotPlan, TheBotsNamesComeFromTheScenesRulesFile) {
   EXPECT_EQ(house.routes.at("helicopter"), "Garage/Terrace/Helicopter");
   EXPECT_EQ(house.handPath, "PlayerSpawn/Player/CameraControl/CamPos/Hand");
   EXPECT_EQ(house.interactMask, (1 << 8) | (1 << 9));
+  EXPECT_EQ(house.steps.at("ZorvaStep"), "Zorva");
+  EXPECT_EQ(house.weapon, "StunGun");
   EXPECT_EQ(house.check.gates.size(), 4u);
   struct Case {
     const char* text;
@@ -150,6 +152,8 @@ TEST_F(BotPlan, TheBotsNamesComeFromTheScenesRulesFile) {
       {R"({"bot": {"routes": {}, "interactLayers": [8, 40]}})", "bot.interactLayers[1]: is 40, not a layer 0..31"},
       {R"({"bot": {"routes": {}, "rayLength": -1}})", "bot.rayLength: is -1, not a number above 0"},
       {R"({"bot": {"routes": {}, "hand": false}})", "bot.hand: is a boolean, not a string"},
+      {R"({"bot": {"routes": {}, "steps": {"ZorvaStep": 3}}})", "bot.steps.ZorvaStep: is 3, not an enemy's name"},
+      {R"({"bot": {"routes": {}, "sight": 0}})", "bot.sight: is 0, not a number above 0"},
   };
   for (const Case& c : cases) {
     bot::BotRules out = house;
@@ -172,7 +176,8 @@ TEST(BotSenses, AnEnemyShowsOnlyInViewAndIsHeardButNeverNamed) {
   sim.RunFor(0.2f);
   bot::BotRules rules = GameBotRules(Sim::RepoRoot());
   HidingReaders hiding = GameHidingReaders();
-  LiveSenses senses(rules, hiding);
+  FigureReaders figures = GameFigureReaders();
+  LiveSenses senses(rules, hiding, figures);
   SceneObject* player = TestAccess::ObjectAt("PlayerSpawn/Player");
   SceneObject* zorva = TestAccess::ObjectAt("Enemies/ZorvaSpawn/Zorva");
   ASSERT_TRUE(player && zorva);
@@ -455,6 +460,24 @@ TEST(Bot, AtDifficultyOneItHidesFromAnEnemyAndGetsOutBeforeWalkingOn) {
     if (hidden > 0) break;
   }
   EXPECT_GT(hidden, 0) << "no run hid";
+}
+
+// Armed with the stun gun and its darts (steps of its plan), the bot fires at an enemy that comes
+// on; each stun it claims is the game's hit on that enemy, and it goes on with the plan after.
+TEST(Bot, AtDifficultyOneItArmsItselfAndStunsAnEnemyTheGameSaysItHit) {
+  Played r = Play("--bot helicopter --difficulty 1 --seconds 240 --seed 3");
+  std::string bot = r.Lines("bot: "), all = r.Lines("[I] ");
+  EXPECT_NE(bot.find("bot: arming first: the StunGun at "), std::string::npos) << bot;
+  EXPECT_NE(bot.find("bot: took StunGun"), std::string::npos) << bot;
+  size_t stunned = all.find("bot: stunned ");
+  ASSERT_NE(stunned, std::string::npos) << bot;
+  std::string name = all.substr(stunned + 13, all.find(' ', stunned + 13) - stunned - 13);
+  size_t hit = all.rfind("hit enemy '" + name + "'", stunned);
+  size_t fired = all.rfind("bot: fired at " + name, stunned);
+  ASSERT_NE(hit, std::string::npos) << "the game's hit comes before the bot's word:\n" << all;
+  ASSERT_NE(fired, std::string::npos);
+  EXPECT_LT(fired, hit);
+  EXPECT_NE(bot.find("bot: walking to ", bot.find("bot: stunned ")), std::string::npos) << "on with the plan";
 }
 
 // The naive bot plays the same plan and never hides, shoots or throws.

@@ -5,6 +5,7 @@
 #include "Scripts/Bullet.h"
 #include "Scripts/Coin.h"
 #include "Scripts/EngineTrigger.h"
+#include "Scripts/EnemyAI.h"
 #include "Scripts/ExitManager.h"
 #include "Scripts/HidingPlace.h"
 #include "Scripts/Item.h"
@@ -75,6 +76,15 @@ HidingReaders GameHidingReaders() {
   };
   h.inside = [] { return HidingPlace::Occupied() != nullptr; };
   return h;
+}
+
+FigureReaders GameFigureReaders() {
+  FigureReaders f;
+  f.down = [](const SceneObject* o) {
+    auto* enemy = const_cast<SceneObject*>(o)->Get<EnemyAI>();
+    return enemy && enemy->currentstate == EnemyAI::State::Chocked;
+  };
+  return f;
 }
 
 // Decided once the win panel or the game-over panel is up (the game shows one of them at the

@@ -12,6 +12,9 @@ check::Readers GameReaders();
 /// The bot's readers of the game's hiding places.
 HidingReaders GameHidingReaders();
 
+/// How the tools see the game's enemies: a figure knocked down.
+FigureReaders GameFigureReaders();
+
 /// The game's verdict on a play-through, as its course of days shows it.
 struct GameVerdict {
   bool over = false;  // the game has decided

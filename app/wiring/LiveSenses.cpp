@@ -254,15 +254,16 @@ std::vector<bot::Sighting> LiveSenses::EnemiesInView() const {
   for (SceneObject* e : enemies_) {
     if (!e->activeInTree()) continue;
     Vec3 feet = e->transform()->position();
-    // The head, else the chest: either showing is enough.
+    // The head, else the chest (or, knocked down, the body on the floor): either showing is enough.
     bool seen = false;
-    for (float up : {1.6f, 1.0f})
+    for (float up : {1.6f, 1.0f, 0.3f})
       if (!seen && InView(feet + Vec3{0, up, 0}, e, ViewDistance())) seen = true;
     if (!seen) continue;
     Vec3 f = e->transform()->forward();
     f.y = 0;
     float l = f.Length();
-    out.push_back({e->name, feet, l > 1e-4f ? f * (1 / l) : Vec3{0, 0, 1}, (feet + Vec3{0, 1.3f, 0} - Eye()).Length()});
+    bool down = figures_.down && figures_.down(e);
+    out.push_back({e->name, feet, l > 1e-4f ? f * (1 / l) : Vec3{0, 0, 1}, (feet + Vec3{0, 1.3f, 0} - Eye()).Length(), down});
   }
   return out;
 }

@@ -20,10 +20,16 @@ struct HidingReaders {
   std::function<bool()> inside;
 };
 
+/// How the game shows an enemy's figure: knocked down or on its feet.
+struct FigureReaders {
+  std::function<bool(const SceneObject*)> down;
+};
+
 class LiveSenses final : public bot::BotSenses {
  public:
-  /// `rules` say what an item and an enemy are and how far one sees; both outlive the senses.
-  LiveSenses(const bot::BotRules& rules, const HidingReaders& hiding) : rules_(rules), hiding_(hiding) {}
+  /// `rules` say what an item and an enemy are and how far one sees; all three outlive the senses.
+  LiveSenses(const bot::BotRules& rules, const HidingReaders& hiding, const FigureReaders& figures)
+      : rules_(rules), hiding_(hiding), figures_(figures) {}
 
   double Now() const override;
   std::vector<bot::Thing> ThingsWith(const std::string& type, bool hiddenToo) const override;
@@ -81,6 +87,7 @@ class LiveSenses final : public bot::BotSenses {
 
   const bot::BotRules& rules_;
   const HidingReaders& hiding_;
+  const FigureReaders& figures_;
   SceneObject* player_ = nullptr;
   CameraController* camera_ = nullptr;
   SceneObject* eye_ = nullptr;

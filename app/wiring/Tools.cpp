@@ -4,6 +4,7 @@
 
 #include "GameRegistry.h"
 #include "Scripts/GameManager.h"
+#include "Scripts/Variables.h"
 #include "check/RulesFile.h"
 #include "check/SceneCheck.h"
 #include "engine/setup/EngineSetup.h"
@@ -77,11 +78,12 @@ void ChooseItemLayout(int layout) {
 }
 
 BotRun::BotRun(const std::string& root, const std::string& scene, const std::string& route, bool skilled, std::optional<float> giveUpAfter)
-    : rules_(GameBotRules(root, scene)), hiding_(GameHidingReaders()), senses_(rules_, hiding_) {
+    : rules_(GameBotRules(root, scene)), hiding_(GameHidingReaders()), figures_(GameFigureReaders()), senses_(rules_, hiding_, figures_) {
   bot::BotOptions options;
   options.scene = scene;
   options.route = route;
   options.skilled = skilled;
+  options.enemiesOn = Variables::difficulty > 0;  // the level the player chose
   if (giveUpAfter) options.giveUpAfter = *giveUpAfter;
   bot_ = std::make_unique<bot::Bot>(EngineStage(), senses_, hands_, root, rules_, options);
   driver_.seconds = options.giveUpAfter + 30;

@@ -45,6 +45,7 @@ class BotRun {
   bool verdict_ = false, won_ = false;
   bot::BotRules rules_;
   HidingReaders hiding_;
+  FigureReaders figures_;
   LiveSenses senses_;
   LiveHands hands_;
   std::unique_ptr<bot::Bot> bot_;

@@ -115,7 +115,7 @@ bool Bot::FindWays() {
     if (w.bothWays && senses_.Is(w.to, rules_.ladderType)) links_.push_back({w.to, w.end, w.start, Keys::L, senses_.Name(w.to)});
   }
   doors_ = senses_.ThingsWith(rules_.doorType, true);
-  enemiesOn_ = !rules_.enemyType.empty();
+  enemiesOn_ = !rules_.enemyType.empty() && options_.enemiesOn;
   if (!rules_.trapType.empty()) traps_ = senses_.ThingsWith(rules_.trapType, true);
   if (!rules_.hidingType.empty() && senses_.CanHide()) hidingPlaces_ = senses_.ThingsWith(rules_.hidingType, true);
   return true;
@@ -156,10 +156,15 @@ void Bot::TakePlan(int k, const std::string& why) {
   layout_ = k;
   Log::Info("bot: layout " + std::to_string(k) + ", escape by " + options_.route + " in " + std::to_string(plans_[k].steps.size()) +
             " steps (" + why + ")");
-  if (same) return;
+  if (same) {
+    ArmSteps();
+    return;
+  }
   plan_ = plans_[k];
   step_ = 0;
   stepEntered_ = size_t(-1);
+  armed_ = false;
+  ArmSteps();
   // A walk to an item of the other layout's plan comes to nothing: the next step begins here.
   if (phase_ == Phase::Walk || phase_ == Phase::Aim || phase_ == Phase::Await) {
     if (!goingIn_) phase_ = Phase::Step;
@@ -212,33 +217,44 @@ void Bot::NextStep() {
 }
 
 void Bot::TakeStep(const check::PlanStep& s, Thing obj, const std::string& kind) {
-  if (HeldKind() == s.kind) {
+  if (s.kind >= 0 && HeldKind() == s.kind) {
     Log::Info("bot: " + kind + " is in the hand already");
     ++step_;
     return;
   }
+  // Ammunition: taken into the gun in the hand (without it there, nothing to load it into).
+  bool ammo = s.kind < 0;
+  if (ammo && (!obj || rules_.check.kindName(HeldKind()) != rules_.weapon)) {
+    if (obj && senses_.Now() - tookAt_ < 1.5) return;  // the gun is on its way to the hand
+    ++step_;
+    return;
+  }
   // Its gate is open already (a plan taken up part way): nothing to take it for.
-  if (step_ + 1 < plan_.steps.size() && plan_.steps[step_ + 1].act == check::PlanStep::Act::Use &&
+  if (!ammo && step_ + 1 < plan_.steps.size() && plan_.steps[step_ + 1].act == check::PlanStep::Act::Use &&
       plan_.steps[step_ + 1].kind == s.kind && GateOpen(senses_.Find(plan_.steps[step_ + 1].path))) {
     ++step_;
     return;
   }
   // Where the plan has it lies, unless it was seen elsewhere since (thrown away, dropped).
   Thing item = obj;
-  if (auto seen = itemsSeen_.find(kind); seen != itemsSeen_.end()) item = seen->second;
+  if (auto seen = itemsSeen_.find(ammo ? senses_.Name(obj) : kind); seen != itemsSeen_.end()) item = seen->second;
+  std::string what = ammo ? senses_.Name(obj) : kind;
   if (!item) {
     Lose("no " + kind + " in the plan's place");
     return;
   }
   Vec3 at = senses_.Position(item);
-  Log::Info("bot: walking to " + kind + " at " + Where(at));
-  BeginWalk(at, 0.9f, kind);
-  onArrive_ = [this, item, kind] {
-    Aim(item, senses_.Position(item), Keys::E, "take " + kind);
+  Log::Info("bot: walking to " + what + " at " + Where(at));
+  BeginWalk(at, 0.9f, what);
+  onArrive_ = [this, item, what, ammo] {
+    Aim(item, senses_.Position(item), Keys::E, "take " + what);
     missing_ = item;
     done_ = [this, item] { return !senses_.Shown(item); };
-    onDone_ = [this, kind] {
-      Log::Info("bot: took " + kind);
+    onDone_ = [this, what, ammo] {
+      tookAt_ = senses_.Now();
+      if (ammo) ++darts_;
+      else if (what == rules_.weapon) darts_ = 0;
+      Log::Info("bot: took " + what);
       ++step_;
       phase_ = Phase::Step;
     };
@@ -406,6 +422,16 @@ void Bot::EndFrame() {
     Look(senses_.Yaw() + 90, 5.0f);
     return;
   }
+  // Inside a hiding place it did not mean to be in (a day that began with it inside): out first.
+  if ((phase_ == Phase::Step || phase_ == Phase::Walk) && senses_.CanHide() && senses_.Hidden()) {
+    hands_.SetJoystick({});
+    if (senses_.Now() >= getOutAt_) {
+      hands_.Press(Keys::E);
+      getOutAt_ = senses_.Now() + 1.0;
+      Log::Info("bot: inside a hiding place, getting out");
+    }
+    return;
+  }
   if ((phase_ == Phase::Walk || phase_ == Phase::Aim) && WatchEnemies()) return;
   switch (phase_) {
     case Phase::Hide:
@@ -413,6 +439,9 @@ void Bot::EndFrame() {
       break;
     case Phase::Hidden:
       HiddenTick();
+      break;
+    case Phase::Shoot:
+      ShootTick();
       break;
     case Phase::Step:
       hands_.SetJoystick({});

@@ -60,7 +60,7 @@ class Bot {
     int key = 0;           // L: stand in the volume; E: look at `from`
     std::string name;
   };
-  enum class Phase { Start, Step, Walk, Climb, Aim, Await, Board, Hide, Hidden, Done };
+  enum class Phase { Start, Step, Walk, Climb, Aim, Await, Board, Hide, Hidden, Shoot, Done };
   /// What it remembers of an enemy: where it last saw it (and which way it faced) and when,
   /// and where its steps last seemed to come from (the direction heard, the distance by their
   /// loudness) and when.
@@ -72,6 +72,7 @@ class Bot {
     Vec3 heard{};
     double heardAt = -1e9;
     float heardDistance = 1e9f;
+    double downUntil = 0;  // seen knocked down: no danger until about then
   };
 
   // Bot.cpp: setting up, the steps, the screen
@@ -131,6 +132,11 @@ class Bot {
   bool HideInside(const Known& enemy, Vec3 them);
   void HiddenTick();
 
+  // BotWeapon.cpp: the stun gun
+  void ArmSteps();
+  bool FireAt(const Known& enemy);
+  void ShootTick();
+
   const check::SceneStage& stage_;
   BotSenses& senses_;
   BotHands& hands_;
@@ -150,6 +156,13 @@ class Bot {
   int layout_ = -1;
   int captures_ = 0;
   int stuns_ = 0, decoys_ = 0, hidings_ = 0;  // over the run
+  double getOutAt_ = 0;    // when to press E again to leave a hiding place
+  double tookAt_ = 0;      // when it last took something
+  bool armed_ = false;     // the weapon's steps are in the plan
+  int darts_ = 0;          // loaded in the gun in the hand
+  std::string target_;     // the enemy it fires at
+  double shootStarted_ = 0, firedAt_ = 0;
+  float firedFrom_ = 0;    // m, the distance it fired from
   bool dayShown_ = true;  // the first day's card is up at the start
   double startTime_ = 0;
 

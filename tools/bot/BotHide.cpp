@@ -39,6 +39,7 @@ void Bot::Sense() {
     k.facing = s.facing;
     k.seenAt = now;
     k.seenDistance = s.distance;
+    k.downUntil = s.down ? std::max(k.downUntil, now + 90) : 0;  // down a long while; up again when seen up
   }
   Vec3 feet = Feet();
   for (const Sound& sound : senses_.Sounds()) {
@@ -64,7 +65,7 @@ const Bot::Known* Bot::EnemyInSight(float within) const {
   double now = senses_.Now();
   const Known* best = nullptr;
   for (const auto& [name, k] : known_)
-    if (k.seenAt >= now && k.seenDistance <= within && (!best || k.seenDistance < best->seenDistance)) best = &k;
+    if (k.seenAt >= now && k.seenDistance <= within && k.downUntil <= now && (!best || k.seenDistance < best->seenDistance)) best = &k;
   return best;
 }
 
@@ -74,7 +75,8 @@ const Bot::Known* Bot::EnemyHeard() const {
   double now = senses_.Now();
   const Known* best = nullptr;
   for (const auto& [name, k] : known_)
-    if (k.heardAt > now - 0.8 && k.heardDistance < rules_.hearing && (!best || k.heardDistance < best->heardDistance)) best = &k;
+    if (k.heardAt > now - 0.8 && k.heardDistance < rules_.hearing && k.downUntil <= now && (!best || k.heardDistance < best->heardDistance))
+      best = &k;
   return best;
 }
 
@@ -98,6 +100,8 @@ bool Bot::WatchEnemies() {
   // Ahead of it (a figure shows which way it faces) or close by: out of its way. Behind its
   // back, on.
   Vec3 to = feet - e->seen, facing = e->facing;
+  // Armed, and it is near: stun it.
+  if (FireAt(*e)) return true;
   float away = std::hypot(to.x, to.z), along = (to.x * facing.x + to.z * facing.z) / std::max(away, 1e-3f);
   if (away > 16 && along < std::cos(Rad(90))) return false;
   // Its back is turned but it comes this way, or it is close: into a hiding place near by, if

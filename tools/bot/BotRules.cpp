@@ -98,7 +98,8 @@ bool ReadBotRules(const JsonValue& doc, const check::Rules& check, BotRules& out
             Text(o, "dayPanel", b.dayPanel, error) && Text(o, "dayText", b.dayText, error) &&
             Layers(o, b.interactMask, error) && Number(o, "rayLength", b.rayLength, error) &&
             Number(o, "hearing", b.hearing, error) && Number(o, "sight", b.sight, error) && Steps(o, b, error) &&
-            Text(o, "noise", b.noise, error);
+            Text(o, "noise", b.noise, error) && Text(o, "weapon", b.weapon, error) && Text(o, "ammo", b.ammo, error) &&
+            Number(o, "weaponRange", b.weaponRange, error);
   if (!ok) return false;
   out = std::move(b);
   return true;

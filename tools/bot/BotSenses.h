@@ -59,6 +59,7 @@ struct Sighting {
   Vec3 at;             // m, where its feet are
   Vec3 facing;         // the way its figure faces (flat)
   float distance = 0;  // m from the eyes
+  bool down = false;   // the figure lies knocked down (stunned, shot)
 };
 
 /// A sound that reached the listener, as its caption reads.
