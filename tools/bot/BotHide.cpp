@@ -170,6 +170,7 @@ void Bot::HideTick() {
   Vec3 feet = Feet();
   if (const Known* e = EnemyInSight(rules_.sight)) {
     lastSeen_ = now;
+    if (FireAt(*e)) return;  // armed: it need not run
     // Still in its sight and it comes on: further back.
     Vec3 to = feet - e->seen, facing = e->facing;
     float away = std::hypot(to.x, to.z), along = (to.x * facing.x + to.z * facing.z) / std::max(away, 1e-3f);

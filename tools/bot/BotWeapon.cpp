@@ -11,7 +11,7 @@
 namespace dh::bot {
 
 // The gun of the layout in play and the two darts nearest it on the floors above the basement,
-// taken before the plan's next step. Only once a layout is known, and only once.
+// taken at the plan's first point with a free hand. Only once a layout is known, and only once.
 void Bot::ArmSteps() {
   if (armed_ || !options_.skilled || !layoutKnown_ || rules_.weapon.empty() || !enemiesOn_) return;
   armed_ = true;
@@ -32,7 +32,16 @@ void Bot::ArmSteps() {
   std::sort(darts.begin(), darts.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<check::PlanStep> steps = {{check::PlanStep::Act::Take, senses_.Path(gun), kind}};
   for (size_t i = 0; i < darts.size() && i < 2; ++i) steps.push_back({check::PlanStep::Act::Take, senses_.Path(darts[i].second), -1});
-  plan_.steps.insert(plan_.steps.begin() + long(step_), steps.begin(), steps.end());
+  // Where the hand is free: before the first item taken after a lock is used (or before the step
+  // at hand, when none is under way and it begins with a free hand).
+  size_t at0 = phase_ == Phase::Step ? step_ : step_ + 1, where = plan_.steps.size() - 1;
+  for (size_t i = at0; i < plan_.steps.size(); ++i)
+    if (plan_.steps[i].act == check::PlanStep::Act::Take && (i == 0 || plan_.steps[i - 1].act != check::PlanStep::Act::Take) &&
+        (i == 0 || i == at0 ? HeldKind() < 0 : plan_.steps[i - 1].act == check::PlanStep::Act::Use)) {
+      where = i;
+      break;
+    }
+  plan_.steps.insert(plan_.steps.begin() + long(where), steps.begin(), steps.end());
   Log::Info("bot: arming first: the " + rules_.weapon + " at " + Where(at) + " and " + std::to_string(steps.size() - 1) + " " +
             rules_.ammo + "s");
 }
