@@ -1,5 +1,11 @@
 // The bot: its plans from the house's reachability graph, and whole play-throughs of the house
 // through the input layer (the program itself, headless) by each route in each layout.
+//
+// [SECTION] index
+//   the plan      routes in each layout, the rules file's names
+//   the senses    sight and hearing as a player has them; the game's verdict
+//   the chase     an enemy's speed over the ground
+//   the program   runs ended by the game's verdict, hiding, the stun gun, the naive skill, the command line
 #include <gtest/gtest.h>
 
 

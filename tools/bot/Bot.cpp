@@ -1,8 +1,9 @@
 // [SECTION] index
 //   reading the screen   the hand, the panels, gates done, names of doors and hiding places
 //   setup                the player, the ways (ladders, vents), the doors and the plan
+//   the layout in play   the items seen tell it; an empty spot rules one out
 //   steps                taking, using, boarding: one plan step after the other
-//   the screen           the day's card (a capture), game over, the win; the summary
+//   the screen           the day's card (a capture), game over, the win; giving up, the game's verdict, the summary
 //   the run              the bot's turn at the end of each frame
 #include "bot/Bot.h"
 
