@@ -39,6 +39,7 @@ std::string DefaultRoot() {
 // What the command line sets beside the run's options.
 struct Choices {
   std::string dataDir, renderScale, checkScene, botRoute;
+  std::string botSkill = "skilled";
   bool noVsync = false;
   uint32_t seed = 0;
   int difficulty = 0;
@@ -84,8 +85,11 @@ void AddPlayOptions(CLI::App& app, dh::RunOptions& run, Choices& c) {
   app.add_option("--camera", run.camera, "Switch on the camera at this object path once the scene opens (a view point)");
   app.add_option("--difficulty", c.difficulty, "Level of play for a scene opened directly (0: no enemies, 1, 2: faster enemies)")
       ->check(CLI::Range(0, 2));
-  app.add_option("--bot", c.botRoute, "Headless: a bot plays the scene and escapes by ROUTE (boat or helicopter); exit 0 on its win, 1 on a loss")
+  app.add_option("--bot", c.botRoute, "Headless: a bot plays the scene and escapes by ROUTE (boat or helicopter); exit 0 on the game's win, 1 otherwise")
       ->check(CLI::IsMember({"boat", "helicopter"}));
+  app.add_option("--bot-skill", c.botSkill, "Headless: how the bot plays: skilled (hides, shoots, throws decoys) or naive (the plan only)")
+      ->capture_default_str()
+      ->check(CLI::IsMember({"skilled", "naive"}));
   app.add_option("--layout", run.layout, "Item layout to play (0, 1 or 2; default: the seed's draw)")->check(CLI::Range(0, 2));
   app.set_version_flag("--version", std::string("dreadhouse ") + DREADHOUSE_VERSION, "Print the version and exit");
 }
@@ -147,7 +151,8 @@ int main(int argc, char** argv) {
   dh::remoteconfig::Configure(c.remote);
   std::unique_ptr<dh::BotRun> bot;
   if (!c.botRoute.empty()) {
-    bot = std::make_unique<dh::BotRun>(run.root, run.scene, c.botRoute, run.secondsGiven ? std::optional<float>(run.seconds) : std::nullopt);
+    bot = std::make_unique<dh::BotRun>(run.root, run.scene, c.botRoute, c.botSkill == "skilled",
+                                       run.secondsGiven ? std::optional<float>(run.seconds) : std::nullopt);
     run.driver = &bot->driver();
   }
   return dh::Run(run);

@@ -1,41 +1,71 @@
 #!/usr/bin/env bash
-# The bot's table for the README: 20 seeded runs per route at difficulty 1 (both enemies on,
-# the item layout drawn from the seed), as a Markdown table of wins, captures and game time.
+# The bot's table (docs/bot.md): seeded runs of the house per route, difficulty and skill, all
+# cores at once, as a Markdown table. Wins and captures are counted from the game's own lines
+# ("win: the player escaped on day N", "capture: the player is caught on day N"); stuns, decoys
+# and hides from the bot's ("bot: stunned ...", "bot: threw ...", "bot: hid in ...").
 #
-#   bash scripts/bot_table.sh [SEEDS] [DIFFICULTY]     (default: 20 seeds, difficulty 1)
+#   bash scripts/bot_table.sh [SEEDS] [DIFFICULTIES] [SKILLS]
+#   (default: 40 seeds, difficulties "0 1 2", skills "skilled naive"; the layout drawn from the seed)
 #
 # Needs a built build/dreadhouse (scripts/build.sh). Each run is headless and deterministic, so
-# the table comes out the same on every machine.
+# the table comes out the same on every machine. JOBS=N sets the runs at once (default: every core).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-seeds=${1:-20}
-difficulty=${2:-1}
+seeds=${1:-40}
+difficulties=${2:-0 1 2}
+skills=${3:-skilled naive}
+jobs=${JOBS:-$(nproc)}
 bin=build/dreadhouse
 [ -x "$bin" ] || { echo "bot_table: build $bin first (bash scripts/build.sh)" >&2; exit 2; }
-data=$(mktemp -d)
-trap 'rm -rf "$data"' EXIT
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
 
-echo "| route | runs | wins | captures (all runs) | captures per run | mean game time (s) | mean game time of a win (s) |"
-echo "|---|---|---|---|---|---|---|"
+# One run: its whole output in $out/ROUTE-DIFFICULTY-SKILL-SEED.
+run() {
+  local route=$1 difficulty=$2 skill=$3 seed=$4 data
+  data=$(mktemp -d)
+  nice "$bin" --headless --scene GameScene --bot "$route" --bot-skill "$skill" --difficulty "$difficulty" --seed "$seed" \
+    --data-dir "$data" >"$out/$route-$difficulty-$skill-$seed" 2>&1 || true
+  rm -rf "$data"
+}
+export -f run
+export bin out
+
 for route in boat helicopter; do
-  wins=0 captures=0 time=0 wintime=0
-  for seed in $(seq 1 "$seeds"); do
-    line=$("$bin" --headless --scene GameScene --bot "$route" --difficulty "$difficulty" --seed "$seed" \
-             --data-dir "$data" 2>&1 | grep -E '^\[I\] bot: (won|lost) by ' || true)
-    if [ -z "$line" ]; then
-      echo "bot_table: no summary from the $route run with seed $seed" >&2
-      exit 1
-    fi
-    # "bot: won by boat in 312.4 s game time, 0 captures" / "bot: lost by boat after 80.9 s game time, 5 captures"
-    t=$(sed -E 's/.* (in|after) ([0-9.]+) s game time.*/\2/' <<<"$line")
-    c=$(sed -E 's/.*, ([0-9]+) captures?$/\1/' <<<"$line")
-    captures=$((captures + c))
-    time=$(awk -v a="$time" -v b="$t" 'BEGIN { print a + b }')
-    if grep -q ' won by ' <<<"$line"; then
-      wins=$((wins + 1))
-      wintime=$(awk -v a="$wintime" -v b="$t" 'BEGIN { print a + b }')
-    fi
+  for difficulty in $difficulties; do
+    for skill in $skills; do
+      for seed in $(seq 1 "$seeds"); do echo "$route $difficulty $skill $seed"; done
+    done
   done
-  awk -v r="$route" -v n="$seeds" -v w="$wins" -v c="$captures" -v t="$time" -v wt="$wintime" 'BEGIN {
-    printf "| %s | %d | %d | %d | %.1f | %.1f | %s |\n", r, n, w, c, c / n, t / n, w ? sprintf("%.1f", wt / w) : "-" }'
+done | xargs -P "$jobs" -n 4 bash -c 'run "$@"' _
+
+echo "| route | difficulty | skill | runs | wins | captures | stuns | decoys | hides | mean game time of a win (s) |"
+echo "|---|---|---|---|---|---|---|---|---|---|"
+for route in boat helicopter; do
+  for difficulty in $difficulties; do
+    for skill in $skills; do
+      runs=0 wins=0 captures=0 stuns=0 decoys=0 hides=0 wintime=0
+      for seed in $(seq 1 "$seeds"); do
+        f="$out/$route-$difficulty-$skill-$seed"
+        if ! grep -qE '^\[I\] bot: (won|lost) by ' "$f"; then
+          echo "bot_table: no summary from the $route run at difficulty $difficulty ($skill) with seed $seed" >&2
+          exit 1
+        fi
+        runs=$((runs + 1))
+        captures=$((captures + $(grep -c '^\[I\] capture: the player is caught on day' "$f" || true)))
+        stuns=$((stuns + $(grep -c '^\[I\] bot: stunned ' "$f" || true)))
+        decoys=$((decoys + $(grep -c '^\[I\] bot: threw ' "$f" || true)))
+        hides=$((hides + $(grep -c '^\[I\] bot: hid in ' "$f" || true)))
+        if grep -q '^\[I\] win: the player escaped on day' "$f"; then
+          wins=$((wins + 1))
+          # "bot: won by boat in 312.4 s game time, 0 captures"
+          t=$(grep -E '^\[I\] bot: won by ' "$f" | sed -E 's/.* in ([0-9.]+) s game time.*/\1/')
+          wintime=$(awk -v a="$wintime" -v b="$t" 'BEGIN { print a + b }')
+        fi
+      done
+      awk -v r="$route" -v d="$difficulty" -v s="$skill" -v n="$runs" -v w="$wins" -v c="$captures" -v st="$stuns" \
+        -v de="$decoys" -v h="$hides" -v wt="$wintime" 'BEGIN {
+        printf "| %s | %s | %s | %d | %d | %d | %d | %d | %d | %s |\n", r, d, s, n, w, c, st, de, h, w ? sprintf("%.1f", wt / w) : "-" }'
+    done
+  done
 done

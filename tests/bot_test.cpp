@@ -1,5 +1,11 @@
 // The bot: its plans from the house's reachability graph, and whole play-throughs of the house
 // through the input layer (the program itself, headless) by each route in each layout.
+//
+// [SECTION] index
+//   the plan      routes in each layout, the rules file's names
+//   the senses    sight and hearing as a player has them; the game's verdict
+//   the chase     an enemy's speed over the ground
+//   the program   runs ended by the game's verdict, hiding, the stun gun, the naive skill, the command line
 #include <gtest/gtest.h>
 
 
@@ -13,7 +19,16 @@
 #include "wiring/EngineStage.h"
 #include "wiring/Tools.h"
 #include "Scripts/Item.h"
+#include "Scripts/EnemyAI.h"
+#include "Scripts/Variables.h"
 #include "check/SceneCheck.h"
+#include "engine/core/TestAccess.h"
+#include "platform/Character.h"
+#include "platform/Clock.h"
+#include "platform/Navigation.h"
+#include "platform/Physics.h"
+#include "platform/Scene.h"
+#include "wiring/GameReaders.h"
 #include "support/Command.h"
 #include "support/Sim.h"
 
@@ -130,6 +145,8 @@ TEST_F(BotPlan, TheBotsNamesComeFromTheScenesRulesFile) {
   EXPECT_EQ(house.routes.at("helicopter"), "Garage/Terrace/Helicopter");
   EXPECT_EQ(house.handPath, "PlayerSpawn/Player/CameraControl/CamPos/Hand");
   EXPECT_EQ(house.interactMask, (1 << 8) | (1 << 9));
+  EXPECT_EQ(house.steps.at("ZorvaStep"), "Zorva");
+  EXPECT_EQ(house.weapon, "StunGun");
   EXPECT_EQ(house.check.gates.size(), 4u);
   struct Case {
     const char* text;
@@ -141,6 +158,8 @@ TEST_F(BotPlan, TheBotsNamesComeFromTheScenesRulesFile) {
       {R"({"bot": {"routes": {}, "interactLayers": [8, 40]}})", "bot.interactLayers[1]: is 40, not a layer 0..31"},
       {R"({"bot": {"routes": {}, "rayLength": -1}})", "bot.rayLength: is -1, not a number above 0"},
       {R"({"bot": {"routes": {}, "hand": false}})", "bot.hand: is a boolean, not a string"},
+      {R"({"bot": {"routes": {}, "steps": {"ZorvaStep": 3}}})", "bot.steps.ZorvaStep: is 3, not an enemy's name"},
+      {R"({"bot": {"routes": {}, "sight": 0}})", "bot.sight: is 0, not a number above 0"},
   };
   for (const Case& c : cases) {
     bot::BotRules out = house;
@@ -148,6 +167,171 @@ TEST_F(BotPlan, TheBotsNamesComeFromTheScenesRulesFile) {
     EXPECT_FALSE(bot::ReadBotRules(JsonValue::Parse(c.text), rules, out, error)) << c.text;
     EXPECT_EQ(error, c.error) << c.text;
     EXPECT_EQ(out.handPath, house.handPath) << "left as it was: " << c.text;
+  }
+}
+
+// ---- the senses ----
+
+// What the bot reads of the live game is what a player can know: the enemies are named by
+// nothing but sight and hearing; one shows only inside the view with nothing solid between;
+// the steps come as a sound with a direction and a loudness that falls with distance.
+TEST(BotSenses, AnEnemyShowsOnlyInViewAndIsHeardButNeverNamed) {
+  Sim sim;
+  RegisterGameClasses();
+  ASSERT_TRUE(sim.OpenScene("WorldTest")) << sim.lastError();
+  sim.RunFor(0.2f);
+  bot::BotRules rules = GameBotRules(Sim::RepoRoot());
+  HidingReaders hiding = GameHidingReaders();
+  FigureReaders figures = GameFigureReaders();
+  LiveSenses senses(rules, hiding, figures);
+  SceneObject* player = TestAccess::ObjectAt("PlayerSpawn/Player");
+  SceneObject* zorva = TestAccess::ObjectAt("Enemies/ZorvaSpawn/Zorva");
+  ASSERT_TRUE(player && zorva);
+  ASSERT_TRUE(senses.TakeView(player));
+
+  // Nothing of the layout names an enemy or a part of its body.
+  EXPECT_TRUE(senses.ThingsWith("EnemyAI", true).empty());
+  EXPECT_EQ(senses.Find("Enemies/ZorvaSpawn/Zorva"), nullptr);
+  EXPECT_EQ(senses.Find("Enemies/ZorvaSpawn/Zorva/Body"), nullptr);
+  for (bot::Thing t : senses.Children(senses.Find("Enemies/ZorvaSpawn"))) EXPECT_NE(t, zorva);
+
+  // Held still (no agent), the player placed a few metres from her: in view facing her, not
+  // with the back turned, and not through the wall between the rooms.
+  zorva->Get<EnemyAI>()->set_enabled(false);
+  if (auto* agent = zorva->Get<NavAgent>()) agent->set_enabled(false);
+  Vec3 her = zorva->transform()->position();
+  auto* camera = player->FindBelow<CameraController>();
+  struct Case {
+    const char* what;
+    Vec3 from;        // m, where the player's object stands
+    float yaw;        // degrees, which way it looks
+    bool shows;
+  };
+  const std::vector<Case> cases = {
+      {"facing her 4 m off", her + Vec3{0, 1.4f, -4}, 0, true},
+      {"her to one side, beyond the edge of the view", her + Vec3{0, 1.4f, -4}, 90, false},
+      {"the back turned", her + Vec3{0, 1.4f, -4}, 180, false},
+      {"facing her from the hall, the wall between", Vec3{her.x, 1.4f, 8}, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    player->transform()->SetPosition(c.from);
+    camera->SetLookAngles(0, c.yaw);
+    sim.Frames(2);
+    std::vector<bot::Sighting> seen = senses.EnemiesInView();
+    bool zorvaShows = false;
+    for (const bot::Sighting& s : seen)
+      if (s.name == "Zorva") {
+        zorvaShows = true;
+        EXPECT_NEAR(s.distance, 4.0f, 0.6f);
+      }
+    EXPECT_EQ(zorvaShows, c.shows);
+  }
+
+  // Her steps: heard as her step's sound, from the right when she is to the right, and
+  // fainter from farther off.
+  zorva->Get<EnemyAI>()->set_enabled(true);
+  if (auto* agent = zorva->Get<NavAgent>()) agent->set_enabled(true);
+  // The player kept at one place beside her as she goes her round, looking north (+z).
+  auto firstStep = [&](Vec3 offset, std::string* direction) {
+    camera->SetLookAngles(0, 0);
+    senses.Sounds();  // what came before
+    for (int i = 0; i < 60 * 40; ++i) {
+      player->transform()->SetPosition(zorva->transform()->position() + offset);
+      sim.Frame();
+      for (const bot::Sound& s : senses.Sounds())
+        if (rules.steps.count(s.clip) && rules.steps.at(s.clip) == "Zorva") {
+          *direction = s.direction;
+          return s.loudness;
+        }
+    }
+    return 0.0f;
+  };
+  std::string near, far;
+  float nearLoud = firstStep({-2.5f, 1.4f, 0}, &near);
+  float farLoud = firstStep({-8, 1.4f, 0}, &far);
+  EXPECT_GT(nearLoud, 0) << "her steps are heard close by";
+  EXPECT_EQ(near, "right") << "she is to the right of a player looking north";
+  EXPECT_GT(nearLoud, farLoud * 2) << "fainter from farther off";
+  EXPECT_GT(farLoud, 0);
+}
+
+// The game's verdict is read from the game: none while it plays.
+TEST(BotSenses, TheGamesVerdictIsNoneWhileItPlays) {
+  Sim sim;
+  RegisterGameClasses();
+  ASSERT_TRUE(sim.OpenScene("WorldTest")) << sim.lastError();
+  sim.RunFor(0.5f);
+  GameVerdict v = ReadGameVerdict();
+  EXPECT_FALSE(v.over);
+  EXPECT_EQ(v.day, 1);
+}
+
+// ---- the chase ----
+
+// A chasing enemy covers the ground at its RunSpeed: the player stands in its view across the
+// room and waits; from the chase's first half second until it is at arm's reach, the enemy's
+// path over the ground per second of game time is its run speed (at difficulty 1, and at 2 with
+// the faster enemies' factor applied).
+TEST(EnemyChase, AChasingEnemyCoversTheGroundAtItsRunSpeed) {
+  struct Case {
+    const char* enemy;
+    int difficulty;
+  };
+  const std::vector<Case> cases = {{"Enemies/ZorvaSpawn/Zorva", 1}, {"Enemies/KettorSpawn/Kettor", 1}, {"Enemies/KettorSpawn/Kettor", 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.enemy) + " at difficulty " + std::to_string(c.difficulty));
+    Variables::difficulty = c.difficulty;
+    Sim sim;
+    RegisterGameClasses();
+    ASSERT_TRUE(sim.OpenScene("WorldTest")) << sim.lastError();
+    sim.RunFor(0.1f);
+    SceneObject* e = TestAccess::ObjectAt(c.enemy);
+    SceneObject* player = TestAccess::ObjectAt("PlayerSpawn/Player");
+    ASSERT_TRUE(e && player);
+    EnemyAI* ai = e->Get<EnemyAI>();
+    // The player's place: ahead of the enemy, as far off as a clear line from its head allows.
+    Vec3 at = e->transform()->position(), f = e->transform()->forward();
+    f.y = 0;
+    f = f * (1 / f.Length());
+    std::optional<Vec3> spot;
+    for (float d : {8.0f, 7.0f, 6.0f, 5.0f, 4.0f})
+      for (float turn : {0.0f, 25.0f, -25.0f, 45.0f, -45.0f}) {
+        if (spot) break;
+        float r = turn * kPi / 180;
+        Vec3 dir{f.x * std::cos(r) + f.z * std::sin(r), 0, -f.x * std::sin(r) + f.z * std::cos(r)};
+        Vec3 head = at + Vec3{0, 1.6f, 0}, there = at + dir * d + Vec3{0, 1.4f, 0}, ray = there - head;
+        bool clear = true;
+        for (const RayHit& h : CastRayAll(head, ray * (1 / ray.Length()), ray.Length() + 0.5f))
+          if (h.collider && !h.collider->isVolume && !(h.sceneObject && h.sceneObject->transform()->IsBelow(e->transform())) &&
+              !(h.sceneObject && h.sceneObject->transform()->IsBelow(player->transform())))
+            clear = false;
+        if (clear) spot = there;
+      }
+    ASSERT_TRUE(spot) << "no clear place ahead of it";
+    player->transform()->SetPosition(*spot);
+    double chaseFrom = -1, from = 0, to = 0;
+    float path = 0;
+    Vec3 last = at;
+    for (int i = 0; i < 60 * 12; ++i) {
+      sim.Frame();
+      Vec3 now = e->transform()->position();
+      bool chasing = ai->currentstate == EnemyAI::State::Chase;
+      float left = std::hypot(now.x - player->transform()->position().x, now.z - player->transform()->position().z);
+      if (chasing && chaseFrom < 0) chaseFrom = Clock::GameTime();
+      if (chasing && Clock::GameTime() - chaseFrom > 0.5 && left > 2.5f) {
+        if (from == 0) from = Clock::GameTime();
+        else path += std::hypot(now.x - last.x, now.z - last.z);
+        to = Clock::GameTime();
+      }
+      if (chaseFrom >= 0 && (left <= 2.5f || !chasing) && to > 0) break;
+      last = now;
+    }
+    Variables::difficulty = 0;
+    ASSERT_GE(chaseFrom, 0) << "it never chased";
+    ASSERT_GT(to - from, 0.4) << "too short a chase to measure";
+    float speed = float(path / (to - from));
+    EXPECT_NEAR(speed, ai->RunSpeed, 0.1f * ai->RunSpeed) << "over " << (to - from) << " s";
   }
 }
 
@@ -189,7 +373,11 @@ TEST_P(BotWins, ByItsRouteInItsLayout) {
   const Game& g = GetParam();
   Played r = Play(std::string("--bot ") + g.route + " --layout " + std::to_string(g.layout) + " --seed 5");
   std::string bot = r.Lines("bot: ");
+  // The game's own win, its verdict ending the run, and the bot repeating it.
+  EXPECT_EQ(r.Lines("[I] win: "), "[I] win: the player escaped on day 1\n") << bot;
+  EXPECT_NE(r.Lines("run: the game's verdict: won on day 1"), "") << bot;
   EXPECT_EQ(r.code, 0) << bot;
+  EXPECT_NE(bot.find("bot: the game says \"win: the player escaped on day 1\""), std::string::npos) << bot;
   EXPECT_NE(bot.find("bot: layout " + std::to_string(g.layout) + ", escape by " + g.route), std::string::npos) << bot;
   EXPECT_NE(bot.find(std::string("bot: won by ") + g.route + " in "), std::string::npos) << bot;
   EXPECT_NE(bot.find("s game time, 0 captures"), std::string::npos) << bot;
@@ -218,10 +406,14 @@ TEST(Bot, TheSameSeedPlaysTheSameGame) {
 TEST(Bot, WithBothEnemiesOnTheRunEndsWithItsSummary) {
   Played r = Play("--bot helicopter --difficulty 1 --seed 3 --seconds 120");
   std::string bot = r.Lines("bot: ");
+  bool gameWon = !r.Lines("[I] win: the player escaped on day ").empty();
   bool won = bot.find("bot: won by helicopter in ") != std::string::npos;
   bool lost = bot.find("bot: lost by helicopter after ") != std::string::npos;
   EXPECT_TRUE(won != lost) << bot;
-  EXPECT_EQ(r.code, won ? 0 : 1);
+  EXPECT_EQ(won, gameWon) << "the bot's summary repeats the game's verdict: " << bot;
+  EXPECT_EQ(r.code, gameWon ? 0 : 1);
+  // Either the game said so, or the run ended without its word.
+  EXPECT_TRUE(bot.find("bot: the game says ") != std::string::npos || bot.find("bot: no word from the game") != std::string::npos) << bot;
   size_t captured = bot.find("bot: captured (day 2)");
   if (captured != std::string::npos) {
     EXPECT_NE(bot.find("bot: walking to", captured), std::string::npos) << "the next day goes on";
@@ -241,6 +433,7 @@ TEST(Bot, AtDifficultyOneItHidesFromAnEnemyAndGetsOutBeforeWalkingOn) {
     bool goingIn = false;
     while (std::getline(in, line)) {
       SCOPED_TRACE("seed " + std::to_string(seed) + ": " + line);
+      if (line.find("bot: gave up") != std::string::npos || line.find("bot: the game says") != std::string::npos) break;  // the run's end
       if (line.find("bot: captured") != std::string::npos) {
         goingIn = false;
         inside.clear();
@@ -275,10 +468,41 @@ TEST(Bot, AtDifficultyOneItHidesFromAnEnemyAndGetsOutBeforeWalkingOn) {
   EXPECT_GT(hidden, 0) << "no run hid";
 }
 
+// Armed with the stun gun and its darts (steps of its plan), the bot fires at an enemy that comes
+// on; each stun it claims is the game's hit on that enemy, and it goes on with the plan after.
+TEST(Bot, AtDifficultyOneItArmsItselfAndStunsAnEnemyTheGameSaysItHit) {
+  Played r = Play("--bot helicopter --difficulty 1 --seconds 240 --seed 3");
+  std::string bot = r.Lines("bot: "), all = r.Lines("[I] ");
+  EXPECT_NE(bot.find("bot: arming first: the StunGun at "), std::string::npos) << bot;
+  EXPECT_NE(bot.find("bot: took StunGun"), std::string::npos) << bot;
+  size_t stunned = all.find("bot: stunned ");
+  ASSERT_NE(stunned, std::string::npos) << bot;
+  std::string name = all.substr(stunned + 13, all.find(' ', stunned + 13) - stunned - 13);
+  size_t hit = all.rfind("hit enemy '" + name + "'", stunned);
+  size_t fired = all.rfind("bot: fired at " + name, stunned);
+  ASSERT_NE(hit, std::string::npos) << "the game's hit comes before the bot's word:\n" << all;
+  ASSERT_NE(fired, std::string::npos);
+  EXPECT_LT(fired, hit);
+  EXPECT_NE(bot.find("bot: walking to ", bot.find("bot: stunned ")), std::string::npos) << "on with the plan";
+}
+
+// The naive bot plays the same plan and never hides, shoots or throws.
+TEST(Bot, TheNaiveBotPlaysThePlanWithoutHidingOrWeapons) {
+  Played r = Play("--bot helicopter --bot-skill naive --difficulty 1 --seconds 240 --seed 5");
+  std::string bot = r.Lines("bot: ");
+  EXPECT_NE(bot.find("bot: walking to "), std::string::npos) << bot;
+  for (const char* never : {" hiding ", "bot: hid in ", "bot: stunned ", "bot: shot ", "bot: threw "})
+    EXPECT_EQ(bot.find(never), std::string::npos) << never << "\n" << bot;
+  EXPECT_NE(bot.find("bot: 0 stuns, 0 decoys, 0 hides"), std::string::npos) << bot;
+}
+
 TEST(Bot, TheCommandLineRefusesAnUnknownRouteAndAWindow) {
   Played route = Play("--bot raft");
   EXPECT_EQ(route.code, 2);
   EXPECT_NE(route.output.find("--bot"), std::string::npos) << route.output;
+  Played skill = Play("--bot boat --bot-skill clever");
+  EXPECT_EQ(skill.code, 2);
+  EXPECT_NE(skill.output.find("--bot-skill"), std::string::npos) << skill.output;
   TempDir data;
   CommandResult window = RunCommand(ProgramLine("--scene GameScene --bot boat --data-dir '" + data.path() + "'"));
   const std::string& out = window.output;

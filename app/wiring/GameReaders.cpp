@@ -5,11 +5,13 @@
 #include "Scripts/Bullet.h"
 #include "Scripts/Coin.h"
 #include "Scripts/EngineTrigger.h"
+#include "Scripts/EnemyAI.h"
 #include "Scripts/ExitManager.h"
 #include "Scripts/HidingPlace.h"
 #include "Scripts/Item.h"
 #include "Scripts/Lock.h"
 #include "Scripts/MultiLock.h"
+#include "Scripts/UIManager.h"
 
 namespace dh {
 
@@ -74,6 +76,28 @@ HidingReaders GameHidingReaders() {
   };
   h.inside = [] { return HidingPlace::Occupied() != nullptr; };
   return h;
+}
+
+FigureReaders GameFigureReaders() {
+  FigureReaders f;
+  f.down = [](const SceneObject* o) {
+    auto* enemy = const_cast<SceneObject*>(o)->Get<EnemyAI>();
+    return enemy && enemy->currentstate == EnemyAI::State::Chocked;
+  };
+  return f;
+}
+
+// Decided once the win panel or the game-over panel is up (the game shows one of them at the
+// end of a play-through, and logs its words as it does).
+GameVerdict ReadGameVerdict() {
+  GameVerdict v;
+  UIManager* ui = UIManager::Instance();
+  if (!ui) return v;
+  auto up = [](const Ref<SceneObject>& panel) { return panel && panel->activeInTree(); };
+  if (up(ui->gamewinpanel)) v.over = v.won = true;
+  else if (up(ui->gameoverpanel)) v.over = true;
+  v.day = ui->DayCounter;
+  return v;
 }
 
 }  // namespace dh

@@ -12,4 +12,16 @@ check::Readers GameReaders();
 /// The bot's readers of the game's hiding places.
 HidingReaders GameHidingReaders();
 
+/// How the tools see the game's enemies: a figure knocked down.
+FigureReaders GameFigureReaders();
+
+/// The game's verdict on a play-through, as its course of days shows it.
+struct GameVerdict {
+  bool over = false;  // the game has decided
+  bool won = false;   // ... the player escaped (else game over)
+  int day = 0;        // on this day
+  std::string said;   // the game's own words for it, as it logs them
+};
+GameVerdict ReadGameVerdict();
+
 }  // namespace dh

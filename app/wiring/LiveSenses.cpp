@@ -1,16 +1,27 @@
 // [SECTION] index
-//   the level    things by type and path, the ways, items
+//   the level    things by type and path (never an enemy; items in view), the ways
 //   things       flags, names, places, colliders
 //   the view     the player's camera, rays, the navigation mesh
+//   sight        what the camera shows: its field of view, the view distance, a clear line
+//   hearing      the sounds that reached the listener, as the captions put them, and how loud
 //   the hands    the input layer
 #include "wiring/LiveSenses.h"
 
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "engine/audio/AudioLog.h"
+#include "engine/audio/Captions.h"
 #include "engine/core/World.h"
 #include "engine/nav/NavigationSystem.h"
 #include "platform/Character.h"
 #include "platform/Clock.h"
 #include "platform/Controls.h"
 #include "platform/Navigation.h"
+#include "platform/Audio.h"
+#include "platform/Log.h"
 #include "platform/Physics.h"
 #include "platform/Registry.h"
 #include "platform/Render.h"
@@ -29,7 +40,23 @@ Collider* FirstCollider(const SceneObject* o) {
   return nullptr;
 }
 
+constexpr float kAspect = 16.0f / 9.0f;  // the screen's width over its height
+
 }  // namespace
+
+bool LiveSenses::IsItem(const SceneObject* o) const {
+  for (const check::Collectable& c : rules_.check.collectables)
+    if (const ClassInfo* cls = Registry::Find(c.type))
+      for (auto& comp : o->components())
+        if (cls->isInstance(comp.get())) return true;
+  return false;
+}
+
+bool LiveSenses::OfFigure(const SceneObject* o) const {
+  for (SceneObject* e : enemies_)
+    if (o && const_cast<SceneObject*>(o)->transform()->IsBelow(e->transform())) return true;
+  return false;
+}
 
 // =============================================================================================
 // [SECTION] the level
@@ -43,6 +70,7 @@ std::vector<Thing> LiveSenses::ThingsWith(const std::string& type, bool hiddenTo
   if (!cls) return out;
   for (SceneObject* o : detail::AllLiveObjects(hiddenToo)) {
     if (!hiddenToo && !o->activeInTree()) continue;
+    if (OfFigure(o) || (!hiddenToo && IsItem(o) && !Shown(o))) continue;
     for (auto& c : o->components())
       if (cls->isInstance(c.get())) {
         out.push_back(o);
@@ -62,7 +90,7 @@ bool LiveSenses::Is(Thing o, const std::string& type) const {
 
 Thing LiveSenses::Find(const std::string& path) const {
   for (SceneObject* o : detail::AllLiveObjects(true))
-    if (o->path() == path) return o;
+    if (o->path() == path) return OfFigure(o) ? nullptr : o;
   return nullptr;
 }
 
@@ -75,32 +103,15 @@ std::vector<bot::Way> LiveSenses::Ways() const {
   return out;
 }
 
-// The layout of its last item component (an object holds one).
-int LiveSenses::ItemLayout(Thing o) const {
-  const ClassInfo* cls = rules_.collectables.empty() ? nullptr : Registry::Find(rules_.collectables[0].type);
-  int layout = -1;
-  if (cls)
-    for (auto& c : o->components())
-      if (cls->isInstance(c.get())) layout = rules_.collectables[0].layout(c.get());
-  return layout;
-}
-
-// An item of this kind lying where the player can see it (one thrown away lies elsewhere now).
-Thing LiveSenses::ItemOfKind(int kind) const {
-  const ClassInfo* cls = Registry::Find(rules_.collectables.empty() ? "" : rules_.collectables[0].type);
-  if (!cls) return nullptr;
-  for (SceneObject* o : detail::AllLiveObjects(false))
-    if (o->activeInTree())
-      for (auto& c : o->components())
-        if (cls->isInstance(c.get()) && rules_.collectables[0].kind(c.get()) == kind) return o;
-  return nullptr;
-}
-
 // =============================================================================================
 // [SECTION] things
 // =============================================================================================
 
-bool LiveSenses::Shown(Thing t) const { return t->activeInTree(); }
+// An item is seen, not known: shown while the camera shows it.
+bool LiveSenses::Shown(Thing t) const {
+  if (!t->activeInTree()) return false;
+  return !IsItem(t) || InView(Middle(t), t, ViewDistance());
+}
 bool LiveSenses::ShownOwn(Thing t) const { return t->activeOwn(); }
 std::string LiveSenses::Name(Thing t) const { return t->name; }
 std::string LiveSenses::Path(Thing t) const { return t->path(); }
@@ -114,7 +125,8 @@ Thing LiveSenses::Parent(Thing t) const {
 }
 std::vector<Thing> LiveSenses::Children(Thing t) const {
   std::vector<Thing> out;
-  for (Transform* child : t->transform()->children()) out.push_back(child->sceneObject());
+  for (Transform* child : t->transform()->children())
+    if (!OfFigure(child->sceneObject())) out.push_back(child->sceneObject());
   return out;
 }
 bool LiveSenses::IsBelow(Thing o, Thing ancestor) const {
@@ -149,7 +161,18 @@ bool LiveSenses::Spent(Thing o) const {
 bool LiveSenses::TakeView(Thing player) {
   player_ = player;
   camera_ = player->FindBelow<CameraController>();
-  if (Camera* cam = player->FindBelow<Camera>()) eye_ = cam->sceneObject();
+  if (Camera* cam = player->FindBelow<Camera>()) {
+    eye_ = cam->sceneObject();
+    fieldOfView_ = cam->fieldOfView;
+  }
+  enemies_.clear();
+  if (const ClassInfo* cls = rules_.enemyType.empty() ? nullptr : Registry::Find(rules_.enemyType))
+    for (SceneObject* o : detail::AllLiveObjects(true))
+      for (auto& c : o->components())
+        if (cls->isInstance(c.get())) {
+          enemies_.push_back(o);
+          break;
+        }
   return camera_ != nullptr;
 }
 
@@ -159,20 +182,25 @@ float LiveSenses::Yaw() const { return camera_->horizontal(); }
 float LiveSenses::Pitch() const { return camera_->vertical(); }
 float LiveSenses::LookRate() const { return camera_->lookRate * CameraController::LookSensitivity(); }
 bool LiveSenses::LookInverted() const { return CameraController::InvertLook(); }
+float LiveSenses::FieldOfView() const {
+  return 2 * std::atan(std::tan(fieldOfView_ * 0.5f * kPi / 180) * kAspect) * 180 / kPi;
+}
 
 Thing LiveSenses::RayHit(Vec3 from, Vec3 direction, float length, int mask) const {
   dh::RayHit hit;
-  return CastRay(from, direction, hit, length, mask) ? hit.sceneObject : nullptr;
+  if (!CastRay(from, direction, hit, length, mask)) return nullptr;
+  return OfFigure(hit.sceneObject) ? nullptr : hit.sceneObject;
 }
 
 std::vector<bot::RayThing> LiveSenses::RayAll(Vec3 from, Vec3 direction, float length) const {
   std::vector<bot::RayThing> out;
   for (const dh::RayHit& h : CastRayAll(from, direction, length)) {
     bot::RayThing r;
-    r.thing = h.sceneObject;
+    r.figure = OfFigure(h.sceneObject) || (h.collider && OfFigure(h.collider->sceneObject()));
+    r.thing = r.figure ? nullptr : h.sceneObject;
     r.solid = h.collider && !h.collider->isVolume;
     r.fixed = h.collider && h.collider->navigationStatic;
-    if (h.collider) r.at = h.collider->transform()->position();
+    if (h.collider && !r.figure) r.at = h.collider->transform()->position();
     out.push_back(r);
   }
   return out;
@@ -191,6 +219,118 @@ check::PathStatus LiveSenses::FindPath(Vec3 from, Vec3 to, std::vector<Vec3>& co
     default:
       return check::PathStatus::Invalid;
   }
+}
+
+// =============================================================================================
+// [SECTION] sight
+// =============================================================================================
+
+// `point` on the screen (inside the field of view), within `within` m of the eyes, and nothing
+// solid between (but the player's own body and `target`'s).
+bool LiveSenses::InView(Vec3 point, const SceneObject* target, float within) const {
+  if (!eye_) return false;
+  Vec3 eye = Eye(), d = point - eye;
+  float dist = d.Length();
+  if (dist > within) return false;
+  if (dist > 0.3f) {
+    Vec3 local = eye_->transform()->rotation().Inverse() * d;
+    if (local.z <= 0) return false;
+    float across = std::atan2(std::fabs(local.x), local.z) * 180 / kPi, up = std::atan2(std::fabs(local.y), local.z) * 180 / kPi;
+    if (across > FieldOfView() * 0.5f || up > fieldOfView_ * 0.5f) return false;
+  }
+  for (const dh::RayHit& h : CastRayAll(eye, d * (1 / std::max(dist, 1e-3f)), dist)) {
+    if (!h.collider || h.collider->isVolume) continue;
+    const SceneObject* o = h.sceneObject;
+    if (o && o->transform()->IsBelow(player_->transform())) continue;
+    if (target && o && const_cast<SceneObject*>(o)->transform()->IsBelow(const_cast<SceneObject*>(target)->transform())) return true;
+    if (target && h.collider->sceneObject()->transform()->IsBelow(const_cast<SceneObject*>(target)->transform())) return true;
+    return h.distance >= dist - 0.25f;  // something solid in front of it
+  }
+  return true;
+}
+
+std::vector<bot::Sighting> LiveSenses::EnemiesInView() const {
+  std::vector<bot::Sighting> out;
+  for (SceneObject* e : enemies_) {
+    if (!e->activeInTree()) continue;
+    Vec3 feet = e->transform()->position();
+    // The head, else the chest (or, knocked down, the body on the floor): either showing is enough.
+    bool seen = false;
+    for (float up : {1.6f, 1.0f, 0.3f})
+      if (!seen && InView(feet + Vec3{0, up, 0}, e, ViewDistance())) seen = true;
+    if (!seen) continue;
+    Vec3 f = e->transform()->forward();
+    f.y = 0;
+    float l = f.Length();
+    bool down = figures_.down && figures_.down(e);
+    out.push_back({e->name, feet, l > 1e-4f ? f * (1 / l) : Vec3{0, 0, 1}, (feet + Vec3{0, 1.3f, 0} - Eye()).Length(), down});
+  }
+  return out;
+}
+
+// =============================================================================================
+// [SECTION] hearing
+// =============================================================================================
+
+// The captions' table (assets/Captions.json): which clips a player is told of, in what words,
+// within what distance.
+void LiveSenses::ReadCaptions() {
+  if (captionsRead_) return;
+  captionsRead_ = true;
+  std::filesystem::path path = std::filesystem::path(App::RootPath()) / "assets" / "Captions.json";
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  JsonValue doc = JsonValue::Parse(text.str());
+  if (!doc.isObject()) {
+    Log::Error("bot: " + path.string() + " is not a table of captions; the bot hears nothing");
+    return;
+  }
+  for (const std::string& clip : doc.memberNames()) {
+    JsonValue v = doc.member(clip);
+    if (!v.isObject() || !v.member("text").isString()) continue;
+    captions_[std::filesystem::path(clip).stem().string()] = {v.member("text").asString(), float(v.member("within").asNumber())};
+  }
+}
+
+// The plays the sound device was given since the last call, each heard where the listener (the
+// player's camera) was: the clip, its caption's words and direction, and the loudness after the
+// fall-off. A spatial sound beyond its source's reach is not heard.
+std::vector<bot::Sound> LiveSenses::Sounds() {
+  std::vector<bot::Sound> out;
+  if (!eye_) return out;
+  ReadCaptions();
+  Vec3 ear = Eye();
+  Quat facing = eye_->transform()->rotation();
+  double newest = heardUpTo_;
+  size_t atNewest = 0, sameSeen = 0;
+  for (const AudioLog::Entry& e : AudioLog::Entries()) {
+    if (e.start < heardUpTo_) continue;
+    if (e.start == heardUpTo_ && sameSeen++ < heardAtLast_) continue;
+    if (e.start > newest) newest = e.start, atNewest = 0;
+    if (e.start == newest) ++atNewest;
+    if (e.muted) continue;
+    auto caption = captions_.find(e.clip);
+    SceneObject* source = nullptr;
+    for (SceneObject* o : detail::AllLiveObjects(true))
+      if (o->path() == e.source) {
+        source = o;
+        break;
+      }
+    if (!source) continue;
+    AudioSource* device = source->Get<AudioSource>();
+    Vec3 at = source->transform()->position();
+    float dist = (at - ear).Length(), loud = e.volume;
+    if (device && device->spatial) loud *= std::clamp(std::max(device->minDistance, 0.1f) / std::max(dist, 0.1f), 0.0f, 1.0f);
+    if (device && device->spatial && dist > device->maxDistance) continue;  // out of earshot
+    std::string words;
+    if (caption != captions_.end() && (caption->second.within <= 0 || dist <= caption->second.within)) words = caption->second.words;
+    out.push_back({e.clip, words, captions::Direction(ear, facing, at), Yaw(), loud, e.start});
+  }
+  if (newest == heardUpTo_) atNewest += heardAtLast_;
+  heardUpTo_ = newest;
+  heardAtLast_ = atNewest;
+  return out;
 }
 
 // =============================================================================================

@@ -1,12 +1,14 @@
 #pragma once
 // The bot's senses and hands on the running engine (tools/bot/BotSenses.h): what it reads of
-// the live scene, from the scene objects, the physics world's rays and the navigation mesh;
-// what it does, through the input layer.
+// the live scene, from the scene objects, the physics world's rays, the sounds the listener got
+// and the navigation mesh; what it does, through the input layer. The senses keep the enemies
+// out of everything but sight and hearing, and the items out of sight until the camera shows them.
 #include <functional>
+#include <map>
 #include <optional>
 
+#include "bot/BotRules.h"
 #include "bot/BotSenses.h"
-#include "check/Rules.h"
 
 namespace dh {
 
@@ -18,18 +20,22 @@ struct HidingReaders {
   std::function<bool()> inside;
 };
 
+/// How the game shows an enemy's figure: knocked down or on its feet.
+struct FigureReaders {
+  std::function<bool(const SceneObject*)> down;
+};
+
 class LiveSenses final : public bot::BotSenses {
  public:
-  /// `rules` says what an item is (its first collectable); both outlive the senses.
-  LiveSenses(const check::Rules& rules, const HidingReaders& hiding) : rules_(rules), hiding_(hiding) {}
+  /// `rules` say what an item and an enemy are and how far one sees; all three outlive the senses.
+  LiveSenses(const bot::BotRules& rules, const HidingReaders& hiding, const FigureReaders& figures)
+      : rules_(rules), hiding_(hiding), figures_(figures) {}
 
   double Now() const override;
   std::vector<bot::Thing> ThingsWith(const std::string& type, bool hiddenToo) const override;
   bool Is(bot::Thing t, const std::string& type) const override;
   bot::Thing Find(const std::string& path) const override;
   std::vector<bot::Way> Ways() const override;
-  int ItemLayout(bot::Thing t) const override;
-  bot::Thing ItemOfKind(int kind) const override;
 
   bool Shown(bot::Thing t) const override;
   bool ShownOwn(bot::Thing t) const override;
@@ -54,8 +60,13 @@ class LiveSenses final : public bot::BotSenses {
   float Pitch() const override;
   float LookRate() const override;
   bool LookInverted() const override;
+  float FieldOfView() const override;
+  float ViewDistance() const override { return rules_.sight; }
   bot::Thing RayHit(Vec3 from, Vec3 direction, float length, int mask) const override;
   std::vector<bot::RayThing> RayAll(Vec3 from, Vec3 direction, float length) const override;
+
+  std::vector<bot::Sighting> EnemiesInView() const override;
+  std::vector<bot::Sound> Sounds() override;
 
   bool HasMesh() const override;
   check::PathStatus FindPath(Vec3 from, Vec3 to, std::vector<Vec3>& corners) const override;
@@ -65,11 +76,27 @@ class LiveSenses final : public bot::BotSenses {
   std::optional<Vec3> HidingFront(bot::Thing place) const override { return hiding_.front(place); }
 
  private:
-  const check::Rules& rules_;
+  struct Caption {
+    std::string words;
+    float within = 0;  // m; 0: at any distance
+  };
+  bool IsItem(const SceneObject* o) const;
+  bool OfFigure(const SceneObject* o) const;  // an enemy, or a part of its body
+  bool InView(Vec3 point, const SceneObject* target, float within) const;
+  void ReadCaptions();
+
+  const bot::BotRules& rules_;
   const HidingReaders& hiding_;
+  const FigureReaders& figures_;
   SceneObject* player_ = nullptr;
   CameraController* camera_ = nullptr;
   SceneObject* eye_ = nullptr;
+  float fieldOfView_ = 60;              // degrees, up the screen
+  std::vector<SceneObject*> enemies_;   // taken with the view
+  std::map<std::string, Caption> captions_;  // clip name -> its caption
+  bool captionsRead_ = false;
+  double heardUpTo_ = -1;               // the start of the newest sound taken
+  size_t heardAtLast_ = 0;              // how many sounds that began then were taken
 };
 
 /// The bot's hands: the on-screen joystick, look motion and keys of the input layer.

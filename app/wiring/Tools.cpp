@@ -4,6 +4,7 @@
 
 #include "GameRegistry.h"
 #include "Scripts/GameManager.h"
+#include "Scripts/Variables.h"
 #include "check/RulesFile.h"
 #include "check/SceneCheck.h"
 #include "engine/setup/EngineSetup.h"
@@ -76,19 +77,43 @@ void ChooseItemLayout(int layout) {
   if (GameManager* gm = GameManager::Instance()) gm->ItemIndex = layout;
 }
 
-BotRun::BotRun(const std::string& root, const std::string& scene, const std::string& route, std::optional<float> giveUpAfter)
-    : rules_(GameBotRules(root, scene)), hiding_(GameHidingReaders()), senses_(rules_.check, hiding_) {
+BotRun::BotRun(const std::string& root, const std::string& scene, const std::string& route, bool skilled, std::optional<float> giveUpAfter)
+    : rules_(GameBotRules(root, scene)), hiding_(GameHidingReaders()), figures_(GameFigureReaders()), senses_(rules_, hiding_, figures_) {
   bot::BotOptions options;
   options.scene = scene;
   options.route = route;
+  options.skilled = skilled;
+  options.enemiesOn = Variables::difficulty > 0;  // the level the player chose
   if (giveUpAfter) options.giveUpAfter = *giveUpAfter;
   bot_ = std::make_unique<bot::Bot>(EngineStage(), senses_, hands_, root, rules_, options);
   driver_.seconds = options.giveUpAfter + 30;
-  driver_.endOfFrame = [this] { bot_->EndFrame(); };
-  driver_.finish = [this] {
-    bot_->Finish("out of time");
-    return bot_->won() ? 0 : 1;
+  driver_.endOfFrame = [this] {
+    bot_->EndFrame();
+    ReadVerdict();
   };
+  driver_.finish = [this] {
+    bot_->Finish("the run's time is up");
+    return verdict_ && won_ ? 0 : 1;
+  };
+}
+
+// The game's word on the play-through: its win (the vehicle gone, the win panel up) or its game
+// over. The first one ends the run.
+void BotRun::ReadVerdict() {
+  if (verdict_) return;
+  GameVerdict v = ReadGameVerdict();
+  // The game's own words for it, as it logged them this frame.
+  std::string said;
+  for (const LogLine& line : log_.Lines())
+    if (line.text.rfind(v.won ? "win: " : "game over on day ", 0) == 0) said = line.text;
+  log_.Clear();
+  if (!v.over) return;
+  verdict_ = true;
+  won_ = v.won;
+  if (said.empty()) said = v.won ? "the win panel is up" : "the game over panel is up";
+  Log::Info(std::string("run: the game's verdict: ") + (v.won ? "won" : "lost") + " on day " + std::to_string(v.day));
+  bot_->GameSaid(v.won, said);
+  App::Quit();
 }
 
 }  // namespace dh

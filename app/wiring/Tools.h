@@ -7,6 +7,7 @@
 #include "bot/Bot.h"
 #include "check/Rules.h"
 #include "engine/setup/Run.h"
+#include "platform/Log.h"
 #include "wiring/LiveSenses.h"
 
 namespace dh {
@@ -31,14 +32,20 @@ int RunSceneCheck(const std::string& root, const std::string& name);
 void ChooseItemLayout(int layout);
 
 /// The bot playing a headless run: its senses and hands on the live game, and the run's driver.
+/// The run ends on the game's verdict (its win, its game over), read here from the game, never
+/// from the bot: the bot is told it, and the exit code is 0 for the game's win, 1 otherwise.
 class BotRun {
  public:
-  BotRun(const std::string& root, const std::string& scene, const std::string& route, std::optional<float> giveUpAfter);
+  BotRun(const std::string& root, const std::string& scene, const std::string& route, bool skilled, std::optional<float> giveUpAfter);
   RunDriver& driver() { return driver_; }
 
  private:
+  void ReadVerdict();
+  LogCapture log_;  // the game's lines of the frame (its words for the verdict)
+  bool verdict_ = false, won_ = false;
   bot::BotRules rules_;
   HidingReaders hiding_;
+  FigureReaders figures_;
   LiveSenses senses_;
   LiveHands hands_;
   std::unique_ptr<bot::Bot> bot_;

@@ -1,11 +1,13 @@
 // [SECTION] index
 //   reading the screen   the hand, the panels, gates done, names of doors and hiding places
 //   setup                the player, the ways (ladders, vents), the doors and the plan
+//   the layout in play   the items seen tell it; an empty spot rules one out
 //   steps                taking, using, boarding: one plan step after the other
-//   the screen           the day's card (a capture), game over, the win; the summary
+//   the screen           the day's card (a capture), game over, the win; giving up, the game's verdict, the summary
 //   the run              the bot's turn at the end of each frame
 #include "bot/Bot.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "bot/BotMath.h"
@@ -89,17 +91,19 @@ bool Bot::Setup() {
     Lose("no route named '" + options_.route + "'");
     return false;
   }
-  // The layout in play: the one whose items lie about the house.
-  if (!rules_.check.collectables.empty())
-    for (Thing o : senses_.ThingsWith(rules_.check.collectables[0].type, false))
-      if (layout_ < 0) layout_ = senses_.ItemLayout(o);
-  plan_ = check::PlanRoute(stage_, root_, options_.scene, rules_.check, std::max(layout_, 0), route->second);
-  if (!plan_.error.empty()) {
-    Lose("no plan: " + plan_.error);
-    return false;
+  // The route in every layout; which layout is in play the items tell once one is seen. Till
+  // then the plan is the first layout's that no empty spot has ruled out.
+  ruledOut_.assign(size_t(std::max(rules_.check.layouts, 1)), false);
+  for (int k = 0; k < int(ruledOut_.size()); ++k) {
+    plans_[k] = check::PlanRoute(stage_, root_, options_.scene, rules_.check, k, route->second);
+    if (!plans_[k].error.empty()) {
+      Lose("no plan: " + plans_[k].error);
+      return false;
+    }
   }
-  Log::Info("bot: layout " + std::to_string(layout_) + ", escape by " + options_.route + " in " + std::to_string(plan_.steps.size()) +
-            " steps");
+  layout_ = 0;
+  plan_ = plans_[0];
+  Log::Info("bot: the layout is not known yet; planning for layout 0 (" + std::to_string(plan_.steps.size()) + " steps) until an item shows it");
   return FindWays();
 }
 
@@ -112,10 +116,73 @@ bool Bot::FindWays() {
     if (w.bothWays && senses_.Is(w.to, rules_.ladderType)) links_.push_back({w.to, w.end, w.start, Keys::L, senses_.Name(w.to)});
   }
   doors_ = senses_.ThingsWith(rules_.doorType, true);
-  if (!rules_.enemyType.empty()) enemies_ = senses_.ThingsWith(rules_.enemyType, true);
+  enemiesOn_ = !rules_.enemyType.empty() && options_.enemiesOn;
   if (!rules_.trapType.empty()) traps_ = senses_.ThingsWith(rules_.trapType, true);
   if (!rules_.hidingType.empty() && senses_.CanHide()) hidingPlaces_ = senses_.ThingsWith(rules_.hidingType, true);
   return true;
+}
+
+// =============================================================================================
+// [SECTION] the layout in play
+// =============================================================================================
+
+// The layout an item's spot belongs to: its path runs through "LayoutK/" (-1: none, an item
+// kept in a safe or a compartment whatever the layout).
+static int LayoutOfPath(const std::string& path) {
+  size_t at = path.find("/Layout");
+  if (at == std::string::npos || at + 8 >= path.size() || path[at + 8] != '/') return -1;
+  char c = path[at + 7];
+  return c >= '0' && c <= '9' ? c - '0' : -1;
+}
+
+// Looks at the items the camera shows, and remembers each where it was seen: one lying at a
+// layout's spot tells the layout in play.
+void Bot::LearnLayout() {
+  double now = senses_.Now();
+  if (now < layoutLookAt_) return;
+  layoutLookAt_ = now + 0.2;
+  for (const check::Collectable& c : rules_.check.collectables)
+    for (Thing item : senses_.ThingsWith(c.type, false)) {
+      itemsSeen_[senses_.Name(item)] = item;
+      int k = LayoutOfPath(senses_.Path(item));
+      if (k < 0 || layoutKnown_) continue;
+      layoutKnown_ = true;
+      TakePlan(k, "saw " + senses_.Name(item) + " at " + Where(senses_.Position(item)));
+    }
+}
+
+// Plays layout `k` from here on: its plan, from its first step not done yet.
+void Bot::TakePlan(int k, const std::string& why) {
+  bool same = k == layout_;
+  layout_ = k;
+  Log::Info("bot: layout " + std::to_string(k) + ", escape by " + options_.route + " in " + std::to_string(plans_[k].steps.size()) +
+            " steps (" + why + ")");
+  if (same) {
+    ArmSteps();
+    return;
+  }
+  plan_ = plans_[k];
+  step_ = 0;
+  stepEntered_ = size_t(-1);
+  armed_ = false;
+  ArmSteps();
+  // A walk to an item of the other layout's plan comes to nothing: the next step begins here.
+  if (phase_ == Phase::Walk || phase_ == Phase::Aim || phase_ == Phase::Await) {
+    if (!goingIn_) phase_ = Phase::Step;
+  }
+}
+
+// An item of layout `k` was not where its spot is: that layout is not in play.
+void Bot::RuleOut(int k, const std::string& what) {
+  if (k < 0 || k >= int(ruledOut_.size()) || layoutKnown_) return;
+  ruledOut_[size_t(k)] = true;
+  for (int next = 0; next < int(ruledOut_.size()); ++next)
+    if (!ruledOut_[size_t(next)]) {
+      if (next == k) continue;
+      TakePlan(next, "no " + what + " at its spot in layout " + std::to_string(k));
+      if (std::count(ruledOut_.begin(), ruledOut_.end(), false) == 1) layoutKnown_ = true;
+      return;
+    }
 }
 
 // =============================================================================================
@@ -151,24 +218,44 @@ void Bot::NextStep() {
 }
 
 void Bot::TakeStep(const check::PlanStep& s, Thing obj, const std::string& kind) {
-  if (HeldKind() == s.kind) {
+  if (s.kind >= 0 && HeldKind() == s.kind) {
     Log::Info("bot: " + kind + " is in the hand already");
     ++step_;
     return;
   }
-  Thing item = obj && senses_.Shown(obj) ? obj : senses_.ItemOfKind(s.kind);
+  // Ammunition: taken into the gun in the hand (without it there, nothing to load it into).
+  bool ammo = s.kind < 0;
+  if (ammo && (!obj || rules_.check.kindName(HeldKind()) != rules_.weapon)) {
+    if (obj && senses_.Now() - tookAt_ < 1.5) return;  // the gun is on its way to the hand
+    ++step_;
+    return;
+  }
+  // Its gate is open already (a plan taken up part way): nothing to take it for.
+  if (!ammo && step_ + 1 < plan_.steps.size() && plan_.steps[step_ + 1].act == check::PlanStep::Act::Use &&
+      plan_.steps[step_ + 1].kind == s.kind && GateOpen(senses_.Find(plan_.steps[step_ + 1].path))) {
+    ++step_;
+    return;
+  }
+  // Where the plan has it lies, unless it was seen elsewhere since (thrown away, dropped).
+  Thing item = obj;
+  if (auto seen = itemsSeen_.find(ammo ? senses_.Name(obj) : kind); seen != itemsSeen_.end()) item = seen->second;
+  std::string what = ammo ? senses_.Name(obj) : kind;
   if (!item) {
-    Lose("no " + kind + " to be seen");
+    Lose("no " + kind + " in the plan's place");
     return;
   }
   Vec3 at = senses_.Position(item);
-  Log::Info("bot: walking to " + kind + " at " + Where(at));
-  BeginWalk(at, 0.9f, kind);
-  onArrive_ = [this, item, kind] {
-    Aim(item, senses_.Position(item), Keys::E, "take " + kind);
+  Log::Info("bot: walking to " + what + " at " + Where(at));
+  BeginWalk(at, 0.9f, what);
+  onArrive_ = [this, item, what, ammo] {
+    Aim(item, senses_.Position(item), Keys::E, "take " + what);
+    missing_ = item;
     done_ = [this, item] { return !senses_.Shown(item); };
-    onDone_ = [this, kind] {
-      Log::Info("bot: took " + kind);
+    onDone_ = [this, what, ammo] {
+      tookAt_ = senses_.Now();
+      if (ammo) ++darts_;
+      else if (what == rules_.weapon) darts_ = 0;
+      Log::Info("bot: took " + what);
       ++step_;
       phase_ = Phase::Step;
     };
@@ -187,13 +274,14 @@ void Bot::UseStep(const check::PlanStep& s, Thing obj, const std::string& kind) 
     return;
   }
   if (s.kind >= 0 && HeldKind() != s.kind) {
-    // The item left the hand (thrown away, or the day began anew without it): take it again.
-    Thing item = senses_.ItemOfKind(s.kind);
-    if (!item) {
+    // The item left the hand (thrown away, or the day began anew without it): take it again,
+    // where it was last seen.
+    auto seen = itemsSeen_.find(kind);
+    if (seen == itemsSeen_.end()) {
       Lose("the " + kind + " for " + name + " is gone");
       return;
     }
-    plan_.steps.insert(plan_.steps.begin() + long(step_), check::PlanStep{check::PlanStep::Act::Take, senses_.Path(item), s.kind});
+    plan_.steps.insert(plan_.steps.begin() + long(step_), check::PlanStep{check::PlanStep::Act::Take, senses_.Path(seen->second), s.kind});
     return;
   }
   Vec3 at = senses_.Middle(obj);
@@ -250,14 +338,10 @@ void Bot::BoardTick() {
 // =============================================================================================
 
 void Bot::WatchScreen() {
-  if (Shown(rules_.winPanel)) {
-    Win();
-    return;
-  }
-  if (Shown(rules_.lostPanel)) {  // the capture on the last day: no next day's card
-    ++captures_;
-    Log::Info("bot: captured on the last day");
-    Lose("game over");
+  // The win or game over on the screen: nothing more to do but wait for the game's word.
+  if (Shown(rules_.winPanel) || Shown(rules_.lostPanel)) {
+    hands_.SetJoystick({});
+    phase_ = Phase::Done;
     return;
   }
   bool day = Shown(rules_.dayPanel);
@@ -280,14 +364,31 @@ void Bot::WatchScreen() {
   if (senses_.Now() - startTime_ > options_.giveUpAfter) Lose("out of time");
 }
 
-void Bot::Win() { Summary(true, ""); }
-void Bot::Lose(const std::string& reason) { Summary(false, reason); }
-void Bot::Finish(const std::string& reason) {
-  if (!finished_) Lose(reason);
+// Giving up: the bot stops playing and ends the run; the game has not said a word on it.
+void Bot::Lose(const std::string& reason) {
+  if (gaveUp_ || finished_) return;
+  gaveUp_ = true;
+  gaveUpWhy_ = reason;
+  phase_ = Phase::Done;
+  hands_.SetJoystick({});
+  Log::Info("bot: gave up: " + reason);
+  hands_.EndRun();
 }
 
-void Bot::Summary(bool won, const std::string& reason) {
+void Bot::GameSaid(bool won, const std::string& said) {
   if (finished_) return;
+  if (!won) ++captures_;  // game over is the last day's capture: no next day's card
+  Log::Info("bot: the game says \"" + said + "\"");
+  Summary(won);
+}
+
+void Bot::Finish(const std::string& reason) {
+  if (finished_) return;
+  Log::Info("bot: no word from the game: " + (gaveUp_ ? "the bot gave up (" + gaveUpWhy_ + ")" : reason));
+  Summary(false);
+}
+
+void Bot::Summary(bool won) {
   finished_ = true;
   won_ = won;
   phase_ = Phase::Done;
@@ -297,9 +398,8 @@ void Bot::Summary(bool won, const std::string& reason) {
   std::string caps = std::to_string(captures_) + (captures_ == 1 ? " capture" : " captures");
   if (won) std::snprintf(text, sizeof text, "bot: won by %s in %.1f s game time, %s", options_.route.c_str(), t, caps.c_str());
   else std::snprintf(text, sizeof text, "bot: lost by %s after %.1f s game time, %s", options_.route.c_str(), t, caps.c_str());
-  if (!won) Log::Info("bot: " + reason);
   Log::Info(text);
-  hands_.EndRun();
+  Log::Info("bot: " + std::to_string(stuns_) + " stuns, " + std::to_string(decoys_) + " decoys, " + std::to_string(hidings_) + " hides");
 }
 
 // =============================================================================================
@@ -311,9 +411,28 @@ void Bot::EndFrame() {
   if (phase_ == Phase::Start) {
     if (!Setup()) return;
     phase_ = Phase::Step;
+    lookAround_ = senses_.Now() + 0.6;
   }
+  if (phase_ == Phase::Done) return;
   WatchScreen();
-  if (finished_) return;
+  if (phase_ == Phase::Done) return;
+  LearnLayout();
+  Sense();
+  if (phase_ == Phase::Step && senses_.Now() < lookAround_) {  // a look round the room first
+    hands_.SetJoystick({});
+    Look(senses_.Yaw() + 90, 5.0f);
+    return;
+  }
+  // Inside a hiding place it did not mean to be in (a day that began with it inside): out first.
+  if ((phase_ == Phase::Step || phase_ == Phase::Walk) && senses_.CanHide() && senses_.Hidden()) {
+    hands_.SetJoystick({});
+    if (senses_.Now() >= getOutAt_) {
+      hands_.Press(Keys::E);
+      getOutAt_ = senses_.Now() + 1.0;
+      Log::Info("bot: inside a hiding place, getting out");
+    }
+    return;
+  }
   if ((phase_ == Phase::Walk || phase_ == Phase::Aim) && WatchEnemies()) return;
   switch (phase_) {
     case Phase::Hide:
@@ -321,6 +440,9 @@ void Bot::EndFrame() {
       break;
     case Phase::Hidden:
       HiddenTick();
+      break;
+    case Phase::Shoot:
+      ShootTick();
       break;
     case Phase::Step:
       hands_.SetJoystick({});

@@ -3,17 +3,22 @@
 // the keys of the key table) and escapes by one of its vehicles.
 //
 // What it knows is what its senses give it (BotSenses.h): the level's layout as data (which the
-// scene checker's reachability graph turns into a plan: the items to take and the gates to open,
-// in an order that works), its own place and view, what lies in front of it (the interaction
-// ray, the way a crosshair shows it), whether a door stands open, what it holds (the hand model
-// shown) and the panels on the screen (the day's title card, game over, the win). Paths come
+// scene checker's reachability graph turns into a plan for each item layout: the items to take
+// and the gates to open, in an order that works), its own place and view, what the camera shows
+// (the items, which tell the layout in play, and the enemies in view), what it hears (a sound's
+// direction and loudness), what lies in front of it (the interaction ray, the way a crosshair
+// shows it), whether a door stands open, what it holds (the hand model shown) and the panels on
+// the screen. Of the enemies it remembers where it last saw or heard each, and when. Paths come
 // from the navigation mesh; ladders are climbed with L, vents crawled with E, doors opened with E.
 //
 // Log lines, one per step ("bot: walking to CrowBar at (x, y, z)", "bot: took CrowBar",
-// "bot: unlocked ...", "bot: captured (day 2)"), and a summary:
+// "bot: unlocked ...", "bot: captured (day 2)"). The run's end is the game's: the program
+// hands the bot the game's verdict (GameSaid) and the bot repeats it in its summary:
+//   bot: the game says "win: the player escaped on day 1"
 //   bot: won by boat in 312.4 s game time, 0 captures
-//   bot: lost by boat (REASON) after 900.0 s game time, 3 captures
-// A bot that makes no progress re-plans its walk; after a limit it gives up (a loss).
+//   bot: lost by boat after 900.0 s game time, 3 captures
+// A bot that makes no progress re-plans its walk; after a limit it gives up (a loss, with no
+// word from the game).
 //
 // The bot's code by concern: Bot.cpp (setting up, the plan's steps, the screen, the run),
 // BotWalk.cpp (legs over the mesh and the ways, steering), BotDoors.cpp (door leaves on the
@@ -42,8 +47,10 @@ class Bot {
   void EndFrame();
 
   bool finished() const { return finished_; }
-  bool won() const { return won_; }
-  /// Ends a run that is still going (its time is up): the summary line, a loss.
+  /// The game's verdict, read by the program: `won` with the game's words for it ("win: the
+  /// player escaped on day 1", "game over on day 5"). The bot stops and writes its summary.
+  void GameSaid(bool won, const std::string& said);
+  /// Ends a run the game has given no verdict on (the time is up, the bot gave up): a loss.
   void Finish(const std::string& reason);
 
  private:
@@ -53,7 +60,20 @@ class Bot {
     int key = 0;           // L: stand in the volume; E: look at `from`
     std::string name;
   };
-  enum class Phase { Start, Step, Walk, Climb, Aim, Await, Board, Hide, Hidden, Done };
+  enum class Phase { Start, Step, Walk, Climb, Aim, Await, Board, Hide, Hidden, Shoot, Done };
+  /// What it remembers of an enemy: where it last saw it (and which way it faced) and when,
+  /// and where its steps last seemed to come from (the direction heard, the distance by their
+  /// loudness) and when.
+  struct Known {
+    std::string name;
+    Vec3 seen{}, facing{0, 0, 1};
+    double seenAt = -1e9;
+    float seenDistance = 1e9f;
+    Vec3 heard{};
+    double heardAt = -1e9;
+    float heardDistance = 1e9f;
+    double downUntil = 0;  // seen knocked down: no danger until about then
+  };
 
   // Bot.cpp: setting up, the steps, the screen
   bool Setup();
@@ -64,9 +84,11 @@ class Bot {
   void BoardStep(const check::PlanStep& s, Thing obj);
   void BoardTick();
   void WatchScreen();
-  void Win();
+  void LearnLayout();
+  void TakePlan(int layout, const std::string& why);
+  void RuleOut(int layout, const std::string& what);
   void Lose(const std::string& reason);
-  void Summary(bool won, const std::string& reason);
+  void Summary(bool won);
   Vec3 Feet() const;
   int HeldKind() const;
   bool Shown(const std::string& path) const;
@@ -100,14 +122,20 @@ class Bot {
   void AimTick();
   void AwaitTick();
 
-  // BotHide.cpp: keeping out of sight
-  Thing EnemyInSight(float within) const;
+  // BotHide.cpp: watching, listening and keeping out of sight
+  void Sense();
+  const Known* EnemyInSight(float within) const;
+  const Known* EnemyHeard() const;
   bool WatchEnemies();
   void HideTick();
-  bool Retreat(Thing enemy);
-  bool HideInside(Thing enemy);
+  bool Retreat(const Known& enemy);
+  bool HideInside(const Known& enemy, Vec3 them);
   void HiddenTick();
-  Thing EnemyHeard() const;
+
+  // BotWeapon.cpp: the stun gun
+  void ArmSteps();
+  bool FireAt(const Known& enemy);
+  void ShootTick();
 
   const check::SceneStage& stage_;
   BotSenses& senses_;
@@ -116,18 +144,36 @@ class Bot {
   BotRules rules_;
   BotOptions options_;
   check::Plan plan_;
+  std::map<int, check::Plan> plans_;  // the route in each layout
+  std::vector<bool> ruledOut_;        // layouts an empty spot showed are not in play
+  bool layoutKnown_ = false;          // an item of the layout was seen
+  double layoutLookAt_ = 0;           // when to look for items again
+  std::map<std::string, Thing> itemsSeen_;  // the last item of each kind seen
   size_t step_ = 0;
   Phase phase_ = Phase::Start;
-  bool finished_ = false, won_ = false;
+  bool finished_ = false, won_ = false, gaveUp_ = false;
+  std::string gaveUpWhy_;
   int layout_ = -1;
   int captures_ = 0;
+  int stuns_ = 0, decoys_ = 0, hidings_ = 0;  // over the run
+  double getOutAt_ = 0;    // when to press E again to leave a hiding place
+  double tookAt_ = 0;      // when it last took something
+  bool armed_ = false;     // the weapon's steps are in the plan
+  int darts_ = 0;          // loaded in the gun in the hand
+  std::string target_;     // the enemy it fires at
+  double shootStarted_ = 0, firedAt_ = 0;
+  float firedFrom_ = 0;    // m, the distance it fired from
   bool dayShown_ = true;  // the first day's card is up at the start
   double startTime_ = 0;
 
   Thing player_ = nullptr;
   std::vector<Link> links_;
   std::vector<Thing> doors_;
-  std::vector<Thing> enemies_;
+  bool enemiesOn_ = false;          // the house has enemies (the rules name their kind)
+  std::map<std::string, Known> known_;
+  double lookAround_ = 0;           // turning on the spot at the start, to see the room
+  double glanceUntil_ = 0;          // looking toward a sound instead of along the way, until then
+  float glanceYaw_ = 0;
   std::vector<Thing> traps_;
   std::vector<Thing> hidingPlaces_;
   std::map<Thing, double> doorTried_;  // when E last went to each door
@@ -160,6 +206,7 @@ class Bot {
   int aimKey_ = 0;
   int aimedFrames_ = 0;
   int aimTries_ = 0;
+  Thing missing_ = nullptr;  // the item aimed at: where the plan has it, if the layout is right
   double aimStarted_ = 0;
   std::string aimWhy_;
   double awaitUntil_ = 0;

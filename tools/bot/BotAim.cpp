@@ -26,6 +26,19 @@ void Bot::AimTick() {
   bool aimed = std::fabs(Wrap(yaw - senses_.Yaw())) < 2 && std::fabs(pitch - senses_.Pitch()) < 2;
   aimedFrames_ = aimed ? aimedFrames_ + 1 : 0;
   double now = senses_.Now();
+  if (aimedFrames_ >= 3 && missing_ && missing_ == aimTarget_) {
+    // Looking right at the spot the plan's layout has the item on: nothing there, another layout.
+    if (!layoutKnown_ && !senses_.Shown(missing_) && Flat(Feet(), aimPoint_) < 1.5f) {
+      std::string path = senses_.Path(missing_), name = senses_.Name(missing_);
+      missing_ = nullptr;
+      size_t at = path.find("/Layout");
+      int k = at != std::string::npos && at + 7 < path.size() ? path[at + 7] - '0' : -1;
+      phase_ = Phase::Step;
+      RuleOut(k, name);
+      return;
+    }
+    missing_ = nullptr;
+  }
   if (aimedFrames_ >= 3) {
     // What the crosshair is on.
     Thing hit = senses_.RayHit(eye, senses_.ViewForward(), rules_.rayLength, rules_.interactMask);

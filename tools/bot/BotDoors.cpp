@@ -146,9 +146,9 @@ bool Bot::CloseDoorBehind() {
   if (SwungDegrees(senses_.LocalRotation(door)) < 20) return false;  // shut already
   if (PathCrosses(door) || Near(feet, goal_, reach_ + 1.5f)) return false;  // back through it soon
   // Only between it and an enemy heard in the room behind: an open way back is quicker else.
-  Thing heard = EnemyHeard();
+  const Known* heard = EnemyHeard();
   if (!heard) return false;
-  Vec3 them = senses_.Position(heard);
+  Vec3 them = heard->heard;
   if (((them.x - mid.x) * normal.x + (them.z - mid.z) * normal.z > 0) != (closeSide_ > 0)) return false;
   std::string name = DoorName(door);
   ShutLeaf(door, "close " + name + " behind", "bot: closed " + name + " behind it");

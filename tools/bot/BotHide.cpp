@@ -1,5 +1,5 @@
 // [SECTION] index
-//   sight and hearing   an enemy in sight, an enemy's steps heard
+//   sight and hearing   what was seen and heard, into the memory of each enemy
 //   out of sight        back along the trail to a place the enemy cannot see, and waiting there
 //   hiding places       into a wardrobe or under a bed, and out once the steps have gone
 #include <cmath>
@@ -15,36 +15,69 @@ namespace dh::bot {
 // [SECTION] sight and hearing
 // =============================================================================================
 
-// An enemy the player can see from where it stands (any way it looks): in the house, within
-// `within` metres, nothing solid between the eyes and its head.
-Thing Bot::EnemyInSight(float within) const {
-  Vec3 eye = senses_.Eye();
-  for (Thing e : enemies_) {
-    if (!senses_.Shown(e)) continue;
-    Vec3 head = senses_.Position(e) + Vec3{0, 1.5f, 0}, d = head - eye;
-    float dist = d.Length();
-    if (dist > within || dist < 1e-3f) continue;
-    bool clear = true;
-    for (const RayThing& h : senses_.RayAll(eye, d * (1 / dist), dist)) {
-      if (!h.solid || senses_.IsBelow(h.thing, player_) || senses_.IsBelow(h.thing, e)) continue;
-      clear = false;
-      break;
-    }
-    if (clear) return e;
-  }
-  return nullptr;
+// How far round from straight ahead a caption's direction lies, in degrees (+ to the right).
+static float DirectionDegrees(const std::string& d) {
+  float side = d.find("left") != std::string::npos ? -1.0f : 1.0f;
+  if (d.empty() || d == "ahead") return 0;
+  if (d == "behind you") return 180;
+  if (d.rfind("ahead, ", 0) == 0) return 50 * side;
+  if (d.rfind("behind you, ", 0) == 0) return 130 * side;
+  return 90 * side;  // "left", "right"
 }
 
-// An enemy whose steps the player hears: within hearing and on the same floor or the stairs
-// (the captions' "footsteps close by"), walking or running.
-Thing Bot::EnemyHeard() const {
-  Vec3 feet = Feet();
-  for (Thing e : enemies_) {
-    if (!senses_.Shown(e)) continue;
-    Vec3 at = senses_.Position(e);
-    if (Flat(at, feet) < rules_.hearing && std::fabs(at.y - feet.y) < 2.0f) return e;
+// What the eyes and ears got this frame, into the memory of each enemy: where it was seen and
+// which way it faced; where steps came from (the direction heard, and the distance by their
+// loudness: steps are as loud as the clip at a metre). Steps from outside the view turn the
+// head toward them for a moment, as a player's would.
+void Bot::Sense() {
+  if (!enemiesOn_) return;
+  double now = senses_.Now();
+  for (const Sighting& s : senses_.EnemiesInView()) {
+    Known& k = known_[s.name];
+    k.name = s.name;
+    k.seen = s.at;
+    k.facing = s.facing;
+    k.seenAt = now;
+    k.seenDistance = s.distance;
+    k.downUntil = s.down ? std::max(k.downUntil, now + 90) : 0;  // down a long while; up again when seen up
   }
-  return nullptr;
+  Vec3 feet = Feet();
+  for (const Sound& sound : senses_.Sounds()) {
+    auto who = rules_.steps.find(sound.clip);
+    if (who == rules_.steps.end() || sound.loudness <= 1e-3f) continue;
+    float dist = std::min(1 / sound.loudness, 30.0f), round = DirectionDegrees(sound.direction);
+    float bearing = Rad(sound.yaw + round);
+    Known& k = known_[who->second];
+    k.name = who->second;
+    k.heard = feet + Vec3{std::sin(bearing) * dist, 0, std::cos(bearing) * dist};
+    k.heardAt = sound.at;
+    k.heardDistance = dist;
+    if (options_.skilled && dist < rules_.hearing + 3 && std::fabs(round) > senses_.FieldOfView() * 0.5f - 10 &&
+        now > glanceUntil_ + 1.0 && k.seenAt < now - 0.5) {
+      glanceYaw_ = Deg(bearing);
+      glanceUntil_ = now + 0.7;
+    }
+  }
+}
+
+// The nearest enemy the camera shows now, within `within` metres.
+const Bot::Known* Bot::EnemyInSight(float within) const {
+  double now = senses_.Now();
+  const Known* best = nullptr;
+  for (const auto& [name, k] : known_)
+    if (k.seenAt >= now && k.seenDistance <= within && k.downUntil <= now && (!best || k.seenDistance < best->seenDistance)) best = &k;
+  return best;
+}
+
+// The nearest enemy whose steps were heard just now within hearing (the captions' "footsteps
+// close by").
+const Bot::Known* Bot::EnemyHeard() const {
+  double now = senses_.Now();
+  const Known* best = nullptr;
+  for (const auto& [name, k] : known_)
+    if (k.heardAt > now - 0.8 && k.heardDistance < rules_.hearing && k.downUntil <= now && (!best || k.heardDistance < best->heardDistance))
+      best = &k;
+  return best;
 }
 
 // On the way, an enemy in sight: back along the way it came to where the enemy is out of
@@ -57,22 +90,24 @@ bool Bot::WatchEnemies() {
     trailAt_ = now;
     if (trail_.size() > 80) trail_.erase(trail_.begin());
   }
-  if (enemies_.empty() || hides_ >= 6 || dayShown_ || goingIn_) return false;
-  Thing e = EnemyInSight(20);
+  if (!enemiesOn_ || !options_.skilled || hides_ >= 6 || dayShown_ || goingIn_) return false;
+  const Known* e = EnemyInSight(rules_.sight);
   if (!e) {
     // Steps heard close by, of one not in sight: a hiding place right at hand is the safe side.
-    if (Thing heard = EnemyHeard(); heard && HideInside(heard)) return true;
+    if (const Known* heard = EnemyHeard(); heard && HideInside(*heard, heard->heard)) return true;
     return false;
   }
   // Ahead of it (a figure shows which way it faces) or close by: out of its way. Behind its
   // back, on.
-  Vec3 to = feet - senses_.Position(e), facing = senses_.Forward(e);
+  Vec3 to = feet - e->seen, facing = e->facing;
+  // Armed, and it is near: stun it.
+  if (FireAt(*e)) return true;
   float away = std::hypot(to.x, to.z), along = (to.x * facing.x + to.z * facing.z) / std::max(away, 1e-3f);
   if (away > 16 && along < std::cos(Rad(90))) return false;
   // Its back is turned but it comes this way, or it is close: into a hiding place near by, if
   // one is nearer than the enemy (one that watches the player go in looks inside).
-  if (along < std::cos(Rad(90)) && HideInside(e)) return true;
-  return Retreat(e);
+  if (along < std::cos(Rad(90)) && HideInside(*e, e->seen)) return true;
+  return Retreat(*e);
 }
 
 // =============================================================================================
@@ -81,15 +116,15 @@ bool Bot::WatchEnemies() {
 
 // Back along the way it came to the nearest earlier place out of the enemy's sight, at least a
 // few metres back, by a way that keeps clear of the enemy; then wait there (HideTick).
-bool Bot::Retreat(Thing e) {
+bool Bot::Retreat(const Known& e) {
   double now = senses_.Now();
-  Vec3 feet = Feet(), them = senses_.Position(e);
+  Vec3 feet = Feet(), them = e.seen;
   Vec3 head = them + Vec3{0, 1.5f, 0};
   auto hidden = [&](Vec3 at) {
     Vec3 eye = at + Vec3{0, kEyeHeight, 0}, d = head - eye;
     float dist = d.Length();
     for (const RayThing& h : senses_.RayAll(eye, d * (1 / dist), dist))
-      if (h.solid && !senses_.IsBelow(h.thing, player_) && !senses_.IsBelow(h.thing, e)) return true;
+      if (h.solid && !h.figure && !senses_.IsBelow(h.thing, player_)) return true;
     return false;
   };
   // The way there must not pass within reach of the enemy (it sees all round up close).
@@ -119,7 +154,7 @@ bool Bot::Retreat(Thing e) {
   hideCheck_ = now + 1;
   hideBest_ = Flat(feet, hideAt_);
   hideProgressAt_ = now;
-  hidingFrom_ = senses_.Name(e);
+  hidingFrom_ = e.name;
   Log::Info("bot: " + hidingFrom_ + " in sight, hiding at " + Where(hideAt_));
   phase_ = Phase::Hide;
   onArrive_ = nullptr;
@@ -133,14 +168,15 @@ bool Bot::Retreat(Thing e) {
 void Bot::HideTick() {
   double now = senses_.Now();
   Vec3 feet = Feet();
-  if (Thing e = EnemyInSight(20)) {
+  if (const Known* e = EnemyInSight(rules_.sight)) {
     lastSeen_ = now;
+    if (FireAt(*e)) return;  // armed: it need not run
     // Still in its sight and it comes on: further back.
-    Vec3 to = feet - senses_.Position(e), facing = senses_.Forward(e);
+    Vec3 to = feet - e->seen, facing = e->facing;
     float away = std::hypot(to.x, to.z), along = (to.x * facing.x + to.z * facing.z) / std::max(away, 1e-3f);
     if (now >= hideCheck_ && hides_ < 6 && (away < 8 || along > std::cos(Rad(65)))) {
       hideCheck_ = now + 1;
-      if (Retreat(e)) return;
+      if (Retreat(*e)) return;
     }
   }
   float left = Flat(feet, hideAt_);
@@ -152,7 +188,12 @@ void Bot::HideTick() {
     return;
   }
   if (there) {
+    // Watching the way it would come.
     hands_.SetJoystick({});
+    if (auto k = known_.find(hidingFrom_); k != known_.end()) {
+      Vec3 d = k->second.seen - feet;
+      Look(Deg(std::atan2(d.x, d.z)), 5.0f);
+    }
     return;
   }
   if (now >= nextPath_) {
@@ -174,10 +215,10 @@ void Bot::HideTick() {
 
 // Into the nearest hiding place that the bot reaches well before `enemy` does: walk to its
 // front, E, and wait inside until the steps have gone (HiddenTick).
-bool Bot::HideInside(Thing enemy) {
+bool Bot::HideInside(const Known& enemy, Vec3 them) {
   if (hidingPlaces_.empty() || !senses_.CanHide() || senses_.Hidden()) return false;
   if (!senses_.HasMesh()) return false;
-  Vec3 feet = Feet(), them = senses_.Position(enemy);
+  Vec3 feet = Feet();
   Thing best = nullptr;
   Vec3 bestFront{};
   float bestLength = 7.0f;  // m: farther than this and it is no shelter at hand
@@ -197,7 +238,7 @@ bool Bot::HideInside(Thing enemy) {
   }
   if (!best) return false;
   ++hides_;
-  hidingFrom_ = senses_.Name(enemy);
+  hidingFrom_ = enemy.name;
   hidingIn_ = best;
   goingIn_ = true;
   Log::Info("bot: " + hidingFrom_ + " coming, hiding in " + PlaceName(best));
@@ -211,6 +252,7 @@ bool Bot::HideInside(Thing enemy) {
       goingIn_ = false;
       phase_ = Phase::Hidden;
       hiddenAt_ = lastHeard_ = senses_.Now();
+      ++hidings_;
       Log::Info("bot: hid in " + PlaceName(hidingIn_));
     };
   };

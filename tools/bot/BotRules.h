@@ -7,7 +7,9 @@
 //           "door": "Door", "enemy": "EnemyAI", "trap": "PictureFrame", "ladder": "Ladder",
 //           "hiding": "HidingPlace", "hand": "PlayerSpawn/Player/CameraControl/CamPos/Hand",
 //           "winPanel": "...", "lostPanel": "...", "dayPanel": "...", "dayText": "...",
-//           "interactLayers": [8, 9], "rayLength": 2, "hearing": 9}
+//           "interactLayers": [8, 9], "rayLength": 2, "hearing": 9, "sight": 20,
+//           "steps": {"ZorvaStep": "Zorva", ...}, "noise": "GroundHit",
+//           "weapon": "StunGun", "ammo": "Dart", "weaponRange": 10}
 #include <map>
 #include <string>
 
@@ -24,7 +26,13 @@ struct BotRules {
   std::string trapType;                        // what it keeps clear of (a frame that falls at a touch)
   std::string ladderType = "Ladder";           // a way climbed with L
   std::string hidingType;                      // a wardrobe or a bed got into and out of with E
-  float hearing = 9;                           // m within which an enemy's steps are heard
+  float hearing = 9;                           // m within which an enemy's steps make it hide
+  float sight = 20;                            // m, how far a figure shows in the dark
+  std::map<std::string, std::string> steps;    // the sound of an enemy's steps -> which enemy they are
+  std::string noise;                           // the sound of a thing that falls (a decoy that lands)
+  std::string weapon;                          // the kind of the gun it carries (empty: none)
+  std::string ammo;                            // the name its darts go by, numbered from 1 ("Dart1")
+  float weaponRange = 10;                      // m, how far off it fires at an enemy
   std::string handPath;                        // the hand: its shown child is the item held
   std::string winPanel, lostPanel, dayPanel;   // object paths of the screen's panels
   std::string dayText;                         // the day title card's text ("Day 2")
@@ -35,6 +43,8 @@ struct BotRules {
 struct BotOptions {
   std::string scene = "GameScene";
   std::string route;          // a key of BotRules::routes
+  bool skilled = true;        // hides, shoots and throws decoys (else walks the plan only)
+  bool enemiesOn = true;      // the level of play chosen has enemies in the house
   float giveUpAfter = 1800;   // s of game time
 };
 

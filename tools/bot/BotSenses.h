@@ -2,8 +2,22 @@
 // The bot's view of the live game, and its hands on the input layer: everything the bot reads
 // of a running level goes through BotSenses, everything it does through BotHands. The program
 // implements both on the engine: the bot never reads a scene object itself, it asks its senses
-// about the things they name. What the senses give today is what the bot has always read; narrowing it toward what a
-// player sees on the screen happens here, in one place.
+// about the things they name.
+//
+// What the senses give is what a player at the screen can know, and no more:
+//   - the house's layout as data: its fixed parts (doors and their leaves, locks, ladders, vents,
+//     hiding places, picture frames), where each layout's items lie, the panels of the screen
+//     and the hand's models. The enemies are not part of it: no Thing ever names an enemy or
+//     anything of its body, and nothing here tells where one is, except the two senses below.
+//   - sight (EnemiesInView, ItemInView): what the camera shows now, inside its field of view and
+//     the view distance with nothing solid between the eyes and the thing. Looking elsewhere
+//     means turning the view (BotHands::AddLook), at the rate a player's mouse turns it.
+//   - hearing (Sounds): the sounds that reached the listener, as the captions report them (the
+//     sound, its caption's words, the direction from the listener) and how loud each was. Never
+//     a position.
+//   - the screen: the day's title card, game over, the win panel; what the crosshair is on.
+// An item counts as shown (Shown) only while it is in view: which layout is in play is learnt by
+// looking at the items.
 //
 // A Thing names something in the level (an object: a door leaf, an item, the player). The bot
 // never looks inside one; it asks the senses about it. Null names nothing.
@@ -30,12 +44,32 @@ struct Way {
   bool bothWays = true;
 };
 
-/// One thing along a line of sight.
+/// One thing along a line (a ray of the bot's own: a step's clearance, a line of sight).
 struct RayThing {
-  Thing thing = nullptr;     // what was hit (the object of the body hit, else of the collider)
+  Thing thing = nullptr;     // what was hit (null for an enemy's body: a figure, not a Thing)
   bool solid = false;        // a collider that blocks (not a volume)
   bool fixed = false;        // static level geometry (the walk mesh is baked from it)
-  Vec3 at;                   // m, the hit collider's object's position
+  bool figure = false;       // an enemy's body
+  Vec3 at;                   // m, the hit collider's object's position (zero for a figure)
+};
+
+/// An enemy the camera shows now.
+struct Sighting {
+  std::string name;    // its object's name ("Zorva")
+  Vec3 at;             // m, where its feet are
+  Vec3 facing;         // the way its figure faces (flat)
+  float distance = 0;  // m from the eyes
+  bool down = false;   // the figure lies knocked down (stunned, shot)
+};
+
+/// A sound that reached the listener, as its caption reads.
+struct Sound {
+  std::string clip;       // the sound itself, as one learns to tell them apart ("ZorvaStep")
+  std::string words;      // the caption's words ("footsteps close by", "something falls")
+  std::string direction;  // from the listener as it faced then: "ahead", "behind you, left"... ("" close by)
+  float yaw = 0;          // degrees, the view's horizontal angle when it was heard
+  float loudness = 0;     // 0..1: the clip's volume as it reached the listener (1 at the source)
+  double at = 0;          // s of game time
 };
 
 class BotSenses {
@@ -46,19 +80,17 @@ class BotSenses {
   virtual double Now() const = 0;  // s of game time
 
   // ---- the level's layout ----
-  /// Things with a component of `type` (registered name), in scene order; hidden ones too when asked.
+  /// Things with a component of `type` (registered name), in scene order; hidden ones too when
+  /// asked. Never an enemy; items only while in view unless `hiddenToo` (their spots are data).
   virtual std::vector<Thing> ThingsWith(const std::string& type, bool hiddenToo) const = 0;
   virtual bool Is(Thing t, const std::string& type) const = 0;  // has a component of `type`
-  virtual Thing Find(const std::string& path) const = 0;        // by object path, hidden or not
+  virtual Thing Find(const std::string& path) const = 0;        // by object path, hidden or not; never an enemy
   virtual std::vector<Way> Ways() const = 0;
-  /// The layout an item belongs to (-1: not an item).
-  virtual int ItemLayout(Thing t) const = 0;
-  /// A shown item of this kind (null: none).
-  virtual Thing ItemOfKind(int kind) const = 0;
 
   // ---- things ----
-  virtual bool Shown(Thing t) const = 0;     // it and everything above it switched on
-  virtual bool ShownOwn(Thing t) const = 0;  // its own switch on
+  /// It and everything above it switched on; an item: that, and in view now.
+  virtual bool Shown(Thing t) const = 0;
+  virtual bool ShownOwn(Thing t) const = 0;  // its own switch on (the hand's models, panels)
   virtual std::string Name(Thing t) const = 0;
   virtual std::string Path(Thing t) const = 0;
   virtual std::string Label(Thing t) const = 0;  // the text it shows ("" for none)
@@ -84,10 +116,19 @@ class BotSenses {
   virtual float Pitch() const = 0;       // degrees, + looks down
   virtual float LookRate() const = 0;    // degrees per unit of look input, the player's sensitivity in
   virtual bool LookInverted() const = 0;
+  virtual float FieldOfView() const = 0;   // degrees, across the screen
+  virtual float ViewDistance() const = 0;  // m, as far as the dark lets one see a figure
   /// What lies on the line from `from` (the crosshair's ray: `mask` the layers it sees).
   virtual Thing RayHit(Vec3 from, Vec3 direction, float length, int mask) const = 0;
   /// Everything along the line, nearest first.
   virtual std::vector<RayThing> RayAll(Vec3 from, Vec3 direction, float length) const = 0;
+
+  // ---- sight and hearing ----
+  /// The enemies the camera shows now (in its field of view, within the view distance, a clear
+  /// line from the eyes to the body).
+  virtual std::vector<Sighting> EnemiesInView() const = 0;
+  /// The sounds that reached the listener since the last call, oldest first.
+  virtual std::vector<Sound> Sounds() = 0;
 
   // ---- the way ----
   virtual bool HasMesh() const = 0;
@@ -105,7 +146,7 @@ class BotHands {
   virtual void SetJoystick(Vec2 axes) = 0;  // the on-screen joystick, [-1, 1] each way
   virtual void AddLook(Vec2 delta) = 0;     // look motion, as a mouse or a drag gives it
   virtual void Press(int key) = 0;          // a key of the key table, down and up
-  virtual void EndRun() = 0;                // the run is over: the game quits at the end of the frame
+  virtual void EndRun() = 0;                // the bot gives up: the game quits at the end of the frame
 };
 
 }  // namespace dh::bot

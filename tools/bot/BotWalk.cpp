@@ -244,9 +244,13 @@ void Bot::Steer(Vec3 toward, float speed) {
   float h = Rad(senses_.Yaw());
   float x = dx * std::cos(h) - dz * std::sin(h), y = dx * std::sin(h) + dz * std::cos(h);
   hands_.SetJoystick({x * speed, y * speed});
-  Look(Deg(std::atan2(dx, dz)), 8.0f);
+  // Along the way, or (for a moment) toward a sound: the walk goes on whichever way it looks.
+  if (senses_.Now() < glanceUntil_) Look(glanceYaw_, 5.0f);
+  else Look(Deg(std::atan2(dx, dz)), 8.0f);
 }
 
+// The view turned toward `yaw`, `pitch` (degrees) as a mouse turns it: at most 12 degrees of yaw
+// and 8 of pitch a frame (a quick flick: about 720 degrees a second at 60 frames a second).
 void Bot::Look(float yaw, float pitch) {
   float rate = senses_.LookRate();
   if (rate <= 0) return;
