@@ -497,6 +497,35 @@ TEST_F(WindowTest, ASliderADropdownAndTheJoystickFollowThePointer) {
   EXPECT_EQ(Controls::MoveAxes().y, 0);
 }
 
+// An open list hides whatever lies under it: its options look the same over a white box as over
+// the dark background beside it.
+TEST_F(WindowTest, ADropdownsOpenListIsOpaqueOverTheWidgetsAndTheSceneBelowIt) {
+  Open();
+  ASSERT_TRUE(sim.Load(R"({"objects": [{"name": "Canvas", "components": [{"type": "WidgetRoot"}], "children": [
+    {"name": "White", "components": [
+      {"type": "LayoutRect", "placement": [-150, 0], "sizeExtra": [200, 400]},
+      {"type": "Image", "color": [1, 1, 1, 1]}]},
+    {"name": "Level", "components": [
+      {"type": "LayoutRect", "placement": [0, 200], "sizeExtra": [400, 60]},
+      {"type": "Dropdown", "options": ["Easy", "Normal", "Hard"], "value": 0}]}]}]})"))
+      << sim.lastError();
+  Frames(1);
+  Rect box;
+  ASSERT_TRUE(window.widgets().PixelRectOf(FindObject("Canvas")->transform()->Find("Level")->sceneObject(), box));
+  Click({box.x + box.width - 20, box.y + box.height / 2});
+  window.SimulateMouseMotion(0, int(box.y), 0, 0);  // off the list: no option is lit by the pointer
+  Frame f = Grab();
+  // Option 2 ("Hard", not chosen, not under the pointer) lies two rows below the box; its left
+  // part is over the white box, its right part over the window's dark background.
+  int y = int(box.y + box.height * 2.5f);
+  Rgb overWhite = f.at(int(box.x + box.width * 0.3f), y), overDark = f.at(int(box.x + box.width * 0.9f), y);
+  Rgb white = f.at(int(box.x + 20), int(box.y + box.height * 6));  // the white box below the list
+  EXPECT_GT(white.r, 240) << "the white box is there, under the list";
+  EXPECT_LE(std::abs(overWhite.r - overDark.r) + std::abs(overWhite.g - overDark.g) + std::abs(overWhite.b - overDark.b), 1)
+      << "over white " << overWhite.r << "," << overWhite.g << "," << overWhite.b << " against " << overDark.r << ","
+      << overDark.g << "," << overDark.b;
+}
+
 // ---- the game's test scene ----
 
 // CoreTest with its adverts switched off (they would cover the screen at the first break).
