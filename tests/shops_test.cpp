@@ -249,6 +249,32 @@ TEST_F(ShopTest, EachCharacterKeepsItsBrowsingPlaceAndReopeningStartsAtTheSelect
   EXPECT_EQ(shop->ZorvaTemp1->mainTexture, shop->zorvaTextures[0]);
 }
 
+TEST_F(ShopTest, ASkinOnlyBrowsedIsTakenOffOnATabSwitchAndWhenTheShopClosesAnyWay) {
+  Skins("ZorvaSkin", {"a_0", "b_1500", "c_0"});
+  Skins("KettorSkin", {"a_0", "b_750"});
+  Start(kSkinShop);
+  SkinManager* shop = Obj("Shop")->Get<SkinManager>();
+  Open();
+  Press("Next");  // Zorva in a skin she does not own
+  ASSERT_EQ(shop->ZorvaTemp1->mainTexture->name, "b_1500");
+  Press("Kettor");
+  EXPECT_EQ(shop->ZorvaTemp1->mainTexture->name, shop->zorvaTextures[0]->name) << "Zorva is back in her selected skin";
+  EXPECT_EQ(shop->ZorvaTemp2->mainTexture->name, shop->zorvaTextures[0]->name);
+  Press("Next");  // and Kettor in one he does not own
+  Press("Zorva");
+  EXPECT_EQ(shop->KettorTemp1->mainTexture->name, shop->kettorTextures[0]->name) << "Kettor is back in his";
+  EXPECT_EQ(shop->KettorTemp2->mainTexture->name, shop->kettorTextures[0]->name);
+  EXPECT_EQ(shop->index, 1) << "Zorva's browsing place is kept";
+  EXPECT_EQ(shop->ZorvaTemp1->mainTexture->name, shop->zorvaTextures[1]->name);
+
+  Close();  // not through the close control: the shop is switched off as it stands
+  const std::pair<const char*, std::shared_ptr<Material>> worn[] = {
+      {"ZorvaModel/Body", shop->ZorvaLayer1}, {"ZorvaModel/Head", shop->ZorvaLayer2},
+      {"KettorModel/Body", shop->KettorLayer1}, {"KettorModel/Head", shop->KettorLayer2}};
+  for (const auto& [part, live] : worn)
+    EXPECT_EQ(Obj(part)->Get<MeshView>()->material, live) << part << " wears its live material again";
+}
+
 TEST_F(ShopTest, StoredSkinDataThatDoesNotFitTheCatalogueIsRepairedInMemory) {
   Skins("ZorvaSkin", {"a_Classic", "b_Free_0", "c_Skin_2500", "d_0"});
   Skins("KettorSkin", {"a_0"});

@@ -1272,6 +1272,14 @@ TEST_F(MainMenuWindow, TheSkinShopPreviewsTheShownSkinOnTheFigure) {
   EXPECT_LT(thighBefore.r, thighBefore.g * 2) << "the grey skin before, on the legs too";
   EXPECT_TRUE(Widget("SkinShop/Controls/SkinBuyBtn")->activeInTree());
   EXPECT_EQ(Widget("SkinShop/Controls/SkinBuyBtn/PriceLabel")->Get<Text>()->text, "1,500");
+  // On Kettor's tab Zorva is in her own skin again; back on hers, the red one is shown again.
+  Click(CenterOf("KettorTab"));
+  Rgb onKettorsTab = Patch(Grab(), body);
+  EXPECT_LT(onKettorsTab.r, onKettorsTab.g * 2) << "the unbought skin is off Zorva: " << onKettorsTab.r << ","
+                                                << onKettorsTab.g << "," << onKettorsTab.b;
+  Click(CenterOf("ZorvaTab"));
+  Rgb backOnHers = Patch(Grab(), body);
+  EXPECT_GT(backOnHers.r, backOnHers.g * 2) << "her browsing place is kept";
   ASSERT_TRUE(UI::Click(Widget("SkinShop/Controls/SkinDoneBtn")));
   Run(0.2f);
   EXPECT_FALSE(Widget("SkinShop")->activeInTree());
