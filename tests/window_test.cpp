@@ -31,6 +31,7 @@
 #include "platform/Render.h"
 #include "platform/Clock.h"
 #include "platform/Stores.h"
+#include "platform/Text.h"
 #include "platform/UI.h"
 #include "support/Command.h"
 #include "support/LocalHttpServer.h"
@@ -1310,6 +1311,49 @@ TEST_F(MainMenuWindow, TheModsShopRetexturesTheRoomAtOnceAndDoneRestoresIt) {
   EXPECT_FALSE(Widget("ModsShop")->activeInTree());
   Rgb restored = Patch(Grab(), floor);
   EXPECT_LT(std::abs(restored.r - before.r) + std::abs(restored.g - before.g) + std::abs(restored.b - before.b), 12);
+}
+
+// Every price the shops show lies inside its Buy button, up to the largest a price can be.
+TEST_F(MainMenuWindow, EveryPriceFitsItsBuyButton) {
+  Open();
+  LoadMenu();
+  Run(0.3f);
+  auto priceGlyph = [](Rgb c) { return c.r > 200 && c.g > 170 && c.b > 90; };  // the price's light gold
+  std::vector<std::string> checked;
+  auto check = [&](const char* shop, const char* button) {
+    SceneObject* buy = Widget((std::string(shop) + "/Controls/" + button).c_str());
+    if (!buy->activeInTree()) return;  // owned: no price
+    Frame f = Grab();
+    Rect b;
+    ASSERT_TRUE(window.widgets().PixelRectOf(buy, b));
+    std::string price = buy->transform()->Find("PriceLabel")->sceneObject()->Get<Text>()->text;
+    checked.push_back(price);
+    int x0 = int(b.x), x1 = int(b.x + b.width), y0 = int(b.y), y1 = int(b.y + b.height);
+    int inside = f.Count(x0 + int(b.width / 2), y0, x1, y1, priceGlyph);
+    int beyond = f.Count(x1 + 1, y0, x1 + 40, y1, priceGlyph);
+    EXPECT_GT(inside, 40) << price << " is drawn on the button";
+    EXPECT_EQ(beyond, 0) << price << " runs past the button's right edge";
+  };
+  auto browse = [&](const char* shop, const char* next, const char* button) {
+    check(shop, button);
+    for (SceneObject* n = Widget((std::string(shop) + "/Controls/" + next).c_str()); n->activeInTree();) {
+      ASSERT_TRUE(UI::Click(n));
+      Run(0.05f);
+      check(shop, button);
+    }
+  };
+  ASSERT_TRUE(UI::Click(Widget("Column/SkinsBtn")));
+  Run(0.1f);
+  browse("SkinShop", "SkinNextBtn", "SkinBuyBtn");
+  Click(CenterOf("KettorTab"));
+  browse("SkinShop", "SkinNextBtn", "SkinBuyBtn");
+  // The largest price a name can carry.
+  Widget("SkinShop/Controls/SkinBuyBtn/PriceLabel")->Get<Text>()->SetText(Strings::GroupDigits(2147483647));
+  check("SkinShop", "SkinBuyBtn");
+  ASSERT_TRUE(UI::Click(Widget("Column/ModsBtn")));
+  Run(0.1f);
+  browse("ModsShop", "ModsNextBtn", "ModsBuyBtn");
+  EXPECT_EQ(checked, (std::vector<std::string>{"1,500", "1,000", "2,500", "750", "1,000", "3,000", "2,147,483,647", "300", "800"}));
 }
 
 TEST_F(CoreTestWindow, TheCoinPanelShowsOverTheFrozenGameAndCountsDownAfterTheClaim) {
