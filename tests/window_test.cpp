@@ -1356,6 +1356,48 @@ TEST_F(MainMenuWindow, EveryPriceFitsItsBuyButton) {
   EXPECT_EQ(checked, (std::vector<std::string>{"1,500", "1,000", "2,500", "750", "1,000", "3,000", "2,147,483,647", "300", "800"}));
 }
 
+// The line that says where a screenshot went leaves the title and the balance as they were, and
+// reads on its own strip along the bottom edge, at the reference size and in a small window.
+class ScreenshotNotice : public MainMenuWindow, public ::testing::WithParamInterface<std::pair<int, int>> {};
+INSTANTIATE_TEST_SUITE_P(WindowSizes, ScreenshotNotice, ::testing::Values(std::pair{1280, 720}, std::pair{800, 600}),
+                         [](const auto& info) { return std::to_string(info.param.first) + "x" + std::to_string(info.param.second); });
+
+TEST_P(ScreenshotNotice, CoversNeitherTheTitleNorTheCoinsAndReadsAlongTheBottom) {
+  test::TempDir pictures;
+  setenv("XDG_PICTURES_DIR", pictures.path().c_str(), 1);
+  Open(GetParam().first, GetParam().second);
+  LoadMenu();
+  Run(0.5f);
+  Frame before = Grab();
+  window.SimulateKey(Keys::F12, true);
+  window.SimulateKey(Keys::F12, false);
+  Frames(2);
+  Frame after = Grab();
+  unsetenv("XDG_PICTURES_DIR");
+  ASSERT_EQ(window.widgets().notice().rfind("Screenshot saved to ", 0), 0u) << window.widgets().notice();
+  Keep(after, "MainMenu-screenshot-notice-" + std::to_string(after.width) + "x" + std::to_string(after.height));
+  auto changed = [&](const char* path) {
+    Rect r;
+    EXPECT_TRUE(window.widgets().PixelRectOf(Widget(path), r)) << path;
+    int n = 0;
+    for (int y = int(r.y); y < int(r.y + r.height); ++y)
+      for (int x = int(r.x); x < int(r.x + r.width); ++x) {
+        Rgb a = before.at(x, y), b = after.at(x, y);
+        n += std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)}) > 40 ? 1 : 0;
+      }
+    return n;
+  };
+  EXPECT_EQ(changed("Column/Title"), 0) << "the title is not covered";
+  EXPECT_EQ(changed("Coins/CoinCounter"), 0) << "nor the balance";
+  EXPECT_EQ(changed("Coins/WatchVideoPanel"), 0) << "nor the video offer";
+  // The strip along the bottom: light letters on dark, as tall as a small label at least.
+  int h = after.height, rows = 0;
+  auto lit = [](Rgb c) { return c.r > 200 && c.g > 200 && c.b > 200; };
+  for (int y = h - 40; y < h; ++y) rows += after.Count(0, y, after.width, y + 1, lit) > 0 ? 1 : 0;
+  EXPECT_GE(rows, 9) << "the letters' height in rows of the bottom strip";
+  EXPECT_EQ(before.Count(0, h - 40, before.width, h, lit), 0) << "nothing that light there before";
+}
+
 TEST_F(CoreTestWindow, TheCoinPanelShowsOverTheFrozenGameAndCountsDownAfterTheClaim) {
   Open();
   Variables::difficulty = 1;
