@@ -1398,6 +1398,54 @@ TEST_P(ScreenshotNotice, CoversNeitherTheTitleNorTheCoinsAndReadsAlongTheBottom)
   EXPECT_EQ(before.Count(0, h - 40, before.width, h, lit), 0) << "nothing that light there before";
 }
 
+// The menu column fills the window's height whatever its shape, 4:3 as well as 16:9: the title
+// near the top, the last row of buttons near the bottom, no two widgets on top of each other,
+// and the shops inside the window.
+class MenuWindowShapes : public MainMenuWindow, public ::testing::WithParamInterface<std::pair<int, int>> {};
+INSTANTIATE_TEST_SUITE_P(WindowSizes, MenuWindowShapes,
+                         ::testing::Values(std::pair{800, 600}, std::pair{1024, 768}, std::pair{1280, 720}, std::pair{1920, 1080}),
+                         [](const auto& info) { return std::to_string(info.param.first) + "x" + std::to_string(info.param.second); });
+
+TEST_P(MenuWindowShapes, TheMenuColumnFillsTheHeightAndTheShopsStayInside) {
+  const auto [w, h] = GetParam();
+  Open(w, h);
+  LoadMenu();
+  Run(0.3f);
+  Frame menu = Grab();
+  Keep(menu, "MainMenu-" + std::to_string(w) + "x" + std::to_string(h));
+  std::vector<std::pair<std::string, Rect>> widgets;
+  for (Transform* t : Widget("Column")->transform()->children()) {
+    Rect r;
+    ASSERT_TRUE(window.widgets().PixelRectOf(t->sceneObject(), r)) << t->sceneObject()->name;
+    widgets.emplace_back(t->sceneObject()->name, r);
+  }
+  float top = float(h), bottom = 0;
+  for (const auto& [name, r] : widgets) {
+    top = std::min(top, r.y);
+    bottom = std::max(bottom, r.y + r.height);
+  }
+  EXPECT_LT(top, 0.12f * float(h)) << "the title is near the top";
+  EXPECT_GT(bottom, 0.88f * float(h)) << "the last row is near the bottom, not " << bottom << " of " << h;
+  EXPECT_LT(bottom, float(h)) << "and inside the window";
+  for (size_t i = 0; i < widgets.size(); ++i)
+    for (size_t j = i + 1; j < widgets.size(); ++j) {
+      const Rect &a = widgets[i].second, &b = widgets[j].second;
+      bool apart = a.x + a.width <= b.x || b.x + b.width <= a.x || a.y + a.height <= b.y || b.y + b.height <= a.y;
+      EXPECT_TRUE(apart) << widgets[i].first << " and " << widgets[j].first << " overlap";
+    }
+  for (const char* shop : {"Column/SkinsBtn", "Column/ModsBtn"}) {
+    ASSERT_TRUE(UI::Click(Widget(shop)));
+    Frames(2);
+    Rect panel, column;
+    SceneObject* open = Widget(std::string(shop) == "Column/SkinsBtn" ? "SkinShop" : "ModsShop");
+    ASSERT_TRUE(window.widgets().PixelRectOf(open, panel));
+    ASSERT_TRUE(window.widgets().PixelRectOf(Widget("Column"), column));
+    EXPECT_GE(panel.x, column.x + column.width) << shop << ": the shop lies beside the column";
+    EXPECT_LE(panel.x + panel.width, float(w));
+    EXPECT_LE(panel.y + panel.height, float(h));
+  }
+}
+
 TEST_F(CoreTestWindow, TheCoinPanelShowsOverTheFrozenGameAndCountsDownAfterTheClaim) {
   Open();
   Variables::difficulty = 1;
