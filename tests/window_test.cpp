@@ -248,8 +248,8 @@ TEST_F(WindowTest, ThePlayerIsToldOnceWhenSettingsCannotBeSaved) {
   sqlite3_close(db);
   Preferences::SetInt("Money", 5);
   Frame f = Grab();
-  EXPECT_GT(f.Count(0, 0, f.width, 100, notice), 200) << "no line across the top";
-  EXPECT_EQ(f.Count(0, 100, f.width, f.height, notice), 0);
+  EXPECT_GT(f.Count(0, f.height - 40, f.width, f.height, notice), 200) << "no line along the bottom";
+  EXPECT_EQ(f.Count(0, 0, f.width, f.height - 40, notice), 0);
   EXPECT_EQ(window.widgets().notice().rfind("Settings can't be saved", 0), 0u) << window.widgets().notice();
   EXPECT_EQ(Stores::TakeNotice(), "");  // the window has taken it: once per start
 
@@ -1375,7 +1375,7 @@ TEST_P(ScreenshotNotice, CoversNeitherTheTitleNorTheCoinsAndReadsAlongTheBottom)
   Frame after = Grab();
   unsetenv("XDG_PICTURES_DIR");
   ASSERT_EQ(window.widgets().notice().rfind("Screenshot saved to ", 0), 0u) << window.widgets().notice();
-  Keep(after, "MainMenu-screenshot-notice-" + std::to_string(after.width) + "x" + std::to_string(after.height));
+  if (after.width == 800) Keep(after, "MainMenu-screenshot-notice");
   auto changed = [&](const char* path) {
     Rect r;
     EXPECT_TRUE(window.widgets().PixelRectOf(Widget(path), r)) << path;
@@ -1412,7 +1412,7 @@ TEST_P(MenuWindowShapes, TheMenuColumnFillsTheHeightAndTheShopsStayInside) {
   LoadMenu();
   Run(0.3f);
   Frame menu = Grab();
-  Keep(menu, "MainMenu-" + std::to_string(w) + "x" + std::to_string(h));
+  if (w == 800) Keep(menu, "MainMenu-800x600");  // the 4:3 layout (16:9 is MainMenu.png)
   std::vector<std::pair<std::string, Rect>> widgets;
   for (Transform* t : Widget("Column")->transform()->children()) {
     Rect r;
