@@ -226,7 +226,9 @@ TEST_F(MoreGamesTest, TheMoreGamesButtonShowsOnceTheListHasEntriesAndOpensItAgai
     }
     // Closed and opened again and again, clicks within one frame as well as a frame apart.
     for (int round = 0; round < 4; ++round) {
-      if (round > 0 || Shown()) ASSERT_TRUE(UI::Click(Find("CloseBtn"))) << "round " << round;
+      if (round > 0 || Shown()) {
+        ASSERT_TRUE(UI::Click(Find("CloseBtn"))) << "round " << round;
+      }
       EXPECT_FALSE(Shown()) << "round " << round;
       if (round % 2) sim.Frame();
       ASSERT_TRUE(UI::Click(button)) << "round " << round;
