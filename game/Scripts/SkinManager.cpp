@@ -1,3 +1,11 @@
+// The enemy skin shop.
+//
+// [SECTION] index
+//   helpers              the skin folders, stored unlocks and selections, materials on renderers
+//   creation             wiring and the catalogue; the stored skins worn before the shop opens
+//   opening              preview materials on the figures, stored state, closing
+//   browsing             next, previous and the two characters' tabs
+//   buying and selecting
 #include "Scripts/SkinManager.h"
 
 #include <string>
@@ -14,6 +22,8 @@
 namespace dh {
 
 namespace Pk = PersistedKeys;
+
+// ---- helpers ----
 
 namespace {
 
