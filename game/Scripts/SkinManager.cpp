@@ -2,10 +2,11 @@
 //
 // [SECTION] index
 //   helpers              the skin folders, stored unlocks and selections, materials on renderers
-//   creation             wiring and the catalogue; the stored skins worn before the shop opens
-//   opening              preview materials on the figures, stored state, closing
+//   creation             wiring, the catalogue, the stored skins worn before the shop opens, and
+//                        the panel switched on and off
+//   opening              the preview materials on the figures and the stored state
 //   browsing             next, previous and the two characters' tabs
-//   buying and selecting
+//   buying and selecting and the close control
 #include "Scripts/SkinManager.h"
 
 #include <string>
