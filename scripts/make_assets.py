@@ -290,29 +290,32 @@ def mods():
     frozen_stone = tex("FrozenStone.png", lambda x, y: (
         (150, 180, 210, 255) if x % 16 == 0 or y % 16 == 0 else (clamp(200 + (x * y) % 30), 220, 240, 255)))
 
-    def write_mod(name, price, entries):
+    def write_mod(name, title, price, entries):
         path = os.path.join(ROOT, "Resources", "Mods", name)
         os.makedirs(os.path.dirname(path), exist_ok=True)
-        doc = {"Price": price, "TexturesMods": [{"texture": t, "color": list(c), "textureScale": list(s)} for t, c, s in entries]}
+        doc = {"Name": title, "Price": price, "TexturesMods": [{"texture": t, "color": list(c), "textureScale": list(s)} for t, c, s in entries]}
         import json
         with open(path, "w") as f:
             json.dump(doc, f, indent=1)
             f.write("\n")
 
     # The first mod is the house as built (the material files' own looks).
-    write_mod("A_Original.json", 0, [("Textures/Wallpaper.png", (0.9, 0.88, 0.85, 1), (8, 1)),
-                                     ("Textures/Boards.png", (1, 1, 1, 1), (24, 24)),
-                                     ("Textures/Stone.png", (0.85, 0.85, 0.9, 1), (2, 2))])
-    write_mod("B_Haunted.json", 300, [(haunted_wall, (0.85, 0.8, 1, 1), (6, 1)),
-                                      (haunted_floor, (0.9, 0.9, 1, 1), (18, 18)),
-                                      ("Textures/Stone.png", (0.55, 0.5, 0.7, 1), (2, 2))])
-    write_mod("C_Bloodbath.json", 800, [(blood_wall, (1, 0.9, 0.9, 1), (8, 1)),
-                                        (blood_floor, (1, 1, 1, 1), (12, 12)),
-                                        ("Textures/Stone.png", (0.9, 0.6, 0.6, 1), (2, 2))])
-    write_mod("D_Frozen.json", 0, [(frozen_wall, (1, 1, 1, 1), (8, 1)),
-                                   ("Textures/Boards.png", (0.7, 0.85, 1, 1), (24, 24)),
-                                   (frozen_stone, (1, 1, 1, 1), (2, 2))])
-
+    write_mod("A_Original.json", "The old house", 0,
+              [("Textures/Wallpaper.png", (0.9, 0.88, 0.85, 1), (8, 1)),
+               ("Textures/Boards.png", (1, 1, 1, 1), (24, 24)),
+               ("Textures/Stone.png", (0.85, 0.85, 0.9, 1), (2, 2))])
+    write_mod("B_Haunted.json", "Haunted", 300,
+              [(haunted_wall, (0.85, 0.8, 1, 1), (6, 1)),
+               (haunted_floor, (0.9, 0.9, 1, 1), (18, 18)),
+               ("Textures/Stone.png", (0.55, 0.5, 0.7, 1), (2, 2))])
+    write_mod("C_Bloodbath.json", "Bloodbath", 800,
+              [(blood_wall, (1, 0.9, 0.9, 1), (8, 1)),
+               (blood_floor, (1, 1, 1, 1), (12, 12)),
+               ("Textures/Stone.png", (0.9, 0.6, 0.6, 1), (2, 2))])
+    write_mod("D_Frozen.json", "Frozen", 0,
+              [(frozen_wall, (1, 1, 1, 1), (8, 1)),
+               ("Textures/Boards.png", (0.7, 0.85, 1, 1), (24, 24)),
+               (frozen_stone, (1, 1, 1, 1), (2, 2))])
 
 def coin_bag_mesh():
     """A sack of coins: a round body narrowing to a tied neck and a loose top, made by turning a

@@ -215,6 +215,51 @@ TEST_F(MoreGamesTest, TheListStaysHiddenWhenTheLastGamesIconFails) {
   }
 }
 
+TEST_F(MoreGamesTest, TheMoreGamesButtonShowsOnceTheListHasEntriesAndOpensItAgainAfterEveryClose) {
+  struct Case {
+    const char* name;
+    bool on;
+    int games;
+    std::set<int> failing;
+    bool button;
+  };
+  const Case cases[] = {
+      {"three games", true, 3, {}, true},
+      {"the last of three failing: the list stays shut but can be opened", true, 3, {2}, true},
+      {"one game, failing", true, 1, {0}, false},
+      {"the catalogue off", false, 3, {}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    ServeIcons(c.games, c.failing);
+    ServeConfig(Keys(c.on, Catalogue(c.games)));
+    LoadMenu();
+    SceneObject* button = Find("MoreGamesBtn");
+    ASSERT_NE(button, nullptr);
+    EXPECT_FALSE(button->activeInTree()) << "hidden while the icons come";
+    Pump();
+    EXPECT_EQ(button->activeInTree(), c.button);
+    if (!c.button) {
+      Find("MoreGamesManager")->Get<MoreGamesManager>()->OpenMoreGames();
+      EXPECT_FALSE(Shown()) << "an empty list does not open";
+      continue;
+    }
+    // Closed and opened again and again, clicks within one frame as well as a frame apart.
+    for (int round = 0; round < 4; ++round) {
+      if (round > 0 || Shown()) {
+        ASSERT_TRUE(UI::Click(Find("CloseBtn"))) << "round " << round;
+      }
+      EXPECT_FALSE(Shown()) << "round " << round;
+      if (round % 2) sim.Frame();
+      ASSERT_TRUE(UI::Click(button)) << "round " << round;
+      EXPECT_TRUE(Shown()) << "round " << round;
+      if (round % 2) sim.Frame();
+    }
+    EXPECT_EQ(Entries().size(), c.failing.empty() ? 3u : 2u) << "no entry is built twice";
+  }
+}
+
 TEST_F(MoreGamesTest, IconsAreFetchedOneAtATime) {
   for (int i = 0; i < 3; ++i) web.Serve("/icons/" + std::to_string(i) + ".png", WebRoute::Png(4, 4).Delayed(0.05));
   ServeConfig(Keys(true, Catalogue(3)));

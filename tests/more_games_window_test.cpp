@@ -157,9 +157,26 @@ TEST_F(MoreGamesWindowTest, TheListShowsEachDownloadedIconInItsEntryAndAClickOpe
   Frames(1);
   EXPECT_EQ(opened, (std::vector<std::string>{"https://example.org/games/2"}));
 
-  // The close button hides the list.
-  ASSERT_TRUE(UI::Click(Find("CloseBtn")));
-  EXPECT_FALSE(Find("MoreGamesPanel")->activeInTree());
+  // The close button hides the list, and the "More games" button brings it back, every time,
+  // for a quick click as for a slow one.
+  auto click = [&](const char* name, int hold) {
+    Rect b;
+    ASSERT_TRUE(window.widgets().PixelRectOf(Find(name), b)) << name << " is not drawn";
+    int bx = int(b.x + b.width / 2), by = int(b.y + b.height / 2);
+    window.SimulateMouseMotion(bx, by, 0, 0);
+    window.SimulateMouseButton(bx, by, true);
+    Frames(hold);
+    window.SimulateMouseButton(bx, by, false);
+    Frames(1);
+  };
+  for (int hold : {1, 1, 6, 1}) {
+    click("CloseBtn", hold);
+    EXPECT_FALSE(Find("MoreGamesPanel")->activeInTree());
+    ASSERT_TRUE(Find("MoreGamesBtn")->activeInTree()) << "the list has entries: the button shows";
+    click("MoreGamesBtn", hold);
+    EXPECT_TRUE(Find("MoreGamesPanel")->activeInTree()) << "opened again (held " << hold << " frames)";
+  }
+  EXPECT_EQ(opened.size(), 1u) << "no entry was pressed on the way";
 }
 
 }  // namespace

@@ -69,9 +69,9 @@ std::string ModShopObjects(const std::string& name) {
   return R"({"name": ")" + name + R"(", "active": false, "components": [{"type": "ModsManager",
     "NextBtn": )" + ref("Next") + R"(, "PreviousBtn": )" + ref("Previous") + R"(, "SelectBtn": )" + ref("Select") + R"(,
     "BuyBtn": )" + ref("Buy") + R"(, "QuitBtn": )" + ref("Quit") + R"(,
-    "SelectUI": )" + ref("SelectLabel") + R"(, "PriceUI": )" + ref("PriceLabel") + R"(,
+    "SelectUI": )" + ref("SelectLabel") + R"(, "PriceUI": )" + ref("PriceLabel") + R"(, "NameUI": )" + ref("NameLabel") + R"(,
     "ModObjectsMaterials": [{"color": [1, 1, 1]}, {"color": [1, 1, 1]}]}],
-   "children": [)" + Buttons() + "]}";
+   "children": [)" + Buttons(R"(, {"name": "NameLabel", "components": [{"type": "Text"}]})") + "]}";
 }
 
 const std::string kModShop = R"({"objects": [)" + ModShopObjects("Shop") + "]}";
@@ -99,7 +99,7 @@ class ShopTest : public ::testing::Test {
     Folder("Mods");
     Picture("Textures/" + name + ".png", {0.5f, 0.5f, 0.5f, 1});
     std::ofstream(fs::path(root.path()) / "assets" / "Resources" / "Mods" / (name + ".json"))
-        << R"({"Price": )" << price << R"(, "TexturesMods": [
+        << R"({"Name": "The )" << name << R"(", "Price": )" << price << R"(, "TexturesMods": [
              {"texture": "Textures/)" << name << R"(.png", "color": [0.5, 0.6, 0.7, 1], "textureScale": [2, 3]},
              {"texture": "Textures/)" << name << R"(.png", "color": [0.1, 0.2, 0.3, 1], "textureScale": [4, 5]}]})";
   }
@@ -249,6 +249,32 @@ TEST_F(ShopTest, EachCharacterKeepsItsBrowsingPlaceAndReopeningStartsAtTheSelect
   EXPECT_EQ(shop->ZorvaTemp1->mainTexture, shop->zorvaTextures[0]);
 }
 
+TEST_F(ShopTest, ASkinOnlyBrowsedIsTakenOffOnATabSwitchAndWhenTheShopClosesAnyWay) {
+  Skins("ZorvaSkin", {"a_0", "b_1500", "c_0"});
+  Skins("KettorSkin", {"a_0", "b_750"});
+  Start(kSkinShop);
+  SkinManager* shop = Obj("Shop")->Get<SkinManager>();
+  Open();
+  Press("Next");  // Zorva in a skin she does not own
+  ASSERT_EQ(shop->ZorvaTemp1->mainTexture->name, "b_1500");
+  Press("Kettor");
+  EXPECT_EQ(shop->ZorvaTemp1->mainTexture->name, shop->zorvaTextures[0]->name) << "Zorva is back in her selected skin";
+  EXPECT_EQ(shop->ZorvaTemp2->mainTexture->name, shop->zorvaTextures[0]->name);
+  Press("Next");  // and Kettor in one he does not own
+  Press("Zorva");
+  EXPECT_EQ(shop->KettorTemp1->mainTexture->name, shop->kettorTextures[0]->name) << "Kettor is back in his";
+  EXPECT_EQ(shop->KettorTemp2->mainTexture->name, shop->kettorTextures[0]->name);
+  EXPECT_EQ(shop->index, 1) << "Zorva's browsing place is kept";
+  EXPECT_EQ(shop->ZorvaTemp1->mainTexture->name, shop->zorvaTextures[1]->name);
+
+  Close();  // not through the close control: the shop is switched off as it stands
+  const std::pair<const char*, std::shared_ptr<Material>> worn[] = {
+      {"ZorvaModel/Body", shop->ZorvaLayer1}, {"ZorvaModel/Head", shop->ZorvaLayer2},
+      {"KettorModel/Body", shop->KettorLayer1}, {"KettorModel/Head", shop->KettorLayer2}};
+  for (const auto& [part, live] : worn)
+    EXPECT_EQ(Obj(part)->Get<MeshView>()->material, live) << part << " wears its live material again";
+}
+
 TEST_F(ShopTest, StoredSkinDataThatDoesNotFitTheCatalogueIsRepairedInMemory) {
   Skins("ZorvaSkin", {"a_Classic", "b_Free_0", "c_Skin_2500", "d_0"});
   Skins("KettorSkin", {"a_0"});
@@ -333,6 +359,22 @@ TEST_F(ShopTest, OpeningWithAStoredSelectionShowsAndAppliesIt) {
   SaveFile::Save("ModSelectedIndex", 5);
   Open();
   EXPECT_EQ(shop->index, 0) << "a selection beyond the catalogue reads as the first mod";
+}
+
+TEST_F(ShopTest, TheShopShowsEachModsNameAndAFileWithoutOneByItsFileName) {
+  ModFile("a", "0");
+  ModFile("b", "300");
+  std::ofstream(fs::path(root.path()) / "assets" / "Resources" / "Mods" / "c_Nameless.json") << R"({"Price": 0, "TexturesMods": []})";
+  std::ofstream(fs::path(root.path()) / "assets" / "Resources" / "Mods" / "d.json") << R"({"Name": 7, "Price": 0, "TexturesMods": []})";
+  Start(kModShop);
+  Open();
+  const char* shown[] = {"The a", "The b", "c_Nameless", "d"};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(Label("NameLabel"), shown[i]) << "mod " << i;
+    if (i < 3) Press("Next");
+  }
+  EXPECT_EQ(sim->log().Count("c_Nameless.json: \"Name\" must be a text (found nothing)", true), 1);
+  EXPECT_EQ(sim->log().Count("d.json: \"Name\" must be a text (found 7)", true), 1);
 }
 
 TEST_F(ShopTest, AModWithAFaultyPriceIsNotSold) {

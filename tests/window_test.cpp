@@ -40,6 +40,7 @@
 #include "platform/Render.h"
 #include "platform/Clock.h"
 #include "platform/Stores.h"
+#include "platform/Text.h"
 #include "platform/UI.h"
 #include "support/Command.h"
 #include "support/LocalHttpServer.h"
@@ -259,8 +260,8 @@ TEST_F(WindowTest, ThePlayerIsToldOnceWhenSettingsCannotBeSaved) {
   sqlite3_close(db);
   Preferences::SetInt("Money", 5);
   Frame f = Grab();
-  EXPECT_GT(f.Count(0, 0, f.width, 100, notice), 200) << "no line across the top";
-  EXPECT_EQ(f.Count(0, 100, f.width, f.height, notice), 0);
+  EXPECT_GT(f.Count(0, f.height - 40, f.width, f.height, notice), 200) << "no line along the bottom";
+  EXPECT_EQ(f.Count(0, 0, f.width, f.height - 40, notice), 0);
   EXPECT_EQ(window.widgets().notice().rfind("Settings can't be saved", 0), 0u) << window.widgets().notice();
   EXPECT_EQ(Stores::TakeNotice(), "");  // the window has taken it: once per start
 
@@ -507,6 +508,35 @@ TEST_F(WindowTest, ASliderADropdownAndTheJoystickFollowThePointer) {
   Frames(2);
   EXPECT_EQ(Controls::MoveAxes().x, 0);
   EXPECT_EQ(Controls::MoveAxes().y, 0);
+}
+
+// An open list hides whatever lies under it: its options look the same over a white box as over
+// the dark background beside it.
+TEST_F(WindowTest, ADropdownsOpenListIsOpaqueOverTheWidgetsAndTheSceneBelowIt) {
+  Open();
+  ASSERT_TRUE(sim.Load(R"({"objects": [{"name": "Canvas", "components": [{"type": "WidgetRoot"}], "children": [
+    {"name": "White", "components": [
+      {"type": "LayoutRect", "placement": [-150, 0], "sizeExtra": [200, 400]},
+      {"type": "Image", "color": [1, 1, 1, 1]}]},
+    {"name": "Level", "components": [
+      {"type": "LayoutRect", "placement": [0, 200], "sizeExtra": [400, 60]},
+      {"type": "Dropdown", "options": ["Easy", "Normal", "Hard"], "value": 0}]}]}]})"))
+      << sim.lastError();
+  Frames(1);
+  Rect box;
+  ASSERT_TRUE(window.widgets().PixelRectOf(FindObject("Canvas")->transform()->Find("Level")->sceneObject(), box));
+  Click({box.x + box.width - 20, box.y + box.height / 2});
+  window.SimulateMouseMotion(0, int(box.y), 0, 0);  // off the list: no option is lit by the pointer
+  Frame f = Grab();
+  // Option 2 ("Hard", not chosen, not under the pointer) lies two rows below the box; its left
+  // part is over the white box, its right part over the window's dark background.
+  int y = int(box.y + box.height * 2.5f);
+  Rgb overWhite = f.at(int(box.x + box.width * 0.3f), y), overDark = f.at(int(box.x + box.width * 0.9f), y);
+  Rgb white = f.at(int(box.x + 20), int(box.y + box.height * 6));  // the white box below the list
+  EXPECT_GT(white.r, 240) << "the white box is there, under the list";
+  EXPECT_LE(std::abs(overWhite.r - overDark.r) + std::abs(overWhite.g - overDark.g) + std::abs(overWhite.b - overDark.b), 1)
+      << "over white " << overWhite.r << "," << overWhite.g << "," << overWhite.b << " against " << overDark.r << ","
+      << overDark.g << "," << overDark.b;
 }
 
 // [SECTION] the game's test scene
@@ -1434,6 +1464,14 @@ TEST_F(MainMenuWindow, TheSkinShopPreviewsTheShownSkinOnTheFigure) {
   EXPECT_LT(thighBefore.r, thighBefore.g * 2) << "the grey skin before, on the legs too";
   EXPECT_TRUE(Widget("SkinShop/Controls/SkinBuyBtn")->activeInTree());
   EXPECT_EQ(Widget("SkinShop/Controls/SkinBuyBtn/PriceLabel")->Get<Text>()->text, "1,500");
+  // On Kettor's tab Zorva is in her own skin again; back on hers, the red one is shown again.
+  Click(CenterOf("KettorTab"));
+  Rgb onKettorsTab = Patch(Grab(), body);
+  EXPECT_LT(onKettorsTab.r, onKettorsTab.g * 2) << "the unbought skin is off Zorva: " << onKettorsTab.r << ","
+                                                << onKettorsTab.g << "," << onKettorsTab.b;
+  Click(CenterOf("ZorvaTab"));
+  Rgb backOnHers = Patch(Grab(), body);
+  EXPECT_GT(backOnHers.r, backOnHers.g * 2) << "her browsing place is kept";
   ASSERT_TRUE(UI::Click(Widget("SkinShop/Controls/SkinDoneBtn")));
   Run(0.2f);
   EXPECT_FALSE(Widget("SkinShop")->activeInTree());
@@ -1464,6 +1502,139 @@ TEST_F(MainMenuWindow, TheModsShopRetexturesTheRoomAtOnceAndDoneRestoresIt) {
   EXPECT_FALSE(Widget("ModsShop")->activeInTree());
   Rgb restored = Patch(Grab(), floor);
   EXPECT_LT(std::abs(restored.r - before.r) + std::abs(restored.g - before.g) + std::abs(restored.b - before.b), 12);
+}
+
+// Every price the shops show lies inside its Buy button, up to the largest a price can be.
+TEST_F(MainMenuWindow, EveryPriceFitsItsBuyButton) {
+  Open();
+  LoadMenu();
+  Run(0.3f);
+  auto priceGlyph = [](Rgb c) { return c.r > 200 && c.g > 170 && c.b > 90; };  // the price's light gold
+  std::vector<std::string> checked;
+  auto check = [&](const char* shop, const char* button) {
+    SceneObject* buy = Widget((std::string(shop) + "/Controls/" + button).c_str());
+    if (!buy->activeInTree()) return;  // owned: no price
+    Frame f = Grab();
+    Rect b;
+    ASSERT_TRUE(window.widgets().PixelRectOf(buy, b));
+    std::string price = buy->transform()->Find("PriceLabel")->sceneObject()->Get<Text>()->text;
+    checked.push_back(price);
+    int x0 = int(b.x), x1 = int(b.x + b.width), y0 = int(b.y), y1 = int(b.y + b.height);
+    int inside = f.Count(x0 + int(b.width / 2), y0, x1, y1, priceGlyph);
+    int beyond = f.Count(x1 + 1, y0, x1 + 40, y1, priceGlyph);
+    EXPECT_GT(inside, 40) << price << " is drawn on the button";
+    EXPECT_EQ(beyond, 0) << price << " runs past the button's right edge";
+  };
+  auto browse = [&](const char* shop, const char* next, const char* button) {
+    check(shop, button);
+    for (SceneObject* n = Widget((std::string(shop) + "/Controls/" + next).c_str()); n->activeInTree();) {
+      ASSERT_TRUE(UI::Click(n));
+      Run(0.05f);
+      check(shop, button);
+    }
+  };
+  ASSERT_TRUE(UI::Click(Widget("Column/SkinsBtn")));
+  Run(0.1f);
+  browse("SkinShop", "SkinNextBtn", "SkinBuyBtn");
+  Click(CenterOf("KettorTab"));
+  browse("SkinShop", "SkinNextBtn", "SkinBuyBtn");
+  // The largest price a name can carry.
+  Widget("SkinShop/Controls/SkinBuyBtn/PriceLabel")->Get<Text>()->SetText(Strings::GroupDigits(2147483647));
+  check("SkinShop", "SkinBuyBtn");
+  ASSERT_TRUE(UI::Click(Widget("Column/ModsBtn")));
+  Run(0.1f);
+  browse("ModsShop", "ModsNextBtn", "ModsBuyBtn");
+  EXPECT_EQ(checked, (std::vector<std::string>{"1,500", "1,000", "2,500", "750", "1,000", "3,000", "2,147,483,647", "300", "800"}));
+}
+
+// The line that says where a screenshot went leaves the title and the balance as they were, and
+// reads on its own strip along the bottom edge, at the reference size and in a small window.
+class ScreenshotNotice : public MainMenuWindow, public ::testing::WithParamInterface<std::pair<int, int>> {};
+INSTANTIATE_TEST_SUITE_P(WindowSizes, ScreenshotNotice, ::testing::Values(std::pair{1280, 720}, std::pair{800, 600}),
+                         [](const auto& info) { return std::to_string(info.param.first) + "x" + std::to_string(info.param.second); });
+
+TEST_P(ScreenshotNotice, CoversNeitherTheTitleNorTheCoinsAndReadsAlongTheBottom) {
+  test::TempDir pictures;
+  setenv("XDG_PICTURES_DIR", pictures.path().c_str(), 1);
+  Open(GetParam().first, GetParam().second);
+  LoadMenu();
+  Run(0.5f);
+  Frame before = Grab();
+  window.SimulateKey(Keys::F12, true);
+  window.SimulateKey(Keys::F12, false);
+  Frames(2);
+  Frame after = Grab();
+  unsetenv("XDG_PICTURES_DIR");
+  ASSERT_EQ(window.widgets().notice().rfind("Screenshot saved to ", 0), 0u) << window.widgets().notice();
+  if (after.width == 800) Keep(after, "MainMenu-screenshot-notice");
+  auto changed = [&](const char* path) {
+    Rect r;
+    EXPECT_TRUE(window.widgets().PixelRectOf(Widget(path), r)) << path;
+    int n = 0;
+    for (int y = int(r.y); y < int(r.y + r.height); ++y)
+      for (int x = int(r.x); x < int(r.x + r.width); ++x) {
+        Rgb a = before.at(x, y), b = after.at(x, y);
+        n += std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)}) > 40 ? 1 : 0;
+      }
+    return n;
+  };
+  EXPECT_EQ(changed("Column/Title"), 0) << "the title is not covered";
+  EXPECT_EQ(changed("Coins/CoinCounter"), 0) << "nor the balance";
+  EXPECT_EQ(changed("Coins/WatchVideoPanel"), 0) << "nor the video offer";
+  // The strip along the bottom: light letters on dark, as tall as a small label at least.
+  int h = after.height, rows = 0;
+  auto lit = [](Rgb c) { return c.r > 200 && c.g > 200 && c.b > 200; };
+  for (int y = h - 40; y < h; ++y) rows += after.Count(0, y, after.width, y + 1, lit) > 0 ? 1 : 0;
+  EXPECT_GE(rows, 9) << "the letters' height in rows of the bottom strip";
+  EXPECT_EQ(before.Count(0, h - 40, before.width, h, lit), 0) << "nothing that light there before";
+}
+
+// The menu column fills the window's height whatever its shape, 4:3 as well as 16:9: the title
+// near the top, the last row of buttons near the bottom, no two widgets on top of each other,
+// and the shops inside the window.
+class MenuWindowShapes : public MainMenuWindow, public ::testing::WithParamInterface<std::pair<int, int>> {};
+INSTANTIATE_TEST_SUITE_P(WindowSizes, MenuWindowShapes,
+                         ::testing::Values(std::pair{800, 600}, std::pair{1024, 768}, std::pair{1280, 720}, std::pair{1920, 1080}),
+                         [](const auto& info) { return std::to_string(info.param.first) + "x" + std::to_string(info.param.second); });
+
+TEST_P(MenuWindowShapes, TheMenuColumnFillsTheHeightAndTheShopsStayInside) {
+  const auto [w, h] = GetParam();
+  Open(w, h);
+  LoadMenu();
+  Run(0.3f);
+  Frame menu = Grab();
+  if (w == 800) Keep(menu, "MainMenu-800x600");  // the 4:3 layout (16:9 is MainMenu.png)
+  std::vector<std::pair<std::string, Rect>> widgets;
+  for (Transform* t : Widget("Column")->transform()->children()) {
+    Rect r;
+    ASSERT_TRUE(window.widgets().PixelRectOf(t->sceneObject(), r)) << t->sceneObject()->name;
+    widgets.emplace_back(t->sceneObject()->name, r);
+  }
+  float top = float(h), bottom = 0;
+  for (const auto& [name, r] : widgets) {
+    top = std::min(top, r.y);
+    bottom = std::max(bottom, r.y + r.height);
+  }
+  EXPECT_LT(top, 0.12f * float(h)) << "the title is near the top";
+  EXPECT_GT(bottom, 0.88f * float(h)) << "the last row is near the bottom, not " << bottom << " of " << h;
+  EXPECT_LT(bottom, float(h)) << "and inside the window";
+  for (size_t i = 0; i < widgets.size(); ++i)
+    for (size_t j = i + 1; j < widgets.size(); ++j) {
+      const Rect &a = widgets[i].second, &b = widgets[j].second;
+      bool apart = a.x + a.width <= b.x || b.x + b.width <= a.x || a.y + a.height <= b.y || b.y + b.height <= a.y;
+      EXPECT_TRUE(apart) << widgets[i].first << " and " << widgets[j].first << " overlap";
+    }
+  for (const char* shop : {"Column/SkinsBtn", "Column/ModsBtn"}) {
+    ASSERT_TRUE(UI::Click(Widget(shop)));
+    Frames(2);
+    Rect panel, column;
+    SceneObject* open = Widget(std::string(shop) == "Column/SkinsBtn" ? "SkinShop" : "ModsShop");
+    ASSERT_TRUE(window.widgets().PixelRectOf(open, panel));
+    ASSERT_TRUE(window.widgets().PixelRectOf(Widget("Column"), column));
+    EXPECT_GE(panel.x, column.x + column.width) << shop << ": the shop lies beside the column";
+    EXPECT_LE(panel.x + panel.width, float(w));
+    EXPECT_LE(panel.y + panel.height, float(h));
+  }
 }
 
 TEST_F(CoreTestWindow, TheCoinPanelShowsOverTheFrozenGameAndCountsDownAfterTheClaim) {

@@ -112,6 +112,7 @@ void Text::Describe(ClassBuilder<Text>& c) {
       .Field("color", &Text::color)
       .Field("alignment", &Text::alignment)
       .Field("richText", &Text::richText)
+      .Field("shrinkToFit", &Text::shrinkToFit)
       .Method("SetText", &Text::SetText);
 }
 

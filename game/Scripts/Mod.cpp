@@ -33,6 +33,15 @@ std::shared_ptr<Mod> Mod::Load(const std::string& path) {
   auto mod = std::make_shared<Mod>();
   mod->name = std::filesystem::path(path).stem().string();
 
+  SceneValue name = root["Name"];
+  if (name.isString() && !name.asString().empty()) {
+    mod->Name = name.asString();
+  } else {
+    mod->Name = mod->name;
+    Log::Error("mod " + path + ": \"Name\" must be a text (found " + (root.has("Name") ? name.dump() : std::string("nothing")) +
+               "); the shop shows it as '" + mod->Name + "'");
+  }
+
   SceneValue price = root["Price"];
   if (!price.isInteger() || price.asInteger() < 0 || price.asInteger() > std::numeric_limits<int32_t>::max()) {
     Log::Error("mod " + path + ": \"Price\" must be a whole number of coins from 0 to 2147483647 (found " +

@@ -22,6 +22,7 @@ void ModsManager::Describe(ClassBuilder<ModsManager>& c) {
       .Field("QuitBtn", &ModsManager::QuitBtn)
       .Field("SelectUI", &ModsManager::SelectUI)
       .Field("PriceUI", &ModsManager::PriceUI)
+      .Field("NameUI", &ModsManager::NameUI)
       .Field("ModObjectsMaterials", &ModsManager::ModObjectsMaterials)
       .Method("InitializeMods", &ModsManager::InitializeMods)
       .Method("AffecteMaterials", &ModsManager::AffecteMaterials)
@@ -111,9 +112,11 @@ void ModsManager::PrepareCharacter() {
     Show(BuyBtn, false);
     if (SelectBtn) SelectBtn->SetInteractable(false);
     if (SelectUI) SelectUI->SetText("Select");
+    if (NameUI) NameUI->SetText("");
     return;
   }
   AffecteMaterials(index);
+  if (NameUI) NameUI->SetText(Mods[static_cast<size_t>(index)]->Name);
   Show(NextBtn, index < n - 1);
   Show(PreviousBtn, index != 0);
   auto i = static_cast<size_t>(index);

@@ -24,6 +24,7 @@ class ModsManager : public Script {
   Ref<Button> QuitBtn;
   Ref<Text> SelectUI;
   Ref<Text> PriceUI;
+  Ref<Text> NameUI;  // the shown mod's name
   int32_t index = 0;             // the mod shown
   int32_t ModSelectedIndex = 0;  // the selected mod
   std::vector<std::shared_ptr<Mod>> Mods;

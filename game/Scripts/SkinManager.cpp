@@ -1,3 +1,12 @@
+// The enemy skin shop.
+//
+// [SECTION] index
+//   helpers              the skin folders, stored unlocks and selections, materials on renderers
+//   creation             wiring, the catalogue, the stored skins worn before the shop opens, and
+//                        the panel switched on and off
+//   opening              the preview materials on the figures and the stored state
+//   browsing             next, previous and the two characters' tabs
+//   buying and selecting and the close control
 #include "Scripts/SkinManager.h"
 
 #include <string>
@@ -14,6 +23,8 @@
 namespace dh {
 
 namespace Pk = PersistedKeys;
+
+// ---- helpers ----
 
 namespace {
 
@@ -177,6 +188,15 @@ void SkinManager::OnActivated() {
   Log::Info("initializing");
 }
 
+// However the shop is closed, the figures wear their live materials again: the selected skins,
+// never one only browsed.
+void SkinManager::OnDeactivated() {
+  Wear(ZorvaRender1, ZorvaLayer1);
+  Wear(ZorvaRender2, ZorvaLayer2);
+  Wear(KettorRender1, KettorLayer1);
+  Wear(KettorRender2, KettorLayer2);
+}
+
 // ---- opening ----
 
 void SkinManager::InitializeSkins() {
@@ -248,16 +268,28 @@ void SkinManager::PrepareCharacter() {
 
 // ---- browsing ----
 
+// A tab switch leaves the other character in its selected skin: a skin only browsed is not
+// left on the figure the player no longer looks at (its browsing place is kept all the same).
 void SkinManager::SwitchToZorva() {
+  ShowSelectedSkin(false);
   isZorva = true;
   index = zorvaIndex;
   PrepareCharacter();
 }
 
 void SkinManager::SwitchToKettor() {
+  ShowSelectedSkin(true);
   isZorva = false;
   index = kettorIndex;
   PrepareCharacter();
+}
+
+void SkinManager::ShowSelectedSkin(bool zorva) {
+  const auto& textures = zorva ? zorvaTextures : kettorTextures;
+  int32_t selected = zorva ? ZorvaSelectedIndex : KettorSelectedIndex;
+  if (selected < 0 || static_cast<size_t>(selected) >= textures.size()) return;
+  SetTexture(zorva ? ZorvaTemp1 : KettorTemp1, textures[static_cast<size_t>(selected)]);
+  SetTexture(zorva ? ZorvaTemp2 : KettorTemp2, textures[static_cast<size_t>(selected)]);
 }
 
 void SkinManager::OnNextPressed() {

@@ -72,12 +72,15 @@ class SkinManager : public Script {
 
   void OnCreate() override;
   void OnActivated() override;
+  void OnDeactivated() override;
 
   static void Describe(ClassBuilder<SkinManager>& c);
 
  private:
   void CheckUnlocks();
   void PrepareCharacter();
+  /// Both preview materials of Zorva (or Kettor) take that character's selected skin.
+  void ShowSelectedSkin(bool zorva);
   void LoadCatalogue();
   int32_t count() const;
   bool catalogueLoaded_ = false;

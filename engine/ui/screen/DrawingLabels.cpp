@@ -1,6 +1,7 @@
 // Drawing a label: its rich-text runs cut into words, blanks and line breaks, wrapped at the
-// rectangle's width (a word wider than it keeps a line of its own), aligned in the rectangle,
-// and drawn with a shared baseline per line (italics sheared from the baseline).
+// rectangle's width (a word wider than it keeps a line of its own; a label that shrinks to fit
+// is drawn smaller first), aligned in the rectangle, and drawn with a shared baseline per line
+// (italics sheared from the baseline).
 #include "engine/ui/screen/WidgetScreen.h"
 
 #include <cfloat>
@@ -109,6 +110,18 @@ std::vector<Line> Wrap(const std::vector<Piece>& pieces, float width) {
   return lines;
 }
 
+// The width in px of the widest line the pieces make without wrapping.
+float WidestLine(const std::vector<Piece>& pieces) {
+  float widest = 0, x = 0;
+  for (const Piece& p : pieces) {
+    if (p.newline) x = 0;
+    else widest = std::max(widest, x += p.width);
+  }
+  return widest;
+}
+
+constexpr float kSmallestFit = 0.5f;  // a label shrinks to fit down to this fraction of its size
+
 // A word at `x`, with the top of its line at `lineTop` in a line `lineHeight` tall.
 void DrawPiece(ImDrawList* list, const Piece& p, float x, float lineTop, float lineHeight) {
   float top = lineTop + (lineHeight - p.size) * 0.8f;  // different sizes share a baseline
@@ -143,8 +156,14 @@ void DrawLines(ImDrawList* list, const std::vector<Piece>& pieces, const std::ve
 }  // namespace
 
 void WidgetScreen::DrawLabel(ImDrawList* list, const Text& text, const Rect& r, float alpha) {
-  std::vector<Piece> pieces = PiecesOf(text, scale_, alpha, [this](bool bold, float px) { return FontFor(bold, px); });
+  auto fontFor = [this](bool bold, float px) { return FontFor(bold, px); };
+  std::vector<Piece> pieces = PiecesOf(text, scale_, alpha, fontFor);
   if (pieces.empty()) return;
+  if (text.shrinkToFit) {
+    float widest = WidestLine(pieces);
+    if (widest > r.width && widest > 0)
+      pieces = PiecesOf(text, scale_ * std::max(kSmallestFit, r.width / widest), alpha, fontFor);
+  }
   std::vector<Line> lines = Wrap(pieces, r.width);
   // An empty line (a line break alone) is as tall as the label's own size.
   float baseSize = float(std::max(1, text.fontSize)) * scale_;

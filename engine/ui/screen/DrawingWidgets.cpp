@@ -216,7 +216,8 @@ void WidgetScreen::DrawOpenList(ImDrawList* list) {
     Rect px = ToPixels(OptionRect(openDropdownRect_, i, count));
     ImVec2 p0(px.x, px.y), p1(px.x + px.width, px.y + px.height);
     bool hovered = px.Contains(mouse_);
-    Color back = i == d->value() ? Color{0.32f, 0.12f, 0.12f, 0.97f} : hovered ? Color{0.26f, 0.26f, 0.3f, 0.97f} : Color{0.12f, 0.12f, 0.14f, 0.97f};
+    // Opaque: the list lies over other labels and the scene, and nothing of them may show through.
+    Color back = i == d->value() ? Color{0.32f, 0.12f, 0.12f, 1} : hovered ? Color{0.26f, 0.26f, 0.3f, 1} : Color{0.12f, 0.12f, 0.14f, 1};
     list->AddRectFilled(p0, p1, Col(back));
     Text label;
     label.text = options[size_t(i)];

@@ -1,5 +1,5 @@
-// What the screen draws over the widgets, or alone: the loading screen, the notice at the top,
-// the captions, the key hints in place of hidden touch controls, and the house advert.
+// What the screen draws over the widgets, or alone: the loading screen, the notice along the
+// bottom edge, the captions, the key hints in place of hidden touch controls, and the house advert.
 #include "engine/ui/screen/WidgetScreen.h"
 
 #include <cfloat>
@@ -36,16 +36,26 @@ void WidgetScreen::ShowNotice(const std::string& text) {
 
 std::string WidgetScreen::notice() const { return Clock::RealTime() < noticeUntil_ ? notice_ : std::string(); }
 
+// A line for the player (where a screenshot went, a gamepad plugged in): small, on a dark strip
+// along the bottom edge, below the panels' margins, so it covers no title, balance or control;
+// at least 13 px tall however small the window, and narrowed to fit a narrow one.
 void WidgetScreen::DrawNotice(ImDrawList* list) {
   std::string text = notice();
   if (text.empty()) return;
-  const float s = scale_, size = 22 * s;
+  const float s = scale_, pad = std::max(1.0f, 3 * s);
+  float size = std::max(13.0f, 17 * s);
   ImFont* font = FontFor(false, size);
   ImVec2 t = font->CalcTextSizeA(size, FLT_MAX, 0, text.c_str());
-  float y = 40 * s;
-  list->AddRectFilled(ImVec2((width_ - t.x) * 0.5f - 14 * s, y - 8 * s), ImVec2((width_ + t.x) * 0.5f + 14 * s, y + t.y + 8 * s),
-                      IM_COL32(0, 0, 0, 200), 6 * s);
-  list->AddText(font, size, ImVec2((width_ - t.x) * 0.5f, y), IM_COL32(240, 240, 245, 255), text.c_str());
+  float room = width_ - 4 * pad;
+  if (t.x > room && t.x > 0) {
+    size = std::max(10.0f, size * room / t.x);
+    t = font->CalcTextSizeA(size, FLT_MAX, 0, text.c_str());
+  }
+  float y0 = height_ - t.y - 2 * pad;
+  list->AddRectFilled(ImVec2((width_ - t.x) * 0.5f - 3 * pad, y0), ImVec2((width_ + t.x) * 0.5f + 3 * pad, height_),
+                      IM_COL32(0, 0, 0, 210), 4 * s, ImDrawFlags_RoundCornersTop);
+  list->AddText(font, size, ImVec2(std::round((width_ - t.x) * 0.5f), std::round(y0 + pad)), IM_COL32(240, 240, 245, 255),
+                text.c_str());
 }
 
 // The captions of the sounds that matter, bottom centre, above the message line's place.

@@ -145,6 +145,8 @@ class Text : public Component {
   Color color{50 / 255.f, 50 / 255.f, 50 / 255.f, 1};  // colour of text outside <color> tags
   TextAlign alignment = TextAlign::UpperLeft;
   bool richText = true;                                // read <b>, <color=...>, ... as markup
+  bool shrinkToFit = false;                            // a line wider than the rectangle is drawn
+                                                       // smaller (down to half size) instead of wrapping
 
   void SetText(const std::string& t) { text = t; }
   /// What the reader sees: the text without its markup (the text itself when !richText).

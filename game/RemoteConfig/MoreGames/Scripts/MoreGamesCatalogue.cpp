@@ -18,7 +18,10 @@ void MoreGamesCatalogue::Describe(ClassBuilder<MoreGamesCatalogue>& c) {
   c.Field("GamePrefabObject", &MoreGamesCatalogue::GamePrefabObject)
       .Field("allMoreGames", &MoreGamesCatalogue::allMoreGames)
       .Field("GamePrefabParent", &MoreGamesCatalogue::GamePrefabParent)
+      .Field("MoreGamesBtn", &MoreGamesCatalogue::MoreGamesBtn)
       .Method("FetchConfigs", &MoreGamesCatalogue::FetchConfigs)
+      .Method("OpenMoreGames", &MoreGamesCatalogue::OpenMoreGames)
+      .Method("CloseMoreGames", &MoreGamesCatalogue::CloseMoreGames)
       .Method("LoadFormJson", &MoreGamesCatalogue::LoadFormJson);
 }
 
@@ -73,6 +76,7 @@ Routine MoreGamesCatalogue::Loadjson(std::string json) {
     std::string iconUrl = gamedatas[static_cast<size_t>(index)].GameIconUrl;
     co_await LoadImage(std::move(iconUrl), index);
   }
+  ShowOpenButton();
 }
 
 Routine MoreGamesCatalogue::LoadImage(std::string iconUrl, int32_t index) {
@@ -149,6 +153,33 @@ void MoreGamesCatalogue::initGameUI(int32_t index) {
   }
   if (static_cast<size_t>(index) + 1 == gamedatas.size())
     if (SceneObject* panel = allMoreGames.get()) panel->SetActivated(isShowMoreGames);
+}
+
+// ---- opening and closing the list ----
+
+int32_t MoreGamesCatalogue::EntryCount() const {
+  int32_t n = 0;
+  if (Transform* parent = GamePrefabParent.get())
+    for (Transform* child : parent->children()) n += child->sceneObject()->Get<GamePrefab>() ? 1 : 0;
+  return n;
+}
+
+void MoreGamesCatalogue::ShowOpenButton() {
+  if (SceneObject* button = MoreGamesBtn.get()) button->SetActivated(EntryCount() > 0);
+}
+
+void MoreGamesCatalogue::OpenMoreGames() {
+  SceneObject* panel = allMoreGames.get();
+  if (!panel) return;
+  if (EntryCount() == 0) {
+    Log::Info(std::string(VariantName()) + ": the more-games list has no entries; nothing to open");
+    return;
+  }
+  panel->SetActivated(true);
+}
+
+void MoreGamesCatalogue::CloseMoreGames() {
+  if (SceneObject* panel = allMoreGames.get()) panel->SetActivated(false);
 }
 
 }  // namespace dh

@@ -5,6 +5,8 @@
 // switched on, build the more-games list from the catalogue document: each game's icon is
 // downloaded (one at a time, in the document's order), kept as a file in the data folder and
 // shown in a copy of the entry template; the list panel shows when the last game's entry is built.
+// Once the icons are all fetched, a "More games" button opens the list again, as often as the
+// player likes, as long as the list has entries (it stays hidden while the list has none).
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -26,6 +28,7 @@ class MoreGamesCatalogue : public Script {
   Ref<SceneObject> GamePrefabObject;  // the template of one list entry (it carries a GamePrefab)
   Ref<SceneObject> allMoreGames;      // the list panel, hidden until the last entry is built
   Ref<Transform> GamePrefabParent;    // the container that receives the entries
+  Ref<SceneObject> MoreGamesBtn;      // the button that opens the list again (optional)
   static constexpr const char* ImageName = ".jpg";  // the ending of the icon files
 
   /// Requests a fresh configuration (score 0); the keys are not read again afterwards.
@@ -42,6 +45,12 @@ class MoreGamesCatalogue : public Script {
   std::shared_ptr<Sprite> LoadSprite(int32_t index);
   /// Builds the entry of game `index`.
   void initGameUI(int32_t index);
+  /// The "More games" button: shows the list panel again when the list has entries.
+  void OpenMoreGames();
+  /// The list's close button: hides the list panel.
+  void CloseMoreGames();
+  /// How many entries the list holds.
+  int32_t EntryCount() const;
 
   /// The icon file of game `index`: the data folder, then "/ Icon<index>.jpg" (PNG inside).
   static std::string IconPath(int32_t index);
@@ -60,6 +69,8 @@ class MoreGamesCatalogue : public Script {
  private:
   Routine StartUp();
   Routine ReadKeysAfterFetch();
+  /// Shows the "More games" button exactly when the list has entries.
+  void ShowOpenButton();
 
   // The icon last written for each index, until its entry reads the file back: when the file
   // still holds exactly those bytes, its picture is that texture and is not decoded again (a
