@@ -518,6 +518,21 @@ class CoreTestWindow : public WindowTest {
     Transform* t = FindObject("Canvas")->transform()->Find(path);
     return t ? t->sceneObject() : nullptr;
   }
+  // Steers the pointer with a gamepad's left stick until it lies in `target`.
+  void SteerPadPointerInto(const Rect& target) {
+    Vec2 at = window.pointerPosition();
+    for (int i = 0; i < 300 && !target.Contains(at); ++i) {
+      Vec2 to{target.center().x - at.x, target.center().y - at.y};
+      float len = std::max(1.0f, std::sqrt(to.x * to.x + to.y * to.y));
+      window.SimulateGamepadAxis(window::kLeftX, to.x / len * 0.7f);
+      window.SimulateGamepadAxis(window::kLeftY, to.y / len * 0.7f);
+      Frames(1);
+      at = window.pointerPosition();
+    }
+    window.SimulateGamepadAxis(window::kLeftX, 0);
+    window.SimulateGamepadAxis(window::kLeftY, 0);
+    Frames(1);
+  }
   // With DREADHOUSE_SCREENSHOTS=DIR, keeps the frame as DIR/NAME.png (for docs/screenshots).
   static void Keep(const Frame& f, const std::string& name) {
     const char* dir = std::getenv("DREADHOUSE_SCREENSHOTS");
@@ -751,25 +766,75 @@ TEST_F(CoreTestWindow, AGamepadAloneWorksThePausePanelWithTheStickAsPointerAndA)
   ASSERT_FALSE(window.pointerCaptured()) << "the pointer is free on the pause panel";
   Rect resume;
   ASSERT_TRUE(window.widgets().PixelRectOf(Widget("PausePanel/ResumeBtn"), resume));
-  // Steer the pointer onto Resume with the left stick.
-  Vec2 at = window.pointerPosition();
-  for (int i = 0; i < 300 && !resume.Contains(at); ++i) {
-    Vec2 to{resume.center().x - at.x, resume.center().y - at.y};
-    float len = std::max(1.0f, std::sqrt(to.x * to.x + to.y * to.y));
-    window.SimulateGamepadAxis(window::kLeftX, to.x / len * 0.7f);
-    window.SimulateGamepadAxis(window::kLeftY, to.y / len * 0.7f);
-    Frames(1);
-    at = window.pointerPosition();
-  }
-  window.SimulateGamepadAxis(window::kLeftX, 0);
-  window.SimulateGamepadAxis(window::kLeftY, 0);
-  Frames(1);
+  SteerPadPointerInto(resume);  // onto Resume with the left stick
   ASSERT_TRUE(resume.Contains(window.pointerPosition())) << "the stick moved the pointer onto Resume";
   window.SimulateGamepadButton(window::kA, true);
   Frames(1);
   window.SimulateGamepadButton(window::kA, false);
   Frames(2);
   EXPECT_FALSE(Widget("PausePanel")->activeInTree()) << "A clicked Resume";
+  EXPECT_EQ(Clock::Scale(), 1);
+  window.SimulateGamepadDetach();
+  Frames(1);
+}
+
+// A press and its release that arrive between the same two frames (a fast click, a touchpad's
+// tap, a quick key) count like a long one: on the extra day's offer over play, from the first
+// frame it shows, and on the pause panel, with the mouse, a finger, the gamepad's A and a key.
+TEST_F(CoreTestWindow, APressAndItsReleaseWithinOneFrameCountForMouseFingerGamepadAndKeys) {
+  Open();
+  LoadCoreTest();
+  Run(6);
+  Frames(2);
+  ASSERT_TRUE(window.pointerCaptured()) << "in play the mouse looks";
+  auto* ui = FindAll<UIManager>().at(0);
+  Variables::Money = 300;
+  ui->DayCounter = ui->MaxDays;
+  const int days = ui->MaxDays;
+  ui->ShowExtraDayPanel();
+  Frames(1);  // the offer's first frame on screen
+  ASSERT_TRUE(Widget("ExtraDayPanel")->activeInTree());
+  Rect accept;
+  ASSERT_TRUE(window.widgets().PixelRectOf(Widget("ExtraDayPanel/AcceptBtn"), accept));
+  Vec2 at = accept.center();
+  window.SimulateMouseMotion(int(at.x), int(at.y), 0, 0);
+  window.SimulateMouseButton(int(at.x), int(at.y), true);
+  window.SimulateMouseButton(int(at.x), int(at.y), false);
+  Frames(1);
+  EXPECT_EQ(ui->MaxDays, days + 1) << "the fast click on Accept bought the day";
+  EXPECT_EQ(Variables::Money, 200);
+  EXPECT_FALSE(Widget("ExtraDayPanel")->activeInTree());
+  Frames(1);
+  EXPECT_TRUE(window.pointerCaptured()) << "with the offer gone the mouse looks again";
+
+  window.SimulateKey(Keys::Escape, true);  // a quick Escape pauses
+  window.SimulateKey(Keys::Escape, false);
+  Frames(2);
+  ASSERT_TRUE(Widget("PausePanel")->activeInTree()) << "a key let go within its frame was pressed";
+
+  Rect settings;
+  ASSERT_TRUE(window.widgets().PixelRectOf(Widget("PausePanel/SettingsBtn"), settings));
+  window.SimulateFinger(7, settings.center().x / 1280.0f, settings.center().y / 720.0f, true);  // a tap
+  window.SimulateFinger(7, settings.center().x / 1280.0f, settings.center().y / 720.0f, false);
+  Frames(1);
+  SceneObject* panel = FindObject("SettingsPanel")->transform()->Find("Panel")->sceneObject();
+  EXPECT_TRUE(panel->activeInTree()) << "the tap on Settings opened the settings";
+  window.SimulateKey(Keys::Escape, true);
+  window.SimulateKey(Keys::Escape, false);
+  Frames(2);
+  ASSERT_FALSE(panel->activeInTree());
+  ui::NoteInputFromTouch(false);
+
+  ASSERT_TRUE(window.SimulateGamepadAttach());
+  Frames(2);
+  Rect resume;
+  ASSERT_TRUE(window.widgets().PixelRectOf(Widget("PausePanel/ResumeBtn"), resume));
+  SteerPadPointerInto(resume);
+  ASSERT_TRUE(resume.Contains(window.pointerPosition()));
+  window.SimulateGamepadButtonEvent(window::kA, true);  // A down and up between two frames
+  window.SimulateGamepadButtonEvent(window::kA, false);
+  Frames(2);
+  EXPECT_FALSE(Widget("PausePanel")->activeInTree()) << "the quick A clicked Resume";
   EXPECT_EQ(Clock::Scale(), 1);
   window.SimulateGamepadDetach();
   Frames(1);

@@ -51,6 +51,17 @@ namespace dh {
 // [SECTION] state
 // ---------------------------------------------------------------------------------------------
 
+namespace {
+
+// Whether a camera controller runs (the pointer is captured only for one to look with).
+bool LookControllerPresent() {
+  for (CameraController* c : FindAll<CameraController>())
+    if (c->isRunning()) return true;
+  return false;
+}
+
+}  // namespace
+
 struct Window::Impl {
   SDL_Window* window = nullptr;
   SDL_GLContext context = nullptr;
@@ -86,6 +97,14 @@ struct Window::Impl {
     if (on == captured) return;
     captured = on;
     SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE);
+  }
+  // The pointer is captured for looking unless something needs it free: settled before the
+  // window's events are read (a press on a panel shown in the last frame reaches it), after Tab,
+  // and after the events.
+  void UpdateCapture() {
+    bool paused = detail::WorldOrNull() && Clock::Scale() == 0;
+    bool free = userFreed || !focused || paused || widgets->PanelWantsPointer() || !LookControllerPresent();
+    Capture(!free);
   }
   void ReleaseKeys() {
     for (int k : held) Keys::SetHeld(k, false);
@@ -163,6 +182,7 @@ void Window::Impl::Key(const SDL_KeyboardEvent& e, bool down) {
   }
   if (e.keysym.sym == SDLK_TAB) {
     if (down) userFreed = !userFreed;
+    UpdateCapture();
     return;
   }
   int code = window::KeyCode(e.keysym.sym);
@@ -288,20 +308,10 @@ bool Window::Open(const WindowOptions& o, std::string& error) {
 // [SECTION] events
 // ---------------------------------------------------------------------------------------------
 
-namespace {
-
-// Whether a camera controller runs (the pointer is captured only for one to look with).
-bool LookControllerPresent() {
-  for (CameraController* c : FindAll<CameraController>())
-    if (c->isRunning()) return true;
-  return false;
-}
-
-}  // namespace
-
 bool Window::PumpEvents() {
   Impl& d = *impl_;
   using ui::WidgetScreen;
+  d.UpdateCapture();
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     if (d.pads.Handle(e)) continue;
@@ -365,9 +375,7 @@ bool Window::PumpEvents() {
   if (d.focused) d.pads.Update(seconds);
   d.lastPump = now;
   d.PadPointer(std::min(seconds, 0.1f));
-  bool paused = detail::WorldOrNull() && Clock::Scale() == 0;
-  bool free = d.userFreed || !d.focused || paused || d.widgets->PanelWantsPointer() || !LookControllerPresent();
-  d.Capture(!free);
+  d.UpdateCapture();
   return !d.closing;
 }
 
@@ -602,6 +610,17 @@ void Window::SimulateGamepadAxis(int axis, float value) {
 
 void Window::SimulateGamepadButton(int button, bool down) {
   if (SDL_Joystick* j = impl_->virtualPad.joystick) SDL_JoystickSetVirtualButton(j, button, down ? SDL_PRESSED : SDL_RELEASED);
+}
+
+void Window::SimulateGamepadButtonEvent(int button, bool down) {
+  SDL_Joystick* j = impl_->virtualPad.joystick;
+  if (!j) return;
+  SDL_Event e{};
+  e.type = down ? SDL_CONTROLLERBUTTONDOWN : SDL_CONTROLLERBUTTONUP;
+  e.cbutton.which = SDL_JoystickInstanceID(j);
+  e.cbutton.button = Uint8(button);
+  e.cbutton.state = down ? SDL_PRESSED : SDL_RELEASED;
+  SDL_PushEvent(&e);
 }
 
 void Window::SimulateGamepadDetach() {

@@ -106,6 +106,9 @@ class Window {
   bool SimulateGamepadAttach();
   void SimulateGamepadAxis(int axis, float value);
   void SimulateGamepadButton(int button, bool down);
+  // The pad's button event itself, queued (the virtual pad's state is read once a frame, so a
+  // press and release within one frame are given this way).
+  void SimulateGamepadButtonEvent(int button, bool down);
   void SimulateGamepadDetach();
   /// Gamepads plugged in now.
   int gamepadsConnected() const;
