@@ -1162,6 +1162,47 @@ TEST_F(WindowTest, AScriptedWindowSessionRecordedAndReplayedHeadlessEndsTheSame)
   EXPECT_NE(replay.output.find("random: seed 7"), std::string::npos);
 }
 
+// The window taken away under a running game: destroyed by another program, its connection to
+// the display cut, or the display server ended. The game ends by itself with its own exit code
+// and a line saying why, and the setting changed just before is in the store.
+TEST_F(WindowTest, AWindowLostUnderTheGameEndsItCleanlyWithItsOwnExitCode) {
+  if (test::RunCommand("command -v xdotool").code != 0) GTEST_SKIP() << "xdotool is not installed";
+  struct Loss {
+    const char* name;
+    const char* action;  // the shell's way of taking the window away ($XVFB: the server's pid)
+    const char* logged;
+  };
+  const Loss losses[] = {
+      {"the window destroyed", "xdotool search --name 'Dread House' windowclose", "window: the window was destroyed; the game ends"},
+      {"the client cut off", "xdotool search --name 'Dread House' windowkill",
+       "window: the connection to the display was lost; the game ends"},
+      {"the server ended", "kill $XVFB", "window: the connection to the display was lost; the game ends"},
+  };
+  test::TempDir out;
+  std::string script = out.path() + "/settings.txt";
+  std::ofstream(script) << "at 0.5 key escape\nat 0.8 click SettingsBtn\nat 1 set MasterVolumeSlider 0.25\nat 1.1 log volume set\n";
+  for (const Loss& loss : losses) {
+    SCOPED_TRACE(loss.name);
+    test::Xvfb own;  // a server of the case's own, so that ending it leaves the suite's
+    ASSERT_TRUE(own.running()) << own.why();
+    Preferences::SetFloat("MasterVolume", 1);
+    Stores::Close();
+    std::string log = out.path() + "/game.log";
+    ProgramRun r = test::RunCommand(
+        "XVFB=" + std::to_string(own.pid()) + "; '" + Program() + "' --scene CoreTest --seed 3 --script '" + script +
+        "' --data-dir '" + sim.dataDir() + "' > '" + log + "' 2>&1 & game=$!; " +
+        "for i in $(seq 600); do grep -q 'script: volume set' '" + log + "' && break; sleep 0.05; done; " + loss.action +
+        " > /dev/null 2>&1; wait $game; echo \"exit $?\"; cat '" + log + "'");
+    EXPECT_NE(r.output.find("script: volume set"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("exit 3\n"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find(loss.logged), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("terminate called"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("end state: "), std::string::npos) << "the run wound down: " << r.output;
+    EXPECT_FLOAT_EQ(Preferences::GetFloat("MasterVolume", 1), 0.25f) << "the setting changed just before is stored";
+  }
+  setenv("DISPLAY", g_server->display().c_str(), 1);  // the suite's server again
+}
+
 TEST_F(WindowTest, F12SavesAScreenshotInThePicturesFolderAndSaysWhere) {
   test::TempDir pictures;
   std::string folder = pictures.path() + "/My Pictures";

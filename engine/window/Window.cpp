@@ -35,6 +35,7 @@
 #include "engine/ui/TouchMode.h"
 #include "engine/render/SceneTarget.h"
 #include "engine/ui/screen/WidgetScreen.h"
+#include "engine/window/DisplayLoss.h"
 #include "engine/window/Gamepad.h"
 #include "engine/window/ImGuiHost.h"
 #include "engine/window/KeyTranslation.h"
@@ -78,6 +79,7 @@ struct Window::Impl {
   bool userFreed = false;  // Tab let the pointer go
   bool captured = false;
   bool closing = false;
+  bool lostLogged = false; // the window or its display went away (DisplayLoss.h)
   long frames = 0;         // presented so far
   std::function<void(bool)> onFullscreen;  // F11
   window::Gamepads pads;
@@ -234,6 +236,9 @@ Window::~Window() {
   d.renderer.reset();  // its GL objects go while the context is current
   d.target.reset();
   d.ReleaseKeys();
+  // With the display gone, closing SDL's connections to it would only meet the loss again (and
+  // the X library's exit): the window, its context and the connections go with the process.
+  if (window::DisplayLost()) return;
   if (d.captured) SDL_SetRelativeMouseMode(SDL_FALSE);
   if (d.context) SDL_GL_DeleteContext(d.context);
   if (d.window) SDL_DestroyWindow(d.window);
@@ -276,6 +281,8 @@ bool Window::Open(const WindowOptions& o, std::string& error) {
     error = std::string("the window cannot be created: ") + SDL_GetError();
     return false;
   }
+  window::ForgetDisplayLoss();
+  window::WatchDisplay(d.window);
   d.context = SDL_GL_CreateContext(d.window);
   if (!d.context) {
     error = std::string("no OpenGL 3.3 core context: ") + SDL_GetError();
@@ -376,7 +383,11 @@ bool Window::PumpEvents() {
   d.lastPump = now;
   d.PadPointer(std::min(seconds, 0.1f));
   d.UpdateCapture();
-  return !d.closing;
+  if (std::string why; !d.lostLogged && window::DisplayLost(&why)) {
+    d.lostLogged = true;
+    Log::Error("window: " + why + "; the game ends");
+  }
+  return !d.closing && !d.lostLogged;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -545,6 +556,7 @@ int Window::pixelHeight() const {
   return h;
 }
 bool Window::pointerCaptured() const { return impl_->captured; }
+bool Window::lost() const { return window::DisplayLost(); }
 
 // ---------------------------------------------------------------------------------------------
 // [SECTION] simulated input

@@ -60,7 +60,7 @@ class Window {
   /// Opens the window and its OpenGL context; false with a one-line `error`.
   bool Open(const WindowOptions& options, std::string& error);
   /// Reads the pending window events into the input layer and the widgets. False once the
-  /// player has asked to close the window.
+  /// player has asked to close the window, or the window is lost (lost()).
   bool PumpEvents();
   /// Draws the scene and the widgets into the back buffer.
   void Render();
@@ -93,6 +93,9 @@ class Window {
   int pixelHeight() const;
   /// True while the mouse turns the view.
   bool pointerCaptured() const;
+  /// True once the window was destroyed under the game or its display went away; PumpEvents
+  /// then returns false (after one log line saying which).
+  bool lost() const;
 
   // Synthetic input, queued as the system would queue it and read by the next PumpEvents
   // (tests, demonstrations). Pixels from the top left of the window.
