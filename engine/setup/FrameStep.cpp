@@ -66,6 +66,7 @@ bool StepFrame(RunState& s) {
     if (s.window->lost()) s.code = kDisplayLostExit;
     App::Quit();
   }
+  if (s.window && s.engine.quitRequested() && s.quitBetweenFrames) s.quitBetweenFrames();
   s.engine.Frame(dt);
   if (!s.window) return !s.engine.quitRequested();
   if (s.engine.quitRequested()) return false;
