@@ -7,7 +7,7 @@ PACKAGES=(
   # toolchain
   g++ cmake pkg-config make ninja-build git python3
   # engine libraries
-  libsdl2-dev libsdl2-mixer-dev libepoxy-dev libimgui-dev libtinyobjloader-dev
+  libsdl2-dev libx11-dev libsdl2-mixer-dev libepoxy-dev libimgui-dev libtinyobjloader-dev
   libbullet-dev librecast-dev
   nlohmann-json3-dev libcurl4-openssl-dev libsqlite3-dev libstb-dev
   libspdlog-dev libfmt-dev libcli11-dev

@@ -52,6 +52,42 @@ TEST_F(InputTest, AKeyIsDownForExactlyTheFrameAfterItWasPressed) {
   EXPECT_FALSE(Keys::Held(Keys::E)) << "a press is not a hold";
 }
 
+// What the window feeds the input layer between two frames, and whether the next frame sees a
+// press of E and a hold after it.
+struct BetweenFrames {
+  const char* name;
+  bool heldBefore;                    // E held down over the frame before
+  std::vector<bool> changes;          // SetHeld(E, ...) calls, in order
+  bool pressed, heldAfter;
+};
+
+TEST_F(InputTest, APressCountsInTheNextFrameEvenWhenLetGoBeforeIt) {
+  const BetweenFrames cases[] = {
+      {"down and up", false, {true, false}, true, false},
+      {"down, up, down, up", false, {true, false, true, false}, true, false},
+      {"held: up and down again", true, {false, true}, true, true},
+      {"held: up, down and up", true, {false, true, false}, true, false},
+      {"held: up", true, {false}, false, false},
+      {"held on", true, {}, false, true},
+  };
+  for (const BetweenFrames& c : cases) {
+    SCOPED_TRACE(c.name);
+    Keys::SetHeld(Keys::E, c.heldBefore);
+    sim.Frame();
+    ASSERT_EQ(Keys::Held(Keys::E), c.heldBefore);
+    watcher->downs.clear();
+    for (bool down : c.changes) Keys::SetHeld(Keys::E, down);
+    sim.Frame();
+    EXPECT_EQ(Keys::Pressed(Keys::E), c.pressed);
+    EXPECT_EQ(watcher->downs.size(), c.pressed ? 1u : 0u) << "seen by the frame's components";
+    sim.Frame();
+    EXPECT_EQ(Keys::Held(Keys::E), c.heldAfter) << "in the frame after";
+    EXPECT_FALSE(Keys::Pressed(Keys::E)) << "a press lasts one frame";
+    Keys::SetHeld(Keys::E, false);
+    sim.Frame();
+  }
+}
+
 TEST_F(InputTest, AnOnScreenButtonEmitsItsKeyOnlyWhileShown) {
   sim.Frame();
   FindObject("LadderBtn")->Get<TouchButton>()->Press();

@@ -560,6 +560,21 @@ class CoreTestWindow : public WindowTest {
     Transform* t = FindObject("Canvas")->transform()->Find(path);
     return t ? t->sceneObject() : nullptr;
   }
+  // Steers the pointer with a gamepad's left stick until it lies in `target`.
+  void SteerPadPointerInto(const Rect& target) {
+    Vec2 at = window.pointerPosition();
+    for (int i = 0; i < 300 && !target.Contains(at); ++i) {
+      Vec2 to{target.center().x - at.x, target.center().y - at.y};
+      float len = std::max(1.0f, std::sqrt(to.x * to.x + to.y * to.y));
+      window.SimulateGamepadAxis(window::kLeftX, to.x / len * 0.7f);
+      window.SimulateGamepadAxis(window::kLeftY, to.y / len * 0.7f);
+      Frames(1);
+      at = window.pointerPosition();
+    }
+    window.SimulateGamepadAxis(window::kLeftX, 0);
+    window.SimulateGamepadAxis(window::kLeftY, 0);
+    Frames(1);
+  }
   // With DREADHOUSE_SCREENSHOTS=DIR, keeps the frame as DIR/NAME.png (for docs/screenshots).
   static void Keep(const Frame& f, const std::string& name) {
     const char* dir = std::getenv("DREADHOUSE_SCREENSHOTS");
@@ -793,25 +808,75 @@ TEST_F(CoreTestWindow, AGamepadAloneWorksThePausePanelWithTheStickAsPointerAndA)
   ASSERT_FALSE(window.pointerCaptured()) << "the pointer is free on the pause panel";
   Rect resume;
   ASSERT_TRUE(window.widgets().PixelRectOf(Widget("PausePanel/ResumeBtn"), resume));
-  // Steer the pointer onto Resume with the left stick.
-  Vec2 at = window.pointerPosition();
-  for (int i = 0; i < 300 && !resume.Contains(at); ++i) {
-    Vec2 to{resume.center().x - at.x, resume.center().y - at.y};
-    float len = std::max(1.0f, std::sqrt(to.x * to.x + to.y * to.y));
-    window.SimulateGamepadAxis(window::kLeftX, to.x / len * 0.7f);
-    window.SimulateGamepadAxis(window::kLeftY, to.y / len * 0.7f);
-    Frames(1);
-    at = window.pointerPosition();
-  }
-  window.SimulateGamepadAxis(window::kLeftX, 0);
-  window.SimulateGamepadAxis(window::kLeftY, 0);
-  Frames(1);
+  SteerPadPointerInto(resume);  // onto Resume with the left stick
   ASSERT_TRUE(resume.Contains(window.pointerPosition())) << "the stick moved the pointer onto Resume";
   window.SimulateGamepadButton(window::kA, true);
   Frames(1);
   window.SimulateGamepadButton(window::kA, false);
   Frames(2);
   EXPECT_FALSE(Widget("PausePanel")->activeInTree()) << "A clicked Resume";
+  EXPECT_EQ(Clock::Scale(), 1);
+  window.SimulateGamepadDetach();
+  Frames(1);
+}
+
+// A press and its release that arrive between the same two frames (a fast click, a touchpad's
+// tap, a quick key) count like a long one: on the extra day's offer over play, from the first
+// frame it shows, and on the pause panel, with the mouse, a finger, the gamepad's A and a key.
+TEST_F(CoreTestWindow, APressAndItsReleaseWithinOneFrameCountForMouseFingerGamepadAndKeys) {
+  Open();
+  LoadCoreTest();
+  Run(6);
+  Frames(2);
+  ASSERT_TRUE(window.pointerCaptured()) << "in play the mouse looks";
+  auto* ui = FindAll<UIManager>().at(0);
+  Variables::Money = 300;
+  ui->DayCounter = ui->MaxDays;
+  const int days = ui->MaxDays;
+  ui->ShowExtraDayPanel();
+  Frames(1);  // the offer's first frame on screen
+  ASSERT_TRUE(Widget("ExtraDayPanel")->activeInTree());
+  Rect accept;
+  ASSERT_TRUE(window.widgets().PixelRectOf(Widget("ExtraDayPanel/AcceptBtn"), accept));
+  Vec2 at = accept.center();
+  window.SimulateMouseMotion(int(at.x), int(at.y), 0, 0);
+  window.SimulateMouseButton(int(at.x), int(at.y), true);
+  window.SimulateMouseButton(int(at.x), int(at.y), false);
+  Frames(1);
+  EXPECT_EQ(ui->MaxDays, days + 1) << "the fast click on Accept bought the day";
+  EXPECT_EQ(Variables::Money, 200);
+  EXPECT_FALSE(Widget("ExtraDayPanel")->activeInTree());
+  Frames(1);
+  EXPECT_TRUE(window.pointerCaptured()) << "with the offer gone the mouse looks again";
+
+  window.SimulateKey(Keys::Escape, true);  // a quick Escape pauses
+  window.SimulateKey(Keys::Escape, false);
+  Frames(2);
+  ASSERT_TRUE(Widget("PausePanel")->activeInTree()) << "a key let go within its frame was pressed";
+
+  Rect settings;
+  ASSERT_TRUE(window.widgets().PixelRectOf(Widget("PausePanel/SettingsBtn"), settings));
+  window.SimulateFinger(7, settings.center().x / 1280.0f, settings.center().y / 720.0f, true);  // a tap
+  window.SimulateFinger(7, settings.center().x / 1280.0f, settings.center().y / 720.0f, false);
+  Frames(1);
+  SceneObject* panel = FindObject("SettingsPanel")->transform()->Find("Panel")->sceneObject();
+  EXPECT_TRUE(panel->activeInTree()) << "the tap on Settings opened the settings";
+  window.SimulateKey(Keys::Escape, true);
+  window.SimulateKey(Keys::Escape, false);
+  Frames(2);
+  ASSERT_FALSE(panel->activeInTree());
+  ui::NoteInputFromTouch(false);
+
+  ASSERT_TRUE(window.SimulateGamepadAttach());
+  Frames(2);
+  Rect resume;
+  ASSERT_TRUE(window.widgets().PixelRectOf(Widget("PausePanel/ResumeBtn"), resume));
+  SteerPadPointerInto(resume);
+  ASSERT_TRUE(resume.Contains(window.pointerPosition()));
+  window.SimulateGamepadButtonEvent(window::kA, true);  // A down and up between two frames
+  window.SimulateGamepadButtonEvent(window::kA, false);
+  Frames(2);
+  EXPECT_FALSE(Widget("PausePanel")->activeInTree()) << "the quick A clicked Resume";
   EXPECT_EQ(Clock::Scale(), 1);
   window.SimulateGamepadDetach();
   Frames(1);
@@ -1316,6 +1381,47 @@ TEST_F(WindowTest, AScriptedWindowSessionRecordedAndReplayedHeadlessEndsTheSame)
   EXPECT_EQ(endOf(replay.output), endOf(window.output)) << "the same player position, held item, day and scene";
   EXPECT_EQ(GameLines(replay.output), GameLines(window.output)) << "the same log lines on the way";
   EXPECT_NE(replay.output.find("random: seed 7"), std::string::npos);
+}
+
+// The window taken away under a running game: destroyed by another program, its connection to
+// the display cut, or the display server ended. The game ends by itself with its own exit code
+// and a line saying why, and the setting changed just before is in the store.
+TEST_F(WindowTest, AWindowLostUnderTheGameEndsItCleanlyWithItsOwnExitCode) {
+  if (test::RunCommand("command -v xdotool").code != 0) GTEST_SKIP() << "xdotool is not installed";
+  struct Loss {
+    const char* name;
+    const char* action;  // the shell's way of taking the window away ($XVFB: the server's pid)
+    const char* logged;
+  };
+  const Loss losses[] = {
+      {"the window destroyed", "xdotool search --name 'Dread House' windowclose", "window: the window was destroyed; the game ends"},
+      {"the client cut off", "xdotool search --name 'Dread House' windowkill",
+       "window: the connection to the display was lost; the game ends"},
+      {"the server ended", "kill $XVFB", "window: the connection to the display was lost; the game ends"},
+  };
+  test::TempDir out;
+  std::string script = out.path() + "/settings.txt";
+  std::ofstream(script) << "at 0.5 key escape\nat 0.8 click SettingsBtn\nat 1 set MasterVolumeSlider 0.25\nat 1.1 log volume set\n";
+  for (const Loss& loss : losses) {
+    SCOPED_TRACE(loss.name);
+    test::Xvfb own;  // a server of the case's own, so that ending it leaves the suite's
+    ASSERT_TRUE(own.running()) << own.why();
+    Preferences::SetFloat("MasterVolume", 1);
+    Stores::Close();
+    std::string log = out.path() + "/game.log";
+    ProgramRun r = test::RunCommand(
+        "XVFB=" + std::to_string(own.pid()) + "; '" + Program() + "' --scene CoreTest --seed 3 --script '" + script +
+        "' --data-dir '" + sim.dataDir() + "' > '" + log + "' 2>&1 & game=$!; " +
+        "for i in $(seq 600); do grep -q 'script: volume set' '" + log + "' && break; sleep 0.05; done; " + loss.action +
+        " > /dev/null 2>&1; wait $game; echo \"exit $?\"; cat '" + log + "'");
+    EXPECT_NE(r.output.find("script: volume set"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("exit 3\n"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find(loss.logged), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("terminate called"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("end state: "), std::string::npos) << "the run wound down: " << r.output;
+    EXPECT_FLOAT_EQ(Preferences::GetFloat("MasterVolume", 1), 0.25f) << "the setting changed just before is stored";
+  }
+  setenv("DISPLAY", g_server->display().c_str(), 1);  // the suite's server again
 }
 
 TEST_F(WindowTest, F12SavesAScreenshotInThePicturesFolderAndSaysWhere) {

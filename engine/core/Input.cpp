@@ -49,7 +49,10 @@ void Keys::Press(int key) { State().pendingDown.insert(key); }
 void Keys::SetHeld(int key, bool isHeld) {
   auto& s = State();
   if (isHeld) {
-    if (!s.held.count(key) && !s.pendingHeld.count(key)) s.pendingDown.insert(key);
+    // A press counts in the next frame even when it is let go before that frame begins, and
+    // so does a key let go and pressed again between two frames.
+    bool wasHeld = (s.held.count(key) && !s.pendingUp.count(key)) || s.pendingHeld.count(key);
+    if (!wasHeld) s.pendingDown.insert(key);
     s.pendingUp.erase(key);
     s.pendingHeld.insert(key);
   } else {

@@ -46,8 +46,16 @@ void InputRecorder::BeginFrame() {
   for (int key : in.down) {
     std::string name = KeyName(key);
     if (name.empty()) continue;
-    if (in.held.count(key)) holds_.emplace(key, t);
-    else Add(t, "key " + name);
+    if (in.held.count(key)) {
+      // Let go and pressed again between two frames: the old hold ends where the new one begins.
+      if (auto old = holds_.find(key); old != holds_.end()) {
+        Add(old->second, "hold " + name + " for " + Number(t - old->second, 17));
+        holds_.erase(old);
+      }
+      holds_.emplace(key, t);
+    } else {
+      Add(t, "key " + name);
+    }
   }
   for (auto it = holds_.begin(); it != holds_.end();) {
     if (!in.held.count(it->first)) {

@@ -75,6 +75,13 @@ class HttpClient final : public EngineSystem {
     worker = std::thread([this] { Run(); });
   }
 
+  // The client lives for the process: one left running when the process ends without taking
+  // the engine down (exit() from a library) stops its worker rather than dropping a running
+  // thread, which would end the process with std::terminate.
+  ~HttpClient() override {
+    if (worker.joinable()) Shutdown();
+  }
+
   void Shutdown() {
     {
       std::lock_guard lock(mutex);

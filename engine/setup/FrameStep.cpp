@@ -62,7 +62,11 @@ bool StepFrame(RunState& s) {
   float dt = s.fixedDt > 0 ? s.fixedDt : float(std::chrono::duration<double>(s.stamps.start - s.previous).count());
   s.previous = s.stamps.start;
   // The window's events into the input layer (the player closing the window asks the game to quit).
-  if (s.window && !s.window->PumpEvents()) App::Quit();
+  if (s.window && !s.window->PumpEvents()) {
+    if (s.window->lost()) s.code = kDisplayLostExit;
+    App::Quit();
+  }
+  if (s.window && s.engine.quitRequested() && s.quitBetweenFrames) s.quitBetweenFrames();
   s.engine.Frame(dt);
   if (!s.window) return !s.engine.quitRequested();
   if (s.engine.quitRequested()) return false;

@@ -8,7 +8,10 @@
 //   RunState state{engine, run, &window};      // or {engine, run} headless, with fixedDt set
 //   while (StepFrame(state)) {}                 // the window's loop
 //   RunHeadlessFor(state, 10);                  // the headless loop: 10 s of game time
+#include <functional>
+
 #include "engine/core/Engine.h"
+
 #include "engine/setup/FrameTimer.h"
 
 namespace dh {
@@ -29,6 +32,10 @@ struct RunState {
   SteadyClock::time_point previous;  // when the last frame began
   FrameStamps stamps;                // of the last frame
   FrameTimer timer;                  // --bench-frames
+  // Called when the window's events asked to quit between two frames (the Quit button, the
+  // window closed), before the scene winds down: a script's quit comes at the end of a frame,
+  // and what the run ends on is taken at the same point either way.
+  std::function<void()> quitBetweenFrames;
 };
 
 /// Steps one frame; false once the run is over (the game quit, or a counted run is done).

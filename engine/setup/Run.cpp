@@ -161,7 +161,7 @@ bool SwitchOnCamera(const std::string& path) {
 // Sets up the engine, the player's settings, the input script (its scene and seed), the recorder
 // and the scene, runs `play` on them and takes them down again. 2 when the script or the scene
 // cannot open (their loaders have logged why).
-using PlayFunction = std::function<int(Engine&, InputRecorder*, const InputScript&)>;
+using PlayFunction = std::function<int(Engine&, InputRecorder*, const InputScript&, EndWatch&)>;
 int WithScene(const RunOptions& run, const PlayFunction& play, const std::function<void(Engine&)>& prepare = {}) {
   if (run.registerGameClasses) run.registerGameClasses();
   Engine engine(EngineConfig{run.root, run.headless});
@@ -195,7 +195,7 @@ int WithScene(const RunOptions& run, const PlayFunction& play, const std::functi
   }
   if (run.layout >= 0 && run.chooseLayout) run.chooseLayout(run.layout);
   if (run.startGame) run.startGame();
-  int code = play(engine, recorder ? &*recorder : nullptr, inputs);
+  int code = play(engine, recorder ? &*recorder : nullptr, inputs, endWatch);
   endWatch.Log();
   engine.RemoveSystem(&endWatch);
   takeDown.Save();
@@ -222,7 +222,7 @@ int RunHeadless(const RunOptions& run) {
     DriverSystem turn(*driver);
     return WithScene(
         run,
-        [&turn, driver, &run](Engine& engine, InputRecorder*, const InputScript&) {
+        [&turn, driver, &run](Engine& engine, InputRecorder*, const InputScript&, EndWatch&) {
           RunState state(engine, run);
           state.fixedDt = 1.0f / std::max(1.0f, run.fps);
           RunHeadlessFor(state, driver->seconds);
@@ -232,7 +232,7 @@ int RunHeadless(const RunOptions& run) {
         },
         [&turn](Engine& engine) { engine.AddSystem(&turn); });
   }
-  return WithScene(run, [&run](Engine& engine, InputRecorder*, const InputScript& script) {
+  return WithScene(run, [&run](Engine& engine, InputRecorder*, const InputScript& script, EndWatch&) {
     float seconds = run.seconds;
     if (!run.secondsGiven && Quits(script)) seconds = 1e9f;  // a recording runs until its quit
     RunState state(engine, run);
@@ -283,8 +283,9 @@ float ChosenRenderScale(const RunOptions& run) {
 
 // The frames of a windowed run: 1/60 s of game time each with --frames or while recording (so a
 // replay at 60 frames a second runs the very same frames), else the real time since the last.
-int Play(Window& window, Engine& engine, const RunOptions& run) {
+int Play(Window& window, Engine& engine, const RunOptions& run, EndWatch& end) {
   RunState state(engine, run, &window);
+  state.quitBetweenFrames = [&end] { end.Log(); };
   if (run.frames > 0 || !run.record.empty()) state.fixedDt = 1.0f / 60.0f;
   RunWindowLoop(state);
   if (run.benchFrames > 0) state.timer.Report(window);
@@ -322,11 +323,11 @@ int RunInWindow(const RunOptions& run) {
     ~Unhook() { settings::SetDisplayHandler(nullptr); }
   } unhook;
   if (std::unique_ptr<audio::MixerBackend> device = audio::MixerBackend::Open()) audio::SetBackend(std::move(device));
-  int code = WithScene(run, [&](Engine& engine, InputRecorder* recorder, const InputScript&) {
+  int code = WithScene(run, [&](Engine& engine, InputRecorder* recorder, const InputScript&, EndWatch& end) {
     if (recorder)
       window.widgets().SetPlayerActionHandler(
           [recorder](const char* verb, SceneObject* widget, float value) { recorder->Widget(verb, widget, value); });
-    int result = Play(window, engine, run);
+    int result = Play(window, engine, run, end);
     window.widgets().SetPlayerActionHandler(nullptr);
     return result;
   }, [&window](Engine& engine) { engine.SetLoadingProgress(LoadingScreen{window}); });

@@ -63,9 +63,12 @@ struct RunOptions {
   float renderScale = -1;
 };
 
+/// The exit code of a run whose window was destroyed under it or whose display went away.
+constexpr int kDisplayLostExit = 3;
+
 /// Runs the game; the process exit code: 0, 1 when the screenshot cannot be written, the
 /// driver's when there is one, 2 when the window, the input script or the scene cannot open
-/// (each logged or printed in one line).
+/// (each logged or printed in one line), kDisplayLostExit when the window is lost under it.
 int Run(const RunOptions& run);
 
 }  // namespace dh

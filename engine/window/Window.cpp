@@ -35,6 +35,7 @@
 #include "engine/ui/TouchMode.h"
 #include "engine/render/SceneTarget.h"
 #include "engine/ui/screen/WidgetScreen.h"
+#include "engine/window/DisplayLoss.h"
 #include "engine/window/Gamepad.h"
 #include "engine/window/ImGuiHost.h"
 #include "engine/window/KeyTranslation.h"
@@ -50,6 +51,17 @@ namespace dh {
 // ---------------------------------------------------------------------------------------------
 // [SECTION] state
 // ---------------------------------------------------------------------------------------------
+
+namespace {
+
+// Whether a camera controller runs (the pointer is captured only for one to look with).
+bool LookControllerPresent() {
+  for (CameraController* c : FindAll<CameraController>())
+    if (c->isRunning()) return true;
+  return false;
+}
+
+}  // namespace
 
 struct Window::Impl {
   SDL_Window* window = nullptr;
@@ -67,6 +79,7 @@ struct Window::Impl {
   bool userFreed = false;  // Tab let the pointer go
   bool captured = false;
   bool closing = false;
+  bool lostLogged = false; // the window or its display went away (DisplayLoss.h)
   long frames = 0;         // presented so far
   std::function<void(bool)> onFullscreen;  // F11
   window::Gamepads pads;
@@ -86,6 +99,14 @@ struct Window::Impl {
     if (on == captured) return;
     captured = on;
     SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE);
+  }
+  // The pointer is captured for looking unless something needs it free: settled before the
+  // window's events are read (a press on a panel shown in the last frame reaches it), after Tab,
+  // and after the events.
+  void UpdateCapture() {
+    bool paused = detail::WorldOrNull() && Clock::Scale() == 0;
+    bool free = userFreed || !focused || paused || widgets->PanelWantsPointer() || !LookControllerPresent();
+    Capture(!free);
   }
   void ReleaseKeys() {
     for (int k : held) Keys::SetHeld(k, false);
@@ -163,6 +184,7 @@ void Window::Impl::Key(const SDL_KeyboardEvent& e, bool down) {
   }
   if (e.keysym.sym == SDLK_TAB) {
     if (down) userFreed = !userFreed;
+    UpdateCapture();
     return;
   }
   int code = window::KeyCode(e.keysym.sym);
@@ -214,6 +236,9 @@ Window::~Window() {
   d.renderer.reset();  // its GL objects go while the context is current
   d.target.reset();
   d.ReleaseKeys();
+  // With the display gone, closing SDL's connections to it would only meet the loss again (and
+  // the X library's exit): the window, its context and the connections go with the process.
+  if (window::DisplayLost()) return;
   if (d.captured) SDL_SetRelativeMouseMode(SDL_FALSE);
   if (d.context) SDL_GL_DeleteContext(d.context);
   if (d.window) SDL_DestroyWindow(d.window);
@@ -256,6 +281,8 @@ bool Window::Open(const WindowOptions& o, std::string& error) {
     error = std::string("the window cannot be created: ") + SDL_GetError();
     return false;
   }
+  window::ForgetDisplayLoss();
+  window::WatchDisplay(d.window);
   d.context = SDL_GL_CreateContext(d.window);
   if (!d.context) {
     error = std::string("no OpenGL 3.3 core context: ") + SDL_GetError();
@@ -288,20 +315,10 @@ bool Window::Open(const WindowOptions& o, std::string& error) {
 // [SECTION] events
 // ---------------------------------------------------------------------------------------------
 
-namespace {
-
-// Whether a camera controller runs (the pointer is captured only for one to look with).
-bool LookControllerPresent() {
-  for (CameraController* c : FindAll<CameraController>())
-    if (c->isRunning()) return true;
-  return false;
-}
-
-}  // namespace
-
 bool Window::PumpEvents() {
   Impl& d = *impl_;
   using ui::WidgetScreen;
+  d.UpdateCapture();
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     if (d.pads.Handle(e)) continue;
@@ -365,10 +382,12 @@ bool Window::PumpEvents() {
   if (d.focused) d.pads.Update(seconds);
   d.lastPump = now;
   d.PadPointer(std::min(seconds, 0.1f));
-  bool paused = detail::WorldOrNull() && Clock::Scale() == 0;
-  bool free = d.userFreed || !d.focused || paused || d.widgets->PanelWantsPointer() || !LookControllerPresent();
-  d.Capture(!free);
-  return !d.closing;
+  d.UpdateCapture();
+  if (std::string why; !d.lostLogged && window::DisplayLost(&why)) {
+    d.lostLogged = true;
+    Log::Error("window: " + why + "; the game ends");
+  }
+  return !d.closing && !d.lostLogged;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -537,6 +556,7 @@ int Window::pixelHeight() const {
   return h;
 }
 bool Window::pointerCaptured() const { return impl_->captured; }
+bool Window::lost() const { return window::DisplayLost(); }
 
 // ---------------------------------------------------------------------------------------------
 // [SECTION] simulated input
@@ -602,6 +622,17 @@ void Window::SimulateGamepadAxis(int axis, float value) {
 
 void Window::SimulateGamepadButton(int button, bool down) {
   if (SDL_Joystick* j = impl_->virtualPad.joystick) SDL_JoystickSetVirtualButton(j, button, down ? SDL_PRESSED : SDL_RELEASED);
+}
+
+void Window::SimulateGamepadButtonEvent(int button, bool down) {
+  SDL_Joystick* j = impl_->virtualPad.joystick;
+  if (!j) return;
+  SDL_Event e{};
+  e.type = down ? SDL_CONTROLLERBUTTONDOWN : SDL_CONTROLLERBUTTONUP;
+  e.cbutton.which = SDL_JoystickInstanceID(j);
+  e.cbutton.button = Uint8(button);
+  e.cbutton.state = down ? SDL_PRESSED : SDL_RELEASED;
+  SDL_PushEvent(&e);
 }
 
 void Window::SimulateGamepadDetach() {

@@ -60,7 +60,7 @@ class Window {
   /// Opens the window and its OpenGL context; false with a one-line `error`.
   bool Open(const WindowOptions& options, std::string& error);
   /// Reads the pending window events into the input layer and the widgets. False once the
-  /// player has asked to close the window.
+  /// player has asked to close the window, or the window is lost (lost()).
   bool PumpEvents();
   /// Draws the scene and the widgets into the back buffer.
   void Render();
@@ -93,6 +93,9 @@ class Window {
   int pixelHeight() const;
   /// True while the mouse turns the view.
   bool pointerCaptured() const;
+  /// True once the window was destroyed under the game or its display went away; PumpEvents
+  /// then returns false (after one log line saying which).
+  bool lost() const;
 
   // Synthetic input, queued as the system would queue it and read by the next PumpEvents
   // (tests, demonstrations). Pixels from the top left of the window.
@@ -106,6 +109,9 @@ class Window {
   bool SimulateGamepadAttach();
   void SimulateGamepadAxis(int axis, float value);
   void SimulateGamepadButton(int button, bool down);
+  // The pad's button event itself, queued (the virtual pad's state is read once a frame, so a
+  // press and release within one frame are given this way).
+  void SimulateGamepadButtonEvent(int button, bool down);
   void SimulateGamepadDetach();
   /// Gamepads plugged in now.
   int gamepadsConnected() const;

@@ -23,6 +23,8 @@ class Xvfb {
   const std::string& why() const { return why_; }
   /// ":N"
   const std::string& display() const { return display_; }
+  /// The server's process id (a test that takes the display away kills it).
+  pid_t pid() const { return pid_; }
 
  private:
   pid_t pid_ = -1;

@@ -48,11 +48,17 @@ bool WidgetScreen::PanelWantsPointer() const { return panelShown_ || openDropdow
 void WidgetScreen::Walk(ImDrawList* list, SceneObject* go, const Rect& parentRect, int parent, const Rect& canvasRect) {
   if (!go->activeInTree()) return;
   Node n = NodeOf(go, parentRect, parent, canvasRect);
-  if (n.blocks && n.rect.width * n.rect.height >= 0.5f * canvasRect.width * canvasRect.height) panelShown_ = true;
+  const float area = n.rect.width * n.rect.height, canvasArea = canvasRect.width * canvasRect.height;
+  if (n.blocks && area >= 0.5f * canvasArea) panelShown_ = true;
   int index = int(nodes_.size());
   nodes_.push_back(n);
   DrawNode(list, n, go);
   for (Transform* child : go->transform()->children()) Walk(list, child->sceneObject(), n.rect, index, canvasRect);
+  // A smaller panel over the view (an offer with its buttons) needs the pointer too, for its
+  // buttons, toggles, sliders or lists; the on-screen touch controls are played over the view.
+  if (n.blocks && n.kind == Kind::None && area >= kPanelShare * canvasArea)
+    for (size_t i = size_t(index) + 1; i < nodes_.size() && !panelShown_; ++i)
+      panelShown_ = nodes_[i].kind != Kind::None && !IsTouchControl(nodes_[i].kind);
 }
 
 // The object's place (its LayoutRect in the parent's rectangle; a widget root covers the

@@ -39,6 +39,7 @@ class WidgetScreen {
   /// The drawing backend's handle of a texture (an OpenGL texture name for the window).
   using TextureLookup = std::function<void*(const std::shared_ptr<Texture>&)>;
   static constexpr int64_t kMouse = -1;  // pointer id of the mouse; fingers use their own ids
+  static constexpr float kPanelShare = 0.125f;  // of the canvas: a panel with controls on it
 
   explicit WidgetScreen(TextureLookup lookup);
 
@@ -81,7 +82,8 @@ class WidgetScreen {
   void SetViewPressHandler(std::function<void()> handler) { onViewPress_ = std::move(handler); }
 
   /// True while a panel over the scene needs the pointer: a shown Image with catchesClicks that
-  /// covers at least half the canvas, or an open dropdown list.
+  /// covers at least half the canvas, or one of at least kPanelShare of it holding a button,
+  /// toggle, slider or dropdown; an open dropdown list; the advert.
   bool PanelWantsPointer() const;
   /// True when the last drawn frame had an opaque widget over the whole window (a title card,
   /// the advert): the scene behind it need not be drawn.
