@@ -18,6 +18,7 @@
 #include <sstream>
 
 #include "engine/anim/AnimClasses.h"
+#include "engine/core/JsonAccess.h"
 #include "platform/Log.h"
 #include "platform/Clock.h"
 
@@ -62,14 +63,14 @@ class ControllerReader {
  public:
   ControllerReader(AnimGraph& out, LoadContext& c) : out_(out), c_(c) {}
 
-  bool Read(const SceneValue& v) {
+  bool Read(const JsonValue& v) {
     if (!v.isObject()) return false;  // the loader says what it expected
     if (!OnlyKeys(v, "", {"parameters", "states", "transitions", "defaultState"})) return false;
     out_ = AnimGraph{};
     if (v.has("parameters") && !Parameters(v["parameters"])) return false;
     if (v.has("states") && !States(v["states"])) return false;
     if (v.has("defaultState")) {
-      SceneValue d = v["defaultState"];
+      JsonValue d = v["defaultState"];
       if (!d.isString()) return Fail("defaultState: expected a state name");
       out_.defaultState = out_.FindState(d.asString());
       if (out_.defaultState < 0) return Fail("defaultState: no state named '" + d.asString() + "'");
@@ -84,8 +85,8 @@ class ControllerReader {
     return false;
   }
 
-  bool OnlyKeys(const SceneValue& v, const std::string& at, std::initializer_list<const char*> allowed) {
-    for (const std::string& k : v.keys()) {
+  bool OnlyKeys(const JsonValue& v, const std::string& at, std::initializer_list<const char*> allowed) {
+    for (const std::string& k : v.memberNames()) {
       bool ok = false;
       for (const char* a : allowed) ok = ok || k == a;
       if (!ok) return Fail((at.empty() ? "" : at + ": ") + "unknown key '" + k + "'");
@@ -93,7 +94,7 @@ class ControllerReader {
     return true;
   }
 
-  bool Number(const SceneValue& v, const std::string& at, float& out) {
+  bool Number(const JsonValue& v, const std::string& at, float& out) {
     if (!v.isNumber()) return Fail(at + ": expected a number");
     double d = v.asNumber();
     if (!std::isfinite(float(d))) return Fail(at + ": the number is out of range");
@@ -101,10 +102,10 @@ class ControllerReader {
     return true;
   }
 
-  bool Parameters(const SceneValue& list) {
+  bool Parameters(const JsonValue& list) {
     if (!list.isArray()) return Fail("parameters: expected an array");
     for (size_t i = 0; i < list.size(); ++i) {
-      SceneValue p = list.at(i);
+      JsonValue p = list.at(i);
       std::string at = "parameters[" + std::to_string(i) + "]";
       if (!p.isObject()) return Fail(at + ": expected an object with \"name\" and \"type\"");
       if (!OnlyKeys(p, at, {"name", "type", "default"})) return false;
@@ -120,7 +121,7 @@ class ControllerReader {
       else if (type == "trigger") param.type = AnimParamType::Trigger;
       else return Fail(at + ": \"type\" must be \"float\", \"int\", \"bool\" or \"trigger\"");
       if (p.has("default")) {
-        SceneValue d = p["default"];
+        JsonValue d = p["default"];
         switch (param.type) {
           case AnimParamType::Float:
             if (!Number(d, at + ": default", param.defaultFloat)) return false;
@@ -143,10 +144,10 @@ class ControllerReader {
     return true;
   }
 
-  bool States(const SceneValue& list) {
+  bool States(const JsonValue& list) {
     if (!list.isArray()) return Fail("states: expected an array");
     for (size_t i = 0; i < list.size(); ++i) {
-      SceneValue s = list.at(i);
+      JsonValue s = list.at(i);
       std::string at = "states[" + std::to_string(i) + "]";
       if (!s.isObject()) return Fail(at + ": expected an object with a \"name\"");
       if (!OnlyKeys(s, at, {"name", "clip", "length", "speed", "loop", "events"})) return false;
@@ -186,10 +187,10 @@ class ControllerReader {
     return true;
   }
 
-  bool Events(const SceneValue& list, const std::string& stateAt, float maxTime, std::vector<ClipEvent>& events) {
+  bool Events(const JsonValue& list, const std::string& stateAt, float maxTime, std::vector<ClipEvent>& events) {
     if (!list.isArray()) return Fail(stateAt + ": events: expected an array");
     for (size_t i = 0; i < list.size(); ++i) {
-      SceneValue e = list.at(i);
+      JsonValue e = list.at(i);
       std::string at = stateAt + ": events[" + std::to_string(i) + "]";
       if (!e.isObject()) return Fail(at + ": expected an object with \"time\" and \"method\"");
       if (!OnlyKeys(e, at, {"time", "method", "arg"})) return false;
@@ -202,7 +203,7 @@ class ControllerReader {
       if (!e["method"].isString() || e["method"].asString().empty()) return Fail(at + ": \"method\" must be a method name");
       ev.method = e["method"].asString();
       if (e.has("arg")) {
-        SceneValue a = e["arg"];
+        JsonValue a = e["arg"];
         if (a.isBool()) ev.arg = a.asBool();
         else if (a.isString()) ev.arg = a.asString();
         else if (a.isNumber() && IsWholeLiteral(a)) {
@@ -226,7 +227,7 @@ class ControllerReader {
 
  public:
   // ---- clips ----
-  bool Clip(const SceneValue& v, const std::string& at, AnimClip& out) {
+  bool Clip(const JsonValue& v, const std::string& at, AnimClip& out) {
     std::string pre = at.empty() ? "" : at + ": ";
     if (!v.isObject()) return Fail(pre + "expected a clip object with \"tracks\"");
     if (!OnlyKeys(v, at, {"length", "tracks", "events", "relative"})) return false;
@@ -238,14 +239,14 @@ class ControllerReader {
     out.events.clear();
     float last = 0;
     if (v.has("tracks")) {
-      SceneValue tracks = v["tracks"];
+      JsonValue tracks = v["tracks"];
       if (!tracks.isObject()) return Fail(pre + "tracks: expected an object of tracks by path");
-      for (const std::string& path : tracks.keys()) {
+      for (const std::string& path : tracks.memberNames()) {
         std::string tat = pre + "tracks '" + path + "'";
-        SceneValue t = tracks[path];
+        JsonValue t = tracks[path];
         if (!t.isObject()) return Fail(tat + ": expected an object with \"position\", \"rotation\" or \"scale\"");
         if (!OnlyKeys(t, tat, {"position", "rotation", "scale"})) return false;
-        if (t.keys().empty()) return Fail(tat + ": a track needs \"position\", \"rotation\" or \"scale\"");
+        if (t.memberNames().empty()) return Fail(tat + ": a track needs \"position\", \"rotation\" or \"scale\"");
         AnimTrack track;
         track.path = path;
         if (t.has("position") && !Keys(t["position"], tat + ": position", false, track.position, last)) return false;
@@ -265,12 +266,12 @@ class ControllerReader {
   }
 
  private:
-  bool Keys(const SceneValue& list, const std::string& at, bool rotation, std::vector<AnimKey>& out, float& last) {
+  bool Keys(const JsonValue& list, const std::string& at, bool rotation, std::vector<AnimKey>& out, float& last) {
     const char* form = "expected a list of [time, [x, y, z]] keys";
     if (!list.isArray() || list.size() == 0) return Fail(at + ": " + form);
     float prev = 0;
     for (size_t i = 0; i < list.size(); ++i) {
-      SceneValue k = list.at(i);
+      JsonValue k = list.at(i);
       std::string kat = at + "[" + std::to_string(i) + "]";
       if (!k.isArray() || k.size() != 2 || !k.at(0).isNumber() || !k.at(1).isArray() || k.at(1).size() != 3)
         return Fail(kat + ": expected [time, [x, y, z]]");
@@ -324,15 +325,15 @@ class ControllerReader {
  private:
 
   // An integer literal ("2"), as opposed to a number with a fraction or exponent ("2.0").
-  static bool IsWholeLiteral(const SceneValue& a) {
-    std::string text = a.dump();
+  static bool IsWholeLiteral(const JsonValue& a) {
+    std::string text = a.Dump();
     return text.find_first_of(".eE") == std::string::npos;
   }
 
-  bool Transitions(const SceneValue& list) {
+  bool Transitions(const JsonValue& list) {
     if (!list.isArray()) return Fail("transitions: expected an array");
     for (size_t i = 0; i < list.size(); ++i) {
-      SceneValue t = list.at(i);
+      JsonValue t = list.at(i);
       std::string at = "transitions[" + std::to_string(i) + "]";
       if (!t.isObject()) return Fail(at + ": expected an object with \"from\" and \"to\"");
       if (!OnlyKeys(t, at, {"from", "to", "conditions", "exitTime", "canReenter", "blend"})) return false;
@@ -362,7 +363,7 @@ class ControllerReader {
         tr.canReenter = t["canReenter"].asBool();
       }
       if (t.has("conditions")) {
-        SceneValue conds = t["conditions"];
+        JsonValue conds = t["conditions"];
         if (!conds.isArray()) return Fail(at + ": conditions: expected an array");
         for (size_t k = 0; k < conds.size(); ++k) {
           AnimCondition cond;
@@ -376,7 +377,7 @@ class ControllerReader {
     return true;
   }
 
-  bool Condition(const SceneValue& v, const std::string& at, AnimCondition& cond) {
+  bool Condition(const JsonValue& v, const std::string& at, AnimCondition& cond) {
     if (!v.isObject()) return Fail(at + ": expected an object with \"param\"");
     if (!OnlyKeys(v, at, {"param", "equals", "notEquals", "greater", "less"})) return false;
     if (!v["param"].isString()) return Fail(at + ": \"param\" must be a parameter name");
@@ -395,7 +396,7 @@ class ControllerReader {
     }
     if (ops.size() != 1) return Fail(what + "; give exactly one of equals, notEquals, greater, less");
     const std::string& op = ops[0];
-    SceneValue operand = v[op];
+    JsonValue operand = v[op];
     if (type == AnimParamType::Bool) {
       if (op != "equals" || !operand.isBool()) return Fail(what + "; its condition is \"equals\": true or false");
       cond.mode = AnimCondition::Mode::Equals;
@@ -439,7 +440,7 @@ class ClipErrors final : public LoadContext {
     Fail("no assets in a clip");
     return nullptr;
   }
-  void ReadHook(const SceneValue&, SceneHook&) override { Fail("no hooks in a clip"); }
+  void ReadHook(const JsonValue&, SceneHook&) override { Fail("no hooks in a clip"); }
   std::string rootPath() const override { return root_; }
   std::string error;
 
@@ -480,7 +481,7 @@ std::shared_ptr<const AnimClip> ControllerReader::LoadClip(const std::string& ro
   }
   auto clip = std::make_shared<AnimClip>();
   std::string error;
-  if (!ReadAnimClip(SceneValue(&doc), *clip, error)) {
+  if (!ReadAnimClip(detail::JsonAccess::View(doc), *clip, error)) {
     fail(label + ": " + error);
     return nullptr;
   }
@@ -489,7 +490,7 @@ std::shared_ptr<const AnimClip> ControllerReader::LoadClip(const std::string& ro
   return clip;
 }
 
-bool ReadAnimClip(const SceneValue& v, AnimClip& out, std::string& error) {
+bool ReadAnimClip(const JsonValue& v, AnimClip& out, std::string& error) {
   ClipErrors errors(App::RootPath());
   AnimGraph unused;
   bool ok = ControllerReader(unused, errors).Clip(v, "", out) && errors.error.empty();
@@ -497,16 +498,16 @@ bool ReadAnimClip(const SceneValue& v, AnimClip& out, std::string& error) {
   return ok;
 }
 
-bool FieldTraits<AnimGraph>::Read(const SceneValue& v, AnimGraph& out, LoadContext& c) {
+bool FieldTraits<AnimGraph>::Read(const JsonValue& v, AnimGraph& out, LoadContext& c) {
   return ControllerReader(out, c).Read(v);
 }
 
-bool FieldTraits<AnimClipSet>::Read(const SceneValue& v, AnimClipSet& out, LoadContext& c) {
+bool FieldTraits<AnimClipSet>::Read(const JsonValue& v, AnimClipSet& out, LoadContext& c) {
   if (!v.isObject()) return false;
   out.clips.clear();
   AnimGraph unused;
   ControllerReader reader(unused, c);
-  for (const std::string& name : v.keys()) {
+  for (const std::string& name : v.memberNames()) {
     if (name.empty()) {
       c.Fail("a clip needs a non-empty name");
       return false;

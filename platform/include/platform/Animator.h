@@ -211,15 +211,15 @@ struct AnimGraph {
 };
 
 /// Reads a clip from its JSON form; false with `error` naming the field at fault.
-bool ReadAnimClip(const SceneValue& v, AnimClip& out, std::string& error);
+bool ReadAnimClip(const JsonValue& v, AnimClip& out, std::string& error);
 
 template <> struct FieldTraits<AnimClipSet> {
-  static bool Read(const SceneValue& v, AnimClipSet& out, LoadContext& c);
+  static bool Read(const JsonValue& v, AnimClipSet& out, LoadContext& c);
   static const char* Expected() { return "an object of clips by name"; }
 };
 
 template <> struct FieldTraits<AnimGraph> {
-  static bool Read(const SceneValue& v, AnimGraph& out, LoadContext& c);
+  static bool Read(const JsonValue& v, AnimGraph& out, LoadContext& c);
   static const char* Expected() { return "an animator controller object (parameters, states, transitions)"; }
 };
 
