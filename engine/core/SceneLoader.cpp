@@ -20,7 +20,7 @@
 //
 // [SECTION] index
 //   Loader        the phases: objects and their keys, components and fields, then references
-//   hooks         Loader::ReadHook: the calls of a scene hook
+//   hooks         Loader::ReadHook: the calls of a scene hook (keys, argument, method, target)
 //   entry points  StageScene, LoadAssetByType
 // (Reading files, includes and instances: SceneFiles.cpp. Copies: SceneCopy.cpp.)
 #include "engine/core/SceneLoader.h"
@@ -152,6 +152,15 @@ class Loader final : public LoadContext {
   }
   void ReadHook(const JsonValue& v, SceneHook& hook) override;
   std::string rootPath() const override { return root_; }
+
+  // What comes after reading one hook call: stop the load, leave the call unresolved, or
+  // resolve its target.
+  enum class HookStep { Stop, Skip, Resolve };
+  HookStep ReadHookCall(const json& c, SceneHook::Call& call, std::string& target);
+  bool ReadHookArg(const json& arg, SceneHook::Call& call);
+  HookStep BindHookMethod(const std::string& type, const std::string& method, const std::string& target, bool hasArg,
+                          SceneHook::Call& call);
+  void ResolveHookTarget(const std::string& target, SceneHook::Call& call);
 
   static std::shared_ptr<Asset> LoadAssetShared(std::type_index type, const std::string& path, const std::string& root,
                                                 const std::function<void(const std::string&)>& fail) {
@@ -419,95 +428,112 @@ class Loader final : public LoadContext {
   std::string origin_;  // the included file the object being read comes from
 };
 
-
 void Loader::ReadHook(const JsonValue& v, SceneHook& hook) {
   hook.calls.clear();
   hook.calls.resize(v.size());
   std::string base = where_;
   for (size_t i = 0; i < v.size(); ++i) {
-    const json& c = detail::JsonAccess::Node(v.at(i));
     where_ = base + "[" + std::to_string(i) + "]";
-    if (!c.is_object() || !c.contains("target") || !c["target"].is_string() || !c.contains("method") ||
-        !c["method"].is_string()) {
-      Fail("a hook call needs \"target\" (an object path) and \"method\"");
-      return;
-    }
-    for (auto& [k, _] : c.items())
-      if (k != "target" && k != "component" && k != "method" && k != "arg") {
-        Fail("unknown key '" + k + "' in a hook call");
-        return;
-      }
-    SceneHook::Call& call = hook.calls[i];
-    std::string target = c["target"].get<std::string>();
-    std::string method = c["method"].get<std::string>();
-    const json* arg = c.contains("arg") ? &c["arg"] : nullptr;
-    if (arg) {
-      if (arg->is_boolean()) call.arg = arg->get<bool>();
-      else if (arg->is_number_integer()) {
-        int64_t i = detail::JsonAccess::View(*arg).asInteger();
-        if (i < INT32_MIN || i > INT32_MAX) return Fail("arg: " + arg->dump() + " is out of range for a 32-bit integer");
-        call.arg = static_cast<int32_t>(i);
-      } else if (arg->is_number()) {
-        double d = arg->get<double>();
-        if (!(std::fabs(d) <= 3.4e38)) return Fail("arg: " + arg->dump() + " is out of range for a number");
-        call.arg = static_cast<float>(d);
-      }
-      else if (arg->is_string()) call.arg = arg->get<std::string>();
-      else return Fail("a hook argument must be an integer, a number, a boolean or a string");
-    }
-    if (!c.contains("component")) {
-      if (method != "SetActivated") return Fail("'" + method + "' is not a built-in; name the component that has it");
-      if (!std::holds_alternative<bool>(call.arg)) return Fail("SetActivated needs \"arg\": true or false");
-      call.label = target + " SetActivated";
-    } else {
-      if (!c["component"].is_string()) return Fail("\"component\" must be a type name");
-      std::string type = c["component"].get<std::string>();
-      const ClassInfo* cls = Registry::Find(type);
-      if (!cls) {
-        Soft("unknown component type '" + type + "'");
-        if (!error_.empty()) return;
-        call.label = "(unresolved) " + target + " " + type + "." + method;
-        continue;
-      }
-      const MethodInfo* m = cls->FindMethod(method);
-      if (!m) {
-        Soft("'" + method + "' is not a public method of " + type);
-        if (!error_.empty()) return;
-        call.label = "(unresolved) " + target + " " + type + "." + method;
-        continue;
-      }
-      // The argument must suit the method (an integer is fine where a number is wanted).
-      bool ok = true;
-      switch (m->arg) {
-        case ArgKind::None: ok = !arg; break;
-        case ArgKind::Int: ok = std::holds_alternative<int32_t>(call.arg) || !arg; break;
-        case ArgKind::Float:
-          if (auto* i = std::get_if<int32_t>(&call.arg)) call.arg = static_cast<float>(*i);
-          ok = std::holds_alternative<float>(call.arg) || !arg;
-          break;
-        case ArgKind::Bool: ok = std::holds_alternative<bool>(call.arg) || !arg; break;
-        case ArgKind::String: ok = std::holds_alternative<std::string>(call.arg) || !arg; break;
-      }
-      if (!ok) return Fail("the argument does not suit " + type + "." + method);
-      call.component = cls;
-      call.method = m;
-      call.label = target + " " + type + "." + method;
-    }
-    std::string where = where_;
-    ResolveObject(target, [this, &call, where, cls = call.component](SceneObject* go) {
-      if (cls) {
-        bool has = false;
-        for (auto& comp : go->components()) has = has || cls->isInstance(comp.get());
-        if (!has) {
-          where_ = where;
-          Soft("object '" + go->path() + "' has no " + cls->name + " component");
-          return;
-        }
-      }
-      call.target = go;
-    });
+    std::string target;
+    HookStep step = ReadHookCall(detail::JsonAccess::Node(v.at(i)), hook.calls[i], target);
+    if (step == HookStep::Stop) return;
+    if (step == HookStep::Resolve) ResolveHookTarget(target, hook.calls[i]);
   }
   where_ = base;
+}
+
+// One call of a hook: its keys, its argument, and the method it names (or the built-in).
+Loader::HookStep Loader::ReadHookCall(const json& c, SceneHook::Call& call, std::string& target) {
+  if (!c.is_object() || !c.contains("target") || !c["target"].is_string() || !c.contains("method") ||
+      !c["method"].is_string()) {
+    Fail("a hook call needs \"target\" (an object path) and \"method\"");
+    return HookStep::Stop;
+  }
+  for (auto& [k, _] : c.items())
+    if (k != "target" && k != "component" && k != "method" && k != "arg") {
+      Fail("unknown key '" + k + "' in a hook call");
+      return HookStep::Stop;
+    }
+  target = c["target"].get<std::string>();
+  std::string method = c["method"].get<std::string>();
+  const json* arg = c.contains("arg") ? &c["arg"] : nullptr;
+  if (arg && !ReadHookArg(*arg, call)) return HookStep::Stop;
+  if (!c.contains("component")) {
+    if (method != "SetActivated") return Fail("'" + method + "' is not a built-in; name the component that has it"), HookStep::Stop;
+    if (!std::holds_alternative<bool>(call.arg)) return Fail("SetActivated needs \"arg\": true or false"), HookStep::Stop;
+    call.label = target + " SetActivated";
+    return HookStep::Resolve;
+  }
+  if (!c["component"].is_string()) return Fail("\"component\" must be a type name"), HookStep::Stop;
+  return BindHookMethod(c["component"].get<std::string>(), method, target, arg != nullptr, call);
+}
+
+// The call's "arg": a boolean, a 32-bit integer, a number or a string.
+bool Loader::ReadHookArg(const json& arg, SceneHook::Call& call) {
+  if (arg.is_boolean()) {
+    call.arg = arg.get<bool>();
+  } else if (arg.is_number_integer()) {
+    int64_t i = detail::JsonAccess::View(arg).asInteger();
+    if (i < INT32_MIN || i > INT32_MAX) return Fail("arg: " + arg.dump() + " is out of range for a 32-bit integer"), false;
+    call.arg = static_cast<int32_t>(i);
+  } else if (arg.is_number()) {
+    double d = arg.get<double>();
+    if (!(std::fabs(d) <= 3.4e38)) return Fail("arg: " + arg.dump() + " is out of range for a number"), false;
+    call.arg = static_cast<float>(d);
+  } else if (arg.is_string()) {
+    call.arg = arg.get<std::string>();
+  } else {
+    return Fail("a hook argument must be an integer, a number, a boolean or a string"), false;
+  }
+  return true;
+}
+
+// The registered method `type.method` the call names, and whether its argument suits it. One
+// that does not exist leaves the call unresolved when the loader only collects problems.
+Loader::HookStep Loader::BindHookMethod(const std::string& type, const std::string& method, const std::string& target,
+                                        bool hasArg, SceneHook::Call& call) {
+  const ClassInfo* cls = Registry::Find(type);
+  const MethodInfo* m = cls ? cls->FindMethod(method) : nullptr;
+  if (!m) {
+    Soft(cls ? "'" + method + "' is not a public method of " + type : "unknown component type '" + type + "'");
+    if (!error_.empty()) return HookStep::Stop;
+    call.label = "(unresolved) " + target + " " + type + "." + method;
+    return HookStep::Skip;
+  }
+  // The argument must suit the method (an integer is fine where a number is wanted).
+  bool ok = true;
+  switch (m->arg) {
+    case ArgKind::None: ok = !hasArg; break;
+    case ArgKind::Int: ok = std::holds_alternative<int32_t>(call.arg) || !hasArg; break;
+    case ArgKind::Float:
+      if (auto* i = std::get_if<int32_t>(&call.arg)) call.arg = static_cast<float>(*i);
+      ok = std::holds_alternative<float>(call.arg) || !hasArg;
+      break;
+    case ArgKind::Bool: ok = std::holds_alternative<bool>(call.arg) || !hasArg; break;
+    case ArgKind::String: ok = std::holds_alternative<std::string>(call.arg) || !hasArg; break;
+  }
+  if (!ok) return Fail("the argument does not suit " + type + "." + method), HookStep::Stop;
+  call.component = cls;
+  call.method = m;
+  call.label = target + " " + type + "." + method;
+  return HookStep::Resolve;
+}
+
+// The call's target object, once every object exists (it must have the named component).
+void Loader::ResolveHookTarget(const std::string& target, SceneHook::Call& call) {
+  std::string where = where_;
+  ResolveObject(target, [this, &call, where, cls = call.component](SceneObject* go) {
+    if (cls) {
+      bool has = false;
+      for (auto& comp : go->components()) has = has || cls->isInstance(comp.get());
+      if (!has) {
+        where_ = where;
+        Soft("object '" + go->path() + "' has no " + cls->name + " component");
+        return;
+      }
+    }
+    call.target = go;
+  });
 }
 
 }  // namespace
