@@ -18,7 +18,13 @@
 // Field types the loader reads: bool, int32_t, float, std::string, Vec2, Vec3, Quat (Euler
 // degrees), Color, enums (as integers), Ref<SceneObject>, Ref<Component type>, SceneHook,
 // std::shared_ptr<Asset type>, and std::vector of any of these. Other types specialise
-// FieldTraits<T> (see below).
+// FieldTraits<T> (see below); a reader gets the field's value as a JsonValue (platform/Json.h).
+//
+// [SECTION] index
+//   loading        LoadContext (what a field reader may ask), RemapContext (copies), Asset
+//   field types    FieldTraits for the built-in types, CopyFieldValue
+//   class table    FieldInfo, MethodInfo, ClassInfo, ClassBuilder
+//   registry       Registry::Register, Find, RegisterAsset; CallMethod
 #include <functional>
 #include <memory>
 #include <string>
@@ -33,6 +39,8 @@
 #include "platform/Scene.h"
 
 namespace dh {
+
+// ---- [SECTION] loading ----
 
 /// What a field reader can ask of the loader. Errors name the file, object path and field.
 class LoadContext {
@@ -73,7 +81,7 @@ class Asset {
 template <class T, class Enable = void>
 struct FieldTraits;
 
-// ---- built-in field types ----
+// ---- [SECTION] field types ----
 template <> struct FieldTraits<bool> {
   static bool Read(const JsonValue& v, bool& out, LoadContext&) { if (!v.isBool()) return false; out = v.asBool(); return true; }
   static const char* Expected() { return "true or false"; }
@@ -216,7 +224,7 @@ void FieldTraits<std::vector<E>>::CopyField(X& d, const X& s, const RemapContext
   CopyFieldValue(d, s, m);
 }
 
-// ---- the class table ----
+// ---- [SECTION] class table ----
 
 struct FieldInfo {
   std::string name;
@@ -307,6 +315,8 @@ class ClassBuilder {
   }
   ClassInfo& info_;
 };
+
+// ---- [SECTION] registry ----
 
 namespace Registry {
 /// Registers `name` for T (with `Base`'s fields and methods first). `Base` must be registered
