@@ -213,6 +213,48 @@ TEST_F(CoreTest, DestructionTakesEffectAtTheEndOfTheFrame) {
   EXPECT_EQ(IndexOf("A.OnDestroyed"), -1);
 }
 
+// Notes, when it goes, the objects it still finds (FindAll leaves out what is going) and the
+// live scene (which still holds it): OnDestroyed code may look while other roots of the same
+// frame are going.
+class Census : public Script {
+ public:
+  static std::vector<std::vector<std::string>>& Found() {
+    static std::vector<std::vector<std::string>> s;
+    return s;
+  }
+  static std::vector<std::vector<std::string>>& Live() {
+    static std::vector<std::vector<std::string>> s;
+    return s;
+  }
+  static std::vector<std::string> LiveNames() {
+    std::vector<std::string> names;
+    for (SceneObject* g : TestAccess::LiveObjects(true)) names.push_back(g->name);
+    return names;
+  }
+  void OnDestroyed() override {
+    std::vector<std::string> names;
+    for (Census* c : FindAll<Census>(true)) names.push_back(c->sceneObject()->name);
+    Found().push_back(names);
+    Live().push_back(LiveNames());
+  }
+};
+
+TEST_F(CoreTest, RootsRemovedInOneFrameGoInOrderOfRemovalAndTheRestKeepTheirOrder) {
+  Registry::Register<Census>("Census");
+  std::string scene = R"({"objects": [)";
+  for (int i = 0; i < 6; ++i) scene += std::string(i ? "," : "") + R"({"name": "R)" + std::to_string(i) + R"(", "components": [{"type": "Census"}]})";
+  ASSERT_TRUE(sim.Load(scene + "]}"));
+  sim.Frame();
+  for (const char* n : {"R3", "R1", "R4"}) RemoveAtFrameEnd(FindObject(n));
+  sim.Frame();
+  using Lists = std::vector<std::vector<std::string>>;
+  EXPECT_EQ(Census::Found(), (Lists{{"R0", "R1", "R2", "R4", "R5"}, {"R0", "R2", "R4", "R5"}, {"R0", "R2", "R5"}}));
+  EXPECT_EQ(Census::Live(), (Lists{{"R0", "R1", "R2", "R3", "R4", "R5"}, {"R0", "R1", "R2", "R4", "R5"}, {"R0", "R2", "R4", "R5"}}));
+  EXPECT_EQ(Census::LiveNames(), (std::vector<std::string>{"R0", "R2", "R5"}));
+  CreateObject("R6");
+  EXPECT_EQ(Census::LiveNames(), (std::vector<std::string>{"R0", "R2", "R5", "R6"})) << "a new root comes last";
+}
+
 TEST_F(CoreTest, DisablingAComponentStopsItsUpdatesButNotItsObject) {
   ASSERT_TRUE(sim.Load(kTwoObjects));
   sim.Frame();

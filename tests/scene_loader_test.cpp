@@ -14,16 +14,16 @@
 #include "platform/Registry.h"
 #include "support/Sim.h"
 
-// A field type of the game's own, read through SceneValue: the members of a JSON object.
+// A field type of the game's own, read through JsonValue: the members of a JSON object.
 struct Tally {
   std::vector<std::string> keys;
   std::vector<int32_t> values;
 };
 
 template <> struct dh::FieldTraits<Tally> {
-  static bool Read(const SceneValue& v, Tally& out, LoadContext& c) {
+  static bool Read(const JsonValue& v, Tally& out, LoadContext& c) {
     if (!v.isObject()) return false;
-    out.keys = v.keys();
+    out.keys = v.memberNames();
     out.values.clear();
     for (const std::string& k : out.keys) {
       int32_t n = 0;

@@ -28,8 +28,8 @@ bool AnimDataReader::Fail(const std::string& m) {
   return false;
 }
 
-bool AnimDataReader::OnlyKeys(const SceneValue& v, const std::string& at, std::initializer_list<const char*> allowed) {
-  for (const std::string& k : v.keys()) {
+bool AnimDataReader::OnlyKeys(const JsonValue& v, const std::string& at, std::initializer_list<const char*> allowed) {
+  for (const std::string& k : v.memberNames()) {
     bool ok = false;
     for (const char* a : allowed) ok = ok || k == a;
     if (!ok) return Fail((at.empty() ? "" : at + ": ") + "unknown key '" + k + "'");
@@ -37,7 +37,7 @@ bool AnimDataReader::OnlyKeys(const SceneValue& v, const std::string& at, std::i
   return true;
 }
 
-bool AnimDataReader::Number(const SceneValue& v, const std::string& at, float& out) {
+bool AnimDataReader::Number(const JsonValue& v, const std::string& at, float& out) {
   if (!v.isNumber()) return Fail(at + ": expected a number");
   double d = v.asNumber();
   if (!std::isfinite(float(d))) return Fail(at + ": the number is out of range");
@@ -47,30 +47,30 @@ bool AnimDataReader::Number(const SceneValue& v, const std::string& at, float& o
 
 namespace {
 // An integer literal ("2"), as opposed to a number with a fraction or exponent ("2.0").
-bool IsWholeLiteral(const SceneValue& a) {
-  std::string text = a.dump();
+bool IsWholeLiteral(const JsonValue& a) {
+  std::string text = a.Dump();
   return text.find_first_of(".eE") == std::string::npos;
 }
 }  // namespace
 
-bool AnimDataReader::NotNegative(const SceneValue& v, const char* key, const std::string& pre, float& out) {
+bool AnimDataReader::NotNegative(const JsonValue& v, const char* key, const std::string& pre, float& out) {
   if (!v.has(key)) return true;
   if (!Number(v[key], pre + key, out)) return false;
   if (out < 0) return Fail(pre + key + " may not be negative");
   return true;
 }
 
-bool AnimDataReader::Flag(const SceneValue& v, const char* key, const std::string& pre, bool& out) {
+bool AnimDataReader::Flag(const JsonValue& v, const char* key, const std::string& pre, bool& out) {
   if (!v.has(key)) return true;
   if (!v[key].isBool()) return Fail(pre + key + ": expected true or false");
   out = v[key].asBool();
   return true;
 }
 
-bool AnimDataReader::Events(const SceneValue& list, const std::string& stateAt, float maxTime,
+bool AnimDataReader::Events(const JsonValue& list, const std::string& stateAt, float maxTime,
                             std::vector<ClipEvent>& events) {
   bool ok = EachObject(list, stateAt + ": events", "\"time\" and \"method\"", {"time", "method", "arg"},
-                       [&](const SceneValue& e, const std::string& at) {
+                       [&](const JsonValue& e, const std::string& at) {
                          ClipEvent ev;
                          if (!e.has("time")) return Fail(at + ": \"time\" is missing");
                          if (!Number(e["time"], at + ": time", ev.time)) return false;
@@ -90,7 +90,7 @@ bool AnimDataReader::Events(const SceneValue& list, const std::string& stateAt, 
 }
 
 // An event's argument: a boolean, a string, a 32-bit integer (written without a fraction) or a number.
-bool AnimDataReader::EventArg(const SceneValue& a, const std::string& at, Arg& out) {
+bool AnimDataReader::EventArg(const JsonValue& a, const std::string& at, Arg& out) {
   if (a.isBool()) {
     out = a.asBool();
   } else if (a.isString()) {

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "engine/anim/AnimReading.h"
+#include "engine/core/JsonAccess.h"
 
 namespace dh {
 
@@ -33,7 +34,7 @@ class ClipReader : public AnimDataReader {
  public:
   using AnimDataReader::AnimDataReader;
 
-  bool Clip(const SceneValue& v, const std::string& at, AnimClip& out) {
+  bool Clip(const JsonValue& v, const std::string& at, AnimClip& out) {
     std::string pre = at.empty() ? "" : at + ": ";
     if (!v.isObject()) return Fail(pre + "expected a clip object with \"tracks\"");
     if (!OnlyKeys(v, at, {"length", "tracks", "events", "relative"})) return false;
@@ -42,9 +43,9 @@ class ClipReader : public AnimDataReader {
     out.events.clear();
     float last = 0;
     if (v.has("tracks")) {
-      SceneValue tracks = v["tracks"];
+      JsonValue tracks = v["tracks"];
       if (!tracks.isObject()) return Fail(pre + "tracks: expected an object of tracks by path");
-      for (const std::string& path : tracks.keys())
+      for (const std::string& path : tracks.memberNames())
         if (!Track(tracks[path], pre, path, out, last)) return false;
     }
     out.length = last > 0 ? last : 1;
@@ -59,11 +60,11 @@ class ClipReader : public AnimDataReader {
 
  private:
   // The curves of the object at `path`; `last` grows to the latest key time.
-  bool Track(const SceneValue& t, const std::string& pre, const std::string& path, AnimClip& out, float& last) {
+  bool Track(const JsonValue& t, const std::string& pre, const std::string& path, AnimClip& out, float& last) {
     std::string tat = pre + "tracks '" + path + "'";
     if (!t.isObject()) return Fail(tat + ": expected an object with \"position\", \"rotation\" or \"scale\"");
     if (!OnlyKeys(t, tat, {"position", "rotation", "scale"})) return false;
-    if (t.keys().empty()) return Fail(tat + ": a track needs \"position\", \"rotation\" or \"scale\"");
+    if (t.memberNames().empty()) return Fail(tat + ": a track needs \"position\", \"rotation\" or \"scale\"");
     AnimTrack track;
     track.path = path;
     if (t.has("position") && !Keys(t["position"], tat + ": position", false, track.position, last)) return false;
@@ -73,12 +74,12 @@ class ClipReader : public AnimDataReader {
     return true;
   }
 
-  bool Keys(const SceneValue& list, const std::string& at, bool rotation, std::vector<AnimKey>& out, float& last) {
+  bool Keys(const JsonValue& list, const std::string& at, bool rotation, std::vector<AnimKey>& out, float& last) {
     const char* form = "expected a list of [time, [x, y, z]] keys";
     if (!list.isArray() || list.size() == 0) return Fail(at + ": " + form);
     float prev = 0;
     for (size_t i = 0; i < list.size(); ++i) {
-      SceneValue k = list.at(i);
+      JsonValue k = list.at(i);
       std::string kat = at + "[" + std::to_string(i) + "]";
       if (!k.isArray() || k.size() != 2 || !k.at(0).isNumber() || !k.at(1).isArray() || k.at(1).size() != 3)
         return Fail(kat + ": expected [time, [x, y, z]]");
@@ -119,7 +120,7 @@ class ClipErrors final : public LoadContext {
     Fail("no assets in a clip");
     return nullptr;
   }
-  void ReadHook(const SceneValue&, SceneHook&) override { Fail("no hooks in a clip"); }
+  void ReadHook(const JsonValue&, SceneHook&) override { Fail("no hooks in a clip"); }
   std::string rootPath() const override { return root_; }
   std::string error;
 
@@ -162,7 +163,7 @@ std::shared_ptr<const AnimClip> LoadClipFile(const std::string& root, const std:
   }
   auto clip = std::make_shared<AnimClip>();
   std::string error;
-  if (!ReadAnimClip(SceneValue(&doc), *clip, error)) {
+  if (!ReadAnimClip(detail::JsonAccess::View(doc), *clip, error)) {
     fail(label + ": " + error);
     return nullptr;
   }
@@ -171,18 +172,18 @@ std::shared_ptr<const AnimClip> LoadClipFile(const std::string& root, const std:
   return clip;
 }
 
-bool ReadAnimClip(const SceneValue& v, AnimClip& out, std::string& error) {
+bool ReadAnimClip(const JsonValue& v, AnimClip& out, std::string& error) {
   ClipErrors errors(App::RootPath());
   bool ok = ClipReader(errors).Clip(v, "", out) && errors.error.empty();
   error = errors.error;
   return ok;
 }
 
-bool FieldTraits<AnimClipSet>::Read(const SceneValue& v, AnimClipSet& out, LoadContext& c) {
+bool FieldTraits<AnimClipSet>::Read(const JsonValue& v, AnimClipSet& out, LoadContext& c) {
   if (!v.isObject()) return false;
   out.clips.clear();
   ClipReader reader(c);
-  for (const std::string& name : v.keys()) {
+  for (const std::string& name : v.memberNames()) {
     if (name.empty()) {
       c.Fail("a clip needs a non-empty name");
       return false;

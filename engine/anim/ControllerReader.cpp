@@ -22,20 +22,20 @@ class ControllerReader : public AnimDataReader {
  public:
   ControllerReader(AnimGraph& out, LoadContext& c) : AnimDataReader(c), out_(out) {}
 
-  bool Read(const SceneValue& v) {
+  bool Read(const JsonValue& v) {
     if (!v.isObject()) return false;  // the loader says what it expected
     if (!OnlyKeys(v, "", {"parameters", "states", "transitions", "defaultState"})) return false;
     out_ = AnimGraph{};
     if (v.has("parameters") &&
         !EachObject(v["parameters"], "parameters", "\"name\" and \"type\"", {"name", "type", "default"},
-                    [&](const SceneValue& p, std::string& at) { return Parameter(p, at); }))
+                    [&](const JsonValue& p, std::string& at) { return Parameter(p, at); }))
       return false;
     if (v.has("states") &&
         !EachObject(v["states"], "states", "a \"name\"", {"name", "clip", "length", "speed", "loop", "events"},
-                    [&](const SceneValue& s, std::string& at) { return State(s, at); }))
+                    [&](const JsonValue& s, std::string& at) { return State(s, at); }))
       return false;
     if (v.has("defaultState")) {
-      SceneValue d = v["defaultState"];
+      JsonValue d = v["defaultState"];
       if (!d.isString()) return Fail("defaultState: expected a state name");
       out_.defaultState = out_.FindState(d.asString());
       if (out_.defaultState < 0) return Fail("defaultState: no state named '" + d.asString() + "'");
@@ -43,13 +43,13 @@ class ControllerReader : public AnimDataReader {
     if (v.has("transitions") &&
         !EachObject(v["transitions"], "transitions", "\"from\" and \"to\"",
                     {"from", "to", "conditions", "exitTime", "canReenter", "blend"},
-                    [&](const SceneValue& t, std::string& at) { return Transition(t, at); }))
+                    [&](const JsonValue& t, std::string& at) { return Transition(t, at); }))
       return false;
     return true;
   }
 
  private:
-  bool Parameter(const SceneValue& p, std::string& at) {
+  bool Parameter(const JsonValue& p, std::string& at) {
     AnimParam param;
     if (!Name(p, at, param.name)) return false;
     if (out_.FindParameter(param.name) >= 0) return Fail(at + ": a second parameter of that name");
@@ -64,7 +64,7 @@ class ControllerReader : public AnimDataReader {
     return true;
   }
 
-  bool Default(const SceneValue& d, const std::string& at, AnimParam& param) {
+  bool Default(const JsonValue& d, const std::string& at, AnimParam& param) {
     switch (param.type) {
       case AnimParamType::Float: return Number(d, at + ": default", param.defaultFloat);
       case AnimParamType::Int: {
@@ -82,7 +82,7 @@ class ControllerReader : public AnimDataReader {
     return true;
   }
 
-  bool State(const SceneValue& s, std::string& at) {
+  bool State(const JsonValue& s, std::string& at) {
     AnimState st;
     if (!Name(s, at, st.name)) return false;
     if (st.name == "any") return Fail(at + ": \"any\" stands for any state and cannot name one");
@@ -110,7 +110,7 @@ class ControllerReader : public AnimDataReader {
     return true;
   }
 
-  bool Transition(const SceneValue& t, std::string& at) {
+  bool Transition(const JsonValue& t, std::string& at) {
     AnimTransition tr;
     if (!t["from"].isString()) return Fail(at + ": \"from\" must be a state name or \"any\"");
     std::string from = t["from"].asString();
@@ -130,7 +130,7 @@ class ControllerReader : public AnimDataReader {
       return false;
     if (t.has("conditions") &&
         !EachObject(t["conditions"], at + ": conditions", "\"param\"", {"param", "equals", "notEquals", "greater", "less"},
-                    [&](const SceneValue& c, std::string& cat) {
+                    [&](const JsonValue& c, std::string& cat) {
                       AnimCondition cond;
                       if (!Condition(c, cat, cond)) return false;
                       tr.conditions.push_back(cond);
@@ -142,7 +142,7 @@ class ControllerReader : public AnimDataReader {
     return true;
   }
 
-  bool Condition(const SceneValue& v, const std::string& at, AnimCondition& cond) {
+  bool Condition(const JsonValue& v, const std::string& at, AnimCondition& cond) {
     if (!v["param"].isString()) return Fail(at + ": \"param\" must be a parameter name");
     std::string name = v["param"].asString();
     cond.parameter = out_.FindParameter(name);
@@ -159,7 +159,7 @@ class ControllerReader : public AnimDataReader {
     }
     if (ops.size() != 1) return Fail(what + "; give exactly one of equals, notEquals, greater, less");
     const std::string& op = ops[0];
-    SceneValue operand = v[op];
+    JsonValue operand = v[op];
     if (type == AnimParamType::Bool) {
       if (op != "equals" || !operand.isBool()) return Fail(what + "; its condition is \"equals\": true or false");
       cond.mode = AnimCondition::Mode::Equals;
@@ -183,7 +183,7 @@ class ControllerReader : public AnimDataReader {
   }
 
   // A parameter's or state's "name" (a non-empty string), added to `at` for what follows.
-  bool Name(const SceneValue& v, std::string& at, std::string& name) {
+  bool Name(const JsonValue& v, std::string& at, std::string& name) {
     if (!v["name"].isString() || v["name"].asString().empty()) return Fail(at + ": \"name\" must be a non-empty string");
     name = v["name"].asString();
     at += " '" + name + "'";
@@ -200,7 +200,7 @@ class ControllerReader : public AnimDataReader {
 
 }  // namespace
 
-bool FieldTraits<AnimGraph>::Read(const SceneValue& v, AnimGraph& out, LoadContext& c) {
+bool FieldTraits<AnimGraph>::Read(const JsonValue& v, AnimGraph& out, LoadContext& c) {
   return ControllerReader(out, c).Read(v);
 }
 

@@ -1,15 +1,17 @@
 #pragma once
 // What the engine keeps of scene objects, components and transforms, out of the game's sight.
 //
-// ComponentState and ObjectState live in tables indexed by the handle's slot (platform/Handle.h),
-// so the platform headers carry none of it: a component's lifecycle flags, its places in the
-// frame lists, the handle its engine system gave it and its scheduled work; an object's
-// template, pending-removal and survives-loads marks. The tables are made of fixed chunks, so a
-// reference into them stays good while other objects are made.
+// What the frame walks and removals read for every component stays in the component itself, as
+// plain private fields only the engine writes (platform/Scene.h): its lifecycle marks (the bits
+// of ComponentMark below), its places in the three frame lists, a transform's place in the list
+// of touched transforms, and an object's marks (live, template, pending removal, survives loads).
+// The rest lives in ComponentState, in a table indexed by the handle's slot (platform/Handle.h):
+// the handle its engine system gave the component and its scheduled work. The table is made of
+// fixed chunks, so a reference into it stays good while other components are made.
 //
 // SceneObject::EngineAccess (declared in platform/Scene.h, the engine's one way in) reaches
-// the private fields the headers read inline: owners, enabled flags, parents, children and the
-// component lists. Engine code only; `detail::EngineAccess` names it for short.
+// the private fields: owners, enabled flags, marks, parents, children and the component lists.
+// Engine code only; `detail::EngineAccess` names it for short.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -25,28 +27,26 @@ struct ScheduledWork {
   std::vector<uint64_t> routines;  // ids of running sequences
 };
 
-/// What the engine keeps per component.
+/// The bits of a component's marks.
+enum ComponentMark : uint8_t {
+  kCreated = 1 << 0,         // OnCreate has run
+  kFirstFrameDone = 1 << 1,  // OnFirstFrame has run
+  kActivatedSeen = 1 << 2,   // OnActivated ran and OnDeactivated has not yet
+  kNoFrameStep = 1 << 3,     // the base OnFrame ran: the class has no per-frame step of its own
+  kNoFixedStep = 1 << 4,     // the same for OnFixedStep
+  kNoLateStep = 1 << 5,      // the same for OnLateFrame
+};
+
+/// The engine's frame lists, each keeping a component's place in it.
+enum FrameList : uint8_t { kFrameSteps = 0, kFixedSteps = 1, kLateSteps = 2 };
+
+/// What the engine keeps per component beyond its marks and list places.
 struct ComponentState {
-  int frameSlot = -1, fixedSlot = -1, lateSlot = -1;  // places in the frame lists, -1 when out
-  bool hasFrameStep = true, hasFixedStep = true, hasLateStep = true;  // false once the base step ran
-  bool created = false;         // OnCreate has run
-  bool firstFrameDone = false;  // OnFirstFrame has run
-  bool activatedSeen = false;   // OnActivated ran and OnDeactivated has not yet
-  /// Transforms: place in the list of touched transforms, -1 when not in it.
-  int32_t touchedSlot = -1;
   /// What the engine system serving this component calls it (a collider's or body's handle in
   /// the physics world, a navigation agent's or obstacle's slot); 0 when it has none.
   uint64_t systemHandle = 0;
   /// Made by the component's first Schedule or StartSequence.
   std::unique_ptr<ScheduledWork> scheduled;
-};
-
-/// What the engine keeps per scene object.
-struct ObjectState {
-  bool inWorld = false;         // part of the live scene (not a template, not yet attached)
-  bool isTemplate = false;      // a template: never live, only copied
-  bool pendingDestroy = false;  // removed at the end of this frame
-  bool keptAcrossLoads = false; // survives scene loads
 };
 
 /// A table indexed by handle slot, in chunks that never move.
@@ -69,11 +69,6 @@ class SlotTable {
 };
 
 SlotTable<ComponentState>& ComponentStates();
-SlotTable<ObjectState>& ObjectStates();
-
-/// Set by a base OnFrame/OnFixedStep/OnLateFrame: the frame walks then look whether the
-/// component they just called has no step of its own, and drop it from their list.
-inline bool g_baseStepRan = false;
 
 }  // namespace dh::detail
 
@@ -84,6 +79,13 @@ struct SceneObject::EngineAccess {
   static detail::ComponentState& State(const Component& c) { return *c.engineState_; }
   /// Makes the component's record fresh (its slot in the table) and points the component at it.
   static void MakeState(Component& c) { c.engineState_ = &detail::ComponentStates().Reset(c.handle().index); }
+  static bool Has(const Component& c, detail::ComponentMark m) { return (c.engineMarks_ & m) != 0; }
+  static void Mark(Component& c, detail::ComponentMark m, bool on) {
+    c.engineMarks_ = static_cast<uint8_t>(on ? c.engineMarks_ | m : c.engineMarks_ & ~m);
+  }
+  /// The component's place in frame list `l`, -1 when it is not in it.
+  static int32_t& ListSlot(Component& c, detail::FrameList l) { return c.engineListSlots_[l]; }
+  static int32_t ListSlot(const Component& c, detail::FrameList l) { return c.engineListSlots_[l]; }
   static void SetOwner(Component& c, SceneObject* go, const ClassInfo* cls) {
     c.sceneObject_ = go;
     c.classInfo_ = cls;
@@ -93,15 +95,16 @@ struct SceneObject::EngineAccess {
   static void MarkDestroying(Component& c) { c.destroying_ = true; }
 
   // ---- scene objects ----
-  static detail::ObjectState& State(const SceneObject& go) { return detail::ObjectStates().at(go.handle().index); }
   static std::vector<std::unique_ptr<Component>>& Components(SceneObject& go) { return go.components_; }
-  static bool InWorld(const SceneObject& go) { return State(go).inWorld; }
-  static void SetInWorld(SceneObject& go, bool on) { State(go).inWorld = on; }
+  static bool InWorld(const SceneObject& go) { return go.engineMarks_ & kInWorldMark; }
+  static void SetInWorld(SceneObject& go, bool on) {
+    go.engineMarks_ = static_cast<uint8_t>(on ? go.engineMarks_ | kInWorldMark : go.engineMarks_ & ~kInWorldMark);
+  }
   static void SetActiveOwn(SceneObject& go, bool on) { go.activeOwn_ = on; }
   static void SetActiveInTree(SceneObject& go, bool on) { go.activeInTree_ = on; }
-  static void MarkTemplate(SceneObject& go) { State(go).isTemplate = true; }
-  static void MarkPendingDestroy(SceneObject& go) { State(go).pendingDestroy = true; }
-  static void MarkKeptAcrossLoads(SceneObject& go) { State(go).keptAcrossLoads = true; }
+  static void MarkTemplate(SceneObject& go) { go.engineMarks_ |= kTemplateMark; }
+  static void MarkPendingDestroy(SceneObject& go) { go.engineMarks_ |= kPendingDestroyMark; }
+  static void MarkKeptAcrossLoads(SceneObject& go) { go.engineMarks_ |= kKeptAcrossLoadsMark; }
 
   // ---- transforms ----
   static void LinkParent(Transform& t, Transform* parent) { t.parent_ = parent; }
@@ -110,7 +113,7 @@ struct SceneObject::EngineAccess {
   /// The transforms touched (moved, turned, scaled, re-parented) since the last ClearTouched,
   /// each once, in the order of their first touch; a destroyed one reads as null.
   static const std::vector<Transform*>& Touched();
-  static bool IsTouched(const Transform& t) { return State(t).touchedSlot >= 0; }
+  static bool IsTouched(const Transform& t) { return t.touchedSlot_ >= 0; }
   /// Empties the list (its transforms count as untouched again).
   static void ClearTouched();
 };

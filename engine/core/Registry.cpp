@@ -1,17 +1,14 @@
-// The class table, scene values and the built-in field readers.
+// The class table and the built-in field readers.
 #include "platform/Registry.h"
 
 #include <cmath>
 #include <limits>
 #include <map>
-#include <nlohmann/json.hpp>
 #include <unordered_map>
 
 #include "platform/Log.h"
 
 namespace dh {
-
-using json = nlohmann::ordered_json;  // as the scene loader parses (members in file order)
 
 namespace {
 struct Tables {
@@ -24,82 +21,10 @@ Tables& T() {
   static Tables t;
   return t;
 }
-const json& J(const void* p) { return *static_cast<const json*>(p); }
-const json& Null() {
-  static const json n;
-  return n;
-}
 }  // namespace
 
-// ---- SceneValue ----
-bool SceneValue::isNull() const { return J(j_).is_null(); }
-bool SceneValue::isBool() const { return J(j_).is_boolean(); }
-bool SceneValue::isNumber() const { return J(j_).is_number(); }
-bool SceneValue::isInteger() const {
-  const json& v = J(j_);
-  if (v.is_number_integer()) return true;
-  if (v.is_number_float()) {
-    double d = v.get<double>();
-    return std::isfinite(d) && std::floor(d) == d;
-  }
-  return false;
-}
-bool SceneValue::isString() const { return J(j_).is_string(); }
-bool SceneValue::isArray() const { return J(j_).is_array(); }
-bool SceneValue::isObject() const { return J(j_).is_object(); }
-bool SceneValue::asBool() const { return J(j_).is_boolean() && J(j_).get<bool>(); }
-double SceneValue::asNumber() const { return J(j_).is_number() ? J(j_).get<double>() : 0.0; }
-int64_t SceneValue::asInteger() const {
-  const json& v = J(j_);
-  if (v.is_number_unsigned()) {
-    auto u = v.get<uint64_t>();
-    return u > uint64_t(std::numeric_limits<int64_t>::max()) ? std::numeric_limits<int64_t>::max() : int64_t(u);
-  }
-  if (v.is_number_integer()) return v.get<int64_t>();
-  if (v.is_number_float()) {
-    double d = v.get<double>();
-    if (d >= 9.2e18) return std::numeric_limits<int64_t>::max();
-    if (d <= -9.2e18) return std::numeric_limits<int64_t>::min();
-    return int64_t(d);
-  }
-  return 0;
-}
-std::string SceneValue::asString() const { return J(j_).is_string() ? J(j_).get<std::string>() : std::string(); }
-size_t SceneValue::size() const { return J(j_).is_array() || J(j_).is_object() ? J(j_).size() : 0; }
-SceneValue SceneValue::at(size_t i) const {
-  const json& v = J(j_);
-  return SceneValue(v.is_array() && i < v.size() ? &v[i] : &Null());
-}
-bool SceneValue::has(std::string_view key) const {
-  const json& v = J(j_);
-  return v.is_object() && v.contains(key);
-}
-SceneValue SceneValue::operator[](std::string_view key) const {
-  const json& v = J(j_);
-  if (!v.is_object()) return SceneValue(&Null());
-  auto it = v.find(key);
-  return SceneValue(it == v.end() ? &Null() : &*it);
-}
-std::vector<std::string> SceneValue::keys() const {
-  std::vector<std::string> out;
-  if (J(j_).is_object())
-    for (auto& [k, _] : J(j_).items()) out.push_back(k);
-  return out;
-}
-std::string SceneValue::dump() const { return J(j_).dump(); }
-const char* SceneValue::kindName() const {
-  switch (J(j_).type()) {
-    case json::value_t::null: return "null";
-    case json::value_t::boolean: return "a boolean";
-    case json::value_t::string: return "a string";
-    case json::value_t::array: return "an array";
-    case json::value_t::object: return "an object";
-    default: return "a number";
-  }
-}
-
 // ---- built-in readers ----
-bool FieldTraits<int32_t>::Read(const SceneValue& v, int32_t& out, LoadContext&) {
+bool FieldTraits<int32_t>::Read(const JsonValue& v, int32_t& out, LoadContext&) {
   if (!v.isInteger()) return false;
   int64_t i = v.asInteger();
   if (i < std::numeric_limits<int32_t>::min() || i > std::numeric_limits<int32_t>::max()) return false;
@@ -110,17 +35,17 @@ bool FieldTraits<int32_t>::Read(const SceneValue& v, int32_t& out, LoadContext&)
 namespace {
 // An array of minN to maxN numbers, each within the range of a float. A wrong element is
 // named by its index.
-bool Numbers(const SceneValue& v, size_t minN, size_t maxN, float* out, LoadContext& c) {
+bool Numbers(const JsonValue& v, size_t minN, size_t maxN, float* out, LoadContext& c) {
   if (!v.isArray() || v.size() < minN || v.size() > maxN) return false;
   for (size_t i = 0; i < v.size(); ++i) {
-    SceneValue e = v.at(i);
+    JsonValue e = v.at(i);
     if (!e.isNumber()) {
       c.Fail("element [" + std::to_string(i) + "]: expected a number, found " + e.kindName());
       return false;
     }
     double d = e.asNumber();
     if (!(std::fabs(d) <= std::numeric_limits<float>::max())) {
-      c.Fail("element [" + std::to_string(i) + "]: " + e.dump() + " is out of range for a number");
+      c.Fail("element [" + std::to_string(i) + "]: " + e.Dump() + " is out of range for a number");
       return false;
     }
     out[i] = static_cast<float>(d);
@@ -129,32 +54,32 @@ bool Numbers(const SceneValue& v, size_t minN, size_t maxN, float* out, LoadCont
 }
 }  // namespace
 
-bool FieldTraits<Vec2>::Read(const SceneValue& v, Vec2& out, LoadContext& c) {
+bool FieldTraits<Vec2>::Read(const JsonValue& v, Vec2& out, LoadContext& c) {
   float f[2];
   if (!Numbers(v, 2, 2, f, c)) return false;
   out = {f[0], f[1]};
   return true;
 }
-bool FieldTraits<Vec3>::Read(const SceneValue& v, Vec3& out, LoadContext& c) {
+bool FieldTraits<Vec3>::Read(const JsonValue& v, Vec3& out, LoadContext& c) {
   float f[3];
   if (!Numbers(v, 3, 3, f, c)) return false;
   out = {f[0], f[1], f[2]};
   return true;
 }
-bool FieldTraits<Quat>::Read(const SceneValue& v, Quat& out, LoadContext& c) {
+bool FieldTraits<Quat>::Read(const JsonValue& v, Quat& out, LoadContext& c) {
   float f[3];
   if (!Numbers(v, 3, 3, f, c)) return false;
   out = Quat::FromEuler({f[0], f[1], f[2]});
   return true;
 }
-bool FieldTraits<Color>::Read(const SceneValue& v, Color& out, LoadContext& c) {
+bool FieldTraits<Color>::Read(const JsonValue& v, Color& out, LoadContext& c) {
   float f[4] = {1, 1, 1, 1};
   if (!Numbers(v, 3, 4, f, c)) return false;
   out = {f[0], f[1], f[2], f[3]};
   return true;
 }
 
-bool detail::ReadObjectRef(const SceneValue& v, LoadContext& c, std::function<void(SceneObject*)> done) {
+bool detail::ReadObjectRef(const JsonValue& v, LoadContext& c, std::function<void(SceneObject*)> done) {
   if (v.isNull()) {
     done(nullptr);
     return true;

@@ -20,7 +20,7 @@
 //
 // [SECTION] index
 //   Loader        the phases: objects and their keys, components and fields, then references
-//   hooks         Loader::ReadHook: the calls of a scene hook
+//   hooks         Loader::ReadHook: the calls of a scene hook (keys, argument, method, target)
 //   entry points  StageScene, LoadAssetByType
 // (Reading files, includes and instances: SceneFiles.cpp. Copies: SceneCopy.cpp.)
 #include "engine/core/SceneLoader.h"
@@ -35,6 +35,7 @@
 #include <sstream>
 #include <typeindex>
 
+#include "engine/core/JsonAccess.h"
 #include "engine/core/JsonParse.h"
 #include "engine/core/SceneFiles.h"
 #include "engine/core/World.h"
@@ -42,7 +43,7 @@
 
 namespace dh {
 
-// Members keep their file order (SceneValue::keys() promises it, and the first fault of a
+// Members keep their file order (JsonValue::memberNames() promises it, and the first fault of a
 // component is the first one in the file). Registry.cpp reads the same type.
 using json = nlohmann::ordered_json;
 
@@ -149,8 +150,17 @@ class Loader final : public LoadContext {
   std::shared_ptr<void> LoadAsset(std::type_index type, const std::string& path) override {
     return LoadAssetShared(type, path, root_, [this](const std::string& m) { Fail(m); });
   }
-  void ReadHook(const SceneValue& v, SceneHook& hook) override;
+  void ReadHook(const JsonValue& v, SceneHook& hook) override;
   std::string rootPath() const override { return root_; }
+
+  // What comes after reading one hook call: stop the load, leave the call unresolved, or
+  // resolve its target.
+  enum class HookStep { Stop, Skip, Resolve };
+  HookStep ReadHookCall(const json& c, SceneHook::Call& call, std::string& target);
+  bool ReadHookArg(const json& arg, SceneHook::Call& call);
+  HookStep BindHookMethod(const std::string& type, const std::string& method, const std::string& target, bool hasArg,
+                          SceneHook::Call& call);
+  void ResolveHookTarget(const std::string& target, SceneHook::Call& call);
 
   static std::shared_ptr<Asset> LoadAssetShared(std::type_index type, const std::string& path, const std::string& root,
                                                 const std::function<void(const std::string&)>& fail) {
@@ -201,6 +211,7 @@ class Loader final : public LoadContext {
     return false;
   }
 
+  // One object of the file and everything under it; null (after Fail) when any of it is wrong.
   SceneObject* ReadObject(const json& o, SceneObject* parent, const std::string& parentPath, int depth) {
     if (!o.is_object()) {
       FailAt(parentPath, "children", std::string("each object must be a JSON object, found ") + TypeName(o));
@@ -210,6 +221,48 @@ class Loader final : public LoadContext {
       FailAt(parentPath, "children", "objects nested more than " + std::to_string(kMaxObjectDepth) + " deep");
       return nullptr;
     }
+    const std::string* name = ObjectName(o, parentPath);
+    if (!name) return nullptr;
+    // Messages about this object and everything under it name the included file it came from.
+    RestoreOnExit origin{origin_, origin_};
+    if (o.contains("$file") && o["$file"].is_string()) origin_ = o["$file"].get<std::string>();
+    if (name->find('/') != std::string::npos) {
+      FailAt(parentPath + "/" + *name, "name", "names may not contain '/'");
+      return nullptr;
+    }
+    std::string path = parentPath.empty() ? *name : parentPath + "/" + *name;
+    SceneObject* go = NewObject(*name, parent);
+    // A placed copy of a template: paths inside it that start with the template's name mean
+    // this copy, as they do inside the template itself.
+    TemplateScope scope{*this, inTemplate_, scope_};
+    if (o.contains("$as") && o["$as"].is_string()) {
+      scope.set = true;
+      inTemplate_ = go;
+      scope_ = o["$as"].get<std::string>();
+    }
+    if (!ReadObjectKeys(o, go, path) || !ReadComponents(o, go, path) || !ReadChildren(o, go, path, depth)) return nullptr;
+    return go;
+  }
+
+  // Puts a string back as it was when the reading of an object is over.
+  struct RestoreOnExit {
+    std::string& slot;
+    std::string value;
+    ~RestoreOnExit() { slot = value; }
+  };
+  // Puts back the template (and its name) that paths are read against.
+  struct TemplateScope {
+    Loader& l;
+    SceneObject* root;
+    std::string name;
+    bool set = false;
+    ~TemplateScope() {
+      if (set) l.inTemplate_ = root, l.scope_ = name;
+    }
+  };
+
+  // The object's "name": a non-empty string, else null after Fail.
+  const std::string* ObjectName(const json& o, const std::string& parentPath) {
     const std::string unnamed = parentPath.empty() ? "(root)" : parentPath + "/?";
     if (!o.contains("name")) {
       FailAt(unnamed, "name", "every object needs a non-empty name");
@@ -223,92 +276,78 @@ class Loader final : public LoadContext {
       FailAt(unnamed, "name", "every object needs a non-empty name");
       return nullptr;
     }
-    std::string name = o["name"].get<std::string>();
-    std::string savedOrigin = origin_;
-    if (o.contains("$file") && o["$file"].is_string()) origin_ = o["$file"].get<std::string>();
-    struct Restore {
-      std::string& slot;
-      std::string value;
-      ~Restore() { slot = value; }
-    } restore{origin_, savedOrigin};
-    if (name.find('/') != std::string::npos) {
-      FailAt(parentPath + "/" + name, "name", "names may not contain '/'");
-      return nullptr;
-    }
-    std::string path = parentPath.empty() ? name : parentPath + "/" + name;
+    return &o["name"].get_ref<const std::string&>();
+  }
+
+  // A new object of the load, under `parent` when there is one.
+  SceneObject* NewObject(const std::string& name, SceneObject* parent) {
     auto owned = std::make_unique<SceneObject>(name);
     SceneObject* go = owned.get();
     created_.push_back(std::move(owned));
     if (!parent && !inTemplate_ && templateMode_) inTemplate_ = go, scope_.clear();
     if (parent) detail::WorldImpl::LinkChild(parent, go);
-    // A placed copy of a template: paths inside it that start with the template's name mean
-    // this copy, as they do inside the template itself.
-    struct Scope {
-      Loader& l;
-      SceneObject* root;
-      std::string name;
-      bool set = false;
-      ~Scope() {
-        if (set) l.inTemplate_ = root, l.scope_ = name;
-      }
-    } scope{*this, inTemplate_, scope_};
-    if (o.contains("$as") && o["$as"].is_string()) {
-      scope.set = true;
-      inTemplate_ = go;
-      scope_ = o["$as"].get<std::string>();
-    }
+    return go;
+  }
 
+  // The object's own keys: tag, layer, active, static and its local pose.
+  bool ReadObjectKeys(const json& o, SceneObject* go, const std::string& path) {
     for (auto& [k, v] : o.items()) {
       where_ = Where(path) + ": " + k;
-      SceneValue sv(&v);
       if (k == "name" || k == "components" || k == "children" || k == "$file" || k == "$as") continue;
+      JsonValue sv = detail::JsonAccess::View(v);
       if (k == "tag") {
-        if (!v.is_string()) return Wrong(v, "a string"), nullptr;
+        if (!v.is_string()) return Wrong(v, "a string"), false;
         go->tag = v.get<std::string>();
       } else if (k == "layer") {
-        if (!v.is_number_integer() || v.get<int64_t>() < 0 || v.get<int64_t>() > 31) return Wrong(v, "an integer from 0 to 31"), nullptr;
+        if (!v.is_number_integer() || v.get<int64_t>() < 0 || v.get<int64_t>() > 31) return Wrong(v, "an integer from 0 to 31"), false;
         go->layer = v.get<int>();
       } else if (k == "active") {
-        if (!v.is_boolean()) return Wrong(v, "true or false"), nullptr;
+        if (!v.is_boolean()) return Wrong(v, "true or false"), false;
         detail::WorldImpl::SetActiveOwnRaw(go, v.get<bool>());
       } else if (k == "static") {
-        if (!v.is_boolean()) return Wrong(v, "true or false"), nullptr;
+        if (!v.is_boolean()) return Wrong(v, "true or false"), false;
         go->fixedInPlace = v.get<bool>();
       } else if (k == "position") {
         Vec3 p;
-        if (!FieldTraits<Vec3>::Read(sv, p, *this)) return Wrong(v, FieldTraits<Vec3>::Expected()), nullptr;
+        if (!FieldTraits<Vec3>::Read(sv, p, *this)) return Wrong(v, FieldTraits<Vec3>::Expected()), false;
         go->transform()->SetLocalPosition(p);
       } else if (k == "rotation") {
         Quat q;
-        if (!FieldTraits<Quat>::Read(sv, q, *this)) return Wrong(v, FieldTraits<Quat>::Expected()), nullptr;
+        if (!FieldTraits<Quat>::Read(sv, q, *this)) return Wrong(v, FieldTraits<Quat>::Expected()), false;
         go->transform()->SetLocalRotation(q);
       } else if (k == "scale") {
         Vec3 s;
-        if (!FieldTraits<Vec3>::Read(sv, s, *this)) return Wrong(v, FieldTraits<Vec3>::Expected()), nullptr;
+        if (!FieldTraits<Vec3>::Read(sv, s, *this)) return Wrong(v, FieldTraits<Vec3>::Expected()), false;
         go->transform()->SetLocalScale(s);
       } else {
         FailAt(path, "", "unknown key '" + k + "'");
-        return nullptr;
+        return false;
       }
     }
-    if (o.contains("components")) {
-      const json& comps = o["components"];
-      if (!comps.is_array()) return FailAt(path, "components", "expected an array"), nullptr;
-      for (size_t i = 0; i < comps.size(); ++i)
-        if (!ReadComponent(comps[i], go, path, i)) return nullptr;
+    return true;
+  }
+
+  bool ReadComponents(const json& o, SceneObject* go, const std::string& path) {
+    if (!o.contains("components")) return true;
+    const json& comps = o["components"];
+    if (!comps.is_array()) return FailAt(path, "components", "expected an array"), false;
+    for (size_t i = 0; i < comps.size(); ++i)
+      if (!ReadComponent(comps[i], go, path, i)) return false;
+    return true;
+  }
+
+  bool ReadChildren(const json& o, SceneObject* go, const std::string& path, int depth) {
+    if (!o.contains("children")) return true;
+    const json& kids = o["children"];
+    if (!kids.is_array()) return FailAt(path, "children", "expected an array"), false;
+    for (size_t i = 0; i < kids.size(); ++i) {
+      if (!kids[i].is_object())
+        return FailAt(path, "children[" + std::to_string(i) + "]",
+                      std::string("each object must be a JSON object, found ") + TypeName(kids[i])),
+               false;
+      if (!ReadObject(kids[i], go, path, depth + 1)) return false;
     }
-    if (o.contains("children")) {
-      const json& kids = o["children"];
-      if (!kids.is_array()) return FailAt(path, "children", "expected an array"), nullptr;
-      for (size_t i = 0; i < kids.size(); ++i) {
-        if (!kids[i].is_object())
-          return FailAt(path, "children[" + std::to_string(i) + "]",
-                        std::string("each object must be a JSON object, found ") + TypeName(kids[i])),
-                 nullptr;
-        if (!ReadObject(kids[i], go, path, depth + 1)) return nullptr;
-      }
-    }
-    return go;
+    return true;
   }
 
   void Wrong(const json& v, const std::string& expected) { Fail("expected " + expected + ", found " + TypeName(v)); }
@@ -336,8 +375,7 @@ class Loader final : public LoadContext {
       }
       const FieldInfo* f = cls->FindField(k);
       if (!f) return Fail("unknown field '" + k + "' of " + type), false;
-      SceneValue sv(&v);
-      if (!f->read(comp, sv, *this)) {
+      if (!f->read(comp, detail::JsonAccess::View(v), *this)) {
         if (error_.empty()) Wrong(v, f->expected);
         return false;
       }
@@ -390,96 +428,112 @@ class Loader final : public LoadContext {
   std::string origin_;  // the included file the object being read comes from
 };
 
-
-void Loader::ReadHook(const SceneValue& v, SceneHook& hook) {
+void Loader::ReadHook(const JsonValue& v, SceneHook& hook) {
   hook.calls.clear();
   hook.calls.resize(v.size());
   std::string base = where_;
   for (size_t i = 0; i < v.size(); ++i) {
-    const json& c = *static_cast<const json*>(v.at(i).raw());
     where_ = base + "[" + std::to_string(i) + "]";
-    if (!c.is_object() || !c.contains("target") || !c["target"].is_string() || !c.contains("method") ||
-        !c["method"].is_string()) {
-      Fail("a hook call needs \"target\" (an object path) and \"method\"");
-      return;
-    }
-    for (auto& [k, _] : c.items())
-      if (k != "target" && k != "component" && k != "method" && k != "arg") {
-        Fail("unknown key '" + k + "' in a hook call");
-        return;
-      }
-    SceneHook::Call& call = hook.calls[i];
-    std::string target = c["target"].get<std::string>();
-    std::string method = c["method"].get<std::string>();
-    const json* arg = c.contains("arg") ? &c["arg"] : nullptr;
-    if (arg) {
-      if (arg->is_boolean()) call.arg = arg->get<bool>();
-      else if (arg->is_number_integer()) {
-        SceneValue sv(arg);
-        int64_t i = sv.asInteger();
-        if (i < INT32_MIN || i > INT32_MAX) return Fail("arg: " + arg->dump() + " is out of range for a 32-bit integer");
-        call.arg = static_cast<int32_t>(i);
-      } else if (arg->is_number()) {
-        double d = arg->get<double>();
-        if (!(std::fabs(d) <= 3.4e38)) return Fail("arg: " + arg->dump() + " is out of range for a number");
-        call.arg = static_cast<float>(d);
-      }
-      else if (arg->is_string()) call.arg = arg->get<std::string>();
-      else return Fail("a hook argument must be an integer, a number, a boolean or a string");
-    }
-    if (!c.contains("component")) {
-      if (method != "SetActivated") return Fail("'" + method + "' is not a built-in; name the component that has it");
-      if (!std::holds_alternative<bool>(call.arg)) return Fail("SetActivated needs \"arg\": true or false");
-      call.label = target + " SetActivated";
-    } else {
-      if (!c["component"].is_string()) return Fail("\"component\" must be a type name");
-      std::string type = c["component"].get<std::string>();
-      const ClassInfo* cls = Registry::Find(type);
-      if (!cls) {
-        Soft("unknown component type '" + type + "'");
-        if (!error_.empty()) return;
-        call.label = "(unresolved) " + target + " " + type + "." + method;
-        continue;
-      }
-      const MethodInfo* m = cls->FindMethod(method);
-      if (!m) {
-        Soft("'" + method + "' is not a public method of " + type);
-        if (!error_.empty()) return;
-        call.label = "(unresolved) " + target + " " + type + "." + method;
-        continue;
-      }
-      // The argument must suit the method (an integer is fine where a number is wanted).
-      bool ok = true;
-      switch (m->arg) {
-        case ArgKind::None: ok = !arg; break;
-        case ArgKind::Int: ok = std::holds_alternative<int32_t>(call.arg) || !arg; break;
-        case ArgKind::Float:
-          if (auto* i = std::get_if<int32_t>(&call.arg)) call.arg = static_cast<float>(*i);
-          ok = std::holds_alternative<float>(call.arg) || !arg;
-          break;
-        case ArgKind::Bool: ok = std::holds_alternative<bool>(call.arg) || !arg; break;
-        case ArgKind::String: ok = std::holds_alternative<std::string>(call.arg) || !arg; break;
-      }
-      if (!ok) return Fail("the argument does not suit " + type + "." + method);
-      call.component = cls;
-      call.method = m;
-      call.label = target + " " + type + "." + method;
-    }
-    std::string where = where_;
-    ResolveObject(target, [this, &call, where, cls = call.component](SceneObject* go) {
-      if (cls) {
-        bool has = false;
-        for (auto& comp : go->components()) has = has || cls->isInstance(comp.get());
-        if (!has) {
-          where_ = where;
-          Soft("object '" + go->path() + "' has no " + cls->name + " component");
-          return;
-        }
-      }
-      call.target = go;
-    });
+    std::string target;
+    HookStep step = ReadHookCall(detail::JsonAccess::Node(v.at(i)), hook.calls[i], target);
+    if (step == HookStep::Stop) return;
+    if (step == HookStep::Resolve) ResolveHookTarget(target, hook.calls[i]);
   }
   where_ = base;
+}
+
+// One call of a hook: its keys, its argument, and the method it names (or the built-in).
+Loader::HookStep Loader::ReadHookCall(const json& c, SceneHook::Call& call, std::string& target) {
+  if (!c.is_object() || !c.contains("target") || !c["target"].is_string() || !c.contains("method") ||
+      !c["method"].is_string()) {
+    Fail("a hook call needs \"target\" (an object path) and \"method\"");
+    return HookStep::Stop;
+  }
+  for (auto& [k, _] : c.items())
+    if (k != "target" && k != "component" && k != "method" && k != "arg") {
+      Fail("unknown key '" + k + "' in a hook call");
+      return HookStep::Stop;
+    }
+  target = c["target"].get<std::string>();
+  std::string method = c["method"].get<std::string>();
+  const json* arg = c.contains("arg") ? &c["arg"] : nullptr;
+  if (arg && !ReadHookArg(*arg, call)) return HookStep::Stop;
+  if (!c.contains("component")) {
+    if (method != "SetActivated") return Fail("'" + method + "' is not a built-in; name the component that has it"), HookStep::Stop;
+    if (!std::holds_alternative<bool>(call.arg)) return Fail("SetActivated needs \"arg\": true or false"), HookStep::Stop;
+    call.label = target + " SetActivated";
+    return HookStep::Resolve;
+  }
+  if (!c["component"].is_string()) return Fail("\"component\" must be a type name"), HookStep::Stop;
+  return BindHookMethod(c["component"].get<std::string>(), method, target, arg != nullptr, call);
+}
+
+// The call's "arg": a boolean, a 32-bit integer, a number or a string.
+bool Loader::ReadHookArg(const json& arg, SceneHook::Call& call) {
+  if (arg.is_boolean()) {
+    call.arg = arg.get<bool>();
+  } else if (arg.is_number_integer()) {
+    int64_t i = detail::JsonAccess::View(arg).asInteger();
+    if (i < INT32_MIN || i > INT32_MAX) return Fail("arg: " + arg.dump() + " is out of range for a 32-bit integer"), false;
+    call.arg = static_cast<int32_t>(i);
+  } else if (arg.is_number()) {
+    double d = arg.get<double>();
+    if (!(std::fabs(d) <= 3.4e38)) return Fail("arg: " + arg.dump() + " is out of range for a number"), false;
+    call.arg = static_cast<float>(d);
+  } else if (arg.is_string()) {
+    call.arg = arg.get<std::string>();
+  } else {
+    return Fail("a hook argument must be an integer, a number, a boolean or a string"), false;
+  }
+  return true;
+}
+
+// The registered method `type.method` the call names, and whether its argument suits it. One
+// that does not exist leaves the call unresolved when the loader only collects problems.
+Loader::HookStep Loader::BindHookMethod(const std::string& type, const std::string& method, const std::string& target,
+                                        bool hasArg, SceneHook::Call& call) {
+  const ClassInfo* cls = Registry::Find(type);
+  const MethodInfo* m = cls ? cls->FindMethod(method) : nullptr;
+  if (!m) {
+    Soft(cls ? "'" + method + "' is not a public method of " + type : "unknown component type '" + type + "'");
+    if (!error_.empty()) return HookStep::Stop;
+    call.label = "(unresolved) " + target + " " + type + "." + method;
+    return HookStep::Skip;
+  }
+  // The argument must suit the method (an integer is fine where a number is wanted).
+  bool ok = true;
+  switch (m->arg) {
+    case ArgKind::None: ok = !hasArg; break;
+    case ArgKind::Int: ok = std::holds_alternative<int32_t>(call.arg) || !hasArg; break;
+    case ArgKind::Float:
+      if (auto* i = std::get_if<int32_t>(&call.arg)) call.arg = static_cast<float>(*i);
+      ok = std::holds_alternative<float>(call.arg) || !hasArg;
+      break;
+    case ArgKind::Bool: ok = std::holds_alternative<bool>(call.arg) || !hasArg; break;
+    case ArgKind::String: ok = std::holds_alternative<std::string>(call.arg) || !hasArg; break;
+  }
+  if (!ok) return Fail("the argument does not suit " + type + "." + method), HookStep::Stop;
+  call.component = cls;
+  call.method = m;
+  call.label = target + " " + type + "." + method;
+  return HookStep::Resolve;
+}
+
+// The call's target object, once every object exists (it must have the named component).
+void Loader::ResolveHookTarget(const std::string& target, SceneHook::Call& call) {
+  std::string where = where_;
+  ResolveObject(target, [this, &call, where, cls = call.component](SceneObject* go) {
+    if (cls) {
+      bool has = false;
+      for (auto& comp : go->components()) has = has || cls->isInstance(comp.get());
+      if (!has) {
+        where_ = where;
+        Soft("object '" + go->path() + "' has no " + cls->name + " component");
+        return;
+      }
+    }
+    call.target = go;
+  });
 }
 
 }  // namespace

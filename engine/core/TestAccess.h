@@ -15,7 +15,7 @@ struct TestAccess {
   /// unless includeInactive).
   static std::vector<SceneObject*> LiveObjects(bool includeInactive) { return detail::AllLiveObjects(includeInactive); }
   /// True once the component's OnCreate has run.
-  static bool CreationStepRan(const Component* c) { return detail::EngineAccess::State(*c).created; }
+  static bool CreationStepRan(const Component* c) { return detail::EngineAccess::Has(*c, detail::kCreated); }
   /// The live object at `path` from a root ("Canvas/Panel/Button"), active or not; null when none.
   static SceneObject* ObjectAt(std::string_view path) {
     for (SceneObject* g : detail::AllLiveObjects(true))
@@ -28,7 +28,7 @@ struct TestAccess {
     return g && g->activeInTree();
   }
   /// True while the component is in the list of OnFrame calls.
-  static bool InFrameList(const Component* c) { return detail::EngineAccess::State(*c).frameSlot >= 0; }
+  static bool InFrameList(const Component* c) { return detail::EngineAccess::ListSlot(*c, detail::kFrameSteps) >= 0; }
 };
 
 }  // namespace dh

@@ -36,10 +36,6 @@ SlotTable<ComponentState>& ComponentStates() {
   static SlotTable<ComponentState> t;
   return t;
 }
-SlotTable<ObjectState>& ObjectStates() {
-  static SlotTable<ObjectState> t;
-  return t;
-}
 
 std::vector<HandleSlot>& HandleTable() {
   static std::vector<HandleSlot> t(1);
@@ -88,7 +84,7 @@ std::vector<SceneObject*> AllLiveObjects(bool includeInactive) {
   std::vector<SceneObject*> out;
   if (!g_world) return out;
   for (SceneObject* r : g_world->roots)
-    ForEachInSubtree(r, [&](SceneObject* go) {
+    if (r) ForEachInSubtree(r, [&](SceneObject* go) {
       if (includeInactive || go->activeInTree()) out.push_back(go);
     });
   return out;
@@ -104,7 +100,8 @@ void VisitSubtree(SceneObject* go, bool includeInactive, void (*visit)(SceneObje
 
 void ForEachLiveObject(bool includeInactive, void (*visit)(SceneObject*, void*), void* context) {
   if (!g_world) return;
-  for (SceneObject* r : g_world->roots) VisitSubtree(r, includeInactive, visit, context);
+  for (SceneObject* r : g_world->roots)
+    if (r) VisitSubtree(r, includeInactive, visit, context);
 }
 }  // namespace detail
 
@@ -121,18 +118,9 @@ Component::Component() { EngineAccess::MakeState(*this); }
 Component::~Component() { EngineAccess::State(*this).scheduled.reset(); }
 
 // A component that keeps one of these is dropped from that frame list after this first call.
-void Component::OnFrame() {
-  EngineAccess::State(*this).hasFrameStep = false;
-  detail::g_baseStepRan = true;
-}
-void Component::OnFixedStep() {
-  EngineAccess::State(*this).hasFixedStep = false;
-  detail::g_baseStepRan = true;
-}
-void Component::OnLateFrame() {
-  EngineAccess::State(*this).hasLateStep = false;
-  detail::g_baseStepRan = true;
-}
+void Component::OnFrame() { EngineAccess::Mark(*this, detail::kNoFrameStep, true); }
+void Component::OnFixedStep() { EngineAccess::Mark(*this, detail::kNoFixedStep, true); }
+void Component::OnLateFrame() { EngineAccess::Mark(*this, detail::kNoLateStep, true); }
 
 bool Component::isRunning() const {
   return enabled_ && sceneObject_ && sceneObject_->activeInTree() && !destroying_;
@@ -141,17 +129,16 @@ bool Component::isRunning() const {
 void Component::set_enabled(bool on) {
   if (enabled_ == on) return;
   enabled_ = on;
-  if (!sceneObject_ || !sceneObject_->activeInTree() || !EngineAccess::State(*this).created || !WorldOrNull()) return;
+  if (!sceneObject_ || !sceneObject_->activeInTree() || !EngineAccess::Has(*this, detail::kCreated) || !WorldOrNull()) return;
   if (on) World().EnableComponent(this);
   else World().DisableComponent(this);
 }
 
 SceneObject::SceneObject(std::string n) : name(std::move(n)) {
-  detail::ObjectStates().Reset(handle().index);
   auto t = std::make_unique<Transform>();
   t->sceneObject_ = this;
   t->classInfo_ = ClassInfoOf(typeid(Transform));
-  EngineAccess::State(*t).created = true;
+  EngineAccess::Mark(*t, detail::kCreated, true);
   transform_ = t.get();
   components_.push_back(std::move(t));
 }
@@ -183,10 +170,6 @@ void SceneObject::SetActivated(bool on) {
   activeOwn_ = on;
   if (WorldOrNull() && EngineAccess::InWorld(*this)) World().RefreshActive(this);
 }
-
-bool SceneObject::isTemplate() const { return EngineAccess::State(*this).isTemplate; }
-bool SceneObject::pendingDestroy() const { return EngineAccess::State(*this).pendingDestroy; }
-bool SceneObject::persistent() const { return EngineAccess::State(*this).keptAcrossLoads; }
 
 std::string SceneObject::path() const {
   std::string p = name;
@@ -311,16 +294,13 @@ Transform* Transform::root() {
 }
 
 Transform::~Transform() {
-  const int32_t at = EngineAccess::State(*this).touchedSlot;
+  const int32_t at = touchedSlot_;
   if (at < 0) return;
   detail::g_touched[static_cast<size_t>(at)] = nullptr;
   ++detail::g_touchedHoles;
 }
 
-void Transform::Touch() {
-  ++version_;
-  int32_t& at = EngineAccess::State(*this).touchedSlot;
-  if (at >= 0) return;
+void Transform::EnterTouched() {
   auto& touched = detail::g_touched;
   // Nobody may look for a long while (no physics scene, a paused game): close the holes left by
   // destroyed transforms once they are the majority, so the list stays as long as the live ones.
@@ -328,13 +308,13 @@ void Transform::Touch() {
     size_t out = 0;
     for (Transform* t : touched)
       if (t) {
-        EngineAccess::State(*t).touchedSlot = static_cast<int32_t>(out);
+        t->touchedSlot_ = static_cast<int32_t>(out);
         touched[out++] = t;
       }
     touched.resize(out);
     detail::g_touchedHoles = 0;
   }
-  at = static_cast<int32_t>(touched.size());
+  touchedSlot_ = static_cast<int32_t>(touched.size());
   touched.push_back(this);
 }
 
@@ -342,7 +322,7 @@ const std::vector<Transform*>& SceneObject::EngineAccess::Touched() { return det
 
 void SceneObject::EngineAccess::ClearTouched() {
   for (Transform* t : detail::g_touched)
-    if (t) State(*t).touchedSlot = -1;
+    if (t) t->touchedSlot_ = -1;
   detail::g_touched.clear();
   detail::g_touchedHoles = 0;
 }
@@ -358,18 +338,19 @@ uint64_t Transform::worldVersion() const {
 // =============================================================================================
 namespace detail {
 namespace {
-ComponentState& State(const Component* c) { return EngineAccess::State(*c); }
+bool Has(const Component* c, ComponentMark m) { return EngineAccess::Has(*c, m); }
+void Mark(Component* c, ComponentMark m, bool on) { EngineAccess::Mark(*c, m, on); }
 }  // namespace
 
 void DispatchList::Add(Component* c) {
-  int& i = State(c).*idx_;
+  int32_t& i = EngineAccess::ListSlot(*c, list_);
   if (i >= 0) return;
   i = static_cast<int>(items_.size());
   items_.push_back(c);
 }
 
 void DispatchList::Remove(Component* c) {
-  int& i = State(c).*idx_;
+  int32_t& i = EngineAccess::ListSlot(*c, list_);
   if (i < 0) return;
   items_[static_cast<size_t>(i)] = nullptr;
   ++holes_;
@@ -385,7 +366,7 @@ void DispatchList::Compact() {
   for (size_t in = 0; in < items_.size(); ++in) {
     Component* c = items_[in];
     if (!c) continue;
-    State(c).*idx_ = static_cast<int>(out);
+    EngineAccess::ListSlot(*c, list_) = static_cast<int32_t>(out);
     items_[out++] = c;
   }
   items_.resize(out);
@@ -489,7 +470,7 @@ void WorldImpl::RefreshActive(SceneObject* go) {
     } else {
       for (size_t i = 0; i < EngineAccess::Components(*g).size(); ++i) {
         Component* c = EngineAccess::Components(*g)[i].get();
-        if (State(c).activatedSeen) DisableComponent(c);
+        if (Has(c, kActivatedSeen)) DisableComponent(c);
       }
       for (auto& c : EngineAccess::Components(*g)) scheduler.StopAll(c.get());
     }
@@ -498,30 +479,30 @@ void WorldImpl::RefreshActive(SceneObject* go) {
 
 void WorldImpl::WakeComponent(Component* c) {
   if (EngineAccess::Destroying(*c)) return;
-  if (!State(c).created) {
-    State(c).created = true;
+  if (!Has(c, kCreated)) {
+    Mark(c, kCreated, true);
     c->OnCreate();
   }
-  if (c->enabled() && c->sceneObject()->activeInTree() && !State(c).activatedSeen) EnableComponent(c);
+  if (c->enabled() && c->sceneObject()->activeInTree() && !Has(c, kActivatedSeen)) EnableComponent(c);
 }
 
 void WorldImpl::EnableComponent(Component* c) {
-  if (State(c).activatedSeen || EngineAccess::Destroying(*c)) return;
-  State(c).activatedSeen = true;
+  if (Has(c, kActivatedSeen) || EngineAccess::Destroying(*c)) return;
+  Mark(c, kActivatedSeen, true);
   c->OnActivated();
-  if (!State(c).activatedSeen) return;  // disabled again inside OnActivated
-  if (State(c).firstFrameDone) {
-    if (State(c).hasFrameStep) updates.Add(c);
-    if (State(c).hasFixedStep) fixeds.Add(c);
-    if (State(c).hasLateStep) lates.Add(c);
+  if (!Has(c, kActivatedSeen)) return;  // disabled again inside OnActivated
+  if (Has(c, kFirstFrameDone)) {
+    if (!Has(c, kNoFrameStep)) updates.Add(c);
+    if (!Has(c, kNoFixedStep)) fixeds.Add(c);
+    if (!Has(c, kNoLateStep)) lates.Add(c);
   } else {
     startQueue.emplace_back(c);
   }
 }
 
 void WorldImpl::DisableComponent(Component* c) {
-  if (!State(c).activatedSeen) return;
-  State(c).activatedSeen = false;
+  if (!Has(c, kActivatedSeen)) return;
+  Mark(c, kActivatedSeen, false);
   updates.Remove(c);
   fixeds.Remove(c);
   lates.Remove(c);
@@ -534,46 +515,37 @@ void WorldImpl::ProcessStarts() {
     startQueue.clear();
     for (auto& ref : batch) {
       Component* c = ref.get();
-      if (!c || State(c).firstFrameDone || !State(c).activatedSeen || !c->isRunning()) continue;
-      State(c).firstFrameDone = true;
+      if (!c || Has(c, kFirstFrameDone) || !Has(c, kActivatedSeen) || !c->isRunning()) continue;
+      Mark(c, kFirstFrameDone, true);
       c->OnFirstFrame();
-      if (!State(c).activatedSeen) continue;
-      if (State(c).hasFrameStep) updates.Add(c);
-      if (State(c).hasFixedStep) fixeds.Add(c);
-      if (State(c).hasLateStep) lates.Add(c);
+      if (!Has(c, kActivatedSeen)) continue;
+      if (!Has(c, kNoFrameStep)) updates.Add(c);
+      if (!Has(c, kNoFixedStep)) fixeds.Add(c);
+      if (!Has(c, kNoLateStep)) lates.Add(c);
     }
   }
 }
 
-// A base step (one the component does not override) raises g_baseStepRan; only then does the
-// walk look at the component's state, so the common case reads nothing but the list.
+// A base step (one the component does not override) marks the component, which then leaves
+// the list; the mark sits in the component beside the table pointer the call just read.
 HOT_LOOP void WorldImpl::RunFixed() {
   fixeds.Run([this](Component* c) {
     c->OnFixedStep();
-    if (g_baseStepRan) [[unlikely]] {
-      g_baseStepRan = false;
-      if (!State(c).hasFixedStep) fixeds.Remove(c);
-    }
+    if (Has(c, kNoFixedStep)) [[unlikely]] fixeds.Remove(c);
   });
 }
 
 HOT_LOOP void WorldImpl::RunUpdate() {
   updates.Run([this](Component* c) {
     c->OnFrame();
-    if (g_baseStepRan) [[unlikely]] {
-      g_baseStepRan = false;
-      if (!State(c).hasFrameStep) updates.Remove(c);
-    }
+    if (Has(c, kNoFrameStep)) [[unlikely]] updates.Remove(c);
   });
 }
 
 HOT_LOOP void WorldImpl::RunLate() {
   lates.Run([this](Component* c) {
     c->OnLateFrame();
-    if (g_baseStepRan) [[unlikely]] {
-      g_baseStepRan = false;
-      if (!State(c).hasLateStep) lates.Remove(c);
-    }
+    if (Has(c, kNoLateStep)) [[unlikely]] lates.Remove(c);
   });
 }
 
@@ -598,14 +570,14 @@ void WorldImpl::DestroyNow(SceneObject* go) {
   ForEachInSubtree(go, [&](SceneObject* g) { all.push_back(g); });
   for (SceneObject* g : all)
     for (auto& c : EngineAccess::Components(*g)) {
-      if (State(c.get()).activatedSeen) DisableComponent(c.get());
+      if (Has(c.get(), kActivatedSeen)) DisableComponent(c.get());
       EngineAccess::MarkDestroying(*c);
     }
   for (SceneObject* g : all)
     for (auto& c : EngineAccess::Components(*g)) {
       scheduler.StopAll(c.get());
       scheduler.Cancel(c.get(), {});
-      if (State(c.get()).created && !dynamic_cast<Transform*>(c.get())) c->OnDestroyed();
+      if (Has(c.get(), kCreated) && !dynamic_cast<Transform*>(c.get())) c->OnDestroyed();
     }
   // Detach the subtree root.
   if (Transform* p = go->transform()->parent()) {
@@ -613,7 +585,7 @@ void WorldImpl::DestroyNow(SceneObject* go) {
     sib.erase(std::remove(sib.begin(), sib.end(), go->transform()), sib.end());
     EngineAccess::LinkParent(*go->transform(), nullptr);
   } else {
-    roots.erase(std::remove(roots.begin(), roots.end(), go), roots.end());
+    DropRoot(go);
     templates.erase(std::remove(templates.begin(), templates.end(), go), templates.end());
   }
   // Free children before parents.
@@ -632,11 +604,11 @@ void WorldImpl::ProcessDestroyQueue() {
       Component* c = ref.get();
       if (!c || EngineAccess::Destroying(*c)) continue;
       SceneObject* go = c->sceneObject();
-      if (State(c).activatedSeen) DisableComponent(c);
+      if (Has(c, kActivatedSeen)) DisableComponent(c);
       EngineAccess::MarkDestroying(*c);
       scheduler.StopAll(c);
       scheduler.Cancel(c, {});
-      if (State(c).created) c->OnDestroyed();
+      if (Has(c, kCreated)) c->OnDestroyed();
       auto& list = EngineAccess::Components(*go);
       for (auto it = list.begin(); it != list.end(); ++it)
         if (it->get() == c) {
@@ -649,6 +621,27 @@ void WorldImpl::ProcessDestroyQueue() {
     for (auto& ref : objs)
       if (SceneObject* go = ref.get()) DestroyNow(go);
   }
+  CloseRootHoles();
+}
+
+void WorldImpl::DropRoot(SceneObject* go) {
+  const size_t n = roots.size();
+  const size_t from = rootHint < n ? rootHint : 0;
+  for (size_t k = 0; k < n; ++k) {
+    const size_t i = from + k < n ? from + k : from + k - n;
+    if (roots[i] != go) continue;
+    roots[i] = nullptr;
+    ++rootHoles;
+    rootHint = i + 1;
+    return;
+  }
+}
+
+void WorldImpl::CloseRootHoles() {
+  if (!rootHoles) return;
+  roots.erase(std::remove(roots.begin(), roots.end(), nullptr), roots.end());
+  rootHoles = 0;
+  rootHint = 0;
 }
 
 void WorldImpl::QuitAll() {
@@ -656,7 +649,7 @@ void WorldImpl::QuitAll() {
   for (SceneObject* go : detail::AllLiveObjects(true))
     for (size_t i = 0; i < EngineAccess::Components(*go).size(); ++i) {
       Component* c = EngineAccess::Components(*go)[i].get();
-      if (State(c).created && !EngineAccess::Destroying(*c)) c->OnQuit();
+      if (Has(c, kCreated) && !EngineAccess::Destroying(*c)) c->OnQuit();
     }
   ProcessDestroyQueue();
 }
@@ -664,6 +657,7 @@ void WorldImpl::QuitAll() {
 void WorldImpl::DestroyScene(bool keepPersistent) {
   // Take the doomed roots out of the list first: DestroyNow then finds nothing to erase in a
   // long list, and destroying a scene stays linear in its size.
+  CloseRootHoles();
   std::vector<SceneObject*> doomed, kept;
   for (SceneObject* r : roots) (keepPersistent && r->persistent() ? kept : doomed).push_back(r);
   roots = std::move(kept);
@@ -681,6 +675,7 @@ void WorldImpl::DestroyScene(bool keepPersistent) {
       while (g->transform()->parent()) g = g->transform()->parent()->sceneObject();
       DestroyNow(g);
     }
+    CloseRootHoles();
   }
 }
 

@@ -21,7 +21,7 @@ namespace dh::detail {
 /// so the list can change while it is walked.
 class DispatchList {
  public:
-  explicit DispatchList(int ComponentState::*idx) : idx_(idx) {}
+  explicit DispatchList(FrameList list) : list_(list) {}
   void Add(Component* c);
   void Remove(Component* c);
   template <class F> void Run(F&& call);
@@ -29,7 +29,7 @@ class DispatchList {
 
  private:
   void Compact();
-  int ComponentState::*idx_;
+  FrameList list_;  // which of the component's list places this list keeps
   std::vector<Component*> items_;
   size_t holes_ = 0;
   int walking_ = 0;
@@ -139,14 +139,20 @@ class WorldImpl {
   void QuitAll();
   void DestroyScene(bool keepPersistent);
 
-  std::vector<SceneObject*> roots;      // live scene roots in order
+  /// Live scene roots in order. While a batch of removals runs, a removed root leaves a null
+  /// hole (walks skip them); the holes close when the batch is done.
+  std::vector<SceneObject*> roots;
+  size_t rootHoles = 0;
+  size_t rootHint = 0;  // just after the last root taken out: removals mostly come in list order
+  void DropRoot(SceneObject* go);
+  void CloseRootHoles();
   std::vector<SceneObject*> templates;  // template roots of the current scene
   std::unordered_map<SceneObject*, std::unique_ptr<SceneObject>> owned;  // every object, live or template
 
   Scheduler scheduler;
-  DispatchList updates{&ComponentState::frameSlot};
-  DispatchList fixeds{&ComponentState::fixedSlot};
-  DispatchList lates{&ComponentState::lateSlot};
+  DispatchList updates{kFrameSteps};
+  DispatchList fixeds{kFixedSteps};
+  DispatchList lates{kLateSteps};
   std::vector<Ref<Component>> startQueue;
   std::vector<Ref<SceneObject>> destroyObjects;
   std::vector<Ref<Component>> destroyComponents;

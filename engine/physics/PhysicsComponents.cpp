@@ -307,7 +307,7 @@ template <class F> void EachComponent(SceneObject* go, F&& f) {
   // By index: a callback may add components.
   for (size_t i = 0; i < go->components().size(); ++i) {
     Component* comp = go->components()[i].get();
-    if (detail::EngineAccess::State(*comp).created && comp->alive()) f(comp);
+    if (detail::EngineAccess::Has(*comp, detail::kCreated) && comp->alive()) f(comp);
   }
 }
 }  // namespace

@@ -89,7 +89,7 @@ std::shared_ptr<Material> Material::Load(const std::string& path) {
   return std::static_pointer_cast<Material>(LoadAssetByType(std::type_index(typeid(Material)), path));
 }
 
-bool FieldTraits<std::shared_ptr<Material>>::Read(const SceneValue& v, std::shared_ptr<Material>& out, LoadContext& c) {
+bool FieldTraits<std::shared_ptr<Material>>::Read(const JsonValue& v, std::shared_ptr<Material>& out, LoadContext& c) {
   if (v.isNull()) {
     out = nullptr;
     return true;
@@ -102,7 +102,7 @@ bool FieldTraits<std::shared_ptr<Material>>::Read(const SceneValue& v, std::shar
   auto m = std::make_shared<Material>();
   bool fine = true;
   ReadMaterial(
-      json::parse(v.dump()), *m,
+      json::parse(v.Dump()), *m,
       [&](const std::string& p) { return std::static_pointer_cast<Texture>(c.LoadAsset(std::type_index(typeid(Texture)), p)); },
       [&](const std::string& why) {
         if (fine) c.Fail("inline material: " + why);

@@ -220,7 +220,7 @@ std::shared_ptr<const Mesh> Mesh::Primitive(PrimitiveType type) {
   return cache[i];
 }
 
-bool FieldTraits<PrimitiveType>::Read(const SceneValue& v, PrimitiveType& out, LoadContext&) {
+bool FieldTraits<PrimitiveType>::Read(const JsonValue& v, PrimitiveType& out, LoadContext&) {
   static constexpr std::array kNames{"Box", "Plane", "Quad", "Cylinder", "Sphere", "Capsule"};
   if (v.isInteger()) {
     int64_t i = v.asInteger();

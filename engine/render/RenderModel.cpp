@@ -114,7 +114,7 @@ Values& Current() {
   return st.values;
 }
 
-bool ReadLightType(const SceneValue& v, LightType& out) {
+bool ReadLightType(const JsonValue& v, LightType& out) {
   static constexpr std::array kNames{"Spot", "Directional", "Point"};
   if (v.isInteger()) {
     int64_t i = v.asInteger();
@@ -180,7 +180,7 @@ void MeshView::Describe(ClassBuilder<MeshView>& c) {
 
 // ---- Light ----
 
-bool FieldTraits<LightType>::Read(const SceneValue& v, LightType& out, LoadContext&) { return ReadLightType(v, out); }
+bool FieldTraits<LightType>::Read(const JsonValue& v, LightType& out, LoadContext&) { return ReadLightType(v, out); }
 
 Light::~Light() { RemoveUnordered(this); }
 void Light::OnActivated() { AddUnordered(this); }

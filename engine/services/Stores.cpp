@@ -161,26 +161,38 @@ std::string OneLine(std::string text) {
   return text;
 }
 
-/// Configures a freshly opened connection, checks the file and prepares the statements.
-bool Setup(Connection& c, bool memory, Failure& failure) {
+/// Records why SQLite refused (`rc`) as the failure; false, for `return`.
+bool Refused(sqlite3* db, int rc, const std::string& what, Failure& failure) {
+  failure = {what + ": " + sqlite3_errmsg(db), ContentsAreBad(rc)};
+  return false;
+}
+
+/// The connection's settings: busy timeout, defensive mode, and whether it can write.
+void Configure(Connection& c, bool memory) {
   sqlite3* db = c.db;
-  auto fail = [&](int rc, const std::string& what) {
-    failure = {what + ": " + sqlite3_errmsg(db), ContentsAreBad(rc)};
-    return false;
-  };
   sqlite3_extended_result_codes(db, 1);
   sqlite3_busy_timeout(db, 2000);  // a second copy of the game may hold the lock for a moment
   sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
   sqlite3_exec(db, "PRAGMA trusted_schema = OFF", nullptr, nullptr, nullptr);
   c.readOnly = c.readOnly || (!memory && sqlite3_db_readonly(db, "main") == 1);
+}
 
-  // Check before changing anything, so a bad file is moved aside exactly as it was found.
+/// What the check of a file found.
+struct FileState {
+  bool marked = false;  // it carries our application id
+  bool fresh = false;   // no tables of ours yet
+};
+
+/// Checks the file without changing anything, so a bad file is moved aside exactly as it was
+/// found: it is a database, ours or unmarked, holds no tables of another program, passes the
+/// quick integrity check and has a schema version we know.
+bool CheckFile(sqlite3* db, FileState& state, Failure& failure) {
   // The first read is of the header: a file that is not a database fails here.
   std::string text;
   int rc = QueryText(db, "PRAGMA application_id", text);
-  if (rc != SQLITE_OK) return fail(rc, "cannot read it");
-  const bool marked = text == std::to_string(kApplicationId);
-  if (text != "0" && !marked) {
+  if (rc != SQLITE_OK) return Refused(db, rc, "cannot read it", failure);
+  state.marked = text == std::to_string(kApplicationId);
+  if (text != "0" && !state.marked) {
     failure = {"it belongs to another program (application id " + text + ")", false, true};
     return false;
   }
@@ -189,71 +201,66 @@ bool Setup(Connection& c, bool memory, Failure& failure) {
                  "SELECT group_concat(name, ', ') FROM sqlite_schema WHERE type IN ('table', 'view') "
                  "AND name NOT LIKE 'sqlite!_%' ESCAPE '!' AND name NOT IN ('preferences', 'save_file')",
                  others);
-  if (rc != SQLITE_OK) return fail(rc, "cannot read it");
+  if (rc != SQLITE_OK) return Refused(db, rc, "cannot read it", failure);
   if (!others.empty()) {
     failure = {"it holds tables of another program (" + OneLine(others) + ")", false, true};
     return false;
   }
   rc = QueryText(db, "PRAGMA quick_check(1)", text);
-  if (rc != SQLITE_OK) return fail(rc, "cannot read it");
+  if (rc != SQLITE_OK) return Refused(db, rc, "cannot read it", failure);
   if (text != "ok") {
     failure = {"integrity check failed: " + OneLine(text), true};
     return false;
   }
-
   rc = QueryText(db, "PRAGMA user_version", text);
-  if (rc != SQLITE_OK) return fail(rc, "cannot read the schema version");
+  if (rc != SQLITE_OK) return Refused(db, rc, "cannot read the schema version", failure);
   if (text != "0" && text != std::to_string(kSchemaVersion)) {
     failure = {"unknown schema version " + text, true};
     return false;
   }
-  const bool fresh = text == "0";  // no tables of ours yet
+  state.fresh = text == "0";
+  return true;
+}
 
-  if (c.readOnly) {
-    // Read what is there; nothing can be created or marked.
-    if (fresh) {
-      failure = {"the file is read-only and holds no store", true};
-      return false;
-    }
-    for (int i = 0; i < kStatementCount; ++i) {
-      rc = sqlite3_prepare_v3(db, kStatementSql[i], -1, SQLITE_PREPARE_PERSISTENT, &c.statements[i], nullptr);
-      if (rc != SQLITE_OK) {
-        failure = {std::string("the tables do not fit: ") + sqlite3_errmsg(db), false};
-        return false;
-      }
-    }
-    return true;
-  }
-
-  // Create our tables (on a new file) and prepare the statements in one transaction: if they
-  // do not fit, the rollback leaves the file untouched.
-  rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-  if (rc != SQLITE_OK && !fresh && !ContentsAreBad(rc) && (rc & 0xff) != SQLITE_BUSY) {
-    // The file cannot be written (a read-only folder, say): it can still be read.
-    c.readOnly = true;
-    return Setup(c, memory, failure);
-  }
-  if (rc != SQLITE_OK) return fail(rc, "cannot start a transaction");
-  auto rollback = [&] { sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr); };
-  if (!marked) {
-    rc = sqlite3_exec(db, "PRAGMA application_id = 1145586756", nullptr, nullptr, nullptr);  // kApplicationId
-    if (rc != SQLITE_OK) {
-      bool failed = fail(rc, "cannot mark the file as ours");
-      rollback();
-      return failed;
-    }
-  }
+/// A file that cannot be written: the statements over the tables that are there (nothing can be
+/// created or marked).
+bool PrepareReadOnly(Connection& c, bool fresh, Failure& failure) {
   if (fresh) {
-    rc = sqlite3_exec(db, kCreateSchema, nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) {
-      bool failed = fail(rc, "cannot create the tables");
-      rollback();
-      return failed;
-    }
+    failure = {"the file is read-only and holds no store", true};
+    return false;
   }
   for (int i = 0; i < kStatementCount; ++i) {
-    rc = sqlite3_prepare_v3(db, kStatementSql[i], -1, SQLITE_PREPARE_PERSISTENT, &c.statements[i],
-                            nullptr);
+    int rc = sqlite3_prepare_v3(c.db, kStatementSql[i], -1, SQLITE_PREPARE_PERSISTENT, &c.statements[i], nullptr);
+    if (rc != SQLITE_OK) {
+      failure = {std::string("the tables do not fit: ") + sqlite3_errmsg(c.db), false};
+      return false;
+    }
+  }
+  return true;
+}
+
+/// Inside the open transaction: marks the file as ours, creates our tables on a new file and
+/// prepares the statements, then commits. If they do not fit, the rollback leaves the file
+/// untouched.
+bool CreateAndPrepare(Connection& c, const FileState& state, Failure& failure) {
+  sqlite3* db = c.db;
+  auto rollback = [&] { sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr); };
+  auto refused = [&](int rc, const char* what) {
+    Refused(db, rc, what, failure);
+    rollback();
+    return false;
+  };
+  int rc = SQLITE_OK;
+  if (!state.marked) {
+    rc = sqlite3_exec(db, "PRAGMA application_id = 1145586756", nullptr, nullptr, nullptr);  // kApplicationId
+    if (rc != SQLITE_OK) return refused(rc, "cannot mark the file as ours");
+  }
+  if (state.fresh) {
+    rc = sqlite3_exec(db, kCreateSchema, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) return refused(rc, "cannot create the tables");
+  }
+  for (int i = 0; i < kStatementCount; ++i) {
+    rc = sqlite3_prepare_v3(db, kStatementSql[i], -1, SQLITE_PREPARE_PERSISTENT, &c.statements[i], nullptr);
     if (rc != SQLITE_OK) {
       // A table of ours that exists with other columns or without its unique name.
       failure = {std::string("the tables do not fit: ") + sqlite3_errmsg(db),
@@ -263,25 +270,42 @@ bool Setup(Connection& c, bool memory, Failure& failure) {
     }
   }
   rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-  if (rc != SQLITE_OK) {
-    bool failed = fail(rc, "cannot create the tables");
-    rollback();
-    return failed;
-  }
-
-  if (!memory) {
-    rc = QueryText(db, "PRAGMA journal_mode = WAL", text);
-    if (rc != SQLITE_OK) return fail(rc, "cannot set the journal mode");
-    const char* sync = "PRAGMA synchronous = NORMAL";
-    if (text != "wal") {
-      rc = QueryText(db, "PRAGMA journal_mode = DELETE", text);
-      if (rc != SQLITE_OK) return fail(rc, "cannot set the journal mode");
-      sync = "PRAGMA synchronous = FULL";
-    }
-    rc = sqlite3_exec(db, sync, nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) return fail(rc, "cannot set the sync mode");
-  }
+  if (rc != SQLITE_OK) return refused(rc, "cannot create the tables");
   return true;
+}
+
+/// The write-ahead log with synchronous=NORMAL, or the rollback journal with synchronous=FULL
+/// where the file system refuses the log.
+bool SetJournal(sqlite3* db, Failure& failure) {
+  std::string text;
+  int rc = QueryText(db, "PRAGMA journal_mode = WAL", text);
+  if (rc != SQLITE_OK) return Refused(db, rc, "cannot set the journal mode", failure);
+  const char* sync = "PRAGMA synchronous = NORMAL";
+  if (text != "wal") {
+    rc = QueryText(db, "PRAGMA journal_mode = DELETE", text);
+    if (rc != SQLITE_OK) return Refused(db, rc, "cannot set the journal mode", failure);
+    sync = "PRAGMA synchronous = FULL";
+  }
+  rc = sqlite3_exec(db, sync, nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) return Refused(db, rc, "cannot set the sync mode", failure);
+  return true;
+}
+
+/// Configures a freshly opened connection, checks the file and prepares the statements.
+bool Setup(Connection& c, bool memory, Failure& failure) {
+  Configure(c, memory);
+  FileState state;
+  if (!CheckFile(c.db, state, failure)) return false;
+  if (c.readOnly) return PrepareReadOnly(c, state.fresh, failure);
+  int rc = sqlite3_exec(c.db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK && !state.fresh && !ContentsAreBad(rc) && (rc & 0xff) != SQLITE_BUSY) {
+    // The file cannot be written (a read-only folder, say): it can still be read.
+    c.readOnly = true;
+    return Setup(c, memory, failure);
+  }
+  if (rc != SQLITE_OK) return Refused(c.db, rc, "cannot start a transaction", failure);
+  if (!CreateAndPrepare(c, state, failure)) return false;
+  return memory || SetJournal(c.db, failure);
 }
 
 /// Opens `path` (or an in-memory database) as the store. On failure `c` stays closed.

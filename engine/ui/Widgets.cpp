@@ -78,7 +78,7 @@ constexpr const char* kAnchorNames[] = {"UpperLeft",  "UpperCenter",  "UpperRigh
                                         "MiddleRight", "LowerLeft", "LowerCenter", "LowerRight"};
 }
 
-bool FieldTraits<TextAlign>::Read(const SceneValue& v, TextAlign& out, LoadContext&) {
+bool FieldTraits<TextAlign>::Read(const JsonValue& v, TextAlign& out, LoadContext&) {
   if (v.isInteger()) {
     int64_t i = v.asInteger();
     if (i < 0 || i > 8) return false;

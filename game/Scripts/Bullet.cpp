@@ -18,7 +18,7 @@ const char* Bullet::WeaponName(Weapon w) {
   return "";
 }
 
-bool FieldTraits<Bullet::Weapon>::Read(const SceneValue& v, Bullet::Weapon& out, LoadContext& c) {
+bool FieldTraits<Bullet::Weapon>::Read(const JsonValue& v, Bullet::Weapon& out, LoadContext& c) {
   if (v.isString()) {
     std::string s = v.asString();
     if (s == "Shotgun") out = Bullet::Weapon::Shotgun;

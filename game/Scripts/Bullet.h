@@ -44,7 +44,7 @@ class Bullet : public Interactable {
 
 /// The scene reads a weapon by name ("StunGun") or by its number.
 template <> struct FieldTraits<Bullet::Weapon> {
-  static bool Read(const SceneValue& v, Bullet::Weapon& out, LoadContext& c);
+  static bool Read(const JsonValue& v, Bullet::Weapon& out, LoadContext& c);
   static const char* Expected() { return "a weapon name, \"Shotgun\" or \"StunGun\" (or 0, 1)"; }
 };
 

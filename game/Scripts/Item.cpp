@@ -35,7 +35,7 @@ bool Item::TypeFromName(std::string_view name, ItemType& out) {
   return false;
 }
 
-bool FieldTraits<Item::ItemType>::Read(const SceneValue& v, Item::ItemType& out, LoadContext& c) {
+bool FieldTraits<Item::ItemType>::Read(const JsonValue& v, Item::ItemType& out, LoadContext& c) {
   if (v.isString()) return Item::TypeFromName(v.asString(), out);
   int32_t i = 0;
   if (!FieldTraits<int32_t>::Read(v, i, c) || i < 0 || i >= Item::kItemTypeCount) return false;

@@ -89,7 +89,7 @@ class Item : public Interactable {
 
 /// The scene reads an item type by name ("Fuse") or by its number.
 template <> struct FieldTraits<Item::ItemType> {
-  static bool Read(const SceneValue& v, Item::ItemType& out, LoadContext& c);
+  static bool Read(const JsonValue& v, Item::ItemType& out, LoadContext& c);
   static const char* Expected() { return "an item type name such as \"Fuse\" (or its number 0-22)"; }
 };
 

@@ -4,14 +4,14 @@
 #include <filesystem>
 #include <limits>
 
-#include "platform/DataDocument.h"
+#include "platform/Json.h"
 #include "platform/Log.h"
 
 namespace dh {
 
 namespace {
 
-bool ReadNumbers(const SceneValue& v, size_t minCount, size_t maxCount, float* out) {
+bool ReadNumbers(const JsonValue& v, size_t minCount, size_t maxCount, float* out) {
   if (!v.isArray() || v.size() < minCount || v.size() > maxCount) return false;
   for (size_t i = 0; i < v.size(); ++i) {
     if (!v.at(i).isNumber() || !std::isfinite(v.at(i).asNumber())) return false;
@@ -23,9 +23,8 @@ bool ReadNumbers(const SceneValue& v, size_t minCount, size_t maxCount, float* o
 }  // namespace
 
 std::shared_ptr<Mod> Mod::Load(const std::string& path) {
-  auto doc = DataDocument::Read(path);
-  if (!doc) return nullptr;
-  SceneValue root = doc->root();
+  JsonValue root = JsonValue::ReadDataFile(path);
+  if (!root.valid()) return nullptr;
   if (!root.isObject()) {
     Log::Error("mod " + path + ": the file must hold a JSON object");
     return nullptr;
@@ -33,31 +32,31 @@ std::shared_ptr<Mod> Mod::Load(const std::string& path) {
   auto mod = std::make_shared<Mod>();
   mod->name = std::filesystem::path(path).stem().string();
 
-  SceneValue name = root["Name"];
+  JsonValue name = root["Name"];
   if (name.isString() && !name.asString().empty()) {
     mod->Name = name.asString();
   } else {
     mod->Name = mod->name;
-    Log::Error("mod " + path + ": \"Name\" must be a text (found " + (root.has("Name") ? name.dump() : std::string("nothing")) +
+    Log::Error("mod " + path + ": \"Name\" must be a text (found " + (root.has("Name") ? name.Dump() : std::string("nothing")) +
                "); the shop shows it as '" + mod->Name + "'");
   }
 
-  SceneValue price = root["Price"];
+  JsonValue price = root["Price"];
   if (!price.isInteger() || price.asInteger() < 0 || price.asInteger() > std::numeric_limits<int32_t>::max()) {
     Log::Error("mod " + path + ": \"Price\" must be a whole number of coins from 0 to 2147483647 (found " +
-               (root.has("Price") ? price.dump() : std::string("nothing")) + "); the mod is not for sale");
+               (root.has("Price") ? price.Dump() : std::string("nothing")) + "); the mod is not for sale");
     mod->Price = -1;
   } else {
     mod->Price = static_cast<int32_t>(price.asInteger());
   }
 
-  SceneValue entries = root["TexturesMods"];
+  JsonValue entries = root["TexturesMods"];
   if (!entries.isArray()) {
     Log::Error("mod " + path + ": \"TexturesMods\" must be an array; the mod changes no material");
     return mod;
   }
   for (size_t i = 0; i < entries.size(); ++i) {
-    SceneValue e = entries.at(i);
+    JsonValue e = entries.at(i);
     TextureMod t;
     std::string where = "mod " + path + " entry " + std::to_string(i);
     if (e.has("texture")) {

@@ -1,14 +1,24 @@
 #pragma once
-// JSON documents for the game: a value type to read and build documents, and a mapping of a
-// record's fields to object members by name (for plain records such as a catalogue entry).
+// JSON for the game: one value type that reads and builds documents (scene fields, data files
+// under assets/, the catalogue, remote configuration, the tooling's rule files), and a mapping
+// of a record's fields to object members by name (for plain records such as a catalogue entry).
+//
+//   std::string why;
+//   JsonValue doc = JsonValue::Parse(text, &why);    // invalid (with why) when it does not parse
+//   JsonValue price = doc["Price"];                   // a view into doc: nothing is copied
+//   if (price.isInteger()) coins = price.asInteger();
+//   JsonValue mod = JsonValue::ReadDataFile("Resources/Mods/Haunted.json");  // logs when it cannot
 //
 //   struct Entry { std::string Name; int32_t Count = 0;
 //     static void JsonMembers(JsonRecord<Entry>& r) { r.Member("Name", &Entry::Name).Member("Count", &Entry::Count); } };
-//   std::string why;
-//   JsonValue doc = JsonValue::Parse(text, &why);    // invalid (with why) when it does not parse
 //   Entry e; std::vector<std::string> problems;
 //   Json::ReadRecord(doc, e, &problems);              // a missing member leaves its field as it was
 //   std::string out = Json::WriteRecord(e).Dump();
+//
+// Sharing: a JsonValue shares the document it was read from and points at one value inside it,
+// so a member, an element or a copy costs no copy of the data. Writing (Set, Push) first gives
+// the value a document of its own when another value still shares it (copy on write): a value
+// never sees another one change.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -18,18 +28,25 @@
 
 namespace dh {
 
-/// One JSON value (null, bool, number, string, array or object). Copies share nothing.
+namespace detail {
+struct JsonAccess;  // the engine's way to view its own documents (engine/core/JsonAccess.h)
+}  // namespace detail
+
+/// One JSON value (null, bool, number, string, array or object).
 class JsonValue {
  public:
   JsonValue();  // null
-  ~JsonValue();
-  JsonValue(const JsonValue& other);
-  JsonValue& operator=(const JsonValue& other);
-  JsonValue(JsonValue&&) noexcept;
-  JsonValue& operator=(JsonValue&&) noexcept;
+  JsonValue(const JsonValue&) = default;  // shares the document (see Sharing above)
+  JsonValue& operator=(const JsonValue&) = default;
+  JsonValue(JsonValue&& other) noexcept;  // `other` reads as null afterwards
+  JsonValue& operator=(JsonValue&& other) noexcept;
 
   /// Parses `text`. A text that is not JSON gives an invalid value, with the reason in `why`.
   static JsonValue Parse(std::string_view text, std::string* why = nullptr);
+  /// Parses the data file at `path` relative to assets/ (the game's own data, such as a mod of
+  /// the mods shop). Invalid, after an error line naming the file and what is wrong (missing,
+  /// unreadable, not JSON), when it cannot.
+  static JsonValue ReadDataFile(const std::string& path);
   static JsonValue Object();
   static JsonValue Array();
   static JsonValue Of(bool v);
@@ -37,39 +54,50 @@ class JsonValue {
   static JsonValue Of(int32_t v);
   static JsonValue Of(std::string v);
 
-  bool valid() const { return valid_; }  // false only for a failed Parse
+  bool valid() const { return valid_; }  // false only for a failed Parse or ReadDataFile
   bool isNull() const;
   bool isBool() const;
   bool isNumber() const;
+  /// A number without a fractional part (5, -3, 2.0; not 2.5, not a number too large to be finite).
+  bool isInteger() const;
   bool isString() const;
   bool isArray() const;
   bool isObject() const;
-  /// "null", "boolean", "number", "string", "array" or "object" (for messages).
+  /// "null", "a boolean", "a number", "a string", "an array" or "an object" (for messages).
   const char* kindName() const;
 
-  bool asBool() const;            // false unless a bool
-  double asNumber() const;        // 0 unless a number
-  std::string asString() const;   // "" unless a string
+  bool asBool() const;           // false unless a bool
+  double asNumber() const;       // 0 unless a number
+  /// The number truncated toward zero and held to the range of int64_t; 0 unless a number.
+  int64_t asInteger() const;
+  std::string asString() const;  // "" unless a string
 
-  /// Elements of an array (0 for anything else) and one of them (null when out of range).
+  /// Elements of an array or members of an object (0 for anything else).
   size_t size() const;
+  /// One element of an array (null when out of range or not an array).
   JsonValue at(size_t index) const;
   /// Whether an object has member `name`, and that member (null when it has not).
   bool has(std::string_view name) const;
   JsonValue member(std::string_view name) const;
+  JsonValue operator[](std::string_view name) const { return member(name); }
   /// Member names of an object, in the document's order.
   std::vector<std::string> memberNames() const;
 
-  /// Building: sets a member of an object / appends to an array (turning a null into one).
+  /// Building: sets a member of an object / appends to an array (turning anything else into one).
   JsonValue& Set(std::string_view name, JsonValue value);
   JsonValue& Push(JsonValue value);
 
-  /// The value as JSON text: compact, or indented by `indent` spaces when indent > 0.
+  /// The value as JSON text: compact, or indented by `indent` spaces when indent > 0. Text that
+  /// is not valid UTF-8 is written with replacement characters.
   std::string Dump(int indent = -1) const;
 
  private:
-  struct Impl;
-  std::unique_ptr<Impl> impl_;
+  friend struct detail::JsonAccess;
+  JsonValue(std::shared_ptr<void> doc, const void* node) : doc_(std::move(doc)), node_(node) {}
+  void* WritableNode();  // the node, after giving this value a document of its own if it shares one
+
+  std::shared_ptr<void> doc_;  // keeps the document alive; empty for a view of a value kept elsewhere
+  const void* node_;           // the value inside the document
   bool valid_ = true;
 };
 
@@ -100,10 +128,10 @@ class JsonRecord {
   }
   JsonRecord& Member(const char* name, int32_t T::*f) {
     return Add(name, "a 32-bit integer", [f](const JsonValue& v, T& t) {
-                 if (!v.isNumber()) return false;
-                 double d = v.asNumber();
-                 if (d != double(int64_t(d)) || d < -2147483648.0 || d > 2147483647.0) return false;
-                 t.*f = int32_t(d);
+                 if (!v.isInteger()) return false;
+                 int64_t i = v.asInteger();
+                 if (i < -2147483648LL || i > 2147483647LL) return false;
+                 t.*f = int32_t(i);
                  return true;
                },
                [f](const T& t) { return JsonValue::Of(t.*f); });

@@ -18,7 +18,13 @@
 // Field types the loader reads: bool, int32_t, float, std::string, Vec2, Vec3, Quat (Euler
 // degrees), Color, enums (as integers), Ref<SceneObject>, Ref<Component type>, SceneHook,
 // std::shared_ptr<Asset type>, and std::vector of any of these. Other types specialise
-// FieldTraits<T> (see below).
+// FieldTraits<T> (see below); a reader gets the field's value as a JsonValue (platform/Json.h).
+//
+// [SECTION] index
+//   loading        LoadContext (what a field reader may ask), RemapContext (copies), Asset
+//   field types    FieldTraits for the built-in types, CopyFieldValue
+//   class table    FieldInfo, MethodInfo, ClassInfo, ClassBuilder
+//   registry       Registry::Register, Find, RegisterAsset; CallMethod
 #include <functional>
 #include <memory>
 #include <string>
@@ -28,39 +34,13 @@
 #include <vector>
 
 #include "platform/Events.h"
+#include "platform/Json.h"
 #include "platform/Math.h"
 #include "platform/Scene.h"
 
 namespace dh {
 
-/// Read-only view of one value of a scene file (a JSON value), for field readers.
-class SceneValue {
- public:
-  explicit SceneValue(const void* json) : j_(json) {}
-  bool isNull() const;
-  bool isBool() const;
-  bool isNumber() const;
-  bool isInteger() const;
-  bool isString() const;
-  bool isArray() const;
-  bool isObject() const;
-  bool asBool() const;
-  double asNumber() const;
-  int64_t asInteger() const;
-  std::string asString() const;
-  size_t size() const;                     // array length or member count
-  SceneValue at(size_t i) const;           // array element
-  bool has(std::string_view key) const;    // object member
-  SceneValue operator[](std::string_view key) const;
-  std::vector<std::string> keys() const;   // object members in file order
-  std::string dump() const;
-  /// What the value is, for a message: "a string", "a number", "null", ...
-  const char* kindName() const;
-  const void* raw() const { return j_; }
-
- private:
-  const void* j_;
-};
+// ---- [SECTION] loading ----
 
 /// What a field reader can ask of the loader. Errors name the file, object path and field.
 class LoadContext {
@@ -76,7 +56,7 @@ class LoadContext {
   /// Loads an asset of class `type` by path relative to assets/; null (after Fail) on error.
   virtual std::shared_ptr<void> LoadAsset(std::type_index type, const std::string& path) = 0;
   /// Reads a hook: a JSON array of calls.
-  virtual void ReadHook(const SceneValue& v, SceneHook& hook) = 0;
+  virtual void ReadHook(const JsonValue& v, SceneHook& hook) = 0;
   /// The folder holding scenes/ and assets/ of the scene being read.
   virtual std::string rootPath() const { return App::RootPath(); }
 };
@@ -101,17 +81,17 @@ class Asset {
 template <class T, class Enable = void>
 struct FieldTraits;
 
-// ---- built-in field types ----
+// ---- [SECTION] field types ----
 template <> struct FieldTraits<bool> {
-  static bool Read(const SceneValue& v, bool& out, LoadContext&) { if (!v.isBool()) return false; out = v.asBool(); return true; }
+  static bool Read(const JsonValue& v, bool& out, LoadContext&) { if (!v.isBool()) return false; out = v.asBool(); return true; }
   static const char* Expected() { return "true or false"; }
 };
 template <> struct FieldTraits<int32_t> {
-  static bool Read(const SceneValue& v, int32_t& out, LoadContext&);
+  static bool Read(const JsonValue& v, int32_t& out, LoadContext&);
   static const char* Expected() { return "a 32-bit integer"; }
 };
 template <> struct FieldTraits<float> {
-  static bool Read(const SceneValue& v, float& out, LoadContext&) {
+  static bool Read(const JsonValue& v, float& out, LoadContext&) {
     if (!v.isNumber()) return false;
     double d = v.asNumber();
     if (!(std::fabs(d) <= 3.4028234663852886e38)) return false;  // beyond the range of a float
@@ -121,27 +101,27 @@ template <> struct FieldTraits<float> {
   static const char* Expected() { return "a number"; }
 };
 template <> struct FieldTraits<std::string> {
-  static bool Read(const SceneValue& v, std::string& out, LoadContext&) { if (!v.isString()) return false; out = v.asString(); return true; }
+  static bool Read(const JsonValue& v, std::string& out, LoadContext&) { if (!v.isString()) return false; out = v.asString(); return true; }
   static const char* Expected() { return "a string"; }
 };
 template <> struct FieldTraits<Vec2> {
-  static bool Read(const SceneValue& v, Vec2& out, LoadContext&);
+  static bool Read(const JsonValue& v, Vec2& out, LoadContext&);
   static const char* Expected() { return "an array of 2 numbers"; }
 };
 template <> struct FieldTraits<Vec3> {
-  static bool Read(const SceneValue& v, Vec3& out, LoadContext&);
+  static bool Read(const JsonValue& v, Vec3& out, LoadContext&);
   static const char* Expected() { return "an array of 3 numbers"; }
 };
 template <> struct FieldTraits<Quat> {
-  static bool Read(const SceneValue& v, Quat& out, LoadContext&);
+  static bool Read(const JsonValue& v, Quat& out, LoadContext&);
   static const char* Expected() { return "an array of 3 Euler angles in degrees"; }
 };
 template <> struct FieldTraits<Color> {
-  static bool Read(const SceneValue& v, Color& out, LoadContext&);
+  static bool Read(const JsonValue& v, Color& out, LoadContext&);
   static const char* Expected() { return "an array of 3 or 4 numbers from 0 to 1"; }
 };
 template <class E> struct FieldTraits<E, std::enable_if_t<std::is_enum_v<E>>> {
-  static bool Read(const SceneValue& v, E& out, LoadContext& c) {
+  static bool Read(const JsonValue& v, E& out, LoadContext& c) {
     int32_t i = 0;
     if (!FieldTraits<int32_t>::Read(v, i, c)) return false;
     out = static_cast<E>(i);
@@ -151,12 +131,12 @@ template <class E> struct FieldTraits<E, std::enable_if_t<std::is_enum_v<E>>> {
 };
 
 namespace detail {
-bool ReadObjectRef(const SceneValue& v, LoadContext& c, std::function<void(SceneObject*)> done);
+bool ReadObjectRef(const JsonValue& v, LoadContext& c, std::function<void(SceneObject*)> done);
 }  // namespace detail
 
 /// {"ref": "Path/To/Object"} or {"template": "Name"} or null.
 template <> struct FieldTraits<Ref<SceneObject>> {
-  static bool Read(const SceneValue& v, Ref<SceneObject>& out, LoadContext& c) {
+  static bool Read(const JsonValue& v, Ref<SceneObject>& out, LoadContext& c) {
     return detail::ReadObjectRef(v, c, [&out](SceneObject* go) { out = go; });
   }
   static void Copy(Ref<SceneObject>& dst, const Ref<SceneObject>& src, const RemapContext& m) {
@@ -167,7 +147,7 @@ template <> struct FieldTraits<Ref<SceneObject>> {
 
 /// {"ref": "Path/To/Object"} (the first component of type T on it) or null.
 template <class T> struct FieldTraits<Ref<T>, std::enable_if_t<std::is_base_of_v<Component, T>>> {
-  static bool Read(const SceneValue& v, Ref<T>& out, LoadContext& c) {
+  static bool Read(const JsonValue& v, Ref<T>& out, LoadContext& c) {
     return detail::ReadObjectRef(v, c, [&out, &c](SceneObject* go) {
       if (!go) { out = nullptr; return; }
       T* comp = go->Get<T>();
@@ -182,7 +162,7 @@ template <class T> struct FieldTraits<Ref<T>, std::enable_if_t<std::is_base_of_v
 };
 
 template <class A> struct FieldTraits<std::shared_ptr<A>, std::enable_if_t<std::is_base_of_v<Asset, A>>> {
-  static bool Read(const SceneValue& v, std::shared_ptr<A>& out, LoadContext& c) {
+  static bool Read(const JsonValue& v, std::shared_ptr<A>& out, LoadContext& c) {
     if (v.isNull()) { out = nullptr; return true; }
     if (!v.isString()) return false;
     out = std::static_pointer_cast<A>(c.LoadAsset(std::type_index(typeid(A)), v.asString()));
@@ -192,7 +172,7 @@ template <class A> struct FieldTraits<std::shared_ptr<A>, std::enable_if_t<std::
 };
 
 template <> struct FieldTraits<SceneHook> {
-  static bool Read(const SceneValue& v, SceneHook& out, LoadContext& c) {
+  static bool Read(const JsonValue& v, SceneHook& out, LoadContext& c) {
     if (!v.isArray()) return false;
     c.ReadHook(v, out);
     return true;
@@ -202,7 +182,7 @@ template <> struct FieldTraits<SceneHook> {
 };
 
 template <class E> struct FieldTraits<std::vector<E>> {
-  static bool Read(const SceneValue& v, std::vector<E>& out, LoadContext& c) {
+  static bool Read(const JsonValue& v, std::vector<E>& out, LoadContext& c) {
     if (!v.isArray()) return false;
     out.clear();
     out.resize(v.size());  // sized first: deferred reference readers hold element addresses
@@ -244,12 +224,12 @@ void FieldTraits<std::vector<E>>::CopyField(X& d, const X& s, const RemapContext
   CopyFieldValue(d, s, m);
 }
 
-// ---- the class table ----
+// ---- [SECTION] class table ----
 
 struct FieldInfo {
   std::string name;
   std::string expected;  // what the loader wants, for error messages
-  std::function<bool(Component*, const SceneValue&, LoadContext&)> read;
+  std::function<bool(Component*, const JsonValue&, LoadContext&)> read;
   std::function<void(Component*, const Component*, const RemapContext&)> copy;
 };
 
@@ -296,7 +276,7 @@ class ClassBuilder {
     FieldInfo f;
     f.name = name;
     f.expected = FieldTraits<M>::Expected();
-    f.read = [member](Component* c, const SceneValue& v, LoadContext& ctx) {
+    f.read = [member](Component* c, const JsonValue& v, LoadContext& ctx) {
       return FieldTraits<M>::Read(v, static_cast<T*>(c)->*member, ctx);
     };
     f.copy = [member](Component* dst, const Component* src, const RemapContext& m) {
@@ -335,6 +315,8 @@ class ClassBuilder {
   }
   ClassInfo& info_;
 };
+
+// ---- [SECTION] registry ----
 
 namespace Registry {
 /// Registers `name` for T (with `Base`'s fields and methods first). `Base` must be registered

@@ -114,7 +114,7 @@ std::shared_ptr<Sprite> Create(std::shared_ptr<Texture> texture);
 ///   Capsule   1 m across, 2 m tall along Y, caps included, centred
 enum class PrimitiveType : int32_t { Box = 0, Plane, Quad, Cylinder, Sphere, Capsule };
 template <> struct FieldTraits<PrimitiveType> {
-  static bool Read(const SceneValue& v, PrimitiveType& out, LoadContext& c);
+  static bool Read(const JsonValue& v, PrimitiveType& out, LoadContext& c);
   static const char* Expected() { return "a primitive name: Box, Plane, Quad, Cylinder, Sphere or Capsule"; }
 };
 
@@ -171,7 +171,7 @@ class Material : public Asset {
 /// A material field reads a file path ("Materials/Floor.json", the shared instance), an inline
 /// object with the keys of a material file (a material of that renderer alone), or null.
 template <> struct FieldTraits<std::shared_ptr<Material>> {
-  static bool Read(const SceneValue& v, std::shared_ptr<Material>& out, LoadContext& c);
+  static bool Read(const JsonValue& v, std::shared_ptr<Material>& out, LoadContext& c);
   static const char* Expected() { return "a material path (relative to assets/), an inline material object or null"; }
 };
 
@@ -213,7 +213,7 @@ class MeshView : public Component {
 
 enum class LightType : int32_t { Spot = 0, Directional = 1, Point = 2 };
 template <> struct FieldTraits<LightType> {
-  static bool Read(const SceneValue& v, LightType& out, LoadContext& c);
+  static bool Read(const JsonValue& v, LightType& out, LoadContext& c);
   static const char* Expected() { return "a light type: Spot, Directional or Point (or 0, 1, 2)"; }
 };
 

@@ -89,7 +89,12 @@ class Component : public Object {
   const ClassInfo* classInfo_ = nullptr;
   bool enabled_ = true;
   bool destroying_ = false;
-  detail::ComponentState* engineState_ = nullptr;  // the engine's record of this component (opaque here)
+  // What every frame walk and removal reads, kept in the component itself: lifecycle marks and
+  // places in the engine's three frame lists (-1 when out). Only the engine reads or writes
+  // them (engine/core/EngineAccess.h says what each bit means).
+  std::uint8_t engineMarks_ = 0;
+  std::int32_t engineListSlots_[3] = {-1, -1, -1};
+  detail::ComponentState* engineState_ = nullptr;  // the rest of the engine's record (opaque here)
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -141,13 +146,20 @@ class Transform final : public Component {
 
  private:
   friend class SceneObject;
-  void Touch();  // counts a change and tells the engine this transform moved
+  // Counts a change; the first since the engine last looked enters this transform in its list
+  // of touched transforms.
+  void Touch() {
+    ++version_;
+    if (touchedSlot_ < 0) EnterTouched();
+  }
+  void EnterTouched();
   Vec3 localPosition_{};
   Quat localRotation_{};
   Vec3 localScale_{1, 1, 1};
   Transform* parent_ = nullptr;
   std::vector<Transform*> children_;
   uint64_t version_ = 1;
+  std::int32_t touchedSlot_ = -1;  // place in the engine's list of touched transforms, -1 when out
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -174,11 +186,11 @@ class SceneObject final : public Object {
   void SetActivated(bool on);
   bool HasTag(std::string_view t) const { return tag == t; }
   /// True for template objects (never live in the scene; only copied).
-  bool isTemplate() const;
+  bool isTemplate() const { return engineMarks_ & kTemplateMark; }
   /// True between RemoveAtFrameEnd() and the end of the frame.
-  bool pendingDestroy() const;
+  bool pendingDestroy() const { return engineMarks_ & kPendingDestroyMark; }
   /// True when marked to survive scene loads.
-  bool persistent() const;
+  bool persistent() const { return engineMarks_ & kKeptAcrossLoadsMark; }
 
   /// Adds a new component of type T (which must be registered to be found by name).
   template <class T> T* Add();
@@ -208,6 +220,14 @@ class SceneObject final : public Object {
   Transform* transform_ = nullptr;
   bool activeOwn_ = true;
   bool activeInTree_ = false;
+  // Marks only the engine sets.
+  enum : std::uint8_t {
+    kInWorldMark = 1,          // part of the live scene (not a template, not yet attached)
+    kTemplateMark = 2,         // a template: never live, only copied
+    kPendingDestroyMark = 4,   // removed at the end of this frame
+    kKeptAcrossLoadsMark = 8,  // survives scene loads
+  };
+  std::uint8_t engineMarks_ = 0;
 };
 
 // ---------------------------------------------------------------------------------------------

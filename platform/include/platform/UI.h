@@ -130,7 +130,7 @@ enum class TextAlign : int32_t {
 };
 /// Scene files give an alignment by name ("MiddleCenter") or by its number.
 template <> struct FieldTraits<TextAlign> {
-  static bool Read(const SceneValue& v, TextAlign& out, LoadContext& c);
+  static bool Read(const JsonValue& v, TextAlign& out, LoadContext& c);
   static const char* Expected() { return "an alignment name such as \"MiddleCenter\" (or its number 0-8)"; }
 };
 
