@@ -8,6 +8,7 @@
 
 #include "platform/Stores.h"
 #include "support/Command.h"
+#include "support/LocalHttpServer.h"
 #include "support/Sim.h"
 
 using namespace dh;
@@ -17,14 +18,17 @@ namespace {
 
 using ProgramRun = test::CommandResult;
 
-ProgramRun Headless(const std::string& script, const std::string& data, float seconds) {
+/// The program on the menu, headless, with its internet probe aimed at `probeUrl`.
+ProgramRun Headless(const std::string& script, const std::string& data, float seconds, const std::string& probeUrl) {
   return test::RunCommand(test::ProgramLine("--headless --scene MainMenu --script '" + Sim::RepoRoot() + "/tests/scripts/" +
-                                            script + "' --seconds " + std::to_string(seconds) + " --data-dir '" + data + "'"));
+                                            script + "' --seconds " + std::to_string(seconds) + " --data-dir '" + data +
+                                            "' --probe-url '" + probeUrl + "'"));
 }
 
 TEST(EndToEndMenu, ChoicesMadeInTheMenuAreThereAtTheNextStart) {
   test::TempDir data;
-  ProgramRun first = Headless("menu_choices.txt", data.path(), 40);
+  test::LocalHttpServer online;  // the connection is up: the videos can be watched
+  ProgramRun first = Headless("menu_choices.txt", data.path(), 40, online.url());
   ASSERT_EQ(first.code, 0) << first.output;
   EXPECT_NE(first.output.find("menu: balance 100, level 1, dark mode off, music on"), std::string::npos) << first.output;
   EXPECT_NE(first.output.find("scene 'GameScene' loaded"), std::string::npos) << "the play button starts the game";
@@ -45,7 +49,7 @@ TEST(EndToEndMenu, ChoicesMadeInTheMenuAreThereAtTheNextStart) {
   Stores::Close();
   DataFolder::Set("");
 
-  ProgramRun second = Headless("menu_reopen.txt", data.path(), 5);
+  ProgramRun second = Headless("menu_reopen.txt", data.path(), 5, online.url());
   ASSERT_EQ(second.code, 0) << second.output;
   EXPECT_NE(second.output.find("menu: balance 350, level 2, dark mode on, music off"), std::string::npos) << second.output;
   EXPECT_NE(second.output.find("SkinManager: the stored skins are worn: Zorva 0, Kettor 1"), std::string::npos)

@@ -61,6 +61,7 @@ class ProbeService final {
   Engine* engine = nullptr;
   uint64_t generation = 0;  // grows with every attach: answers for an earlier engine are dropped
   Internet::ProbeCounters counters;
+  bool offline = false;  // the latest answer was not working
 };
 
 /// What the worker found out besides the HTTP answer (looked up there, off the main thread).
@@ -120,6 +121,7 @@ void AttachService(Engine& engine) {
   s.engine = &engine;
   ++s.generation;
   s.counters = {};
+  s.offline = false;
 }
 
 void DetachService(Engine& engine) {
@@ -185,6 +187,7 @@ void Probe(std::function<void(ProbeResult)> onAnswer) {
           if (!o.httpAnswer && !o.adapterUp) detail += ", no network interface up";
         }
         ++s.counters.answered;
+        s.offline = result != ProbeResult::Working;
         Log::Info("internet probe of " + url + ": " + Internet::ToString(result) + " (" + detail + ")");
         if (cb) cb(result);
       },
@@ -193,6 +196,8 @@ void Probe(std::function<void(ProbeResult)> onAnswer) {
         if (usable && !(r.answered && r.status > 0) && !loopback) adapter->adapterUp = AnyAdapterUp();
       });
 }
+
+bool Offline() { return Service().offline; }
 
 ProbeSettings GetProbeSettings() { return Settings(); }
 

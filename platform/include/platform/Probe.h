@@ -17,6 +17,9 @@
 //                    than loopback is up (an address on the loopback interface never counts as
 //                    this: the loopback interface is always there for it).
 // Without a running service (no engine) a probe is logged and dropped: no answer comes.
+//
+// The latest answer is also kept as what the game knows of the connection (Offline()): the
+// services that need the internet (the adverts) and the offers built on them read it.
 #include <functional>
 #include <string>
 
@@ -33,7 +36,13 @@ enum class ProbeResult : int {
 const char* ToString(ProbeResult result);
 
 /// Starts one probe; `onAnswer` runs once, on the main thread at the end of a later frame.
+/// It may be empty: the answer then only brings Offline() up to date.
 void Probe(std::function<void(ProbeResult)> onAnswer);
+
+/// True from a probe's failing answer until the next working one: the game is playing without
+/// the internet. False before the first answer of a run (a connection is assumed until a probe
+/// says otherwise). With several probes out, the answer delivered last decides.
+bool Offline();
 
 struct ProbeSettings {
   std::string url = "http://connectivity-check.ubuntu.com/";  // http or https only
