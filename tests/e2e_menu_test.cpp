@@ -152,7 +152,7 @@ TEST_F(OfflineMenu, APlayerWithoutTheInternetPlaysOfflineAndGetsTheOffersBackWit
   EXPECT_FALSE(Shown(kPanel));
 
   // The menu's video offer says it needs a connection and gives nothing.
-  EXPECT_EQ(LookOf(kWatch), "greyed, Video +500: needs a connection");
+  EXPECT_EQ(LookOf(kWatch), "greyed, Watch a video  +500\nneeds a connection");
   EXPECT_FALSE(UI::Click(At(kWatch)));
   sim->RunFor(1);
   EXPECT_EQ(Variables::Money, 100);
@@ -175,7 +175,7 @@ TEST_F(OfflineMenu, APlayerWithoutTheInternetPlaysOfflineAndGetsTheOffersBackWit
   ASSERT_NE(bag, nullptr);
   bag->Interact();
   Answers();  // the bag asks the probe again: still down
-  EXPECT_EQ(LookOf("CoinCanvas/CoinPanel/DoubleClaimBtn"), "greyed, Double: needs a connection");
+  EXPECT_EQ(LookOf("CoinCanvas/CoinPanel/DoubleClaimBtn"), "greyed, Watch ad: double\nneeds a connection");
   EXPECT_FALSE(UI::Click(At("CoinCanvas/CoinPanel/DoubleClaimBtn")));
   Click("CoinCanvas/CoinPanel/ClaimBtn");
   EXPECT_EQ(Variables::Money, 100 + coins->Amount);
