@@ -154,6 +154,7 @@ void Probe(std::function<void(ProbeResult)> onAnswer) {
   }
   ++s.counters.requested;
   const ProbeSettings settings = Settings();
+  if (settings.off) return;  // no answer: the connection stays as it was taken (ConfigureProbe said so)
   bool loopback = false;
   std::string why;
   bool usable = probe::CheckProbeAddress(settings.url, loopback, why);
@@ -211,7 +212,9 @@ void ConfigureProbe(const ProbeSettings& settings) {
   }
   bool loopback = false;
   std::string why;
-  if (!probe::CheckProbeAddress(checked.url, loopback, why))
+  if (checked.off)
+    Log::Info("internet probe: off; no address is asked and the connection is taken as working");
+  else if (!probe::CheckProbeAddress(checked.url, loopback, why))
     Log::Error("internet probe: the probe address '" + checked.url + "' cannot be used (" + why +
                "); every probe will answer unreachable");
   Settings() = checked;

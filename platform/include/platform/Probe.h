@@ -16,7 +16,8 @@
 //   AdapterDisabled  the request failed without an HTTP answer and no network interface other
 //                    than loopback is up (an address on the loopback interface never counts as
 //                    this: the loopback interface is always there for it).
-// Without a running service (no engine) a probe is logged and dropped: no answer comes.
+// Without a running service (no engine) a probe is logged and dropped: no answer comes. With
+// the probe switched off (ProbeSettings::off) no request is sent and no answer comes either.
 //
 // The latest answer is also kept as what the game knows of the connection (Offline()): the
 // services that need the internet (the adverts) and the offers built on them read it.
@@ -47,6 +48,8 @@ bool Offline();
 struct ProbeSettings {
   std::string url = "http://connectivity-check.ubuntu.com/";  // http or https only
   float timeoutSeconds = 3;  // wall-clock s for the whole request [Limit: > 0, at most 60]
+  bool off = false;  // nothing is sent and nothing answered: the connection is taken as working
+                     // (a headless run without --probe-url: a simulation asks no outside address)
 };
 
 /// The settings in force. They belong to the process, not to an engine: the command line's
