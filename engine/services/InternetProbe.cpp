@@ -61,7 +61,8 @@ class ProbeService final {
   Engine* engine = nullptr;
   uint64_t generation = 0;  // grows with every attach: answers for an earlier engine are dropped
   Internet::ProbeCounters counters;
-  bool offline = false;  // the latest answer was not working
+  bool offline = false;   // the latest answer was not working
+  bool offNoted = false;  // the log has said the probe is off
 };
 
 /// What the worker found out besides the HTTP answer (looked up there, off the main thread).
@@ -122,6 +123,7 @@ void AttachService(Engine& engine) {
   ++s.generation;
   s.counters = {};
   s.offline = false;
+  s.offNoted = false;
 }
 
 void DetachService(Engine& engine) {
@@ -154,7 +156,11 @@ void Probe(std::function<void(ProbeResult)> onAnswer) {
   }
   ++s.counters.requested;
   const ProbeSettings settings = Settings();
-  if (settings.off) return;  // no answer: the connection stays as it was taken (ConfigureProbe said so)
+  if (settings.off) {  // no answer: the connection stays as it was taken
+    if (!s.offNoted) Log::Info("internet probe: off; no address is asked and the connection is taken as working");
+    s.offNoted = true;
+    return;
+  }
   bool loopback = false;
   std::string why;
   bool usable = probe::CheckProbeAddress(settings.url, loopback, why);
@@ -212,9 +218,7 @@ void ConfigureProbe(const ProbeSettings& settings) {
   }
   bool loopback = false;
   std::string why;
-  if (checked.off)
-    Log::Info("internet probe: off; no address is asked and the connection is taken as working");
-  else if (!probe::CheckProbeAddress(checked.url, loopback, why))
+  if (!checked.off && !probe::CheckProbeAddress(checked.url, loopback, why))
     Log::Error("internet probe: the probe address '" + checked.url + "' cannot be used (" + why +
                "); every probe will answer unreachable");
   Settings() = checked;
