@@ -134,6 +134,9 @@ int main(int argc, char** argv) {
   }
   run.sceneGiven = app.count("--scene") > 0;
   run.secondsGiven = app.count("--seconds") > 0;
+  // A headless run is a simulation that must come out the same on any machine: without an
+  // address of its own it asks none, so the connection never depends on the network it runs on.
+  if (run.headless && app.count("--probe-url") == 0) c.probe.off = true;
   if (app.count("--seed") > 0) run.seed = c.seed;
   if (app.count("--difficulty") > 0) dh::Variables::difficulty = c.difficulty;  // the main menu's choice, when it is skipped
   if (int refused = Refused(run, c)) return refused;

@@ -27,6 +27,7 @@
 
 // ---- connectivity (includes) ----
 #include "NetworkCheck.h"
+#include "Scripts/NeedsConnection.h"
 // ---- end connectivity (includes) ----
 // ---- coins, main menu, shops, play settings (includes) ----
 #include "Scripts/Coin.h"
@@ -94,6 +95,7 @@ void RegisterGameClasses() {
 
   // ---- connectivity ----
   Registry::Register<NetworkCheck>("NetworkCheck");
+  Registry::Register<NeedsConnection>("NeedsConnection");
   // ---- end connectivity ----
   // ---- coins, main menu, shops, play settings ----
   Registry::Register<Coin, Interactable>("Coin");

@@ -4,13 +4,15 @@
 
 #include "platform/Clock.h"
 #include "platform/Events.h"
+#include "platform/Log.h"
 
 namespace dh {
 
 void NetworkCheck::Describe(ClassBuilder<NetworkCheck>& c) {
   c.Field("CanvasPanel", &NetworkCheck::CanvasPanel)
       .Method("CheckConnection", &NetworkCheck::CheckConnection)
-      .Method("RetryCheck", &NetworkCheck::RetryCheck);
+      .Method("RetryCheck", &NetworkCheck::RetryCheck)
+      .Method("PlayOffline", &NetworkCheck::PlayOffline);
 }
 
 void NetworkCheck::OnFrame() {
@@ -30,12 +32,21 @@ void NetworkCheck::CheckConnection() {
 }
 
 void NetworkCheck::CompleteMethod(Internet::ProbeResult connectionResult) {
-  if (SceneObject* panel = CanvasPanel.get()) panel->SetActivated(connectionResult != Internet::ProbeResult::Working);
+  // Once the player chose to play offline, a failing answer no longer brings the panel back;
+  // the answer still counts for the adverts and the offers (platform/Probe.h keeps it).
+  bool failed = connectionResult != Internet::ProbeResult::Working;
+  if (SceneObject* panel = CanvasPanel.get()) panel->SetActivated(failed && !PlayingOffline);
 }
 
 void NetworkCheck::RetryCheck() {
   if (SceneObject* panel = CanvasPanel.get()) panel->SetActivated(false);
   networkTimer = RetryTime;
+}
+
+void NetworkCheck::PlayOffline() {
+  if (!PlayingOffline) Log::Info("NetworkCheck: playing offline; the no-connection panel stays away until the next start");
+  PlayingOffline = true;
+  if (SceneObject* panel = CanvasPanel.get()) panel->SetActivated(false);
 }
 
 }  // namespace dh

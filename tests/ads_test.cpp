@@ -11,8 +11,11 @@
 #include "Scripts/MenuManager.h"
 #include "Scripts/UIManager.h"
 #include "Scripts/Variables.h"
+#include "engine/services/InternetProbe.h"
 #include "platform/Ads.h"
 #include "platform/Clock.h"
+#include "platform/Probe.h"
+#include "support/LocalHttpServer.h"
 #include "support/Sim.h"
 
 using namespace dh;
@@ -184,6 +187,40 @@ TEST(AdServiceLifetime, AnAdvertShowingWhenTheEngineEndsIsDroppedAndTheNextEngin
   EXPECT_EQ(Ads::Current().kind, Ads::Kind::None);
   EXPECT_EQ(Ads::GetSettings().interstitialSeconds, Ads::Settings{}.interstitialSeconds);
   EXPECT_FALSE(Ads::IsInterstitialAvailable()) << "nothing loaded until the new run initialises";
+}
+
+/// A probe of `server` answering `status`, delivered.
+void ProbeAnswering(Sim& sim, test::LocalHttpServer& server, int status) {
+  server.SetReply({status});
+  Internet::ConfigureProbe({server.url(), 2});
+  Internet::Probe(nullptr);
+  ASSERT_TRUE(probe::WaitForAnswers(10));
+  sim.Frame();
+  Internet::ConfigureProbe({});
+}
+
+TEST_F(AdServiceTest, WithoutAConnectionNothingIsAvailableAndRequestsAreAnsweredEmptyUntilItComesBack) {
+  test::LocalHttpServer server;
+  Ads::Initialize();
+  ProbeAnswering(sim, server, 503);
+  ASSERT_TRUE(Internet::Offline());
+  EXPECT_FALSE(Ads::IsInterstitialAvailable());
+  EXPECT_FALSE(Ads::IsRewardedVideoAvailable());
+
+  int closed = 0, watched = 0, notWatched = 0;
+  Ads::ShowInterstitial([&] { ++closed; });
+  Ads::ShowRewardedVideo([&](bool w) { ++(w ? watched : notWatched); });
+  EXPECT_EQ(Ads::Current().kind, Ads::Kind::None);
+  sim.Frame();
+  EXPECT_EQ(closed, 1) << "answered as closed, at the end of the frame";
+  EXPECT_EQ(notWatched, 1);
+  EXPECT_EQ(watched, 0);
+  EXPECT_EQ(Ads::GetCounters().interstitialsShown + Ads::GetCounters().rewardedShown, 0);
+  EXPECT_EQ(sim.log().Count("with no internet connection"), 2) << "the log says why";
+
+  ProbeAnswering(sim, server, 200);
+  EXPECT_TRUE(Ads::IsInterstitialAvailable()) << "no restart, no new initialise";
+  EXPECT_TRUE(Ads::IsRewardedVideoAvailable());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -376,6 +413,19 @@ TEST_F(AdsControllerTest, AnAdvertAllowedJustBeforeASceneLoadShowsOverTheNextSce
   sim.Frame();
   EXPECT_EQ(Ads::Current().kind, Ads::Kind::None);
   EXPECT_EQ(Shown(), 2);
+}
+
+TEST_F(AdsControllerTest, OfflineAnOpportunityShowsNothingAndCountsNothingAndTheNextOnlineOneShows) {
+  test::LocalHttpServer server;
+  Load();
+  ProbeAnswering(sim, server, 503);
+  Opportunity();
+  EXPECT_EQ(Shown(), 0) << "the interval had passed, but there is no advert without the internet";
+  EXPECT_EQ(AdsController::Adsincrement, 1);
+  EXPECT_FLOAT_EQ(AdsController::TimeWhenLastAdsShown, -30);
+  ProbeAnswering(sim, server, 200);
+  Opportunity();
+  EXPECT_EQ(Shown(), 1);
 }
 
 TEST_F(AdsControllerTest, AFrequencyBelowOneIsLoggedOnceAndUsedAsOne) {

@@ -16,6 +16,7 @@
 #include "platform/Character.h"
 #include "platform/Stores.h"
 #include "support/Command.h"
+#include "support/LocalHttpServer.h"
 #include "support/Sim.h"
 
 namespace {
@@ -78,6 +79,20 @@ TEST_F(AppTest, TheProbeAddressComesFromTheCommandLineAndOneThatIsNotHttpIsNamed
   EXPECT_NE(r.output.find("probe address 'file:///etc/passwd' cannot be used"), std::string::npos) << r.output;
   r = RunGame(Common() + " --scene Empty --seconds 0.1 --probe-url 'http://127.0.0.1:9/'");
   EXPECT_EQ(r.output.find("cannot be used"), std::string::npos) << r.output;
+}
+
+TEST_F(AppTest, AHeadlessRunProbesOnlyTheAddressItIsGiven) {
+  // A connectivity watch probes in its first frame: without --probe-url a headless run asks no
+  // address at all (its outcome must not depend on the machine's network); with one it probes.
+  Scene("Watch", R"({"objects": [{"name": "Watch", "components": [{"type": "NetworkCheck"}]}]})");
+  Result r = RunGame(Common() + " --scene Watch --seconds 0.5");
+  EXPECT_EQ(r.code, 0) << r.output;
+  EXPECT_NE(r.output.find("internet probe: off"), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("internet probe of"), std::string::npos) << r.output;
+  dh::test::LocalHttpServer failing({503});
+  r = RunGame(Common() + " --scene Watch --seconds 0.5 --probe-url '" + failing.url() + "'");
+  EXPECT_EQ(r.code, 0) << r.output;
+  EXPECT_EQ(r.output.find("internet probe: off"), std::string::npos) << r.output;
 }
 
 TEST_F(AppTest, AGoodSceneRunsForItsSecondsAndExitsZero) {

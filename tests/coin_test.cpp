@@ -1,13 +1,14 @@
 // Coin bags and their rewards on the headless engine, with the game's UI parts: the layout and
 // special-bag draw, the rewards by difficulty, the four panel compositions, the real-time closing
 // countdown while time stands still, the extra-day offer, the balance label and the menu's
-// video offer.
+// video offer; without a connection, the video buttons greyed out with their notice.
 //
 // Index
 //  [SECTION] The draw
 //  [SECTION] Rewards
 //  [SECTION] The panel
 //  [SECTION] The menu's video offer
+//  [SECTION] Without a connection
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -22,10 +23,13 @@
 #include "Scripts/RewardVideoOffer.h"
 #include "Scripts/UIManager.h"
 #include "Scripts/Variables.h"
+#include "engine/services/InternetProbe.h"
 #include "platform/Ads.h"
 #include "platform/Clock.h"
+#include "platform/Probe.h"
 #include "platform/Stores.h"
 #include "platform/UI.h"
+#include "support/LocalHttpServer.h"
 #include "support/Sim.h"
 
 using namespace dh;
@@ -435,6 +439,141 @@ TEST_F(CoinTest, TheMenuOffersVideoWatchedToTheEndAfterTheMenuIsGoneStillPays500
   sim.Frames(2);
   EXPECT_EQ(Variables::Money, 540);
   EXPECT_EQ(Preferences::GetInt("Money", 0), 540);
+}
+
+// [SECTION] Without a connection
+
+/// The coin bags and the menu's offer with the internet probe aimed at a local server the test
+/// switches between up (200) and down (503).
+class CoinOfflineTest : public CoinTest {
+ protected:
+  void SetUp() override {
+    CoinTest::SetUp();
+    Internet::ConfigureProbe({server.url(), 2});
+  }
+  void TearDown() override { Internet::ConfigureProbe({}); }
+
+  /// Probes once and delivers the answer.
+  void Probe(int status) {
+    server.SetReply({status});
+    Internet::Probe(nullptr);
+    ASSERT_TRUE(probe::WaitForAnswers(10));
+    sim.Frame();
+    ASSERT_EQ(Internet::Offline(), status >= 400);
+  }
+  /// Lets the probes out answer and the game see it.
+  void Answers() {
+    ASSERT_TRUE(probe::WaitForAnswers(10));
+    sim.Frames(2);
+  }
+  /// The button at `path` as the player finds it: shown, live, and which of its labels shows.
+  struct Look {
+    bool shown, live, usualLabel, notice;
+    bool operator==(const Look&) const = default;
+  };
+  static Look LookOf(const std::string& path) {
+    SceneObject* b = Obj(path);
+    return {b->activeInTree(), b->Get<Button>()->IsInteractable(), Active(path + "/Label"), Active(path + "/Offline")};
+  }
+  static constexpr Look kGreyed{true, false, false, true};
+  static constexpr Look kLive{true, true, true, false};
+
+  test::LocalHttpServer server;
+};
+
+TEST_F(CoinOfflineTest, OfflineTheVideoButtonShowsGreyedWithItsNoticeAndPaysNothingWhileTheClaimStillPays) {
+  struct Case {
+    bool special;
+    const char* button;
+    int32_t claimed;  // what the plain claim pays (none on a special bag)
+  };
+  for (const Case& c : {Case{false, "DoubleClaimBtn", 50}, Case{true, "RequiredAdBtn", 0}}) {
+    SCOPED_TRACE(c.button);
+    Variables::Money = 0;
+    Load(1);
+    Probe(503);
+    Coin* bag = ActiveBag(c.special);
+    bag->Interact();
+    const std::string button = std::string(kPanel) + "/" + c.button;
+    EXPECT_EQ(LookOf(button), kGreyed);
+    EXPECT_NE(Obj(button + "/Offline")->Get<Text>()->plainText().find("needs a connection"), std::string::npos);
+    EXPECT_NE(Description().find("no ad available now, \n Please check your connection!"), std::string::npos);
+    EXPECT_EQ(Shown("ClaimBtn"), !c.special);
+
+    EXPECT_FALSE(UI::Click(Obj(button))) << "a greyed button takes no click";
+    manager->showrewardedvideo();  // even asked for directly, there is no video to give
+    sim.RunFor(0.5f);
+    EXPECT_EQ(Ads::GetCounters().rewardedShown, 0);
+    EXPECT_EQ(Variables::Money, 0);
+    if (!c.special) {
+      EXPECT_TRUE(UI::Click(Obj(std::string(kPanel) + "/ClaimBtn")));
+      EXPECT_EQ(Variables::Money, c.claimed) << "the plain claim needs no connection";
+      EXPECT_FALSE(bag->sceneObject()->activeOwn());
+    }
+    manager->closePanel();
+  }
+}
+
+TEST_F(CoinOfflineTest, AnOfflineBagAsksAgainAndAConnectionBackLightsTheVideoUpWhileThePanelIsOpen) {
+  Load(1);
+  Probe(503);
+  server.SetReply({200});
+  int asked = Internet::GetProbeCounters().requested;
+  ActiveBag(false)->Interact();
+  const std::string button = std::string(kPanel) + "/DoubleClaimBtn";
+  EXPECT_EQ(LookOf(button), kGreyed) << "until the answer comes";
+  EXPECT_EQ(Internet::GetProbeCounters().requested, asked + 1) << "opening the panel offline probes again";
+  Answers();
+  EXPECT_FALSE(Internet::Offline());
+  EXPECT_EQ(LookOf(button), kLive);
+
+  // Online, opening the bag again asks nothing.
+  manager->closePanel();
+  ActiveBag(false)->Interact();
+  EXPECT_EQ(Internet::GetProbeCounters().requested, asked + 1);
+  WatchToTheEnd();
+  EXPECT_EQ(Variables::Money, 100) << "the video pays double again";
+}
+
+const char* kOfferWithNotice = R"({"objects": [
+  {"name": "Ads", "components": [{"type": "AdsController"}]},
+  {"name": "Shop", "components": [{"type": "RewardVideoOffer", "RewardVideoBtn": {"ref": "Shop/Offer/Watch"},
+     "WatchVideoPanel": {"ref": "Shop/Offer"}}],
+   "children": [{"name": "Offer", "children": [{"name": "Watch",
+     "components": [{"type": "Button"}, {"type": "NeedsConnection", "OnlineLabel": {"ref": "Shop/Offer/Watch/Label"},
+                     "OfflineLabel": {"ref": "Shop/Offer/Watch/Offline"}}],
+     "children": [{"name": "Label", "components": [{"type": "Text", "text": "Watch"}]},
+                  {"name": "Offline", "active": false, "components": [{"type": "Text", "text": "needs a connection"}]}]}]}]}]})";
+
+TEST_F(CoinOfflineTest, TheMenuOfferOfflineShowsGreyedAndPaysNothingThenComesBackAtOnceWithTheConnection) {
+  ASSERT_TRUE(sim.Load(kOfferWithNotice)) << sim.lastError();
+  sim.Frame();
+  Ads::Settings s = Ads::GetSettings();
+  s.rewardedSeconds = 0.25f;
+  Ads::Configure(s);
+  ASSERT_TRUE(Active("Shop/Offer"));
+  Probe(503);
+  sim.Frame();
+  EXPECT_EQ(LookOf("Shop/Offer/Watch"), kGreyed) << "an offer already shown stays, greyed";
+  EXPECT_FALSE(UI::Click(Obj("Shop/Offer/Watch")));
+  Obj("Shop")->Get<RewardVideoOffer>()->WatchRewardVideo();
+  sim.RunFor(0.5f);
+  EXPECT_EQ(Variables::Money, 0);
+  EXPECT_EQ(Ads::GetCounters().rewardedShown, 0);
+
+  // Loaded while offline: the offer shows greyed from the start (not hidden as when no video is loaded).
+  ASSERT_TRUE(sim.Load(kOfferWithNotice)) << sim.lastError();
+  sim.Frames(2);
+  ASSERT_TRUE(Internet::Offline());
+  EXPECT_EQ(LookOf("Shop/Offer/Watch"), kGreyed);
+
+  // The connection comes back: the next frame after the answer, not ten seconds later.
+  Probe(200);
+  sim.Frame();
+  EXPECT_EQ(LookOf("Shop/Offer/Watch"), kLive);
+  EXPECT_TRUE(UI::Click(Obj("Shop/Offer/Watch")));
+  sim.RunFor(0.5f);
+  EXPECT_EQ(Variables::Money, 500);
 }
 
 }  // namespace

@@ -20,12 +20,14 @@
 #include "engine/services/HttpClient.h"
 #include "engine/services/RemoteConfigService.h"
 #include "engine/services/UrlOpener.h"
+#include "engine/services/InternetProbe.h"
 #include "platform/Ads.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/Http.h"
 #include "platform/Json.h"
 #include "platform/ListLayout.h"
+#include "platform/Probe.h"
 #include "platform/Stores.h"
 #include "platform/UI.h"
 #include "support/LocalHttpServer.h"
@@ -79,6 +81,7 @@ class MoreGamesTest : public ::testing::Test {
   }
   void TearDown() override {
     remoteconfig::Configure({});
+    Internet::ConfigureProbe({});
     http::SetImageLimits({});
     urls::SetOpenerForTests({});
   }
@@ -446,6 +449,37 @@ TEST_F(MoreGamesTest, PressingAnEntryOpensExactlyItsGamesUrlAndAFileOrScriptAddr
   Entries()[0]->GameUrl = "file:///etc/passwd";
   Entries()[0]->GoToUrl();
   EXPECT_EQ(opened.size(), 2u);
+}
+
+TEST_F(MoreGamesTest, OfflineAnEntrySaysItNeedsAConnectionAndOpensNothingUntilItComesBack) {
+  ServeIcons(2);
+  ServeConfig(Keys(true, Catalogue(2)));
+  LoadMenu();
+  Pump();
+  ASSERT_EQ(EntryIndices(), (std::vector<int>{0, 1}));
+  test::LocalHttpServer probeServer({503});
+  Internet::ConfigureProbe({probeServer.url(), 2});
+  auto answer = [&](int status) {
+    probeServer.SetReply({status});
+    Internet::Probe(nullptr);
+    ASSERT_TRUE(probe::WaitForAnswers(10));
+    sim.Frames(2);
+  };
+  SceneObject* entry = Entries()[0]->sceneObject();
+  auto label = [&](const char* name) { return entry->transform()->Find(name)->sceneObject()->activeInTree(); };
+
+  answer(503);
+  EXPECT_FALSE(label("Open"));
+  EXPECT_TRUE(label("Offline"));
+  EXPECT_EQ(entry->transform()->Find("Offline")->sceneObject()->Get<Text>()->plainText(), "needs a connection");
+  EXPECT_FALSE(UI::Click(entry));
+  EXPECT_TRUE(opened.empty());
+
+  answer(200);
+  EXPECT_TRUE(label("Open"));
+  EXPECT_FALSE(label("Offline"));
+  EXPECT_TRUE(UI::Click(entry));
+  EXPECT_EQ(opened, (std::vector<std::string>{"https://example.org/games/0"}));
 }
 
 TEST_F(MoreGamesTest, TheListPagesItsEntries) {

@@ -23,6 +23,7 @@ class NetworkCheckTest : public ::testing::Test {
   void SetUp() override {
     NetworkCheck::NetworkCheckTime = 60;
     NetworkCheck::RetryTime = 10;
+    NetworkCheck::PlayingOffline = false;
     Internet::ConfigureProbe({server.url("/online"), 2});
   }
   void TearDown() override { Internet::ConfigureProbe({}); }
@@ -49,11 +50,12 @@ class NetworkCheckTest : public ::testing::Test {
   }
   int Probes() const { return Internet::GetProbeCounters().requested; }
   bool Shown() const { return panel->activeOwn(); }
-  void PressRetry() {
-    SceneObject* retry = FindObjectAnywhere("RetryBtn");
-    ASSERT_NE(retry, nullptr);
-    retry->Get<Button>()->Click();
+  void Press(const char* button) {
+    SceneObject* b = FindObjectAnywhere(button);
+    ASSERT_NE(b, nullptr) << button;
+    EXPECT_TRUE(UI::Click(b)) << button;
   }
+  void PressRetry() { Press("RetryBtn"); }
 
   LocalHttpServer server;
   Sim sim;
@@ -173,6 +175,43 @@ TEST_F(NetworkCheckTest, AnAnswerAfterTheComponentIsGoneDoesNothingAndTheGameNev
   Answers();
   EXPECT_FALSE(Shown()) << "the failing answer reached nobody";
   EXPECT_EQ(Internet::GetProbeCounters().answered, 1);
+}
+
+TEST_F(NetworkCheckTest, PlayOfflineSendsThePanelAwayForTheRunWhileTheProbesGoOn) {
+  Offline();
+  Load();
+  sim.Frame();
+  Answers();
+  ASSERT_TRUE(Shown());
+  EXPECT_TRUE(Internet::Offline());
+
+  Press("PlayOfflineBtn");
+  EXPECT_FALSE(Shown()) << "gone at once";
+  EXPECT_TRUE(NetworkCheck::PlayingOffline);
+  sim.RunFor(60.1f);
+  EXPECT_EQ(Probes(), 2) << "the periodic probe goes on";
+  Answers();
+  EXPECT_FALSE(Shown()) << "a failing probe no longer brings it back";
+  EXPECT_TRUE(Internet::Offline()) << "the answer still counts for the online offers";
+
+  // The connection comes and goes: the answers are kept, the panel stays away.
+  Online();
+  sim.RunFor(60.1f);
+  Answers();
+  EXPECT_FALSE(Internet::Offline());
+  EXPECT_FALSE(Shown());
+  Offline();
+  sim.RunFor(60.1f);
+  Answers();
+  EXPECT_TRUE(Internet::Offline());
+  EXPECT_FALSE(Shown());
+
+  // Another scene with the panel (back to the menu) in the same run: still away.
+  Load();
+  sim.Frame();
+  Answers();
+  EXPECT_FALSE(Shown());
+  EXPECT_EQ(Probes(), 5);
 }
 
 }  // namespace

@@ -12,8 +12,9 @@
 #include <vector>
 
 #include "platform/Ads.h"
-#include "platform/Log.h"
 #include "platform/Clock.h"
+#include "platform/Log.h"
+#include "platform/Probe.h"
 
 namespace dh {
 namespace {
@@ -42,7 +43,17 @@ class HouseAdService final : public EngineSystem {
     refusals.clear();
   }
 
-  bool Loaded(bool networkHasOne) const { return engine && initialized && networkHasOne && showing.kind == Ads::Kind::None; }
+  // An ad network needs the internet: while the probe's latest answer found none, nothing is loaded.
+  bool Loaded(bool networkHasOne) const {
+    return engine && initialized && networkHasOne && !Internet::Offline() && showing.kind == Ads::Kind::None;
+  }
+
+  /// Why a request finds nothing to show (for the log).
+  const char* WhyNone() const {
+    if (showing.kind != Ads::Kind::None) return "while another advert shows";
+    if (Internet::Offline()) return "with no internet connection";
+    return "with none loaded";
+  }
 
   double DurationOf(Ads::Kind kind) const {
     return kind == Ads::Kind::Interstitial ? settings.interstitialSeconds : settings.rewardedSeconds;
@@ -136,8 +147,7 @@ void ShowInterstitial(std::function<void()> onClosed) {
   }
   if (!IsInterstitialAvailable()) {
     ++s.counters.refused;
-    Log::Info(s.showing.kind != Kind::None ? "ads: interstitial requested while another advert shows; answered as closed"
-                                           : "ads: interstitial requested with none loaded; answered as closed");
+    Log::Info(std::string("ads: interstitial requested ") + s.WhyNone() + "; answered as closed");
     if (onClosed) s.refusals.push_back(std::move(onClosed));
     return;
   }
@@ -156,8 +166,7 @@ void ShowRewardedVideo(std::function<void(bool)> onFinished) {
   if (!IsRewardedVideoAvailable()) {
     ++s.counters.refused;
     ++s.counters.rewardedSkipped;
-    Log::Info(s.showing.kind != Kind::None ? "ads: rewarded video requested while another advert shows; not watched"
-                                           : "ads: rewarded video requested with none loaded; not watched");
+    Log::Info(std::string("ads: rewarded video requested ") + s.WhyNone() + "; not watched");
     if (onFinished) s.refusals.push_back([cb = std::move(onFinished)] { cb(false); });
     return;
   }

@@ -61,6 +61,8 @@ class ProbeService final {
   Engine* engine = nullptr;
   uint64_t generation = 0;  // grows with every attach: answers for an earlier engine are dropped
   Internet::ProbeCounters counters;
+  bool offline = false;   // the latest answer was not working
+  bool offNoted = false;  // the log has said the probe is off
 };
 
 /// What the worker found out besides the HTTP answer (looked up there, off the main thread).
@@ -120,6 +122,8 @@ void AttachService(Engine& engine) {
   s.engine = &engine;
   ++s.generation;
   s.counters = {};
+  s.offline = false;
+  s.offNoted = false;
 }
 
 void DetachService(Engine& engine) {
@@ -152,6 +156,11 @@ void Probe(std::function<void(ProbeResult)> onAnswer) {
   }
   ++s.counters.requested;
   const ProbeSettings settings = Settings();
+  if (settings.off) {  // no answer: the connection stays as it was taken
+    if (!s.offNoted) Log::Info("internet probe: off; no address is asked and the connection is taken as working");
+    s.offNoted = true;
+    return;
+  }
   bool loopback = false;
   std::string why;
   bool usable = probe::CheckProbeAddress(settings.url, loopback, why);
@@ -185,6 +194,7 @@ void Probe(std::function<void(ProbeResult)> onAnswer) {
           if (!o.httpAnswer && !o.adapterUp) detail += ", no network interface up";
         }
         ++s.counters.answered;
+        s.offline = result != ProbeResult::Working;
         Log::Info("internet probe of " + url + ": " + Internet::ToString(result) + " (" + detail + ")");
         if (cb) cb(result);
       },
@@ -193,6 +203,8 @@ void Probe(std::function<void(ProbeResult)> onAnswer) {
         if (usable && !(r.answered && r.status > 0) && !loopback) adapter->adapterUp = AnyAdapterUp();
       });
 }
+
+bool Offline() { return Service().offline; }
 
 ProbeSettings GetProbeSettings() { return Settings(); }
 
@@ -206,7 +218,7 @@ void ConfigureProbe(const ProbeSettings& settings) {
   }
   bool loopback = false;
   std::string why;
-  if (!probe::CheckProbeAddress(checked.url, loopback, why))
+  if (!checked.off && !probe::CheckProbeAddress(checked.url, loopback, why))
     Log::Error("internet probe: the probe address '" + checked.url + "' cannot be used (" + why +
                "); every probe will answer unreachable");
   Settings() = checked;

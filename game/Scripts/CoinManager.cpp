@@ -12,6 +12,7 @@
 #include "platform/Ads.h"
 #include "platform/Clock.h"
 #include "platform/Log.h"
+#include "platform/Probe.h"
 #include "platform/Random.h"
 
 namespace dh {
@@ -89,6 +90,9 @@ void CoinManager::ShowCoinGettingUI(Coin* coin) {
   panel->ShowPanel(Ads::IsRewardedVideoAvailable(), coin->RequireAd, Amount);
   panel->sceneObject()->SetActivated(true);
   Clock::SetScale(0);
+  // The house has no connectivity watch of its own: offline, the bag asks the probe again, so a
+  // connection that has come back lights the panel's video button up within moments.
+  if (Internet::Offline()) Internet::Probe(nullptr);
 }
 
 void CoinManager::claim() { updatemoney(Amount); }

@@ -16,7 +16,8 @@ class GetCoinPanel : public Script {
   Ref<Button> RequiredAdBtn;  // a special bag's video for four times the reward
   Ref<Text> DescriptionUI;
 
-  /// Sets the buttons and the text for a bag paying `amount` (the base reward).
+  /// Sets the buttons and the text for a bag paying `amount` (the base reward). With no video
+  /// and no internet, the video button still shows (its NeedsConnection greys it out).
   void ShowPanel(bool adavailabale, bool requirAd, int32_t amount);
 
   static void Describe(ClassBuilder<GetCoinPanel>& c);

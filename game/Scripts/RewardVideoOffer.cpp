@@ -7,6 +7,7 @@
 #include "Scripts/Variables.h"
 #include "platform/Ads.h"
 #include "platform/Log.h"
+#include "platform/Probe.h"
 
 namespace dh {
 
@@ -23,12 +24,20 @@ void RewardVideoOffer::OnFirstFrame() {
 }
 
 void RewardVideoOffer::checkReward() {
+  wasOffline_ = Internet::Offline();
   if (Ads::IsRewardedVideoAvailable()) {
     if (WatchVideoPanel) WatchVideoPanel->SetActivated(true);
     return;
   }
-  if (WatchVideoPanel) WatchVideoPanel->SetActivated(false);
+  if (WatchVideoPanel) WatchVideoPanel->SetActivated(wasOffline_);
   Schedule("checkReward", kRecheckSeconds);
+}
+
+void RewardVideoOffer::OnFrame() {
+  // While still checking, a change of connection is not left waiting for the next check.
+  if (Internet::Offline() == wasOffline_ || !IsScheduled("checkReward")) return;
+  Unschedule("checkReward");
+  checkReward();
 }
 
 void RewardVideoOffer::WatchRewardVideo() {

@@ -3,6 +3,9 @@
 // stays hidden and is checked again every 10 seconds; once shown it stays for as long as the
 // menu is open. A video started here pays when it is watched to the end, even if the menu has
 // gone by then.
+//
+// Without the internet the offer stays in view, greyed with its "needs a connection" notice (its
+// button's NeedsConnection), and is checked again at once whenever the connection comes or goes.
 #include "platform/Registry.h"
 #include "platform/Script.h"
 #include "platform/UI.h"
@@ -25,8 +28,12 @@ class RewardVideoOffer : public Script {
   static void CompleteMethode(bool completed);
 
   void OnFirstFrame() override;
+  void OnFrame() override;
 
   static void Describe(ClassBuilder<RewardVideoOffer>& c);
+
+ private:
+  bool wasOffline_ = false;  // the connection state of the last check
 };
 
 }  // namespace dh

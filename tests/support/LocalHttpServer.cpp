@@ -55,6 +55,9 @@ LocalHttpServer::LocalHttpServer(Reply reply) : impl_(std::make_unique<Impl>()) 
   s.port = s.server.bind_to_any_port("127.0.0.1");
   if (s.port <= 0) throw std::runtime_error("LocalHttpServer: cannot bind 127.0.0.1");
   s.thread = std::thread([&s] { s.server.listen_after_bind(); });
+  // Only a running server can be stopped: a server stopped before its thread began listening
+  // would listen for ever, and its destructor would wait for it.
+  while (!s.server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 LocalHttpServer::~LocalHttpServer() {

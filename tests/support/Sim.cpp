@@ -5,7 +5,9 @@
 #include <random>
 
 #include "GameRegistry.h"
+#include "platform/Probe.h"
 #include "platform/Stores.h"
+#include "support/LocalHttpServer.h"
 
 namespace dh::test {
 
@@ -44,6 +46,12 @@ Sim::Sim(float fps, const std::string& root) : fps_(fps) {
   dataDir_ = shared.path();
   DataFolder::Set(dataDir_);
   RegisterGameClasses();
+  // A scene with a connectivity watch probes at once; unless the test aims the probe itself, it
+  // asks a server of this process that finds the connection up, never the outside network.
+  if (Internet::GetProbeSettings().url == Internet::ProbeSettings{}.url) {
+    static LocalHttpServer online;
+    Internet::ConfigureProbe({online.url(), Internet::ProbeSettings{}.timeoutSeconds});
+  }
   engine_ = std::make_unique<Engine>(EngineConfig{root, true});
   services_ = std::make_unique<EngineServices>(*engine_);
 }

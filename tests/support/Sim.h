@@ -1,6 +1,7 @@
 #pragma once
 // The headless simulation harness for tests: a real engine, a throw-away data folder and a
 // log that can be read back.
+// The internet probe asks a local server that answers "working" unless the test aims it elsewhere.
 //
 //   Sim sim;
 //   ASSERT_TRUE(sim.Load(R"({"objects": [...]})"));

@@ -9,7 +9,8 @@
 // On the desktop there is no ad network: the service shows a house advert. Nothing is loaded
 // until the first Initialize; from then on an advert of a kind is available while the settings
 // say the network has one to give (`interstitialAvailable`, `rewardedAvailable`, read at each
-// query) and no advert is showing. An interstitial closes itself after `interstitialSeconds` of
+// query), the internet probe's latest answer found a connection (Internet::Offline() is false:
+// an ad network needs the internet) and no advert is showing. An interstitial closes itself after `interstitialSeconds` of
 // real time or on its close control; a rewarded video completes (watched to the end) after
 // `rewardedSeconds` unless it is skipped first. A request while nothing is available is logged
 // and refused, and its callback still arrives at the end of the frame (closed, or not watched).

@@ -16,7 +16,11 @@
 //   AdapterDisabled  the request failed without an HTTP answer and no network interface other
 //                    than loopback is up (an address on the loopback interface never counts as
 //                    this: the loopback interface is always there for it).
-// Without a running service (no engine) a probe is logged and dropped: no answer comes.
+// Without a running service (no engine) a probe is logged and dropped: no answer comes. With
+// the probe switched off (ProbeSettings::off) no request is sent and no answer comes either.
+//
+// The latest answer is also kept as what the game knows of the connection (Offline()): the
+// services that need the internet (the adverts) and the offers built on them read it.
 #include <functional>
 #include <string>
 
@@ -33,11 +37,19 @@ enum class ProbeResult : int {
 const char* ToString(ProbeResult result);
 
 /// Starts one probe; `onAnswer` runs once, on the main thread at the end of a later frame.
+/// It may be empty: the answer then only brings Offline() up to date.
 void Probe(std::function<void(ProbeResult)> onAnswer);
+
+/// True from a probe's failing answer until the next working one: the game is playing without
+/// the internet. False before the first answer of a run (a connection is assumed until a probe
+/// says otherwise). With several probes out, the answer delivered last decides.
+bool Offline();
 
 struct ProbeSettings {
   std::string url = "http://connectivity-check.ubuntu.com/";  // http or https only
   float timeoutSeconds = 3;  // wall-clock s for the whole request [Limit: > 0, at most 60]
+  bool off = false;  // nothing is sent and nothing answered: the connection is taken as working
+                     // (a headless run without --probe-url: a simulation asks no outside address)
 };
 
 /// The settings in force. They belong to the process, not to an engine: the command line's
