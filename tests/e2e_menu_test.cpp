@@ -177,8 +177,9 @@ TEST_F(OfflineMenu, APlayerWithoutTheInternetPlaysOfflineAndGetsTheOffersBackWit
   Answers();  // the bag asks the probe again: still down
   EXPECT_EQ(LookOf("CoinCanvas/CoinPanel/DoubleClaimBtn"), "greyed, Watch ad: double\nneeds a connection");
   EXPECT_FALSE(UI::Click(At("CoinCanvas/CoinPanel/DoubleClaimBtn")));
+  const int32_t bagAmount = coins->Amount;  // the manager goes with the house
   Click("CoinCanvas/CoinPanel/ClaimBtn");
-  EXPECT_EQ(Variables::Money, 100 + coins->Amount);
+  EXPECT_EQ(Variables::Money, 100 + bagAmount);
   Click("CoinCanvas/CoinPanel/CloseBtn");
 
   // The connection comes back; the way to the menu asks for no advert, and the menu finds it.
@@ -193,7 +194,7 @@ TEST_F(OfflineMenu, APlayerWithoutTheInternetPlaysOfflineAndGetsTheOffersBackWit
   EXPECT_EQ(LookOf(kWatch), "live") << "without a restart";
   Click(kWatch);
   sim->RunFor(1);
-  EXPECT_EQ(Variables::Money, 100 + coins->Amount + 500);
+  EXPECT_EQ(Variables::Money, 100 + bagAmount + 500);
   EXPECT_EQ(Preferences::GetInt("Money", -1), Variables::Money);
 
   // And the play button's advert shows again (once the interval the remote timings set has passed).
