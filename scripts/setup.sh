@@ -15,6 +15,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev libcpp-httplib-dev clang libclang-rt-14-dev
   # a display for the window tests, and a font for the widgets
   xvfb xauth libgl1-mesa-dri fonts-dejavu-core
+  # taking the window away from under the game in the window tests
+  xdotool
 )
 
 if [ "$(id -u)" -eq 0 ]; then SUDO=(); else SUDO=(sudo); fi
