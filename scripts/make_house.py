@@ -631,7 +631,7 @@ def upper():
     bedroom = room("PlayerBedroom", [inst("Bed", "Bed", (-8.8, y0, -1.5)),
                                       hiding_wardrobe("House/Upper/PlayerBedroom/Wardrobe", (-5.8, y0, 0.9), -90),
                                       inst("Table", "Table", (-9.2, y0, -3.7), rot=(0, 90, 0)),
-                                      lamp("Lamp", (-7.5, 5.75, -1.5), intensity=0.9, rng=5.5),
+                                      lamp("Lamp", (-7.5, 5.75, -1.5), intensity=0.7, rng=5.5),
                                       empty("PlayerStart", (-7.5, y0 + 1.4, -2.5))])
     bath = room("UpperBath", [inst("Bathtub", "Bathtub", (-9.3, y0, 5.5))])
     child = room("ChildRoom", [hiding_bed("House/Upper/ChildRoom/Bed", (1.8, y0, 5.5), 0, side=-1), inst("Shelves", "Shelves", (-1.5, y0, 6.6), rot=(0, 180, 0)),
@@ -753,7 +753,7 @@ def attic():
             {"type": "BoxCollider", "size": [14, 1.2, 0.2], "center": [0, 0.6, 0]},
             {"type": "MeshView", "mesh": "Meshes/Gable.obj", "material": mat("Brick", 14, 2.25, 2.0)},
             # The moon through the gable's vent, along the attic's ends.
-            {"type": "Light", "lightType": "Point", "color": [0.55, 0.65, 0.95], "intensity": 3.0, "range": 9}]})
+            {"type": "Light", "lightType": "Point", "color": [0.55, 0.65, 0.95], "intensity": 3.8, "range": 9}]})
     parts += wall("KneeN", (-10, 6.7), (10, 6.7), y0, 0.5, "Boards")
     parts += wall("KneeS", (-10, -6.7), (10, -6.7), y0, 0.5, "Boards")
     parts.append({"name": "Floorboards", "static": True, "position": [0, y0 + 0.005, 0], "components": [
@@ -762,11 +762,11 @@ def attic():
         # The hatch from above: L climbs down to the ladder's foot.
         # The corridor's light coming up round the hatch.
         empty("HatchTop", (5.5, y0, -4.9), layer=2, components=ladder("House/Upper/Corridor/AtticHatch/Ladder/Foot", 10, 180, (1.2, 2, 1.0)) + [
-            {"type": "Light", "lightType": "Point", "color": [1, 0.82, 0.6], "intensity": 2.2, "range": 9}],
+            {"type": "Light", "lightType": "Point", "color": [1, 0.82, 0.6], "intensity": 3.0, "range": 9}],
               children=[empty("Arrival", (0, 1.4, 0.9))]),
         inst("Crate1", "Crate", (-6, y0, 1)), inst("Crate2", "Crate", (-5, y0, 2.1), rot=(0, 30, 0)),
         inst("Shelves", "Shelves", (2, y0, 6.0), rot=(0, 180, 0)) | {"scale": [1, 0.7, 1]},
-        lamp("Bulb", (0, y0 + 1.7, 0), color=(1, 0.85, 0.6), intensity=3.4, rng=11)]}
+        lamp("Bulb", (0, y0 + 1.7, 0), color=(1, 0.85, 0.6), intensity=3.6, rng=9)]}
 
 
 # ---- garage and its roof terrace -------------------------------------------------------------
