@@ -138,7 +138,10 @@ int main(int argc, char** argv) {
   // address of its own it asks none, so the connection never depends on the network it runs on.
   if (run.headless && app.count("--probe-url") == 0) c.probe.off = true;
   if (app.count("--seed") > 0) run.seed = c.seed;
-  if (app.count("--difficulty") > 0) dh::Variables::difficulty = c.difficulty;  // the main menu's choice, when it is skipped
+  if (app.count("--difficulty") > 0) {  // the main menu's choice, when it is skipped
+    dh::Variables::difficulty = c.difficulty;
+    if (c.difficulty == 2) dh::Variables::IsDarkMode = true;  // as the menu forces it at level 2
+  }
   if (int refused = Refused(run, c)) return refused;
   if (!c.checkScene.empty()) return dh::RunSceneCheck(run.root, c.checkScene);
   run.window.vsync = !c.noVsync;

@@ -33,6 +33,7 @@
 #include "Scripts/Coin.h"
 #include "Scripts/CoinManager.h"
 #include "Scripts/CoinScore.h"
+#include "Scripts/DayLabel.h"
 #include "Scripts/GameSettings.h"
 #include "Scripts/GetCoinPanel.h"
 #include "Scripts/ModsManager.h"
@@ -102,6 +103,7 @@ void RegisterGameClasses() {
   Registry::Register<GetCoinPanel>("GetCoinPanel");
   Registry::Register<CoinManager>("CoinManager");
   Registry::Register<CoinScore>("CoinScore");
+  Registry::Register<DayLabel>("DayLabel");
   Registry::Register<RewardVideoOffer>("RewardVideoOffer");
   Registry::Register<GameSettings>("GameSettings");
   Registry::Register<SkinManager>("SkinManager");

@@ -71,7 +71,22 @@ MATERIALS = {
     "Grass": {"color": [1, 1, 1, 1], "mainTexture": "Textures/Grass.png"},
     "Roof": {"color": [1, 1, 1, 1], "mainTexture": "Textures/RoofTiles.png"},
     "Stone": {"color": [1, 1, 1, 1], "mainTexture": "Textures/Stone.png"},
+    # Pale painted wood over every doorway, faintly aglow, so a way through reads from across a
+    # dark room.
+    "Trim": {"color": [0.95, 0.92, 0.84, 1], "mainTexture": "Textures/Plaster.png", "emission": [0.07, 0.065, 0.055]},
 }
+# The doors' leaves: a lighter wood than the furniture, a little aglow, so a shut door stands out
+# from its wall.
+DOOR_LEAF = {"color": [0.92, 0.74, 0.52, 1], "mainTexture": "Textures/Boards.png", "emission": [0.05, 0.035, 0.02]}
+# The stair treads: pale, with a glow on their edges' worth, so a flight reads as steps.
+STAIR_TREADS = {"color": [0.95, 0.82, 0.62, 1], "mainTexture": "Textures/Boards.png", "emission": [0.06, 0.045, 0.03]}
+
+
+def fill_light(pieces, name, color, intensity, rng):
+    """A light on the wall piece `name` of `pieces` (a lintel: a lamp over a doorway): it lights the
+    rooms on both sides, and the piece's own faces are left to its material's glow."""
+    piece = next(o for o in pieces if o["name"] == name)
+    piece["components"].append({"type": "Light", "lightType": "Point", "color": list(color), "intensity": intensity, "range": rng})
 
 
 def box(name, center, size, material, collide=True, nav=True, layer=STATIC, extra=None, **kw):
@@ -119,11 +134,12 @@ def wall(name, a, b, y0, h, material, openings=(), tile=2.0):
         sill = cut[3] if len(cut) > 3 else 0.0
         pieces.append((start, off - w / 2, 0, h))
         if oh < h:
-            pieces.append((off - w / 2, off + w / 2, oh, h))
+            pieces.append((off - w / 2, off + w / 2, oh, h, "Trim" if sill == 0 else None))
         if sill > 0:
             pieces.append((off - w / 2, off + w / 2, 0, sill))
         start = off + w / 2
     pieces.append((start, length, 0, h))
+    pieces = [p if len(p) == 5 else p + (None,) for p in pieces]
     def place(s, e, lo, hi):
         mid = (s + e) / 2 * sign
         cy = y0 + (lo + hi) / 2
@@ -131,13 +147,13 @@ def wall(name, a, b, y0, h, material, openings=(), tile=2.0):
             return (x0 + mid, cy, z0), (e - s, hi - lo, T)
         return (x0, cy, z0 + mid), (T, hi - lo, e - s)
     out = []
-    for i, (s, e, lo, hi) in enumerate(pieces):
+    for i, (s, e, lo, hi, look) in enumerate(pieces):
         if e - s < 0.01 or hi - lo < 0.01:
             continue
         center, size = place(s, e, lo, hi)
         n = max(1, int((e - s) / CHUNK + 0.999))
         if n == 1:
-            out.append(box("%s%d" % (name, i), center, size, mat(material, e - s, hi - lo, tile)))
+            out.append(box("%s%d" % (name, i), center, size, mat(look or material, e - s, hi - lo, tile)))
             continue
         # One collider for the piece, its look in shorter lengths.
         piece = box("%s%d" % (name, i), center, size, None)
@@ -146,7 +162,7 @@ def wall(name, a, b, y0, h, material, openings=(), tile=2.0):
             a, b = s + (e - s) * k / n, s + (e - s) * (k + 1) / n
             c, sz = place(a, b, lo, hi)
             piece["children"].append({"name": "Look%d" % k, "position": r([c[j] - center[j] for j in range(3)]), "components": [
-                {"type": "MeshView", "primitive": "Box", "size": r(sz), "material": mat(material, b - a, hi - lo, tile)}]})
+                {"type": "MeshView", "primitive": "Box", "size": r(sz), "material": mat(look or material, b - a, hi - lo, tile)}]})
         out.append(piece)
     return out
 
@@ -201,11 +217,20 @@ def room(name, children):
 
 def lamp(name, pos, color=(1, 0.78, 0.5), intensity=1.4, rng=5.5, active=True):
     # Short ranges: each surface is shaded by the lamps that reach it, and a lamp's reach is a
-    # sphere that goes through floors; a room lamp lights its room.
+    # sphere that goes through floors; a room lamp (given 5.5 m) reaches across its room, its light
+    # falling off toward the walls: a pool under the lamp, the corners dim but readable.
     if rng <= 5.5:
-        intensity *= 1.5  # a short reach, as bright under the lamp
+        rng, intensity = 7.5, intensity * 1.9
     return inst(name, "CeilingLamp", pos, active=active, components=[
         {"type": "Light", "lightType": "Point", "color": list(color), "intensity": round(intensity, 3), "range": rng}])
+
+
+# The moon through a window: cool light that reaches across the room inside it.
+MOON_SPILL = {"color": [0.55, 0.65, 0.95], "intensity": 1.5, "range": 8}
+
+
+def moon_window(name, pos):
+    return inst(name, "Window", pos, rot=(0, 180, 0), components=[dict({"type": "Light", "lightType": "Point"}, **MOON_SPILL)])
 
 
 def part_templates(part):
@@ -253,6 +278,8 @@ def door(name, pos, yaw=0, locked=False):
     for c in leaf["components"]:
         if c["type"] == "AudioSource":
             c["playOnActivate"] = False
+        if c["type"] == "MeshView":
+            c["material"] = dict(DOOR_LEAF)
     leaf["components"].append({"type": "Door", "isLocked": locked})
     return o
 
@@ -437,7 +464,7 @@ def templates():
         {"name": "StairFlight", "static": True, "children": [
             {"name": "Ramp", "layer": STATIC, "position": [0, 1.5, 2.25], "rotation": [-33.69, 0, 0], "components": [
                 {"type": "BoxCollider", "size": [1.2, 0.05, 5.41], "navigationStatic": True}]},
-            {"name": "Steps", "components": [{"type": "MeshView", "mesh": "Meshes/Stairs.obj", "material": "Materials/Wood.json"}]}]},
+            {"name": "Steps", "components": [{"type": "MeshView", "mesh": "Meshes/Stairs.obj", "material": STAIR_TREADS}]}]},
         {"name": "PaintingFrame", "children": [
             {"name": "Canvas", "components": [{"type": "MeshView", "mesh": "Meshes/Painting.obj", "material": "Materials/Painting.json"}]}]},
     ]
@@ -465,6 +492,10 @@ def ground():
     # The stairs along the pantry wall: the flight up climbs south from the hall's north end; the
     # cellar flight runs under it, down north from the cellar door at the hall's south end.
     walls += wall("StairWall", (-3.4, -5.5), (-3.4, -1.6), 0, H, W)
+    # Lamps over the doorways of the rooms with none of their own (in the lintel: both sides lit).
+    fill_light(walls, "KitchenSouth1", (1, 0.8, 0.55), 1.7, 7.0)   # the pantry door
+    fill_light(walls, "HallEast1", (1, 0.8, 0.55), 1.3, 6.5)       # the study door
+    fill_light(walls, "StudyNorth1", (1, 0.8, 0.55), 1.3, 6.5)     # the bathroom door
     floor_holes = [(-4.9, -3.5, -5.5, -1.0)]  # the cellar flight
     floors = slab("Floor", -10, 10, -7, 7, 0.0, 0.3, "Boards", floor_holes, tile=1.5)
     ceiling = []  # the upper floor's slab is the ceiling
@@ -544,7 +575,7 @@ def ground():
     study = room("Study", [inst("Table", "Table", (4.8, 0, -5.5)), inst("Chair", "Chair", (4.8, 0, -4.8), rot=(0, 180, 0)),
                            inst("Shelves", "Shelves", (6.1, 0, -2.0), rot=(0, -90, 0)), empty("ZorvaSpawn", ZORVA_SPAWN)])
     bath = room("Bath", [inst("Bathtub", "Bathtub", (9.3, 0, -5.5))])
-    windows = [inst("WindowN%d" % i, "Window", (x, 1.6, 7), rot=(0, 180, 0)) for i, x in enumerate((-6, 0, 6))]
+    windows = [moon_window("WindowN%d" % i, (x, 1.6, 7)) for i, x in enumerate((-6, 0, 6))]
     doors = [door("LivingBathDoor", (8.5, 0, 0)), door("PantryDoor", (-7.5, 0, 0))]
     return {"name": "Ground", "children": [
         {"name": "Structure", "children": floors + walls + ceiling + windows},
@@ -566,8 +597,12 @@ def upper():
     walls += wall("BedroomNorth", (-10, 1.5), (-5, 1.5), y0, H, W, [(2.5, DOOR_W, DOOR_H)])
     walls += wall("BedroomEast", (-5, -4.5), (-5, 7), y0, H, W)
     walls += wall("ChildEast", (3, -4.5), (3, 7), y0, H, W)
-    walls += wall("WellRail", (-3.4, -5.5), (-3.4, -0.9), y0, 1.0, W)
-    walls += wall("WellRailW", (-5, -5.5), (-5, -4.5), y0, 1.0, W)
+    # The stairwell's rails in the doorways' pale trim: the way down is the slot between them.
+    walls += wall("WellRail", (-3.4, -5.5), (-3.4, -0.9), y0, 1.0, "Trim")
+    # A warm light over the stairwell (on its rail): the flight lit from the hall to the corridor's
+    # west end, so the way up and down reads from across the hall.
+    fill_light(walls, "WellRail0", (1, 0.8, 0.55), 1.6, 7.0)
+    walls += wall("WellRailW", (-5, -5.5), (-5, -4.5), y0, 1.0, "Trim")
     walls += wall("WellNorth", (-5, -0.9), (-3.4, -0.9), y0, H, W)
     floors = slab("Floor", -10, 10, -7, 7, 3.0, 0.3, "Boards", [(-4.9, -3.5, -5.5, -1.0)], tile=1.5)
     ceiling = slab("Ceiling", -10, 10, -7, 7, 6.0, 0.2, "Plaster", [(5.0, 6.0, -6.2, -5.3)], tile=3, floor=False)
@@ -598,7 +633,7 @@ def upper():
     bedroom = room("PlayerBedroom", [inst("Bed", "Bed", (-8.8, y0, -1.5)),
                                       hiding_wardrobe("House/Upper/PlayerBedroom/Wardrobe", (-5.8, y0, 0.9), -90),
                                       inst("Table", "Table", (-9.2, y0, -3.7), rot=(0, 90, 0)),
-                                      lamp("Lamp", (-7.5, 5.75, -1.5), intensity=0.9, rng=5.5),
+                                      lamp("Lamp", (-7.5, 5.75, -1.5), intensity=0.7, rng=5.5),
                                       empty("PlayerStart", (-7.5, y0 + 1.4, -2.5))])
     bath = room("UpperBath", [inst("Bathtub", "Bathtub", (-9.3, y0, 5.5))])
     child = room("ChildRoom", [hiding_bed("House/Upper/ChildRoom/Bed", (1.8, y0, 5.5), 0, side=-1), inst("Shelves", "Shelves", (-1.5, y0, 6.6), rot=(0, 180, 0)),
@@ -621,7 +656,7 @@ def upper():
                     on("House/Upper/MasterBedroom/Safe/Inside"), say("The safe opens")]}]},
             empty("Inside", (0, 0.12, 0.35), active=False)]},
     ])
-    windows = [inst("WindowN%d" % i, "Window", (x, y0 + 1.6, 7), rot=(0, 180, 0)) for i, x in enumerate((-7.5, 0, 6.5))]
+    windows = [moon_window("WindowN%d" % i, (x, y0 + 1.6, 7)) for i, x in enumerate((-7.5, 0, 6.5))]
     return {"name": "Upper", "children": [{"name": "Structure", "children": floors + walls + ceiling + windows},
                                           corridor, bedroom, bath, child, master]}
 
@@ -718,18 +753,22 @@ def attic():
     for side, x in (("West", -10), ("East", 10)):
         parts.append({"name": "Gable" + side, "layer": STATIC, "static": True, "position": [x, y0, 0], "rotation": [0, 90, 0], "components": [
             {"type": "BoxCollider", "size": [14, 1.2, 0.2], "center": [0, 0.6, 0]},
-            {"type": "MeshView", "mesh": "Meshes/Gable.obj", "material": mat("Brick", 14, 2.25, 2.0)}]})
+            {"type": "MeshView", "mesh": "Meshes/Gable.obj", "material": mat("Brick", 14, 2.25, 2.0)},
+            # The moon through the gable's vent, along the attic's ends.
+            {"type": "Light", "lightType": "Point", "color": [0.55, 0.65, 0.95], "intensity": 3.8, "range": 9}]})
     parts += wall("KneeN", (-10, 6.7), (10, 6.7), y0, 0.5, "Boards")
     parts += wall("KneeS", (-10, -6.7), (10, -6.7), y0, 0.5, "Boards")
     parts.append({"name": "Floorboards", "static": True, "position": [0, y0 + 0.005, 0], "components": [
         {"type": "MeshView", "primitive": "Box", "size": [19.8, 0.01, 13.8], "material": mat("Boards", 19.8, 13.8, 1.5)}]})
     return {"name": "Attic", "children": parts + [
         # The hatch from above: L climbs down to the ladder's foot.
-        empty("HatchTop", (5.5, y0, -4.9), layer=2, components=ladder("House/Upper/Corridor/AtticHatch/Ladder/Foot", 10, 180, (1.2, 2, 1.0)),
+        # The corridor's light coming up round the hatch.
+        empty("HatchTop", (5.5, y0, -4.9), layer=2, components=ladder("House/Upper/Corridor/AtticHatch/Ladder/Foot", 10, 180, (1.2, 2, 1.0)) + [
+            {"type": "Light", "lightType": "Point", "color": [1, 0.82, 0.6], "intensity": 3.0, "range": 9}],
               children=[empty("Arrival", (0, 1.4, 0.9))]),
         inst("Crate1", "Crate", (-6, y0, 1)), inst("Crate2", "Crate", (-5, y0, 2.1), rot=(0, 30, 0)),
         inst("Shelves", "Shelves", (2, y0, 6.0), rot=(0, 180, 0)) | {"scale": [1, 0.7, 1]},
-        lamp("Bulb", (0, y0 + 1.7, 0), color=(1, 0.85, 0.6), intensity=0.8, rng=5.5)]}
+        lamp("Bulb", (0, y0 + 1.7, 0), color=(1, 0.85, 0.6), intensity=3.6, rng=9)]}
 
 
 # ---- garage and its roof terrace -------------------------------------------------------------
@@ -1180,6 +1219,24 @@ def hand_models():
     return out
 
 
+# The rooms' view points: name, eye, pitch (down) and yaw (0 looks north, 90 east), in degrees.
+ROOM_VIEWS = [
+    # ground floor (eye 1.65 m over the floor)
+    ("Hall", (2.4, 1.65, -0.6), 8, -124), ("Stairs", (1.0, 1.65, -0.5), 10, -97), ("Kitchen", (-4.4, 1.65, 3.5), 8, -100),
+    ("Dining", (0.6, 1.65, 0.5), 8, -35), ("Living", (1.6, 1.65, 0.5), 8, 52), ("Pantry", (-5.5, 1.65, -0.5), 8, -145),
+    ("Study", (3.5, 1.65, -0.5), 8, 155), ("Bath", (7.0, 1.65, -0.5), 8, 155),
+    # upper floor
+    ("Bedroom", (-5.6, 4.65, -4.0), 8, -39), ("UpperBath", (-5.5, 4.65, 2.0), 8, -42), ("ChildRoom", (0.5, 4.65, -4.0), 8, -15),
+    ("MasterBedroom", (3.5, 4.65, -4.0), 8, 30), ("CorridorWest", (2.0, 4.65, -5.75), 6, -90), ("CorridorEast", (-3.0, 4.65, -5.75), 6, 90),
+    ("StairsTop", (-1.6, 4.65, -6.6), 26, -58),
+    # basement
+    ("BasementCorridor", (-0.5, -1.35, -0.5), 8, -42), ("FuseRoom", (-5.5, -1.35, -0.5), 8, -24),
+    ("SecurityRoom", (0.5, -1.35, 2.4), 8, 60), ("Storage", (0.5, -1.35, 1.6), 8, 120),
+    # under the roof and beside the house
+    ("Attic", (8.6, 7.2, -2.0), 8, -80), ("Garage", (-10.6, 1.65, 1.0), 8, -135),
+]
+
+
 def game_scene():
     player = {
         "name": "PlayerSpawn", "position": [-7.5, 4.4, -2.5], "children": [{
@@ -1241,13 +1298,17 @@ def game_scene():
         # The views from inside two hiding places (where the player's own camera sits in them).
         {"name": n, "active": False, "position": r(p), "rotation": r(rot),
          "components": [{"type": "Camera", "fieldOfView": 60, "nearPlane": 0.05, "farPlane": 45}]}
-        for n, p, rot in [("InsideWardrobe", (9.48, 4.5, 0.0), (0, -90, 0)), ("UnderBed", (6.92, 3.13, 5.7), (0, 90, 0))]]}
+        for n, p, rot in [("InsideWardrobe", (9.48, 4.5, 0.0), (0, -90, 0)), ("UnderBed", (6.92, 3.13, 5.7), (0, 90, 0))]] + [
+        # One view a room, from a doorway or a corner at eye height across the room, as a player who
+        # walks in first sees it (scripts/room_brightness.py shoots them all).
+        {"name": "Room" + n, "active": False, "position": r(p), "rotation": r((pitch, yaw, 0)), "components": [{"type": "Camera", "fieldOfView": 70}]}
+        for n, p, pitch, yaw in ROOM_VIEWS]}
     lights = {"name": "Lights", "children": [
         {"name": "Moon", "rotation": [38, -150, 0], "components": [
-            {"type": "Light", "lightType": "Directional", "color": [0.45, 0.55, 0.85], "intensity": 0.45}]}]}
+            {"type": "Light", "lightType": "Directional", "color": [0.45, 0.55, 0.85], "intensity": 0.6}]}]}
     house = {"name": "House", "children": []}  # filled by the parts
     scene = {
-        "settings": {"ambientLight": [0.05, 0.06, 0.09], "fog": False, "fogColor": [0.035, 0.04, 0.055], "fogDensity": 0.06},
+        "settings": {"ambientLight": [0.17, 0.18, 0.24], "fog": False, "fogColor": [0.035, 0.04, 0.055], "fogDensity": 0.09},
         "include": ["parts/CoreUI.json", "parts/CoinUI.json", "parts/DoorTemplate.json", "parts/Rigs.json", "parts/house/Templates.json", "parts/house/House.json",
                     "parts/house/Garage.json", "parts/house/Yard.json", "parts/house/Lake.json", "parts/house/Items.json"],
         "objects": [player, {"name": "AttackCamera", "active": False, "components": [{"type": "Camera", "fieldOfView": 50}]},

@@ -8,7 +8,9 @@
 
 #include "engine/audio/AudioBackend.h"
 #include "engine/core/TestAccess.h"
+#include "engine/render/RenderClasses.h"
 #include "engine/ui/settings/PlayerSettings.h"
+#include "engine/ui/settings/SettingsPanel.h"
 #include "engine/ui/TouchMode.h"
 #include "platform/Character.h"
 #include "platform/Render.h"
@@ -129,6 +131,8 @@ TEST_F(PlayerSettingsTest, EachSettingIsStoredAtOnceAppliedAtOnceAndAgainAtTheNe
        [] { return Obj(Row("TouchControlsRow", "TouchControlsDropdown"))->Get<Dropdown>()->selectedText() == "Never"; }},
       {"captions", click("CaptionsRow", "CaptionsToggle"), "Captions", 1, [] { return settings::Current().captions; },
        toggleIs("CaptionsRow", "CaptionsToggle", true)},
+      {"brightness", slide("BrightnessRow", "BrightnessSlider", 1.5f), "Brightness", 1.5f,
+       [] { return std::abs(render::ViewBrightness() - 1.5f) < 1e-4f; }, sliderAt("BrightnessRow", "BrightnessSlider", 1.5f)},
   };
   for (const Case& c : cases) {
     c.change();
@@ -142,6 +146,7 @@ TEST_F(PlayerSettingsTest, EachSettingIsStoredAtOnceAppliedAtOnceAndAgainAtTheNe
   CameraController::SetInvertLook(false);
   audio::SetMix({});
   ui::SetTouchControlsMode(ui::TouchControlsMode::Auto);
+  render::SetViewBrightness(1);
   fullscreen = false;
   vsync = true;
   settings::SetDisplayHandler([this](bool fs, bool vs) {
@@ -162,12 +167,37 @@ TEST_F(PlayerSettingsTest, StoredValuesOutOfRangeAreLimitedAndUnreadableOnesRead
   Preferences::SetFloat("MasterVolume", 3);
   Preferences::SetInt("MusicVolume", 7);  // of the wrong type
   Preferences::SetInt("TouchControls", 9);
+  Preferences::SetFloat("Brightness", 9);
   Restart();
   EXPECT_FLOAT_EQ(settings::Current().sensitivity, 10);
   EXPECT_FLOAT_EQ(settings::Current().fieldOfView, 50);
   EXPECT_FLOAT_EQ(audio::Mix().master, 1);
   EXPECT_FLOAT_EQ(audio::Mix().music, 1);
   EXPECT_EQ(ui::GetTouchControlsMode(), ui::TouchControlsMode::Never);
+  EXPECT_FLOAT_EQ(render::ViewBrightness(), render::kMaxBrightness);
+}
+
+// The picture beside the slider: its mark is a shade above black at the default, as the view
+// shows that shade, and the brighter the setting the plainer it stands out from its black.
+TEST_F(PlayerSettingsTest, TheBrightnessPictureShowsItsMarkAsTheViewWouldAtEachSetting) {
+  auto mark = [] { return Obj(Row("BrightnessRow", "Picture/Mark"))->Get<Image>()->color.r; };
+  auto slide = [](float value) {
+    Slider* s = Obj(Row("BrightnessRow", "BrightnessSlider"))->Get<Slider>();
+    s->Drag((value - s->minValue()) / (s->maxValue() - s->minValue()));
+  };
+  settings::SetBrightness(1);  // whatever an earlier test left stored
+  Obj("SettingsPanel/Panel")->SetActivated(false);
+  Obj("SettingsPanel/Panel")->SetActivated(true);
+  EXPECT_EQ(Obj(Row("BrightnessRow", "Value"))->Get<Text>()->text, "100%");
+  EXPECT_NEAR(mark(), kBrightnessMarkLevel, 1e-4) << "at the default the view shows a shade as it is lit";
+  EXPECT_FLOAT_EQ(Obj(Row("BrightnessRow", "Picture"))->Get<Image>()->color.r, 0) << "on black";
+  slide(2);
+  float bright = mark();
+  EXPECT_NEAR(bright, std::sqrt(kBrightnessMarkLevel), 1e-3);
+  EXPECT_EQ(Obj(Row("BrightnessRow", "Value"))->Get<Text>()->text, "200%");
+  slide(0.5f);
+  EXPECT_LT(mark(), kBrightnessMarkLevel * kBrightnessMarkLevel * 1.01f) << "sunk toward black";
+  EXPECT_NEAR(render::ShownLevel(0.25f), 0.0625f, 1e-4) << "the view's curve is the mark's";
 }
 
 }  // namespace

@@ -502,6 +502,35 @@ TEST(PlayFlowScenes, ACaptureInTheCoreSceneBringsTheWalkedAwayPlayerBackForTheNe
   EXPECT_EQ(sim.log().Count("", true), 0);
 }
 
+TEST(PlayFlowScenes, TheHudShowsTheDayBesideTheCoinsAndTheNextOneAfterACapture) {
+  Sim sim(kFps);
+  ASSERT_TRUE(sim.OpenScene("CoreTest")) << sim.lastError();
+  sim.Frame();
+  Text* day = Obj("CoinCanvas/DayCounter/Value")->Get<Text>();
+  ASSERT_NE(day, nullptr);
+  EXPECT_EQ(day->text, "Day 1");
+  sim.RunFor(8);
+  ASSERT_TRUE(Active("CoinCanvas/DayCounter")) << "shown all day, not only on the title card";
+  EXPECT_TRUE(Active("CoinCanvas/CoinCounter"));
+  EXPECT_EQ(day->text, "Day 1");
+  UIManager::Instance()->ShowBloodFX(0.1f);
+  sim.RunFor(2.0f);
+  EXPECT_EQ(day->text, "Day 1") << "the day is decided 2.1 s after the capture";
+  sim.RunFor(0.2f);
+  EXPECT_EQ(day->text, "Day 2");
+  sim.RunFor(6);
+  EXPECT_EQ(day->text, "Day 2");
+  UIManager::Instance()->ShowBloodFX(0.1f);
+  sim.RunFor(2.2f);
+  EXPECT_EQ(day->text, "Day 3");
+
+  // Where no play-through runs (the coins' part alone), the label stays empty.
+  ASSERT_TRUE(sim.Load(R"({"include": ["parts/CoinUI.json"]})", "CoinsOnly.json")) << sim.lastError();
+  sim.Frame();
+  EXPECT_EQ(Obj("CoinCanvas/DayCounter/Value")->Get<Text>()->text, "");
+  EXPECT_EQ(sim.log().Count("", true), 0);
+}
+
 TEST(PlayFlowScenes, TheMenuStartsTheGameSceneAgainWithFreshManagers) {
   Sim sim(kFps);
   ASSERT_TRUE(sim.OpenScene("MainMenu")) << sim.lastError();

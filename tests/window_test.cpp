@@ -20,6 +20,7 @@
 
 #include "engine/core/InputState.h"
 #include "engine/render/GlRenderer.h"
+#include "engine/render/RenderClasses.h"
 #include "engine/window/Window.h"
 #include "engine/ui/screen/WidgetScreen.h"
 #include "Scripts/Coin.h"
@@ -240,6 +241,38 @@ TEST_F(WindowTest, FogDarkensDistantSurfacesMuchMoreThanNearOnes) {
   EXPECT_LT(farFog, farClear * 0.25) << "far: " << farClear << " -> " << farFog;
   EXPECT_GT(nearFog, nearClear * 0.9) << "near: " << nearClear << " -> " << nearFog;
   EXPECT_TRUE(LooksLikeBackground(fogged.at(640, 5))) << "the sky takes the fog colour";
+}
+
+TEST_F(WindowTest, AHigherBrightnessShowsTheSameViewBrighterAndLeavesTheWidgetsAsTheyAre) {
+  Open();
+  ASSERT_TRUE(sim.Load(R"({"settings": {"ambientLight": [0.08, 0.08, 0.08]}, "objects": [
+    {"name": "Wall", "position": [0, 0, 6], "components": [
+       {"type": "MeshView", "size": [40, 20, 0.2], "material": {"color": [0.5, 0.5, 0.5]}}]},
+    {"name": "Eye", "position": [0, 0, 0], "components": [{"type": "Camera", "backgroundColor": [0.1, 0.1, 0.1]}]},
+    {"name": "Canvas", "components": [{"type": "WidgetRoot"}], "children": [
+      {"name": "Swatch", "components": [
+        {"type": "LayoutRect", "anchorLow": [0, 0], "anchorHigh": [0, 0], "pivot": [0, 0], "placement": [0, 0],
+         "sizeExtra": [100, 100]},
+        {"type": "Image", "color": [0.2, 0.2, 0.2, 1]}]}]}]})"))
+      << sim.lastError();
+  struct Shot {
+    float brightness;
+    int wall, swatch;
+  };
+  std::vector<Shot> shots;
+  for (float b : {1.0f, 2.0f, 0.5f}) {
+    render::SetViewBrightness(b);
+    Frame f = Grab();
+    shots.push_back({b, f.at(640, 300).g, f.at(20, 700).g});
+  }
+  render::SetViewBrightness(1);
+  const Shot& plain = shots[0];
+  ASSERT_GT(plain.wall, 5);
+  ASSERT_LT(plain.wall, 40) << "a dim wall";
+  // 0.04 shaded (0.5 x 0.08) is shown at 0.04^(1/2) = 0.2 at twice the brightness, 0.0016 at half.
+  EXPECT_NEAR(shots[1].wall, 51, 4) << "brighter";
+  EXPECT_LE(shots[2].wall, 2) << "darker";
+  for (const Shot& s : shots) EXPECT_NEAR(s.swatch, 51, 2) << "the widget at brightness " << s.brightness;
 }
 
 // [SECTION] widgets

@@ -120,6 +120,7 @@ void GlRenderer::UploadShared(const Frame& f, Program& u) {
   if (u.fogColor_.Take(fogColor)) Send(glUniform3fv, u.fogColor, 1, fogColor);
   if (u.fogDensity_.Take(&f.fogDensity)) Send(glUniform1fv, u.fogDensity, 1, &f.fogDensity);
   if (u.texture_.Take(&unit)) SendInt(u.texture, 0);
+  if (u.gamma_.Take(&f.gamma)) Send(glUniform1fv, u.gamma, 1, &f.gamma);
   const auto suns = GLsizei(f.suns.size());
   const float sunCount = float(suns);
   if (u.suns_.Take(&sunCount)) SendInt(u.suns, suns);

@@ -54,9 +54,10 @@ bool GlRenderer::BeginFrame(int width, int height, Frame& f) {
   haveCamera_ = camera != nullptr && width > 0 && height > 0;
   f.fog = Atmosphere::fog();
   f.fogColor = Atmosphere::fogColor();
+  f.gamma = 1.0f / ViewBrightness();
   Color clear = camera ? (f.fog ? f.fogColor : camera->backgroundColor) : Color{0, 0, 0, 1};
   glDepthMask(GL_TRUE);
-  glClearColor(clear.r, clear.g, clear.b, 1);
+  glClearColor(ShownLevel(clear.r), ShownLevel(clear.g), ShownLevel(clear.b), 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   if (!haveCamera_) return false;
 

@@ -109,13 +109,13 @@ struct GlRenderer::Program {
   // The values its uniforms hold, so that only changed ones are sent (NaN: not sent yet).
   Held<16> viewProjection_;
   Held<3> cameraPosition_, ambient_, fogColor_, emission_;
-  Held<1> fog_, fogDensity_, texture_, suns_, vertexLamps_;
+  Held<1> fog_, fogDensity_, texture_, suns_, vertexLamps_, gamma_;
   Held<kMaxDirectional * 3> sunDirection_, sunColor_;
   Held<kMaxLights * 4> lightPosition_, lightColor_, lightSpot_;
   Held<kMaxLights * 2> lightCone_;
   Held<4> color_, uvTransform_;
   int model, normalMatrix, viewProjection, uvTransform, texture, color, emission, ambient, cameraPosition, fog,
-      fogColor, fogDensity, sunDirection, sunColor, lightPosition, lightColor, lightSpot, lightCone, suns, vertexLamps;
+      fogColor, fogDensity, sunDirection, sunColor, lightPosition, lightColor, lightSpot, lightCone, suns, vertexLamps, gamma;
   void FindUniforms();  // GlShaders.cpp
 };
 
@@ -224,6 +224,7 @@ struct GlRenderer::Frame {
   Color ambient, fogColor;
   bool fog = false;
   float fogDensity = 0;
+  float gamma = 1;  // 1 / the view's brightness
   std::vector<Sun> suns;
   std::vector<Lamp> lamps;
   float sunDirection[kMaxDirectional * 3], sunColor[kMaxDirectional * 3];

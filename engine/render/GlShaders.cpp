@@ -83,6 +83,7 @@ uniform vec3 uCameraPosition;
 uniform int uFog;
 uniform vec3 uFogColor;
 uniform float uFogDensity;
+uniform float uGamma;  // 1 / the player's brightness
 out vec4 fragColor;
 void main() {
   vec4 base = texture(uTexture, vUV) * uColor;
@@ -96,7 +97,9 @@ void main() {
     float fd = uFogDensity * length(vWorld - uCameraPosition);
     color = mix(uFogColor, color, exp(-fd * fd));
   }
-  fragColor = vec4(color + uEmission, base.a);
+  color += uEmission;
+  if (uGamma != 1.0) color = pow(clamp(color, 0.0, 1.0), vec3(uGamma));
+  fragColor = vec4(color, base.a);
 }
 )";
 
@@ -159,7 +162,7 @@ void GlRenderer::Program::FindUniforms() {
   ambient = at("uAmbient"), cameraPosition = at("uCameraPosition"), fog = at("uFog"), fogColor = at("uFogColor");
   fogDensity = at("uFogDensity"), sunDirection = at("uSunDirection"), sunColor = at("uSunColor");
   lightPosition = at("uLightPosition"), lightColor = at("uLightColor"), lightSpot = at("uLightSpot");
-  lightCone = at("uLightCone"), suns = at("uSuns"), vertexLamps = at("uVertexLamps");
+  lightCone = at("uLightCone"), suns = at("uSuns"), vertexLamps = at("uVertexLamps"), gamma = at("uGamma");
 }
 
 GlRenderer::Program* GlRenderer::ProgramFor(int pixel) {

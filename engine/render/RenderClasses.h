@@ -27,6 +27,16 @@ using RendererGoneListener = void (*)(const MeshView*, void*);
 void AddRendererGoneListener(RendererGoneListener listener, void* context);
 void RemoveRendererGoneListener(RendererGoneListener listener, void* context);
 
+/// The player's brightness of the 3D view, a gamma: what the renderer shades at level c (0..1)
+/// is shown at c^(1 / brightness), so 1 shows it as lit, more lifts the dark tones most, less
+/// sinks them. Widgets are drawn as they are. Kept for the whole run; headless runs keep the
+/// value and draw nothing. [Limit: kMinBrightness .. kMaxBrightness]
+constexpr float kMinBrightness = 0.5f, kMaxBrightness = 2.0f;
+void SetViewBrightness(float brightness);
+float ViewBrightness();
+/// Where a level `c` (0..1) of the 3D view is shown at the brightness in effect.
+float ShownLevel(float c);
+
 /// A new run of the engine: forgets the shared materials (the next load reads the files again)
 /// and the render settings.
 void ResetForNewEngine();

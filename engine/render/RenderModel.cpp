@@ -2,6 +2,7 @@
 // the registration of the render classes and asset loaders.
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <unordered_map>
 #include <nlohmann/json.hpp>
 
@@ -236,6 +237,16 @@ namespace render {
 const std::vector<MeshView*>& Renderers() { return ListOf<MeshView>(); }
 const std::vector<Light*>& Lights() { return ListOf<Light>(); }
 const std::vector<Camera*>& Cameras() { return ListOf<Camera>(); }
+
+namespace {
+float g_brightness = 1;
+}  // namespace
+
+void SetViewBrightness(float brightness) {
+  if (std::isfinite(brightness)) g_brightness = std::clamp(brightness, kMinBrightness, kMaxBrightness);
+}
+float ViewBrightness() { return g_brightness; }
+float ShownLevel(float c) { return std::pow(std::clamp(c, 0.0f, 1.0f), 1.0f / g_brightness); }
 
 void ResetForNewEngine() {
   ForgetMaterials();

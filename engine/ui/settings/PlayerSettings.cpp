@@ -6,6 +6,7 @@
 #include "engine/audio/AudioBackend.h"
 #include "engine/audio/Captions.h"
 #include "engine/core/World.h"
+#include "engine/render/RenderClasses.h"
 #include "engine/ui/TouchMode.h"
 #include "platform/Character.h"
 #include "platform/Log.h"
@@ -26,6 +27,7 @@ constexpr const char* kFullscreen = "Fullscreen";
 constexpr const char* kVsync = "Vsync";
 constexpr const char* kTouchControls = "TouchControls";
 constexpr const char* kCaptions = "Captions";
+constexpr const char* kBrightness = "Brightness";
 
 Values g_values;
 std::function<void(bool, bool)> g_display;
@@ -53,12 +55,15 @@ void Load() {
   g_values.vsync = Preferences::GetInt(kVsync, 1) != 0;
   g_values.touchControls = std::clamp(Preferences::GetInt(kTouchControls, 0), 0, 2);
   g_values.captions = Preferences::GetInt(kCaptions, 0) != 0;
+  g_values.brightness = Limit(Preferences::GetFloat(kBrightness, d.brightness), render::kMinBrightness, render::kMaxBrightness,
+                              d.brightness);
 
   CameraController::SetLookSensitivity(g_values.sensitivity);
   CameraController::SetInvertLook(g_values.invertLook);
   ApplyMix();
   ui::SetTouchControlsMode(ui::TouchControlsMode(g_values.touchControls));
   captions::SetOn(g_values.captions);
+  render::SetViewBrightness(g_values.brightness);
   ApplyDisplay();
   ApplyFieldOfView();
 }
@@ -126,6 +131,12 @@ void SetCaptions(bool on) {
   g_values.captions = on;
   Preferences::SetInt(kCaptions, on ? 1 : 0);
   captions::SetOn(on);
+}
+
+void SetBrightness(float v) {
+  g_values.brightness = Limit(v, render::kMinBrightness, render::kMaxBrightness, g_values.brightness);
+  Preferences::SetFloat(kBrightness, g_values.brightness);
+  render::SetViewBrightness(g_values.brightness);
 }
 
 void SetDisplayHandler(std::function<void(bool, bool)> handler) { g_display = std::move(handler); }

@@ -13,6 +13,7 @@
 //   "Vsync"          int    1        0 / 1       frames wait for the display
 //   "TouchControls"  int    0        0 auto, 1 always, 2 never
 //   "Captions"       int    0        0 / 1       a line for the sounds that matter
+//   "Brightness"     float  1        0.5 .. 2    the 3D view's gamma (render::SetViewBrightness)
 //
 // Each setter limits the value, stores it at once (a closed or killed game keeps it) and
 // applies it at once. Load() reads them all and applies them; a stored value out of range or
@@ -33,6 +34,7 @@ struct Values {
   bool vsync = true;
   int32_t touchControls = 0;  // ui::TouchControlsMode
   bool captions = false;
+  float brightness = 1;
 };
 
 constexpr float kMinSensitivity = 0.1f, kMaxSensitivity = 10;
@@ -55,6 +57,7 @@ void SetFullscreen(bool on);
 void SetVsync(bool on);
 void SetTouchControls(int32_t mode);
 void SetCaptions(bool on);
+void SetBrightness(float v);
 
 /// Where full screen and vsync go (the window installs it while it is open; none headless).
 void SetDisplayHandler(std::function<void(bool fullscreen, bool vsync)> handler);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "engine/render/RenderClasses.h"
 #include "engine/ui/settings/PlayerSettings.h"
 #include "engine/ui/settings/QuitAction.h"
 
@@ -35,6 +36,10 @@ void SettingsPanel::OnCreate() {
     s->SetMaxValue(settings::kMaxFieldOfView);
     s->SetIntegersOnly(true);
   }
+  if (Slider* s = brightness.get()) {
+    s->SetMinValue(render::kMinBrightness);
+    s->SetMaxValue(render::kMaxBrightness);
+  }
   for (const Ref<Slider>* volume : {&masterVolume, &musicVolume, &effectsVolume})
     if (Slider* s = volume->get()) {
       s->SetMinValue(0);
@@ -61,11 +66,17 @@ void SettingsPanel::ShowValues() {
     d->RefreshCaption();
   }
   if (Toggle* t = captions.get()) t->SetIsOnQuietly(v.captions);
+  if (Slider* s = brightness.get()) s->SetValueQuietly(v.brightness);
+  if (Image* mark = brightnessMark.get()) {
+    float shown = render::ShownLevel(kBrightnessMarkLevel);
+    mark->color = {shown, shown, shown, 1};
+  }
   Label(sensitivityValue, Format("%.1f", v.sensitivity));
   Label(fieldOfViewValue, Format("%.0f\xC2\xB0", v.fieldOfView));
   Label(masterVolumeValue, Percent(v.masterVolume));
   Label(musicVolumeValue, Percent(v.musicVolume));
   Label(effectsVolumeValue, Percent(v.effectsVolume));
+  Label(brightnessValue, Percent(v.brightness));
 }
 
 void SettingsPanel::Subscribe() {
@@ -82,6 +93,7 @@ void SettingsPanel::Subscribe() {
   slider(masterVolume, settings::SetMasterVolume);
   slider(musicVolume, settings::SetMusicVolume);
   slider(effectsVolume, settings::SetEffectsVolume);
+  slider(brightness, settings::SetBrightness);
   toggle(invertLook, settings::SetInvertLook);
   toggle(fullscreen, settings::SetFullscreen);
   toggle(vsync, settings::SetVsync);
@@ -104,7 +116,10 @@ void SettingsPanel::Describe(ClassBuilder<SettingsPanel>& c) {
       .Field("fieldOfViewValue", &SettingsPanel::fieldOfViewValue)
       .Field("masterVolumeValue", &SettingsPanel::masterVolumeValue)
       .Field("musicVolumeValue", &SettingsPanel::musicVolumeValue)
-      .Field("effectsVolumeValue", &SettingsPanel::effectsVolumeValue);
+      .Field("effectsVolumeValue", &SettingsPanel::effectsVolumeValue)
+      .Field("brightness", &SettingsPanel::brightness)
+      .Field("brightnessMark", &SettingsPanel::brightnessMark)
+      .Field("brightnessValue", &SettingsPanel::brightnessValue);
 }
 
 void RegisterSettingsClasses() {

@@ -12,6 +12,9 @@
 
 namespace dh {
 
+/// The shade of the brightness picture's mark, as the 3D view shades it (before the brightness).
+constexpr float kBrightnessMarkLevel = 0.045f;
+
 class SettingsPanel final : public Component {
  public:
   Ref<Slider> sensitivity;     // 0.1 .. 10
@@ -24,12 +27,17 @@ class SettingsPanel final : public Component {
   Ref<Toggle> vsync;
   Ref<Dropdown> touchControls;  // Automatic, Always, Never
   Ref<Toggle> captions;
+  Ref<Slider> brightness;       // 0.5 .. 2, the 3D view's gamma
+  // The picture beside the brightness slider: a mark a shade above black on black, shown as the
+  // 3D view would show that shade, so the player sets the brightness where it is barely visible.
+  Ref<Image> brightnessMark;
   // Labels that show a slider's value as it moves ("1.5", "75°", "80%").
   Ref<Text> sensitivityValue;
   Ref<Text> fieldOfViewValue;
   Ref<Text> masterVolumeValue;
   Ref<Text> musicVolumeValue;
   Ref<Text> effectsVolumeValue;
+  Ref<Text> brightnessValue;
 
   void OnCreate() override;
   void OnActivated() override;
