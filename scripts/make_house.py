@@ -1104,7 +1104,7 @@ LAYOUTS = [
      "PieceOfPicture": "CorridorEast", "PieceOfAPicture": "HallFloor", "SpecialKey": "Compartment", "SafeKey": "SecurityFloor",
      "HelicopterManual": "AtticFloor", "SparkPlug": "PantryFloor", "Wrench": "MasterWardrobe", "HelicopterKey": "Safe",
      "BoatSteeringWheel": "FuseRoomFloor", "Gasoline": "YardBack", "DuctTape": "BedroomFloor", "HandWheel": "LivingFloor",
-     "BoatKey": "SecurityFloor", "Shotgun": "Cabinet", "StunGun": "StudyFloor"},
+     "BoatKey": "SecurityFloor", "Shotgun": "Cabinet", "StunGun": "BedroomTable"},
     {"CrowBar": "CorridorWest", "DoorHandle": "PantryShelf", "Fuse": "FuseRoomFloor", "CuttingPlier": "GarageBench",
      "PadlockKey": "YardSouth", "SecurityKey": "ChildShelf", "WeaponKey": "DockWest", "APieceOfPicture": "AtticFloor",
      "PieceOfPicture": "LivingSofa", "PieceOfAPicture": "SecurityFloor", "SpecialKey": "Compartment", "SafeKey": "YardShed",
@@ -1115,7 +1115,7 @@ LAYOUTS = [
 # Two shotgun shells and three stun darts per layout.
 AMMO = [
     [("Shotgun", "LivingFloor"), ("Shotgun", "PantryFloor"), ("StunGun", "HallFloor"), ("StunGun", "ChildFloor"), ("StunGun", "FuseRoomFloor")],
-    [("Shotgun", "KitchenFloor"), ("Shotgun", "BathFloor"), ("StunGun", "MasterFloor"), ("StunGun", "DiningFloor"), ("StunGun", "BasementCorridor")],
+    [("Shotgun", "KitchenFloor"), ("Shotgun", "BathFloor"), ("StunGun", "CorridorWest"), ("StunGun", "DiningFloor"), ("StunGun", "BasementCorridor")],
     [("Shotgun", "StudyDesk"), ("Shotgun", "CorridorEast"), ("StunGun", "BathFloor"), ("StunGun", "KitchenCounter"), ("StunGun", "StorageFloor")],
 ]
 # Coin bags: three per coin layout (the Coin component goes on these spots).

@@ -73,6 +73,7 @@ class Bot {
     double heardAt = -1e9;
     float heardDistance = 1e9f;
     double downUntil = 0;  // seen knocked down: no danger until about then
+    double chasingAt = -1e9;  // when its growl (it is on a chase) was last heard
   };
 
   // Bot.cpp: setting up, the steps, the screen
@@ -126,6 +127,7 @@ class Bot {
   void Sense();
   const Known* EnemyInSight(float within) const;
   const Known* EnemyHeard() const;
+  bool Chased() const;
   bool WatchEnemies();
   void HideTick();
   bool Retreat(const Known& enemy);

@@ -43,6 +43,12 @@ void Bot::Sense() {
   }
   Vec3 feet = Feet();
   for (const Sound& sound : senses_.Sounds()) {
+    if (auto growl = rules_.chase.find(sound.clip); growl != rules_.chase.end() && sound.loudness > 1e-3f) {
+      Known& k = known_[growl->second];
+      k.name = growl->second;
+      k.chasingAt = std::max(k.chasingAt, sound.at);
+      continue;
+    }
     auto who = rules_.steps.find(sound.clip);
     if (who == rules_.steps.end() || sound.loudness <= 1e-3f) continue;
     float dist = std::min(1 / sound.loudness, 30.0f), round = DirectionDegrees(sound.direction);
@@ -78,6 +84,15 @@ const Bot::Known* Bot::EnemyHeard() const {
     if (k.heardAt > now - 0.8 && k.heardDistance < rules_.hearing && k.downUntil <= now && (!best || k.heardDistance < best->heardDistance))
       best = &k;
   return best;
+}
+
+// An enemy's growl heard lately (it sounds once as a chase begins, which lasts a few seconds): one
+// is on a chase, and a player it sees hide is found.
+bool Bot::Chased() const {
+  double now = senses_.Now();
+  for (const auto& [name, k] : known_)
+    if (k.chasingAt > now - 5.0 && k.downUntil <= now) return true;
+  return false;
 }
 
 // On the way, an enemy in sight: back along the way it came to where the enemy is out of
@@ -217,6 +232,8 @@ void Bot::HideTick() {
 // front, E, and wait inside until the steps have gone (HiddenTick).
 bool Bot::HideInside(const Known& enemy, Vec3 them) {
   if (hidingPlaces_.empty() || !senses_.CanHide() || senses_.Hidden()) return false;
+  // On a chase the enemy sees the player go in and opens the place: run instead.
+  if (Chased()) return false;
   if (!senses_.HasMesh()) return false;
   Vec3 feet = Feet();
   Thing best = nullptr;

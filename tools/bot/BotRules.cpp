@@ -43,20 +43,21 @@ bool Routes(const JsonValue& o, BotRules& b, std::string& error) {
   return true;
 }
 
-bool Steps(const JsonValue& o, BotRules& b, std::string& error) {
-  if (!o.has("steps")) return true;
-  JsonValue steps = o.member("steps");
-  if (!steps.isObject()) {
-    error = std::string("bot.steps: is ") + steps.kindName() + ", not an object of sounds and enemy names";
+// An object of sounds and the enemy each tells of ("steps", "chase").
+bool SoundNames(const JsonValue& o, const std::string& member, std::map<std::string, std::string>& out, std::string& error) {
+  if (!o.has(member)) return true;
+  JsonValue sounds = o.member(member);
+  if (!sounds.isObject()) {
+    error = "bot." + member + ": is " + sounds.kindName() + ", not an object of sounds and enemy names";
     return false;
   }
-  for (const std::string& clip : steps.memberNames()) {
-    JsonValue who = steps.member(clip);
+  for (const std::string& clip : sounds.memberNames()) {
+    JsonValue who = sounds.member(clip);
     if (!who.isString() || who.asString().empty()) {
-      error = "bot.steps." + clip + ": is " + who.Dump() + ", not an enemy's name";
+      error = "bot." + member + "." + clip + ": is " + who.Dump() + ", not an enemy's name";
       return false;
     }
-    b.steps[clip] = who.asString();
+    out[clip] = who.asString();
   }
   return true;
 }
@@ -97,7 +98,8 @@ bool ReadBotRules(const JsonValue& doc, const check::Rules& check, BotRules& out
             Text(o, "winPanel", b.winPanel, error) && Text(o, "lostPanel", b.lostPanel, error) &&
             Text(o, "dayPanel", b.dayPanel, error) && Text(o, "dayText", b.dayText, error) &&
             Layers(o, b.interactMask, error) && Number(o, "rayLength", b.rayLength, error) &&
-            Number(o, "hearing", b.hearing, error) && Number(o, "sight", b.sight, error) && Steps(o, b, error) &&
+            Number(o, "hearing", b.hearing, error) && Number(o, "sight", b.sight, error) &&
+            SoundNames(o, "steps", b.steps, error) && SoundNames(o, "chase", b.chase, error) &&
             Text(o, "noise", b.noise, error) && Text(o, "weapon", b.weapon, error) && Text(o, "ammo", b.ammo, error) &&
             Number(o, "weaponRange", b.weaponRange, error);
   if (!ok) return false;

@@ -8,7 +8,7 @@
 //           "hiding": "HidingPlace", "hand": "PlayerSpawn/Player/CameraControl/CamPos/Hand",
 //           "winPanel": "...", "lostPanel": "...", "dayPanel": "...", "dayText": "...",
 //           "interactLayers": [8, 9], "rayLength": 2, "hearing": 9, "sight": 20,
-//           "steps": {"ZorvaStep": "Zorva", ...}, "noise": "GroundHit",
+//           "steps": {"ZorvaStep": "Zorva", ...}, "chase": {"ZorvaChase": "Zorva", ...}, "noise": "GroundHit",
 //           "weapon": "StunGun", "ammo": "Dart", "weaponRange": 10}
 #include <map>
 #include <string>
@@ -29,6 +29,7 @@ struct BotRules {
   float hearing = 9;                           // m within which an enemy's steps make it hide
   float sight = 20;                            // m, how far a figure shows in the dark
   std::map<std::string, std::string> steps;    // the sound of an enemy's steps -> which enemy they are
+  std::map<std::string, std::string> chase;    // the growl of an enemy on a chase -> which enemy it is
   std::string noise;                           // the sound of a thing that falls (a decoy that lands)
   std::string weapon;                          // the kind of the gun it carries (empty: none)
   std::string ammo;                            // the name its darts go by, numbered from 1 ("Dart1")
