@@ -20,6 +20,7 @@
 #include "engine/core/World.h"
 #include "engine/input/InputRecorder.h"
 #include "engine/input/InputScript.h"
+#include "engine/services/InternetProbe.h"
 #include "engine/setup/EngineSetup.h"
 #include "engine/setup/FrameStep.h"
 #include "engine/ui/screen/WidgetScreen.h"
@@ -76,6 +77,9 @@ struct EndWatch final : EngineSystem {
   Engine& engine;
   bool logged = false;
   explicit EndWatch(Engine& e) : engine(e) {}
+  void FrameOpening() override {  // a quit clicked between frames, before the scene winds down
+    if (engine.quitRequested()) Log();
+  }
   void EndFrame() override {
     if (engine.quitRequested()) Log();
   }
@@ -138,7 +142,10 @@ struct TakeDown {
     Save();
     engine.Shutdown();
     engine.RemoveSystem(&inputs);
-    if (recorder) engine.RemoveSystem(&*recorder);
+    if (recorder) {
+      probe::SetAnswerObserver(nullptr);
+      engine.RemoveSystem(&*recorder);
+    }
     if (fixedClock) LocalClock::ClearFixedTicks();
   }
 };
@@ -171,6 +178,7 @@ int WithScene(const RunOptions& run, const PlayFunction& play, const std::functi
   if (!run.script.empty()) {
     if (!inputs.Load(run.script)) return 2;
     engine.AddSystem(&inputs);
+    if (inputs.probesRecorded()) probe::ReplayAnswers();
   }
   // A recorded script names its scene and seed; the command line wins over both.
   const std::string scene = !run.sceneGiven && !inputs.scene().empty() ? inputs.scene() : run.scene;
@@ -181,6 +189,12 @@ int WithScene(const RunOptions& run, const PlayFunction& play, const std::functi
     engine.AddSystem(&*recorder);
   }
   TakeDown takeDown{engine, inputs, recorder, run, seed.has_value()};
+  if (recorder)
+    probe::SetAnswerObserver([&recorder](int number, Internet::ProbeResult answer) {
+      std::string word = Internet::ToString(answer);
+      std::replace(word.begin(), word.end(), ' ', '-');
+      recorder->ProbeAnswered(number, word);
+    });
   if (recorder)
     inputs.SetObserver([&recorder](const std::string& verb, SceneObject* target, Vec2 v) {
       if (verb == "look") recorder->Look(v.x, v.y);
