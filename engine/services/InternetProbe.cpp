@@ -149,10 +149,7 @@ void DetachService(Engine& engine) {
   s.waiting.clear();
 }
 
-void ReplayAnswers() {
-  Service().replaying = true;
-  Log::Info("internet probe: the recording's answers are replayed; no address is asked");
-}
+void ReplayAnswers() { Service().replaying = true; }
 
 void Answer(int number, ProbeResult result) {
   ProbeService& s = Service();

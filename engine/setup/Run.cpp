@@ -297,10 +297,11 @@ float ChosenRenderScale(const RunOptions& run) {
 
 // The frames of a windowed run: 1/60 s of game time each with --frames or while recording (so a
 // replay at 60 frames a second runs the very same frames), else the real time since the last.
-int Play(Window& window, Engine& engine, const RunOptions& run, EndWatch& end) {
+// A recording replayed in a window steps the same 1/60 s frames as when it was played.
+int Play(Window& window, Engine& engine, const RunOptions& run, EndWatch& end, bool replaysRecording) {
   RunState state(engine, run, &window);
   state.quitBetweenFrames = [&end] { end.Log(); };
-  if (run.frames > 0 || !run.record.empty()) state.fixedDt = 1.0f / 60.0f;
+  if (run.frames > 0 || !run.record.empty() || replaysRecording) state.fixedDt = 1.0f / 60.0f;
   RunWindowLoop(state);
   if (run.benchFrames > 0) state.timer.Report(window);
   return state.code;
@@ -337,11 +338,11 @@ int RunInWindow(const RunOptions& run) {
     ~Unhook() { settings::SetDisplayHandler(nullptr); }
   } unhook;
   if (std::unique_ptr<audio::MixerBackend> device = audio::MixerBackend::Open()) audio::SetBackend(std::move(device));
-  int code = WithScene(run, [&](Engine& engine, InputRecorder* recorder, const InputScript&, EndWatch& end) {
+  int code = WithScene(run, [&](Engine& engine, InputRecorder* recorder, const InputScript& inputs, EndWatch& end) {
     if (recorder)
       window.widgets().SetPlayerActionHandler(
           [recorder](const char* verb, SceneObject* widget, float value) { recorder->Widget(verb, widget, value); });
-    int result = Play(window, engine, run, end);
+    int result = Play(window, engine, run, end, inputs.probesRecorded());
     window.widgets().SetPlayerActionHandler(nullptr);
     return result;
   }, [&window](Engine& engine) { engine.SetLoadingProgress(LoadingScreen{window}); });
