@@ -84,11 +84,16 @@ TEST_F(MixerTest, OneShotsOverlapOnTheirOwnChannelsAndStopEndsThemAll) {
   EXPECT_EQ(mixer->playingVoices(), 0);
 }
 
-TEST_F(MixerTest, AClipEndsAfterItsLengthOfRealTimeWhileALoopGoesOn) {
+// The device plays on wall-clock time; what the game reads (isPlaying) runs on game time, as it
+// does headless, so a window session and its replay read the same.
+TEST_F(MixerTest, AClipEndsAfterItsLengthOfRealTimeOnTheDeviceAndOfGameTimeForTheGameWhileALoopGoesOn) {
   radio->Play();
   drone->Play();
   EXPECT_TRUE(radio->isPlaying());
   Wait(radio->clip->length + 0.4);
+  EXPECT_EQ(mixer->playingVoices(), 1) << "the device has played the radio out";
+  EXPECT_TRUE(radio->isPlaying()) << "no game time has gone by";
+  sim->RunFor(radio->clip->length + 0.1f);
   EXPECT_FALSE(radio->isPlaying());
   EXPECT_TRUE(drone->isPlaying());
   // A clip made in code has no samples: it plays silence for its length.

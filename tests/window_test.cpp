@@ -1416,6 +1416,68 @@ TEST_F(WindowTest, AScriptedWindowSessionRecordedAndReplayedHeadlessEndsTheSame)
   EXPECT_NE(replay.output.find("random: seed 7"), std::string::npos);
 }
 
+// A play through two captures, the last day's card, an advert and the extra-day offer, from the
+// main menu (whose probe asks the network in a window, never headless): recorded in a window,
+// then replayed headless and in a window, all three end the same. The house is the small world
+// scene with three days, so the offer comes after the second capture.
+TEST_F(WindowTest, APlayThroughCapturesAdvertsAndTheExtraDayReplaysToTheSameEndHeadlessAndInAWindow) {
+  namespace fs = std::filesystem;
+  test::TempDir out, played, replayed, rewatched;
+  const fs::path root = out.path() + "/root", repo = test::Sim::RepoRoot();
+  fs::create_directories(root);
+  fs::copy(repo / "scenes", root / "scenes", fs::copy_options::recursive);
+  fs::create_directory_symlink(repo / "assets", root / "assets");
+  fs::copy_file(root / "scenes/WorldTest.json", root / "scenes/GameScene.json", fs::copy_options::overwrite_existing);
+  std::string ui;
+  {
+    std::ifstream in(root / "scenes/parts/CoreUI.json");
+    ui.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  size_t days = ui.find("\"MaxDays\": 5");
+  ASSERT_NE(days, std::string::npos);
+  ui.replace(days, 12, "\"MaxDays\": 3");
+  std::ofstream(root / "scenes/parts/CoreUI.json") << ui;
+  std::string script = out.path() + "/play.txt", recording = out.path() + "/recording.txt";
+  // Kettor hears the thrown wrench and catches the player; on day 2 the player walks into him
+  // again; on day 3 the offer shows under an advert, which is closed before the offer is taken.
+  std::ofstream(script) << "at 1 choose DifficultyDropdown 1\nat 1.5 click PlayBtn\nat 4 look 47 0\nat 4.5 key e\n"
+                           "at 5 look 0 0\nat 5.1 move 0 1 for 2.2\nat 7.8 key q\nat 34 move 0 1 for 4\n"
+                           "at 48.5 click Advert\nat 49.5 click Canvas/ExtraDayPanel/AcceptBtn\n"
+                           "at 50 move 0.5 1 for 1.5\nat 52 turn 120 -30\nat 56 quit\n";
+  const std::string common = " --root '" + root.string() + "' --no-vsync --width 320 --height 180";
+  test::LocalHttpServer online;  // the menu's probe finds the connection: the adverts show
+  ProgramRun window = RunGame("--seed 5 --script '" + script + "' --record '" + recording + "' --data-dir '" + played.path() +
+                              "' --probe-url " + online.url() + common);
+  ASSERT_EQ(window.code, 0) << window.output;
+  std::ifstream in(recording);
+  std::string text((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_NE(text.find("probes recorded\n"), std::string::npos) << text;
+  EXPECT_NE(text.find(" probe 1 working\n"), std::string::npos) << text;
+  EXPECT_NE(text.find(" click Advert\n"), std::string::npos) << text;
+  EXPECT_NE(text.find(" set Canvas/Column/DifficultyDropdown 1\n"), std::string::npos) << text;
+  EXPECT_NE(text.find(" click Canvas/ExtraDayPanel/AcceptBtn\n"), std::string::npos) << text;
+  for (const char* seen : {"capture: the player is caught on day 2", "day 3 begins", "ads: house interstitial closed by its close control"})
+    EXPECT_NE(window.output.find(seen), std::string::npos) << seen << "\n" << window.output;
+  EXPECT_EQ(window.output.find("[E]"), std::string::npos) << window.output;
+
+  ProgramRun headless = RunGame("--headless --script '" + recording + "' --root '" + root.string() + "' --data-dir '" + replayed.path() + "'");
+  ProgramRun again = RunGame("--script '" + recording + "' --data-dir '" + rewatched.path() + "'" + common);
+  ASSERT_EQ(headless.code, 0) << headless.output;
+  ASSERT_EQ(again.code, 0) << again.output;
+  auto endOf = [](const std::string& output) {
+    size_t at = output.find("end state: ");
+    return at == std::string::npos ? std::string() : output.substr(at, output.find('\n', at) - at);
+  };
+  ASSERT_FALSE(endOf(window.output).empty()) << window.output;
+  EXPECT_EQ(endOf(headless.output), endOf(window.output)) << headless.output;
+  EXPECT_EQ(endOf(again.output), endOf(window.output)) << again.output;
+  for (const ProgramRun* replay : {&headless, &again}) {
+    EXPECT_NE(replay->output.find("internet probe 1: working (recorded)"), std::string::npos) << replay->output;
+    EXPECT_NE(replay->output.find("ads: house interstitial closed by its close control"), std::string::npos) << replay->output;
+    EXPECT_EQ(replay->output.find("[E]"), std::string::npos) << replay->output;
+  }
+}
+
 // The window taken away under a running game: destroyed by another program, its connection to
 // the display cut, or the display server ended. The game ends by itself with its own exit code
 // and a line saying why, and the setting changed just before is in the store.

@@ -1,9 +1,11 @@
 // AudioSource: the main clip and its one-shots as voices of the sound backend.
 #include <algorithm>
+#include <limits>
 
 #include "engine/audio/AudioBackend.h"
 #include "engine/audio/Captions.h"
 #include "platform/Audio.h"
+#include "platform/Clock.h"
 #include "platform/Log.h"
 
 namespace dh {
@@ -38,6 +40,7 @@ void AudioSource::Play() {
   if (!clip || !Playable("Play")) return;
   audio::Backend().Stop(main_);
   main_ = StartVoice(clip, 1, false);
+  mainEnds_ = loop ? std::numeric_limits<double>::infinity() : Clock::GameTime() + double(clip->length);
 }
 
 void AudioSource::PlayClipOnce(std::shared_ptr<AudioClip> oneShot, float volumeScale) {
@@ -59,11 +62,15 @@ void AudioSource::Stop() {
   auto& backend = audio::Backend();
   backend.Stop(main_);
   main_ = 0;
+  mainEnds_ = 0;
   for (const Voice& v : oneShots_) backend.Stop(v.id);
   oneShots_.clear();
 }
 
-bool AudioSource::isPlaying() const { return main_ != 0 && audio::Backend().IsPlaying(main_); }
+// What the game reads of a sound runs on game time, the same in a window as headless (where the
+// silent backend keeps game time too): a real device plays on wall-clock time, which a paused or
+// slow frame leaves behind, and may have no channel free for the voice at all.
+bool AudioSource::isPlaying() const { return mainEnds_ > Clock::GameTime(); }
 
 void AudioSource::OnActivated() {
   if (playOnActivate) Play();

@@ -103,6 +103,8 @@ bool Engine::LoadSceneText(const std::string& text, const std::string& label) {
 
 void Engine::Frame(float realSeconds) {
   auto& w = detail::World();
+  if (!w.quitRequested)
+    for (auto* s : systems_) s->FrameOpening();
   if (w.quitRequested) {  // asked for between frames
     Shutdown();
     return;

@@ -23,6 +23,9 @@ class WorldImpl;
 class EngineSystem {
  public:
   virtual ~EngineSystem() = default;
+  /// Between two frames, before the frame reads its input: where a window's pointer acts on the
+  /// widgets, so what replays those acts does it here too.
+  virtual void FrameOpening() {}
   virtual void BeginFrame() {}
   /// After every component's OnFixedStep, once per fixed step.
   virtual void FixedStep(float /*dt*/) {}

@@ -88,6 +88,10 @@ void InputRecorder::Look(float vertical, float horizontal) {
   Add(Clock::RealTime(), "look " + Number(vertical, 9) + " " + Number(horizontal, 9));
 }
 
+void InputRecorder::ProbeAnswered(int number, const std::string& answer) {
+  Add(Clock::RealTime(), "probe " + std::to_string(number) + " " + answer);
+}
+
 bool InputRecorder::Save(const std::string& path, std::string& error) {
   const double end = last_;
   for (const auto& [key, since] : holds_) Add(since, "hold " + KeyName(key) + " for " + Number(end - since, 17));
@@ -106,7 +110,8 @@ bool InputRecorder::Save(const std::string& path, std::string& error) {
       << "# played with look sensitivity " << Number(CameraController::LookSensitivity(), 6)
       << (CameraController::InvertLook() ? ", look inverted" : "") << "\n"
       << "seed " << seed_ << "\n"
-      << "scene " << scene_ << "\n";
+      << "scene " << scene_ << "\n"
+      << "probes recorded\n";
   for (const auto& [t, line] : lines_) out << line << "\n";
   out << At(end) << "quit\n";
   if (!out.flush()) {

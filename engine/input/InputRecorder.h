@@ -35,6 +35,10 @@ class InputRecorder final : public EngineSystem {
   /// The look angles set outright (a script's look), at the time of the last frame.
   void Look(float vertical, float horizontal);
 
+  /// The internet probe numbered `number` was answered (`answer`: working, unreachable or
+  /// adapter-disabled) at the end of this frame; a replay answers it there instead of the network.
+  void ProbeAnswered(int number, const std::string& answer);
+
   /// Writes the script; false with `error` when the file cannot be written.
   bool Save(const std::string& path, std::string& error);
   size_t lines() const { return lines_.size(); }

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "engine/core/World.h"
+#include "engine/services/InternetProbe.h"
 #include "platform/Ads.h"
 #include "platform/Character.h"
 #include "platform/TouchControls.h"
@@ -25,6 +26,14 @@ SceneObject* Find(const std::string& name) {
   for (SceneObject* go : detail::AllLiveObjects(false))
     if (go->activeInTree() && go->path() == name) return go;
   return nullptr;
+}
+
+// A probe's answer as a script writes it.
+std::optional<Internet::ProbeResult> ProbeAnswer(const std::string& word) {
+  if (word == "working") return Internet::ProbeResult::Working;
+  if (word == "unreachable") return Internet::ProbeResult::Unreachable;
+  if (word == "adapter-disabled") return Internet::ProbeResult::AdapterDisabled;
+  return std::nullopt;
 }
 
 int KeyCode(std::string k) {
@@ -54,8 +63,10 @@ bool InputScript::Parse(const std::string& text, const std::string& label) {
   label_ = label;
   commands_.clear();
   next_ = 0;
+  opening_.clear();
   seed_.reset();
   scene_.clear();
+  probesRecorded_ = false;
   std::istringstream lines(text);
   std::string raw;
   int n = 0;
@@ -70,6 +81,12 @@ bool InputScript::Parse(const std::string& text, const std::string& label) {
     std::istringstream in(s);
     std::string at;
     if (!(in >> at)) continue;  // blank or comment
+    if (at == "probes") {  // a recorded session: the internet probe's answers are in the file
+      std::string value, extra;
+      if (!(in >> value) || value != "recorded" || (in >> extra)) return fail("expected 'probes recorded'");
+      probesRecorded_ = true;
+      continue;
+    }
     if (at == "seed" || at == "scene") {  // what a recorded session was played with
       std::string value, extra;
       if (!(in >> value) || (in >> extra)) return fail("expected '" + at + " VALUE'");
@@ -108,6 +125,9 @@ bool InputScript::Parse(const std::string& text, const std::string& label) {
       if (!(in >> c.text >> c.key) || c.key < 0) return fail("expected 'choose NAME OPTION' (an option number from 0)");
     } else if (c.verb == "set") {
       if (!(in >> c.text >> c.value.x)) return fail("expected 'set OBJECT VALUE'");
+    } else if (c.verb == "probe") {
+      if (!(in >> c.key >> c.text) || c.key < 1 || !ProbeAnswer(c.text))
+        return fail("expected 'probe NUMBER working|unreachable|adapter-disabled'");
     } else if (c.verb == "log") {
       std::getline(in, c.text);
       c.text.erase(0, c.text.find_first_not_of(' '));
@@ -188,9 +208,14 @@ void InputScript::Apply(const Command& c) {
     if (!d) Log::Error(label_ + ":" + std::to_string(c.line) + ": no dropdown named '" + c.text + "'");
     else if (c.key >= static_cast<int>(d->options().size()) || !d->IsInteractable())
       Log::Error(label_ + ":" + std::to_string(c.line) + ": dropdown '" + c.text + "' cannot take option " + std::to_string(c.key));
-    else d->Choose(c.key);
+    else {
+      if (observer_) observer_("set", go, {float(c.key), 0});  // as the pointer's choice is recorded
+      d->Choose(c.key);
+    }
   } else if (c.verb == "set") {
     SetWidget(c);
+  } else if (c.verb == "probe") {
+    probe::Answer(c.key, *ProbeAnswer(c.text));
   } else if (c.verb == "log") {
     Log::Info("script: " + c.text);
   } else if (c.verb == "quit") {
@@ -209,7 +234,21 @@ void InputScript::EndFrame() {
       ++it;
     }
   }
-  while (next_ < commands_.size() && now >= commands_[next_].at - 1e-9) Apply(commands_[next_++]);
+  while (next_ < commands_.size() && now >= commands_[next_].at - 1e-9) {
+    const Command& c = commands_[next_++];
+    if (ActsOnWidgets(c)) opening_.push_back(&c);
+    else Apply(c);
+  }
 }
+
+// The widgets are acted on between frames, where a window's pointer acts on them: a click that
+// loads a scene, removes an object or quits then takes effect in the same frame either way.
+void InputScript::FrameOpening() {
+  auto due = std::move(opening_);
+  opening_.clear();
+  for (const Command* c : due) Apply(*c);
+}
+
+bool InputScript::ActsOnWidgets(const Command& c) { return c.verb == "click" || c.verb == "choose" || c.verb == "set"; }
 
 }  // namespace dh

@@ -14,6 +14,10 @@
 //                             (0 off, 1 on) or choose its dropdown's option (an index)
 //   at 6 log reached the door write a line to the log
 //   at 30 quit                end the run
+//   at 31 probe 2 unreachable (a recorded session) the answer to the run's second internet
+//                             probe: working, unreachable or adapter-disabled
+//   probes recorded           (a recorded session) the probes' answers are the file's: no
+//                             probe asks the network
 //   seed 42                   (a recorded session) the shared random generator's seed
 //   scene CoreTest            (a recorded session) the scene it was played in
 //
@@ -22,7 +26,8 @@
 // Keys are letters and digits, escape, and up / down / left / right.
 //
 // Times are seconds of real (simulated) time since the run began, so a script goes on while
-// the game is paused. A press lands in the frame after its time.
+// the game is paused. A press lands in the frame after its time; a click, choice or set acts
+// at that frame's opening, before its input is read, as a window's pointer does.
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -38,8 +43,8 @@ class InputScript final : public EngineSystem {
  public:
   struct Command {
     double at = 0;
-    std::string verb;  // key, hold, move, look, turn, click, choose, set, log, quit
-    int key = 0;
+    std::string verb;  // key, hold, move, look, turn, click, choose, set, probe, log, quit
+    int key = 0;       // the key, a dropdown's option or a probe's number
     Vec2 value{};
     double duration = 0;
     std::string text;
@@ -52,8 +57,10 @@ class InputScript final : public EngineSystem {
   const std::vector<Command>& commands() const { return commands_; }
   std::optional<uint32_t> seed() const { return seed_; }
   const std::string& scene() const { return scene_; }
-  bool finished() const { return next_ >= commands_.size() && releases_.empty(); }
+  bool probesRecorded() const { return probesRecorded_; }
+  bool finished() const { return next_ >= commands_.size() && releases_.empty() && opening_.empty(); }
 
+  void FrameOpening() override;
   void EndFrame() override;
 
   /// Told of each look, click and set the script makes (they go around the input layer), so a
@@ -66,14 +73,17 @@ class InputScript final : public EngineSystem {
     double at;
     int key;        // 0: the joystick
   };
+  static bool ActsOnWidgets(const Command& c);
   void Apply(const Command& c);
   void SetWidget(const Command& c);
   std::vector<Command> commands_;
   std::vector<Release> releases_;
+  std::vector<const Command*> opening_;  // due clicks, choices and sets: for the next frame's opening
   size_t next_ = 0;
   std::string label_;
   std::optional<uint32_t> seed_;
   std::string scene_;
+  bool probesRecorded_ = false;
   Observer observer_;
 };
 

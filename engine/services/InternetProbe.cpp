@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -63,6 +64,17 @@ class ProbeService final {
   Internet::ProbeCounters counters;
   bool offline = false;   // the latest answer was not working
   bool offNoted = false;  // the log has said the probe is off
+  bool replaying = false;  // answers come from a recording (probe::Answer), not the network
+  std::map<int, std::function<void(Internet::ProbeResult)>> waiting;  // replaying: by number
+  std::function<void(int, Internet::ProbeResult)> observer;
+
+  // The answer to the probe numbered `number`, whoever found it: the network or a recording.
+  void Deliver(int number, Internet::ProbeResult result, const std::function<void(Internet::ProbeResult)>& cb) {
+    ++counters.answered;
+    offline = result != Internet::ProbeResult::Working;
+    if (observer) observer(number, result);
+    if (cb) cb(result);
+  }
 };
 
 /// What the worker found out besides the HTTP answer (looked up there, off the main thread).
@@ -124,6 +136,8 @@ void AttachService(Engine& engine) {
   s.counters = {};
   s.offline = false;
   s.offNoted = false;
+  s.replaying = false;
+  s.waiting.clear();
 }
 
 void DetachService(Engine& engine) {
@@ -131,7 +145,26 @@ void DetachService(Engine& engine) {
   if (s.engine != &engine) return;
   s.engine = nullptr;
   ++s.generation;
+  s.replaying = false;
+  s.waiting.clear();
 }
+
+void ReplayAnswers() { Service().replaying = true; }
+
+void Answer(int number, ProbeResult result) {
+  ProbeService& s = Service();
+  auto it = s.waiting.find(number);
+  if (!s.replaying || it == s.waiting.end()) {
+    Log::Error("internet probe: a recorded answer for probe " + std::to_string(number) + ", which is not out; ignored");
+    return;
+  }
+  auto cb = std::move(it->second);
+  s.waiting.erase(it);
+  Log::Info("internet probe " + std::to_string(number) + ": " + Internet::ToString(result) + " (recorded)");
+  s.Deliver(number, result, cb);
+}
+
+void SetAnswerObserver(std::function<void(int, ProbeResult)> observer) { Service().observer = std::move(observer); }
 
 bool WaitForAnswers(double limitSeconds) { return http::WaitForIdle(limitSeconds); }
 
@@ -154,7 +187,11 @@ void Probe(std::function<void(ProbeResult)> onAnswer) {
     Log::Error("internet probe requested with no probe service running; dropped");
     return;
   }
-  ++s.counters.requested;
+  const int number = ++s.counters.requested;
+  if (s.replaying) {  // the recording's answer comes at its frame
+    s.waiting[number] = std::move(onAnswer);
+    return;
+  }
   const ProbeSettings settings = Settings();
   if (settings.off) {  // no answer: the connection stays as it was taken
     if (!s.offNoted) Log::Info("internet probe: off; no address is asked and the connection is taken as working");
@@ -179,7 +216,7 @@ void Probe(std::function<void(ProbeResult)> onAnswer) {
   uint64_t generation = s.generation;
   http::Send(
       std::move(request),
-      [&s, generation, adapter, loopback, usable, url = settings.url, why, cb = std::move(onAnswer)](http::Response r) {
+      [&s, generation, number, adapter, loopback, usable, url = settings.url, why, cb = std::move(onAnswer)](http::Response r) {
         if (s.generation != generation) return;  // the engine that asked is gone
         ProbeResult result = ProbeResult::Unreachable;
         std::string detail = why;
@@ -193,10 +230,8 @@ void Probe(std::function<void(ProbeResult)> onAnswer) {
           detail = o.httpAnswer ? "HTTP " + std::to_string(r.status) : r.error;
           if (!o.httpAnswer && !o.adapterUp) detail += ", no network interface up";
         }
-        ++s.counters.answered;
-        s.offline = result != ProbeResult::Working;
         Log::Info("internet probe of " + url + ": " + Internet::ToString(result) + " (" + detail + ")");
-        if (cb) cb(result);
+        s.Deliver(number, result, cb);
       },
       [adapter, loopback, usable](http::Response& r) {
         // Only a failure without an HTTP answer asks whether any adapter is up.

@@ -86,9 +86,9 @@ void RunHeadlessFor(RunState& s, float gameSeconds) {
 
 void RunWindowLoop(RunState& s) {
   while (StepFrame(s)) {
-    // A recorded session steps 1/60 s a frame: it keeps to 60 frames a second of real time too,
+    // A recorded session (or its replay) steps 1/60 s a frame: it keeps to 60 frames a second of real time too,
     // whatever the display's rate (a counted run goes as fast as it can).
-    if (!s.run.record.empty() && s.run.frames == 0) std::this_thread::sleep_until(s.stamps.start + std::chrono::microseconds(16667));
+    if (s.fixedDt > 0 && s.run.frames == 0) std::this_thread::sleep_until(s.stamps.start + std::chrono::microseconds(16667));
   }
 }
 

@@ -20,6 +20,7 @@
 #include "engine/core/World.h"
 #include "engine/input/InputRecorder.h"
 #include "engine/input/InputScript.h"
+#include "engine/services/InternetProbe.h"
 #include "engine/setup/EngineSetup.h"
 #include "engine/setup/FrameStep.h"
 #include "engine/ui/screen/WidgetScreen.h"
@@ -76,6 +77,9 @@ struct EndWatch final : EngineSystem {
   Engine& engine;
   bool logged = false;
   explicit EndWatch(Engine& e) : engine(e) {}
+  void FrameOpening() override {  // a quit clicked between frames, before the scene winds down
+    if (engine.quitRequested()) Log();
+  }
   void EndFrame() override {
     if (engine.quitRequested()) Log();
   }
@@ -138,7 +142,10 @@ struct TakeDown {
     Save();
     engine.Shutdown();
     engine.RemoveSystem(&inputs);
-    if (recorder) engine.RemoveSystem(&*recorder);
+    if (recorder) {
+      probe::SetAnswerObserver(nullptr);
+      engine.RemoveSystem(&*recorder);
+    }
     if (fixedClock) LocalClock::ClearFixedTicks();
   }
 };
@@ -171,6 +178,7 @@ int WithScene(const RunOptions& run, const PlayFunction& play, const std::functi
   if (!run.script.empty()) {
     if (!inputs.Load(run.script)) return 2;
     engine.AddSystem(&inputs);
+    if (inputs.probesRecorded()) probe::ReplayAnswers();
   }
   // A recorded script names its scene and seed; the command line wins over both.
   const std::string scene = !run.sceneGiven && !inputs.scene().empty() ? inputs.scene() : run.scene;
@@ -181,6 +189,12 @@ int WithScene(const RunOptions& run, const PlayFunction& play, const std::functi
     engine.AddSystem(&*recorder);
   }
   TakeDown takeDown{engine, inputs, recorder, run, seed.has_value()};
+  if (recorder)
+    probe::SetAnswerObserver([&recorder](int number, Internet::ProbeResult answer) {
+      std::string word = Internet::ToString(answer);
+      std::replace(word.begin(), word.end(), ' ', '-');
+      recorder->ProbeAnswered(number, word);
+    });
   if (recorder)
     inputs.SetObserver([&recorder](const std::string& verb, SceneObject* target, Vec2 v) {
       if (verb == "look") recorder->Look(v.x, v.y);
@@ -283,10 +297,11 @@ float ChosenRenderScale(const RunOptions& run) {
 
 // The frames of a windowed run: 1/60 s of game time each with --frames or while recording (so a
 // replay at 60 frames a second runs the very same frames), else the real time since the last.
-int Play(Window& window, Engine& engine, const RunOptions& run, EndWatch& end) {
+// A recording replayed in a window steps the same 1/60 s frames as when it was played.
+int Play(Window& window, Engine& engine, const RunOptions& run, EndWatch& end, bool replaysRecording) {
   RunState state(engine, run, &window);
   state.quitBetweenFrames = [&end] { end.Log(); };
-  if (run.frames > 0 || !run.record.empty()) state.fixedDt = 1.0f / 60.0f;
+  if (run.frames > 0 || !run.record.empty() || replaysRecording) state.fixedDt = 1.0f / 60.0f;
   RunWindowLoop(state);
   if (run.benchFrames > 0) state.timer.Report(window);
   return state.code;
@@ -323,11 +338,11 @@ int RunInWindow(const RunOptions& run) {
     ~Unhook() { settings::SetDisplayHandler(nullptr); }
   } unhook;
   if (std::unique_ptr<audio::MixerBackend> device = audio::MixerBackend::Open()) audio::SetBackend(std::move(device));
-  int code = WithScene(run, [&](Engine& engine, InputRecorder* recorder, const InputScript&, EndWatch& end) {
+  int code = WithScene(run, [&](Engine& engine, InputRecorder* recorder, const InputScript& inputs, EndWatch& end) {
     if (recorder)
       window.widgets().SetPlayerActionHandler(
           [recorder](const char* verb, SceneObject* widget, float value) { recorder->Widget(verb, widget, value); });
-    int result = Play(window, engine, run, end);
+    int result = Play(window, engine, run, end, inputs.probesRecorded());
     window.widgets().SetPlayerActionHandler(nullptr);
     return result;
   }, [&window](Engine& engine) { engine.SetLoadingProgress(LoadingScreen{window}); });

@@ -59,7 +59,8 @@ class AudioSource : public Component {
   /// Stops the main clip and every one-shot.
   void Stop();
   void SetMute(bool on) { mute = on; }
-  /// True while the main clip plays (one-shots do not count).
+  /// True while the main clip plays (one-shots do not count), on game time: from Play for the
+  /// clip's length (a loop: until Stop), whatever the sound device makes of it.
   bool isPlaying() const;
 
   void OnActivated() override;
@@ -76,6 +77,7 @@ class AudioSource : public Component {
   uint64_t StartVoice(const std::shared_ptr<AudioClip>& c, float volumeScale, bool oneShot);
   bool Playable(const char* what) const;
   uint64_t main_ = 0;
+  double mainEnds_ = 0;  // game s when the main clip ends (infinity while it loops); 0: stopped
   std::vector<Voice> oneShots_;
   float pushedVolume_ = -1;  // what the device was last told
   bool pushedMute_ = false;
