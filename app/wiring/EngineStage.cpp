@@ -21,14 +21,7 @@ class EngineMesh final : public check::WalkMesh {
   bool IsBaked() const override { return mesh_.IsBaked(); }
   std::optional<Vec3> NearestPoint(Vec3 p) const override { return mesh_.NearestPoint(p); }
   check::PathStatus FindPath(Vec3 from, Vec3 to, std::vector<Vec3>& corners) const override {
-    switch (mesh_.FindPath(from, to, corners)) {
-      case nav::PathStatus::Complete:
-        return check::PathStatus::Complete;
-      case nav::PathStatus::Partial:
-        return check::PathStatus::Partial;
-      default:
-        return check::PathStatus::Invalid;
-    }
+    return ToCheckStatus(mesh_.FindPath(from, to, corners));
   }
 
  private:
@@ -65,6 +58,14 @@ class LoaderStage final : public check::SceneStage {
 const check::SceneStage& EngineStage() {
   static const LoaderStage stage;
   return stage;
+}
+
+check::PathStatus ToCheckStatus(nav::PathStatus status) {
+  switch (status) {
+    case nav::PathStatus::Complete: return check::PathStatus::Complete;
+    case nav::PathStatus::Partial: return check::PathStatus::Partial;
+    default: return check::PathStatus::Invalid;
+  }
 }
 
 }  // namespace dh

@@ -16,6 +16,7 @@
 #include "engine/audio/Captions.h"
 #include "engine/core/World.h"
 #include "engine/nav/NavigationSystem.h"
+#include "wiring/EngineStage.h"
 #include "platform/Character.h"
 #include "platform/Clock.h"
 #include "platform/Controls.h"
@@ -211,14 +212,7 @@ bool LiveSenses::HasMesh() const { return NavigationSystem::Current() != nullptr
 check::PathStatus LiveSenses::FindPath(Vec3 from, Vec3 to, std::vector<Vec3>& corners) const {
   auto* nav = NavigationSystem::Current();
   if (!nav) return check::PathStatus::Invalid;
-  switch (nav->world().FindPath(from, to, corners)) {
-    case nav::PathStatus::Complete:
-      return check::PathStatus::Complete;
-    case nav::PathStatus::Partial:
-      return check::PathStatus::Partial;
-    default:
-      return check::PathStatus::Invalid;
-  }
+  return ToCheckStatus(nav->world().FindPath(from, to, corners));
 }
 
 // =============================================================================================

@@ -145,6 +145,17 @@ const IncludeState::Part* UsePart(const std::string& rel, const std::string& at,
   return &cached->second;
 }
 
+// A part's objects and templates joined to the including file's, each marked with the part it
+// came from (for the messages that name a file).
+void TakePart(const IncludeState::Part& part, const std::string& rel, json& objects, json& templates) {
+  for (const char* key : {"objects", "templates"})
+    if (part.merged.contains(key))
+      for (json o : part.merged[key]) {
+        if (o.is_object() && !o.contains("$file")) o["$file"] = rel;
+        (std::string(key) == "objects" ? objects : templates).push_back(std::move(o));
+      }
+}
+
 // A child written {"include": "parts/house/Ground.json"} stands for the objects of that file,
 // in place (its templates join the scene's): one room or floor per file under a shared parent.
 bool SpliceChildIncludes(json& children, json& templates, const std::string& label, const std::string& root,
@@ -171,12 +182,7 @@ bool SpliceChildIncludes(json& children, json& templates, const std::string& lab
     const IncludeState::Part* part = UsePart(rel, at, root, state, error);
     if (!part) return false;
     weight += part->weight;
-    for (const char* key : {"objects", "templates"})
-      if (part->merged.contains(key))
-        for (json o : part->merged[key]) {
-          if (o.is_object() && !o.contains("$file")) o["$file"] = rel;
-          (std::string(key) == "objects" ? out : templates).push_back(std::move(o));
-        }
+    TakePart(*part, rel, out, templates);
   }
   children = std::move(out);
   return true;
@@ -218,12 +224,7 @@ bool MergeIncludes(json& doc, const std::string& label, const std::string& root,
     const IncludeState::Part* part = UsePart(rel, at, root, state, error);
     if (!part) return false;
     weight += part->weight;
-    for (const char* key : {"objects", "templates"})
-      if (part->merged.contains(key))
-        for (json o : part->merged[key]) {
-          if (o.is_object() && !o.contains("$file")) o["$file"] = rel;
-          (std::string(key) == "objects" ? objects : templates).push_back(std::move(o));
-        }
+    TakePart(*part, rel, objects, templates);
   }
   for (const char* key : {"objects", "templates"}) {
     json& target = std::string(key) == "objects" ? objects : templates;
