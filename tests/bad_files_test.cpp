@@ -17,6 +17,7 @@
 #include "engine/setup/EngineSetup.h"
 #include "platform/Log.h"
 #include "platform/Render.h"
+#include "support/Nesting.h"
 #include "support/Command.h"
 #include "support/Sim.h"
 
@@ -26,13 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Nest(const std::string& open, const std::string& inner, const std::string& close, int n) {
-  std::string s;
-  for (int i = 0; i < n; ++i) s += open;
-  s += inner;
-  for (int i = 0; i < n; ++i) s += close;
-  return s;
-}
+using test::Nest;
 
 // Scene text that must be refused, and what the one message must say.
 struct Refused {

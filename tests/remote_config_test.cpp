@@ -18,6 +18,7 @@
 #include "platform/RemoteConfig.h"
 #include "platform/Stores.h"
 #include "platform/Urls.h"
+#include "support/Nesting.h"
 #include "support/Command.h"
 #include "support/LocalHttpServer.h"
 #include "support/Sim.h"
@@ -32,13 +33,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Nest(const std::string& open, const std::string& inner, const std::string& close, int n) {
-  std::string s;
-  for (int i = 0; i < n; ++i) s += open;
-  s += inner;
-  for (int i = 0; i < n; ++i) s += close;
-  return s;
-}
+using test::Nest;
 
 /// The copies of the kept document moved out of the way, in the data folder.
 std::vector<fs::path> MovedAside() {
