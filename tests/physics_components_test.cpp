@@ -56,7 +56,7 @@ TEST_F(PhysicsComponentsTest, TheNearestHitReportsTheBodyObjectOrTheColliderObje
   ASSERT_TRUE(CastRay({0, 1, 0}, {0, 0, 1}, hit));
   EXPECT_EQ(hit.collider->name(), "Lid") << "the collider's own object";
   EXPECT_EQ(hit.sceneObject->name, "Crate") << "the hit object is the body's object";
-  ASSERT_NE(hit.rigidbody, nullptr);
+  ASSERT_NE(hit.body, nullptr);
   SetRaysHitVolumes(true);
 
   EXPECT_TRUE(CastRay({0, 1, 0}, {0, 0, 1}, hit, kInfinity, LayerBits::Of(2)));

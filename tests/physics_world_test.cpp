@@ -108,7 +108,7 @@ TEST_F(PhysicsWorldTest, RayReportsTheNearestColliderWithPointNormalAndDistance)
 }
 
 TEST_F(PhysicsWorldTest, RayReportsTheBodyOfAnAttachedColliderAndNoBodyForAStaticOne) {
-  Tag bodyTag{"rigidbody"}, rootTag{"root collider"}, childTag{"child collider"}, wallTag{"wall"};
+  Tag bodyTag{"body"}, rootTag{"root collider"}, childTag{"child collider"}, wallTag{"wall"};
   BodyId body = Body({0, 0, 5}, &bodyTag, BodyType::Kinematic);
   Attach(body, ShapeDesc::Box({0.5f, 0.5f, 0.5f}), &rootTag);
   // A collider on a child object of the body's object: belongs to the body, 2 m to its right.

@@ -414,7 +414,7 @@ void MeshCollider::Describe(ClassBuilder<MeshCollider>& c) {
 
 // ---- PhysicsBody ----
 void PhysicsBody::OnActivated() {
-  if (auto* s = Scene("rigidbody", this)) s->BodyEnabled(this);
+  if (auto* s = Scene("physics body", this)) s->BodyEnabled(this);
 }
 void PhysicsBody::OnDeactivated() {
   if (g_scene) g_scene->BodyDisabled(this);
@@ -510,8 +510,8 @@ namespace {
 RayHit ToHit(const phys::RayHit& h) {
   RayHit r;
   r.collider = static_cast<Collider*>(h.colliderUser);
-  r.rigidbody = static_cast<PhysicsBody*>(h.bodyUser);
-  r.sceneObject = r.rigidbody ? r.rigidbody->sceneObject() : (r.collider ? r.collider->sceneObject() : nullptr);
+  r.body = static_cast<PhysicsBody*>(h.bodyUser);
+  r.sceneObject = r.body ? r.body->sceneObject() : (r.collider ? r.collider->sceneObject() : nullptr);
   r.point = h.point;
   r.normal = h.normal;
   r.distance = h.distance;

@@ -77,7 +77,7 @@ void Bullet::OnContact(const ContactInfo& collision) {
   if (!other || !inFlight_) return;
   // The enemy is the body's object when the struck collider hangs below it.
   EnemyAI* enemy = other->Get<EnemyAI>();
-  if (!enemy && collision.rigidbody) enemy = collision.rigidbody->sceneObject()->Get<EnemyAI>();
+  if (!enemy && collision.body) enemy = collision.body->sceneObject()->Get<EnemyAI>();
   if (enemy) {
     Log::Info(std::string(WeaponName(WeaponType)) + " shot '" + sceneObject()->name + "' hit enemy '" + enemy->sceneObject()->name + "'");
     enemy->OnEnemyHit();

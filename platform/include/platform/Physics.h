@@ -108,7 +108,7 @@ class PhysicsBody final : public Component {
 
 struct RayHit {
   Collider* collider = nullptr;   // the collider hit
-  PhysicsBody* rigidbody = nullptr; // the body it belongs to, or null
+  PhysicsBody* body = nullptr;      // the body it belongs to, or null
   /// The hit object: the object of the body the collider belongs to, else the collider's object.
   SceneObject* sceneObject = nullptr;
   Transform* transform() const { return sceneObject ? sceneObject->transform() : nullptr; }
@@ -120,7 +120,7 @@ struct RayHit {
 /// What a component's OnContact receives: the other side of the contact.
 struct ContactInfo {
   Collider* collider = nullptr;    // the other collider
-  PhysicsBody* rigidbody = nullptr;  // the other's body, or null
+  PhysicsBody* body = nullptr;       // the other's body, or null
   SceneObject* sceneObject = nullptr;  // the other collider's object
   Vec3 point;                      // m, world contact point
   const std::string& tag() const { return sceneObject->tag; }
