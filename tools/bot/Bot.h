@@ -232,6 +232,8 @@ class Bot {
   bool goingIn_ = false;      // on the way to a hiding place: no turning back for the sight of one
   Thing hidingIn_ = nullptr;
   double hiddenAt_ = 0, lastHeard_ = 0;
+  float nearestHeard_ = 1e9f;  // m, the nearest the steps came while inside
+  bool fading_ = false;        // the steps last heard were farther than that: going away
 };
 
 }  // namespace dh::bot

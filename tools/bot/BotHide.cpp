@@ -269,6 +269,8 @@ bool Bot::HideInside(const Known& enemy, Vec3 them) {
       goingIn_ = false;
       phase_ = Phase::Hidden;
       hiddenAt_ = lastHeard_ = senses_.Now();
+      nearestHeard_ = 1e9f;
+      fading_ = false;
       ++hidings_;
       Log::Info("bot: hid in " + PlaceName(hidingIn_));
     };
@@ -286,8 +288,15 @@ void Bot::HiddenTick() {
     phase_ = Phase::Step;
     return;
   }
-  if (EnemyHeard()) lastHeard_ = now;
-  if ((now - hiddenAt_ > 4 && now - lastHeard_ > 3) || now - hiddenAt_ > 60) {
+  // Which way the steps go: nearer than before, or fading (moving away).
+  if (const Known* heard = EnemyHeard()) {
+    lastHeard_ = now;
+    if (heard->heardDistance < nearestHeard_) nearestHeard_ = heard->heardDistance;
+    fading_ = heard->heardDistance > nearestHeard_ + 1.5f;
+  }
+  // Out once the steps have faded (or none came at all) and a few seconds have passed quiet.
+  bool faded = fading_ || lastHeard_ <= hiddenAt_ || now - lastHeard_ > 8;
+  if ((now - hiddenAt_ > 4 && now - lastHeard_ > 3 && faded) || now - hiddenAt_ > 60) {
     Log::Info("bot: " + hidingFrom_ + " has passed, getting out");
     hands_.Press(Keys::E);
     phase_ = Phase::Await;
