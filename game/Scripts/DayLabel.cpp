@@ -18,7 +18,10 @@ void DayLabel::OnFrame() {
   Text* text = label.get();
   if (!text) return;
   UIManager* ui = UIManager::Instance();
-  text->SetText(ui ? "Day " + std::to_string(ui->DayCounter) : std::string());
+  const int32_t day = ui ? ui->DayCounter : -1;
+  if (day == shownDay_) return;  // the text is rebuilt only when the day changes
+  shownDay_ = day;
+  text->SetText(ui ? "Day " + std::to_string(day) : std::string());
 }
 
 }  // namespace dh

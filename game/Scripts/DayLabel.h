@@ -3,6 +3,8 @@
 // the coins, all day long (the title card shows it only as the day begins); it follows the day
 // counter of the scene's UIManager within a frame of each new day, and stays empty in a scene
 // without one.
+#include <cstdint>
+
 #include "platform/Script.h"
 #include "platform/UI.h"
 
@@ -16,6 +18,9 @@ class DayLabel : public Script {
   void OnFrame() override;
 
   static void Describe(ClassBuilder<DayLabel>& c);
+
+ private:
+  int32_t shownDay_ = -2;  // the day the label shows (-1: none, no UIManager); -2 before the first frame
 };
 
 }  // namespace dh
