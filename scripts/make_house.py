@@ -1151,7 +1151,7 @@ def ammo_object(weapon, layout, index, pos):
         {"type": "PhysicsBody", "mass": 0.1},
         {"type": "MeshView", "primitive": look[0], "size": r(look[1]), "material": look[2]},
         {"type": "BoxCollider", "size": [0.08, 0.08, 0.2]},
-        {"type": "Bullet", "combination": layout, "WeaponType": weapon, "BulletForce": 20}]}
+        {"type": "Bullet", "combination": layout, "WeaponType": weapon, "BulletForce": 125}]}
 
 
 def coin_bag(name, layout, pos, yaw):
