@@ -46,6 +46,13 @@ struct BotOptions {
   std::string route;          // a key of BotRules::routes
   bool skilled = true;        // hides, shoots and throws decoys (else walks the plan only)
   bool enemiesOn = true;      // the level of play chosen has enemies in the house
+  // A skilled bot's tools and senses, each one switched off alone to see what it brings
+  // (--bot-without); naive switches off the tools (hiding, weapons, decoys, shutting doors).
+  bool hiding = true;         // gets into wardrobes and under beds
+  bool weapons = true;        // takes the guns and fires at an enemy that comes on
+  bool decoys = true;         // throws a spare item away from its way to draw an enemy off
+  bool shutDoors = true;      // shuts a door behind it against an enemy heard in the room it left
+  bool hearing = true;        // listens to the steps (else only what it sees warns it)
   float giveUpAfter = 1800;   // s of game time
 };
 
