@@ -247,6 +247,11 @@ def component(o, kind):
     return next(c for c in o["components"] if c["type"] == kind)
 
 
+# How far back along the head's gaze each enemy's sight starts (m): its head's lead over its
+# body, less 0.1 m.
+SIGHT_BACK = {"Zorva": 0.26, "Kettor": 0.63}
+
+
 def enemy_figure(name, path, cam):
     """The enemy: the figure of parts/Figures.json (its animator, footsteps, collider, agent, the
     jointed body and the chase voice) with its EnemyAI, and the attack camera's target rig in front
@@ -260,10 +265,18 @@ def enemy_figure(name, path, cam):
     rig = copy.deepcopy(RIGS["AttackCamRig"])
     rig.update({"name": "AtackCamTarget", "position": cam[0], "rotation": cam[1]})
     o["children"].append(rig)
+    # The sight and door rays start from a point under the head's gaze drawn back over the
+    # body. The heads hang ahead of the bodies (Kettor's 0.75 m, Zorva's 0.35 m), past the
+    # agent's 0.4 m from the walls: an enemy facing a wall had its head inside it, and a ray that
+    # starts inside a wall does not stop at it, so it saw the player through the wall.
+    head = next(c for c in o["children"] if c["name"] == "Body")
+    for part in ("Torso", "Head"):
+        head = next(c for c in head["children"] if c["name"] == part)
+    head["children"].append({"name": "Sight", "position": [0, 0, -SIGHT_BACK[name]]})
     o["components"].append(
         {"type": "EnemyAI", "WalkSpeed": 2, "RunSpeed": 4, "WaypointPauseDuration": 2, "FieldOfView": 110,
          "MaxSightDistance": 20, "WithinDistance": 2.5, "StoppingDistance": 0.5, "AttackDistance": 2.0,
-         "ZorvasHead": {"ref": path + "/Body/Torso/Head"}, "AtackCamTarget": {"ref": path + "/AtackCamTarget"},
+         "ZorvasHead": {"ref": path + "/Body/Torso/Head/Sight"}, "AtackCamTarget": {"ref": path + "/AtackCamTarget"},
          "ChaseVoice": {"ref": path + "/ChaseVoice"}, "WayPointParent": {"ref": path.rsplit("/", 1)[0] + "/Waypoints"}})
     return o
 

@@ -491,3 +491,55 @@ TEST(House, AnEnemyLeavingTheBathroomRoundsTheDoorJambAndArrivesBeyond) {
 }
 
 }  // namespace
+
+namespace {
+
+// An enemy that walks up to a wall and faces it has its head over the wall (the heads hang ahead
+// of the bodies, Kettor's by 0.75 m, further than the agent keeps from a wall); its sight still
+// stops at the wall. The case found in play: Kettor coming up the stairs, beside the bedroom's
+// wall, saw the player standing at the start. Each case has a control: the player just behind the
+// enemy (or down the stairs), within its close range, is seen.
+TEST(House, AnEnemyFacingAWallFromCloseBySeesNothingBehindIt) {
+  struct Case {
+    const char* where;
+    Vec3 stand;
+    float facing;  // degrees about up; 270 faces west
+    Vec3 behindTheWall, behindTheEnemy;
+  } cases[] = {
+      {"on the stairs, by the bedroom's wall", {-4.2f, 1.9f, -3.85f}, 270, {-7.5f, 4.4f, -2.5f}, {-4.3f, 1.55f, -1.7f}},
+      {"in the upper corridor, by the child's room", {1.6f, 3.0f, -5.0f}, 0, {1.6f, 4.4f, -3.0f}, {1.6f, 4.4f, -6.8f}},
+  };
+  for (const Case& c : cases)
+  for (const char* name : {"Zorva", "Kettor"}) {
+    SCOPED_TRACE(std::string(name) + " " + c.where);
+    Sim sim;
+    struct Difficulty {
+      Difficulty() { Variables::difficulty = 1; }
+      ~Difficulty() { Variables::difficulty = 0; }
+    } difficulty;
+    ASSERT_TRUE(sim.OpenScene("GameScene")) << sim.lastError();
+    GameManager* gm = GameManager::Instance();
+    sim.RunFor(4);  // the title card and the fade in
+    for (const char* other : {"Zorva", "Kettor"})
+      if (std::string(other) != name) At(std::string("Enemies/") + other + "/" + other)->SetActivated(false);
+    EnemyAI* enemy = At(std::string("Enemies/") + name + "/" + name)->Get<EnemyAI>();
+    // Its spawn where it stands: a respawn puts it there, idling; turned to face the wall.
+    enemy->transform()->parent()->SetPosition(c.stand);
+    enemy->respawn();
+    enemy->transform()->SetRotation(Quat::FromAxisAngle(c.facing, Vec3::Up()));
+    for (int i = 0; i < 60 * 3; ++i) {
+      gm->player->transform()->SetPosition(c.behindTheWall);
+      sim.Frame();
+    }
+    Vec3 at = enemy->transform()->position();
+    EXPECT_LT(std::hypot(at.x - c.stand.x, at.z - c.stand.z), 0.5f) << "it stands where it was put: " << at.x << " " << at.z;
+    EXPECT_EQ(sim.log().Count("saw the player"), 0) << "not through the wall";
+    for (int i = 0; i < 30; ++i) {
+      gm->player->transform()->SetPosition(c.behindTheEnemy);
+      sim.Frame();
+    }
+    EXPECT_EQ(sim.log().Count("saw the player"), 1) << "but close behind it";
+  }
+}
+
+}  // namespace
