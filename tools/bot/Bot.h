@@ -22,7 +22,8 @@
 //
 // The bot's code by concern: Bot.cpp (setting up, the plan's steps, the screen, the run),
 // BotWalk.cpp (legs over the mesh and the ways, steering), BotDoors.cpp (door leaves on the
-// way), BotAim.cpp (the crosshair and the key), BotHide.cpp (keeping out of sight).
+// way), BotAim.cpp (the crosshair and the key), BotHide.cpp (keeping out of sight), BotWeapon.cpp
+// (the stun gun: arming, aiming a dart, telling a stun, taking the gun back).
 #include <functional>
 #include <map>
 #include <optional>

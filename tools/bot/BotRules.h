@@ -9,7 +9,7 @@
 //           "winPanel": "...", "lostPanel": "...", "dayPanel": "...", "dayText": "...",
 //           "interactLayers": [8, 9], "rayLength": 2, "hearing": 9, "sight": 20,
 //           "steps": {"ZorvaStep": "Zorva", ...}, "chase": {"ZorvaChase": "Zorva", ...}, "noise": "GroundHit",
-//           "weapon": "StunGun", "ammo": "Dart", "weaponRange": 10, "shotSpeed": 25, "gunHolds": 2}
+//           "weapon": "StunGun", "ammo": "Dart", "weaponRange": 8, "shotSpeed": 25, "gunHolds": 2}
 #include <map>
 #include <string>
 
