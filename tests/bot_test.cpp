@@ -486,6 +486,63 @@ TEST(Bot, AtDifficultyOneItArmsItselfAndStunsAnEnemyTheGameSaysItHit) {
   EXPECT_NE(bot.find("bot: walking to ", bot.find("bot: stunned ")), std::string::npos) << "on with the plan";
 }
 
+// What follows each shot, in the game's words and the bot's: a hit the game logs is the bot's
+// stun of that enemy, even when the figure drops out of sight behind a corner as it falls (boat,
+// seed 5: Zorva turns into the pantry as the dart strikes), and a stun the bot claims is a hit
+// the game logged after the shot. A "missed" after a game's hit, or a stun with no hit, fails.
+TEST(Bot, EachShotTheGameSaysHitIsAStunAndNoOtherIs) {
+  int hits = 0;
+  for (const char* args : {"--bot boat --difficulty 1 --seed 5 --seconds 200", "--bot boat --difficulty 1 --seed 7",
+                           "--bot helicopter --difficulty 1 --seed 7 --seconds 240"}) {
+    SCOPED_TRACE(args);
+    Played r = Play(args);
+    std::istringstream in(r.Lines("[I] "));
+    std::string line, hitOn;  // the enemy the last shot hit, by the game's word
+    bool fired = false;
+    while (std::getline(in, line)) {
+      auto after = [&](const std::string& what) {
+        size_t at = line.find(what);
+        return at == std::string::npos ? std::string() : line.substr(at + what.size(), line.find_first_of(" '", at + what.size()) - at - what.size());
+      };
+      if (line.find("bot: fired at ") != std::string::npos) {
+        EXPECT_TRUE(hitOn.empty()) << "a hit on " << hitOn << " the bot never called a stun";
+        fired = true;
+        hitOn.clear();
+      } else if (std::string who = after("hit enemy '"); !who.empty()) {
+        EXPECT_TRUE(fired) << line;
+        hitOn = who;
+        ++hits;
+      } else if (std::string stunned = after("bot: stunned "); !stunned.empty()) {
+        EXPECT_EQ(stunned, hitOn) << "a stun the game did not log as a hit: " << line;
+        hitOn.clear();
+        fired = false;
+      } else if (line.find("bot: missed ") != std::string::npos || line.find("bot: lost sight of ") != std::string::npos) {
+        EXPECT_TRUE(hitOn.empty()) << line << " after the game's hit on " << hitOn;
+        fired = false;
+      }
+    }
+    EXPECT_TRUE(hitOn.empty()) << "the run ended on a hit the bot never called a stun";
+  }
+  EXPECT_GE(hits, 3);
+}
+
+// The gun thrown down when a route item took the hand is taken back after the next lock when it
+// lies near the way on, and fired again: after the bot's "back for the StunGun", the game's own
+// pick-up, shot and hit (boat, seed 7: the gun lies 5 m off the way to the boathouse's items).
+TEST(Bot, AfterALockItGoesBackForTheGunItThrewDownAndFiresItAgain) {
+  Played r = Play("--bot boat --difficulty 1 --seed 7");
+  std::string all = r.Lines("[I] ");
+  size_t back = all.find("bot: back for the StunGun at ");
+  ASSERT_NE(back, std::string::npos) << r.Lines("bot: ");
+  EXPECT_LT(all.rfind("dropped 'StunGun'", back), back) << "it was thrown down before";
+  size_t picked = all.find("picked up 'StunGun'", back);
+  ASSERT_NE(picked, std::string::npos) << all.substr(back);
+  size_t shot = all.find("' from 'StunGun'", picked), hit = all.find("StunGun shot '", picked);
+  ASSERT_NE(shot, std::string::npos) << all.substr(picked);
+  ASSERT_NE(hit, std::string::npos) << all.substr(picked);
+  EXPECT_NE(all.find("bot: stunned ", hit), std::string::npos) << all.substr(hit);
+}
+
 // The naive bot plays the same plan and never hides, shoots or throws.
 TEST(Bot, TheNaiveBotPlaysThePlanWithoutHidingOrWeapons) {
   Played r = Play("--bot helicopter --bot-skill naive --difficulty 1 --seconds 240 --seed 5");

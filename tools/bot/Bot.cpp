@@ -144,6 +144,7 @@ void Bot::LearnLayout() {
   for (const check::Collectable& c : rules_.check.collectables)
     for (Thing item : senses_.ThingsWith(c.type, false)) {
       itemsSeen_[senses_.Name(item)] = item;
+      seenWhere_[item] = {senses_.Position(item), now};
       int k = LayoutOfPath(senses_.Path(item));
       if (k < 0 || layoutKnown_) continue;
       layoutKnown_ = true;
@@ -194,6 +195,7 @@ void Bot::NextStep() {
     Lose("the plan ran out");
     return;
   }
+  if (Rearm()) return;
   goingIn_ = false;  // a walk into hiding that came to nothing ends here too
   const check::PlanStep s = plan_.steps[step_];
   Thing obj = senses_.Find(s.path);
@@ -245,16 +247,19 @@ void Bot::TakeStep(const check::PlanStep& s, Thing obj, const std::string& kind)
     return;
   }
   Vec3 at = senses_.Position(item);
+  if (auto where = seenWhere_.find(item); ammo && where != seenWhere_.end()) at = where->second.first;  // where it was seen last
   Log::Info("bot: walking to " + what + " at " + Where(at));
   BeginWalk(at, 0.9f, what);
   onArrive_ = [this, item, what, ammo] {
     Aim(item, senses_.Position(item), Keys::E, "take " + what);
     missing_ = item;
     done_ = [this, item] { return !senses_.Shown(item); };
-    onDone_ = [this, what, ammo] {
+    onDone_ = [this, item, what, ammo] {
       tookAt_ = senses_.Now();
-      if (ammo) ++darts_;
-      else if (what == rules_.weapon) darts_ = 0;
+      if (ammo) {
+        darts_ = std::min(darts_ + 1, int(rules_.gunHolds));
+        loadedAt_[item] = senses_.Now();
+      }
       Log::Info("bot: took " + what);
       ++step_;
       phase_ = Phase::Step;

@@ -22,7 +22,8 @@
 //
 // The bot's code by concern: Bot.cpp (setting up, the plan's steps, the screen, the run),
 // BotWalk.cpp (legs over the mesh and the ways, steering), BotDoors.cpp (door leaves on the
-// way), BotAim.cpp (the crosshair and the key), BotHide.cpp (keeping out of sight).
+// way), BotAim.cpp (the crosshair and the key), BotHide.cpp (keeping out of sight), BotWeapon.cpp
+// (the stun gun: arming, aiming a dart, telling a stun, taking the gun back).
 #include <functional>
 #include <map>
 #include <optional>
@@ -67,6 +68,7 @@ class Bot {
   struct Known {
     std::string name;
     Vec3 seen{}, facing{0, 0, 1};
+    Vec3 moving{};  // m/s over the ground, as its sightings show it moving
     double seenAt = -1e9;
     float seenDistance = 1e9f;
     Vec3 heard{};
@@ -136,8 +138,14 @@ class Bot {
 
   // BotWeapon.cpp: the stun gun
   void ArmSteps();
+  bool Rearm();
+  float WayLength(Vec3 from, Vec3 to) const;
   bool FireAt(const Known& enemy);
   void ShootTick();
+  void WatchShot(Known& enemy);
+  Vec3 ShotAim(const Known& enemy, float& flight) const;
+  Vec3 Muzzle() const;
+  float CrosshairDistance(Vec3 direction) const;
 
   const check::SceneStage& stage_;
   BotSenses& senses_;
@@ -151,6 +159,8 @@ class Bot {
   bool layoutKnown_ = false;          // an item of the layout was seen
   double layoutLookAt_ = 0;           // when to look for items again
   std::map<std::string, Thing> itemsSeen_;  // the last item of each kind seen
+  std::map<Thing, std::pair<Vec3, double>> seenWhere_;  // where and when each item was seen last
+  std::map<Thing, double> loadedAt_;        // when each dart was last loaded into the gun
   size_t step_ = 0;
   Phase phase_ = Phase::Start;
   bool finished_ = false, won_ = false, gaveUp_ = false;
@@ -161,9 +171,11 @@ class Bot {
   double getOutAt_ = 0;    // when to press E again to leave a hiding place
   double tookAt_ = 0;      // when it last took something
   bool armed_ = false;     // the weapon's steps are in the plan
+  size_t rearmedAt_ = size_t(-1);  // the step it last thought of going back for the gun before
   int darts_ = 0;          // loaded in the gun in the hand
   std::string target_;     // the enemy it fires at
   double shootStarted_ = 0, firedAt_ = 0;
+  float flight_ = 0;       // s the dart should take to strike
   float firedFrom_ = 0;    // m, the distance it fired from
   bool dayShown_ = true;  // the first day's card is up at the start
   double startTime_ = 0;

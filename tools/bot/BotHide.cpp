@@ -35,6 +35,14 @@ void Bot::Sense() {
   for (const Sighting& s : senses_.EnemiesInView()) {
     Known& k = known_[s.name];
     k.name = s.name;
+    // How it moves, from one sighting to the next (smoothed over about a fifth of a second).
+    if (double dt = now - k.seenAt; dt > 1e-4 && dt < 0.5 && !s.down) {
+      float w = float(std::min(1.0, dt / 0.2));
+      k.moving = k.moving * (1 - w) + (s.at - k.seen) * (w / float(dt));
+      k.moving.y = 0;
+    } else {
+      k.moving = {};
+    }
     k.seen = s.at;
     k.facing = s.facing;
     k.seenAt = now;

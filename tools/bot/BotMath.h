@@ -9,6 +9,10 @@ namespace dh::bot {
 
 constexpr float kPi = 3.14159265f;
 constexpr float kEyeHeight = 1.4f;  // m from the feet to the player's object (the camera's height)
+constexpr float kBodyMiddle = 1.0f;  // m from an enemy's feet to the middle of its figure
+constexpr float kGravity = 9.81f;    // m/s², the pull on a dart in flight
+constexpr float kRearmDetour = 12;   // m out of the way it walks to take the gun back
+constexpr float kDartDetour = 6;     // m more for each dart lying about
 
 inline float Deg(float rad) { return rad * 180.0f / kPi; }
 inline float Rad(float deg) { return deg * kPi / 180.0f; }

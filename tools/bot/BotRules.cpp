@@ -101,7 +101,8 @@ bool ReadBotRules(const JsonValue& doc, const check::Rules& check, BotRules& out
             Number(o, "hearing", b.hearing, error) && Number(o, "sight", b.sight, error) &&
             SoundNames(o, "steps", b.steps, error) && SoundNames(o, "chase", b.chase, error) &&
             Text(o, "noise", b.noise, error) && Text(o, "weapon", b.weapon, error) && Text(o, "ammo", b.ammo, error) &&
-            Number(o, "weaponRange", b.weaponRange, error);
+            Number(o, "weaponRange", b.weaponRange, error) && Number(o, "shotSpeed", b.shotSpeed, error) &&
+            Number(o, "gunHolds", b.gunHolds, error);
   if (!ok) return false;
   out = std::move(b);
   return true;

@@ -9,7 +9,7 @@
 //           "winPanel": "...", "lostPanel": "...", "dayPanel": "...", "dayText": "...",
 //           "interactLayers": [8, 9], "rayLength": 2, "hearing": 9, "sight": 20,
 //           "steps": {"ZorvaStep": "Zorva", ...}, "chase": {"ZorvaChase": "Zorva", ...}, "noise": "GroundHit",
-//           "weapon": "StunGun", "ammo": "Dart", "weaponRange": 10}
+//           "weapon": "StunGun", "ammo": "Dart", "weaponRange": 8, "shotSpeed": 25, "gunHolds": 2}
 #include <map>
 #include <string>
 
@@ -34,6 +34,8 @@ struct BotRules {
   std::string weapon;                          // the kind of the gun it carries (empty: none)
   std::string ammo;                            // the name its darts go by, numbered from 1 ("Dart1")
   float weaponRange = 10;                      // m, how far off it fires at an enemy
+  float shotSpeed = 25;                        // m/s, how fast a dart leaves the gun
+  float gunHolds = 2;                          // darts the gun takes at once
   std::string handPath;                        // the hand: its shown child is the item held
   std::string winPanel, lostPanel, dayPanel;   // object paths of the screen's panels
   std::string dayText;                         // the day title card's text ("Day 2")

@@ -1,7 +1,9 @@
 // The stun gun: taken with its darts where the route allows, carried while the hand is free of
 // the route's items, and fired at an enemy that comes on within range. A stunned enemy is left
 // behind (it stays down a long while).
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "bot/Bot.h"
 #include "bot/BotMath.h"
@@ -13,7 +15,7 @@ namespace dh::bot {
 // The gun of the layout in play and the two darts nearest it on the floors above the basement,
 // taken at the plan's first point with a free hand. Only once a layout is known, and only once.
 void Bot::ArmSteps() {
-  if (armed_ || !options_.skilled || !layoutKnown_ || rules_.weapon.empty() || !enemiesOn_) return;
+  if (armed_ || !options_.skilled || !options_.weapons || !layoutKnown_ || rules_.weapon.empty() || !enemiesOn_) return;
   armed_ = true;
   int kind = -1;
   for (int k = 0; k < 64; ++k)
@@ -46,9 +48,76 @@ void Bot::ArmSteps() {
             rules_.ammo + "s");
 }
 
+// The length of the walk from one place to another over the mesh (very long when none).
+float Bot::WayLength(Vec3 from, Vec3 to) const {
+  std::vector<Vec3> way;
+  if (!senses_.HasMesh() || senses_.FindPath(from + Vec3{0, 0.2f, 0}, to, way) != check::PathStatus::Complete || way.empty()) return 1e6f;
+  float length = 0;
+  Vec3 at = from;
+  for (Vec3 corner : way) {
+    length += (corner - at).Length();
+    at = corner;
+  }
+  return length;
+}
+
+// After a lock, the hand free again: back for the gun (thrown down when a route item took the
+// hand) where it lies near the way on, and for the darts seen lying near it since they were
+// loaded (one that missed, one on a stunned enemy's head), as many as the gun has room for.
+// With the gun in the hand already, the darts alone.
+bool Bot::Rearm() {
+  if (!options_.skilled || !options_.weapons || !armed_ || !enemiesOn_ || rules_.weapon.empty() || rearmedAt_ == step_) return false;
+  const check::PlanStep& s = plan_.steps[step_];
+  if (s.act != check::PlanStep::Act::Take || s.kind < 0 || step_ == 0 || plan_.steps[step_ - 1].act != check::PlanStep::Act::Use) return false;
+  rearmedAt_ = step_;
+  int held = HeldKind();
+  bool inHand = held >= 0 && rules_.check.kindName(held) == rules_.weapon;
+  auto gunSeen = itemsSeen_.find(rules_.weapon);
+  if ((held >= 0 && !inHand) || gunSeen == itemsSeen_.end()) return false;
+  Thing gun = gunSeen->second, goal = senses_.Find(s.path);
+  if (!goal) return false;
+  if (auto seen = itemsSeen_.find(rules_.check.kindName(s.kind)); seen != itemsSeen_.end()) goal = seen->second;
+  Vec3 feet = Feet(), next = senses_.Position(goal), gunAt = inHand ? feet : senses_.Position(gun);
+  float out = inHand ? 0 : WayLength(feet, gunAt) + WayLength(gunAt, next) - WayLength(feet, next);
+  if (out > kRearmDetour) return false;
+  std::vector<check::PlanStep> steps;
+  if (!inHand) {
+    int kind = -1;
+    for (int k = 0; k < 64; ++k)
+      if (rules_.check.kindName(k) == rules_.weapon) kind = k;
+    steps.push_back({check::PlanStep::Act::Take, senses_.Path(gun), kind});
+  }
+  // The darts lying about: seen since they were last loaded, a short way off the way on.
+  std::vector<std::pair<float, Thing>> darts;
+  for (const auto& [name, dart] : itemsSeen_) {
+    if (name.rfind(rules_.ammo, 0) != 0) continue;
+    auto where = seenWhere_.find(dart);
+    auto loaded = loadedAt_.find(dart);
+    if (where == seenWhere_.end() || (loaded != loadedAt_.end() && loaded->second >= where->second.second)) continue;
+    Vec3 at = where->second.first;
+    float off = WayLength(gunAt, at) + WayLength(at, next) - WayLength(gunAt, next);
+    if (off <= kDartDetour) darts.push_back({off, dart});
+  }
+  std::sort(darts.begin(), darts.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  int room = int(rules_.gunHolds) - darts_, taking = 0;
+  for (const auto& [off, dart] : darts) {
+    if (taking >= room) break;
+    steps.push_back({check::PlanStep::Act::Take, senses_.Path(dart), -1});
+    ++taking;
+    out += off;
+  }
+  if (steps.empty() || (inHand && taking == 0) || darts_ + taking == 0) return false;  // an empty gun is no use
+  plan_.steps.insert(plan_.steps.begin() + long(step_), steps.begin(), steps.end());
+  char text[160];
+  std::snprintf(text, sizeof text, "bot: back for %s%s%d %ss (%.0f m out of the way)", inHand ? "" : ("the " + rules_.weapon + " at " + Where(gunAt)).c_str(),
+                inHand ? "" : " and ", taking, rules_.ammo.c_str(), double(out));
+  Log::Info(text);
+  return true;
+}
+
 // An enemy in sight, on its feet, within range, and a loaded gun in the hand: turn on it and fire.
 bool Bot::FireAt(const Known& e) {
-  if (!options_.skilled || darts_ <= 0 || rules_.weapon.empty() || rules_.check.kindName(HeldKind()) != rules_.weapon) return false;
+  if (!options_.skilled || !options_.weapons || darts_ <= 0 || rules_.weapon.empty() || rules_.check.kindName(HeldKind()) != rules_.weapon) return false;
   if (e.seenDistance > rules_.weaponRange || e.downUntil > senses_.Now()) return false;
   target_ = e.name;
   shootStarted_ = senses_.Now();
@@ -58,6 +127,62 @@ bool Bot::FireAt(const Known& e) {
   done_ = nullptr;
   onDone_ = nullptr;
   return true;
+}
+
+// The muzzle of the gun in the hand (the hand model's first child), else the eyes.
+Vec3 Bot::Muzzle() const {
+  Thing hand = senses_.Find(rules_.handPath);
+  if (hand)
+    for (Thing model : senses_.Children(hand))
+      if (senses_.ShownOwn(model))
+        if (std::vector<Thing> in = senses_.Children(model); !in.empty()) return senses_.Position(in.front());
+  return senses_.Eye();
+}
+
+// How far off the crosshair would be on something along `direction` from the eyes (what the
+// shot flies toward): the first thing on the line, found by halving the length of the line.
+float Bot::CrosshairDistance(Vec3 direction) const {
+  Vec3 eye = senses_.Eye();
+  auto anything = [&](float length) {
+    for (const RayThing& h : senses_.RayAll(eye, direction, length))
+      if (!h.thing || !senses_.IsBelow(h.thing, player_)) return true;
+    return false;
+  };
+  float lo = 0, hi = 40;
+  if (!anything(hi)) return hi;
+  for (int i = 0; i < 8; ++i) {
+    float mid = (lo + hi) / 2;
+    (anything(mid) ? hi : lo) = mid;
+  }
+  return hi;
+}
+
+// Where to turn the view so that the dart strikes the middle of the figure: the body where it
+// will be when the dart gets there (carried on by the motion its sightings show), raised by the
+// dart's drop over that flight. The dart leaves the muzzle, beside and below the eyes, toward the
+// point the crosshair is on: the view goes to the point of the muzzle's line as far off as that.
+Vec3 Bot::ShotAim(const Known& e, float& flight) const {
+  double now = senses_.Now();
+  Vec3 eye = senses_.Eye(), muzzle = Muzzle(), body{};
+  float speed = std::max(rules_.shotSpeed, 1.0f), t = 0;
+  for (int i = 0; i < 4; ++i) {
+    body = e.seen + e.moving * float(now - e.seenAt + t) + Vec3{0, kBodyMiddle, 0};
+    t = (body - muzzle).Length() / speed;
+  }
+  flight = t;
+  Vec3 aim = body + Vec3{0, 0.5f * kGravity * t * t, 0};
+  // The point on the muzzle's line to `aim` as far from the eyes as the crosshair's point along
+  // the look at it (twice over: the look moves the crosshair's point).
+  Vec3 along = aim - muzzle, off = muzzle - eye, view = aim;
+  along = along * (1 / std::max(along.Length(), 1e-3f));
+  for (int i = 0; i < 2; ++i) {
+    Vec3 look = view - eye;
+    float s = CrosshairDistance(look * (1 / std::max(look.Length(), 1e-3f)));
+    float b = off.x * along.x + off.y * along.y + off.z * along.z, c = off.Length() * off.Length() - s * s;
+    if (b * b - c < 0 || s <= off.Length()) return aim;
+    view = muzzle + along * (-b + std::sqrt(b * b - c));
+  }
+  return view;
 }
 
 void Bot::ShootTick() {
@@ -70,33 +195,77 @@ void Bot::ShootTick() {
   }
   Known& e = k->second;
   if (firedAt_ > 0) {
-    if (e.seenAt >= now && e.downUntil > now) {
-      ++stuns_;
-      char text[96];
-      std::snprintf(text, sizeof text, "bot: stunned %s at %.1f m", target_.c_str(), double(firedFrom_));
-      Log::Info(text);
-      phase_ = Phase::Step;  // on with the plan: it stays down a while
-    } else if (now - firedAt_ > 1.2) {
-      Log::Info("bot: missed " + target_);
-      phase_ = Phase::Step;
-    }
+    WatchShot(e);
     return;
   }
   if (now - e.seenAt > 0.6 || now - shootStarted_ > 3) {  // out of sight: no shot
     phase_ = Phase::Step;
     return;
   }
-  Vec3 eye = senses_.Eye(), chest = e.seen + Vec3{0, 1.1f, 0}, d = chest - eye;
+  float flight = 0;
+  Vec3 eye = senses_.Eye(), d = ShotAim(e, flight) - eye;
   float yaw = Deg(std::atan2(d.x, d.z)), pitch = Deg(std::atan2(-d.y, std::hypot(d.x, d.z)));
   Look(yaw, pitch);
-  if (std::fabs(Wrap(yaw - senses_.Yaw())) < 1.5f && std::fabs(pitch - senses_.Pitch()) < 2.5f && e.seenAt >= now) {
+  // On it: within about a hand's width at the figure's distance.
+  float within = std::clamp(Deg(std::atan2(0.12f, std::max(e.seenDistance, 0.5f))), 0.4f, 2.0f);
+  if (std::fabs(Wrap(yaw - senses_.Yaw())) < within && std::fabs(pitch - senses_.Pitch()) < within && e.seenAt >= now) {
     hands_.Press(Keys::F);
     --darts_;
     firedAt_ = now;
+    flight_ = flight;
     firedFrom_ = e.seenDistance;
     char text[96];
     std::snprintf(text, sizeof text, "bot: fired at %s at %.1f m", target_.c_str(), double(firedFrom_));
     Log::Info(text);
+  }
+}
+
+// After the shot: the figure seen knocked down is a stun; seen still up once the dart should
+// have struck, or heard growling on a chase, a miss (and the next dart, if one is loaded). Out
+// of sight, the view follows where it was going, and a step or two toward where it was last
+// seen looks round the corner it went behind.
+void Bot::WatchShot(Known& e) {
+  double now = senses_.Now(), since = now - firedAt_;
+  bool inSight = e.seenAt >= now;
+  char text[96];
+  if (inSight && e.downUntil > now) {
+    ++stuns_;
+    std::snprintf(text, sizeof text, "bot: stunned %s at %.1f m", target_.c_str(), double(firedFrom_));
+    Log::Info(text);
+    phase_ = Phase::Step;  // on with the plan: it stays down a while
+    return;
+  }
+  if ((inSight && since > flight_ + 0.4) || e.chasingAt > firedAt_ + 0.05) {
+    Log::Info("bot: missed " + target_);
+    if (darts_ > 0 && inSight && e.seenDistance <= rules_.weaponRange) {
+      firedAt_ = 0;  // the next dart at once
+      shootStarted_ = now;
+      return;
+    }
+    phase_ = Phase::Step;
+    return;
+  }
+  if (since > 3.0) {
+    Log::Info("bot: lost sight of " + target_ + " after the shot");
+    phase_ = Phase::Step;
+    return;
+  }
+  if (!inSight) {
+    Vec3 guess = e.seen + e.moving * float(std::min(now - e.seenAt, 1.0)) + Vec3{0, kBodyMiddle, 0}, d = guess - senses_.Eye();
+    Look(Deg(std::atan2(d.x, d.z)), Deg(std::atan2(-d.y, std::hypot(d.x, d.z))));
+    Vec3 feet = Feet();
+    if (now - e.seenAt > 0.25 && Flat(feet, e.seen) > 1.2f) {
+      // Along the mesh, round the corner rather than into it.
+      std::vector<Vec3> way;
+      Vec3 next = e.seen;
+      if (senses_.HasMesh() && senses_.FindPath(feet + Vec3{0, 0.2f, 0}, e.seen, way) != check::PathStatus::Invalid)
+        for (Vec3 c : way)
+          if (Flat(c, feet) > 0.3f) {
+            next = c;
+            break;
+          }
+      Steer(next, 0.6f);
+    }
   }
 }
 
