@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -484,6 +485,50 @@ TEST(Bot, AtDifficultyOneItArmsItselfAndStunsAnEnemyTheGameSaysItHit) {
   ASSERT_NE(fired, std::string::npos);
   EXPECT_LT(fired, hit);
   EXPECT_NE(bot.find("bot: walking to ", bot.find("bot: stunned ")), std::string::npos) << "on with the plan";
+}
+
+// A spare item (the crowbar once its planks are done) is thrown on the way, where the bot says:
+// the game drops it from the hand first and it lands there with its noise; the bot never needs it
+// again without taking it first, and its summary counts the throws.
+TEST(Bot, AtDifficultyOneItThrowsASpareItemWhereTheGameSeesItLand) {
+  for (const char* run : {"--bot boat --seed 5", "--bot helicopter --seed 1"}) {
+    SCOPED_TRACE(run);
+    Played r = Play(std::string(run) + " --difficulty 1 --seconds 240");
+    std::istringstream in(r.Lines("[I] "));
+    std::string line, thrown, last;
+    float x = 0, y = 0, z = 0;
+    int throws = 0;
+    bool dropped = false, landed = true;
+    while (std::getline(in, line)) {
+      if (line.find("bot: threw ") != std::string::npos) {
+        EXPECT_TRUE(landed) << "the throw before landed first";
+        char kind[32] = {};
+        ASSERT_EQ(std::sscanf(line.c_str(), "[I] bot: threw %31s toward (%f, %f, %f)", kind, &x, &y, &z), 4) << line;
+        thrown = kind;
+        EXPECT_TRUE(dropped && last == thrown) << "the game dropped " << thrown << " from the hand first: " << line;
+        ++throws;
+        landed = false;
+      } else if (size_t at = line.find("dropped '"); at != std::string::npos) {
+        dropped = true;
+        last = line.substr(at + 9, line.find('\'', at + 9) - at - 9);
+        continue;
+      } else if (!landed && line.find("item '" + thrown + "' landed on ") != std::string::npos) {
+        float lx = 0, ly = 0, lz = 0;
+        ASSERT_EQ(std::sscanf(line.substr(line.find("noise at (")).c_str(), "noise at (%f, %f, %f)", &lx, &ly, &lz), 3) << line;
+        EXPECT_LT(std::hypot(lx - x, lz - z), 1.5f) << "it lands about where the bot said: " << line;
+        EXPECT_LT(std::fabs(ly - y), 1.0f) << line;
+        landed = true;
+      } else if (!thrown.empty() && line.find("bot: took " + thrown) != std::string::npos) {
+        thrown.clear();  // taken back: it may be used again
+      } else if (!thrown.empty()) {
+        EXPECT_EQ(line.find(" with " + thrown), std::string::npos) << "a thrown item was spare: " << line;
+      }
+      if (line.find("bot: ") != std::string::npos) dropped = false;
+    }
+    EXPECT_TRUE(landed) << "the last throw landed";
+    EXPECT_GT(throws, 0) << r.Lines("bot: ");
+    EXPECT_NE(r.Lines("bot: ").find(", " + std::to_string(throws) + " decoys, "), std::string::npos) << r.Lines("bot: ");
+  }
 }
 
 // The naive bot plays the same plan and never hides, shoots or throws.

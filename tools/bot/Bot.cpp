@@ -434,6 +434,7 @@ void Bot::EndFrame() {
     return;
   }
   if ((phase_ == Phase::Walk || phase_ == Phase::Aim) && WatchEnemies()) return;
+  if (phase_ == Phase::Walk && DecoyOnTheWay()) return;
   switch (phase_) {
     case Phase::Hide:
       HideTick();
@@ -443,6 +444,9 @@ void Bot::EndFrame() {
       break;
     case Phase::Shoot:
       ShootTick();
+      break;
+    case Phase::Throw:
+      ThrowTick();
       break;
     case Phase::Step:
       hands_.SetJoystick({});
