@@ -439,6 +439,7 @@ void Bot::EndFrame() {
     return;
   }
   if ((phase_ == Phase::Walk || phase_ == Phase::Aim) && WatchEnemies()) return;
+  if (phase_ == Phase::Walk && DecoyOnTheWay()) return;
   switch (phase_) {
     case Phase::Hide:
       HideTick();
@@ -448,6 +449,9 @@ void Bot::EndFrame() {
       break;
     case Phase::Shoot:
       ShootTick();
+      break;
+    case Phase::Throw:
+      ThrowTick();
       break;
     case Phase::Step:
       hands_.SetJoystick({});

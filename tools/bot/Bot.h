@@ -23,7 +23,8 @@
 // The bot's code by concern: Bot.cpp (setting up, the plan's steps, the screen, the run),
 // BotWalk.cpp (legs over the mesh and the ways, steering), BotDoors.cpp (door leaves on the
 // way), BotAim.cpp (the crosshair and the key), BotHide.cpp (keeping out of sight), BotWeapon.cpp
-// (the stun gun: arming, aiming a dart, telling a stun, taking the gun back).
+// (the stun gun: arming, aiming a dart, telling a stun, taking the gun back), BotDecoy.cpp (thrown
+// items).
 #include <functional>
 #include <map>
 #include <optional>
@@ -61,7 +62,7 @@ class Bot {
     int key = 0;           // L: stand in the volume; E: look at `from`
     std::string name;
   };
-  enum class Phase { Start, Step, Walk, Climb, Aim, Await, Board, Hide, Hidden, Shoot, Done };
+  enum class Phase { Start, Step, Walk, Climb, Aim, Await, Board, Hide, Hidden, Shoot, Throw, Done };
   /// What it remembers of an enemy: where it last saw it (and which way it faced) and when,
   /// and where its steps last seemed to come from (the direction heard, the distance by their
   /// loudness) and when.
@@ -147,6 +148,12 @@ class Bot {
   Vec3 Muzzle() const;
   float CrosshairDistance(Vec3 direction) const;
 
+  // BotDecoy.cpp: thrown items
+  bool SpareHeld() const;
+  bool DecoyOnTheWay();
+  bool ThrowFrom(Vec3 feet);
+  void ThrowTick();
+
   const check::SceneStage& stage_;
   BotSenses& senses_;
   BotHands& hands_;
@@ -177,6 +184,11 @@ class Bot {
   double shootStarted_ = 0, firedAt_ = 0;
   float flight_ = 0;       // s the dart should take to strike
   float firedFrom_ = 0;    // m, the distance it fired from
+  // A throw under way: the kind in the hand, which way it turns, since when.
+  int throwHeld_ = -1;
+  float throwYaw_ = 0;
+  bool throwPressed_ = false;
+  double throwStarted_ = 0, decoyCheck_ = 0;
   bool dayShown_ = true;  // the first day's card is up at the start
   double startTime_ = 0;
 
