@@ -32,8 +32,9 @@ INTERACT = 8
 # Where the enemies stand when a day begins (and the way they first face while they idle there):
 # in corners of shut rooms from which, whichever way they face (a day after a capture begins with
 # them turned as they were), no line runs through a doorway to the start room, the upper corridor
-# or the stairs.
-ZORVA_SPAWN, ZORVA_FACING = (5.9, 0, -0.7), 0      # the study's north-east corner, facing the wall
+# or the stairs, and whose door opens off the way down: Zorva's bathroom opens on the living room,
+# not the hall, so her first walk of a day does not cross the hall the player comes down into.
+ZORVA_SPAWN, ZORVA_FACING = (7.5, 0, -5.0), 180    # the downstairs bathroom's south end, facing the wall
 KETTOR_SPAWN, KETTOR_FACING = (4.5, 3.0, -2.8), 180  # the master bedroom by its door, facing the corridor wall
 
 
@@ -573,8 +574,8 @@ def ground():
                 {"target": "House/Ground/Pantry/CrawlVent", "component": "Teleport", "method": "DoTeleportation"}]}]),
     ])
     study = room("Study", [inst("Table", "Table", (4.8, 0, -5.5)), inst("Chair", "Chair", (4.8, 0, -4.8), rot=(0, 180, 0)),
-                           inst("Shelves", "Shelves", (6.1, 0, -2.0), rot=(0, -90, 0)), empty("ZorvaSpawn", ZORVA_SPAWN)])
-    bath = room("Bath", [inst("Bathtub", "Bathtub", (9.3, 0, -5.5))])
+                           inst("Shelves", "Shelves", (6.1, 0, -2.0), rot=(0, -90, 0))])
+    bath = room("Bath", [inst("Bathtub", "Bathtub", (9.3, 0, -5.5)), empty("ZorvaSpawn", ZORVA_SPAWN)])
     windows = [moon_window("WindowN%d" % i, (x, 1.6, 7)) for i, x in enumerate((-6, 0, 6))]
     doors = [door("LivingBathDoor", (8.5, 0, 0)), door("PantryDoor", (-7.5, 0, 0))]
     return {"name": "Ground", "children": [
@@ -1289,9 +1290,9 @@ def game_scene():
                           ("Basement", (-4.6, -1.4, 4.6), (10, 140, 0)), ("Attic", (8.6, 7.2, -2.0), (8, -80, 0)),
                           ("Yard", (26, 5, -12), (18, -52, 0)), ("Lake", (-9, 2.6, 11.5), (9, 45, 0)),
                           ("Terrace", (-21, 7.5, 5.5), (22, 140, 0)), ("Hall", (2.2, 1.8, -3.2), (15, -100, 0)),
-                          # Each enemy: Zorva at her spawn (they idle there for their first 10 s), Kettor on his way
-                          # west along the corridor under its lamp.
-                          ("Zorva", (5.0, 1.75, -3.6), (12, 0, 0)), ("Kettor", (-3.6, 4.75, -5.75), (8, 90, 0)),
+                          # Each enemy: Zorva at her spawn in the bathroom (they idle there for their first 10 s),
+                          # Kettor on his way west along the corridor under its lamp.
+                          ("Zorva", (7.6, 1.75, -1.4), (12, 180, 0)), ("Kettor", (-3.6, 4.75, -5.75), (8, 90, 0)),
                           # The boathouse from its west dock: the loft over the gate, its ladder, the hoisted ramp
                           # and the switch high on the east wall.
                           ("Boathouse", (-3.3, 1.75, 21.55), (-4, 136, 0))]] + [

@@ -210,7 +210,7 @@ TEST(House, EachEnemySeesThePlayerNearItsSpawnAndTheCaptureEndsTheDay) {
   struct Case {
     const char* enemy;
     Vec3 player;
-  } cases[] = {{"Zorva", {5.0f, 1.4f, -2.5f}}, {"Kettor", {4.5f, 4.4f, -3.9f}}};
+  } cases[] = {{"Zorva", {7.5f, 1.4f, -6.3f}}, {"Kettor", {4.5f, 4.4f, -3.9f}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.enemy);
     Sim sim;
