@@ -1093,13 +1093,15 @@ CONTAINERS = {"Safe": "House/Upper/MasterBedroom/Safe/Inside", "Cabinet": "House
 
 # Which spot holds which item, per layout. The crowbar starts in the house (it opens the cellar and
 # the pantry window); each route has an item on every floor.
+# Every layout's stun gun and a dart lie upstairs, a few steps from the start room, so a player can
+# arm before going down to where both enemies walk.
 LAYOUTS = [
     {"CrowBar": "BedroomTable", "DoorHandle": "DiningShelf", "Fuse": "GarageBench", "CuttingPlier": "StorageFloor",
      "PadlockKey": "StudyDesk", "SecurityKey": "AtticFloor", "WeaponKey": "YardShed", "APieceOfPicture": "ChildShelf",
      "PieceOfPicture": "FuseRoomFloor", "PieceOfAPicture": "BathFloor", "SpecialKey": "Compartment", "SafeKey": "DockWest",
      "HelicopterManual": "LivingShelf", "SparkPlug": "AtticShelf", "Wrench": "BasementCorridor", "HelicopterKey": "Safe",
      "BoatSteeringWheel": "MasterFloor", "Gasoline": "GarageFloor", "DuctTape": "PantryShelf", "HandWheel": "SecurityFloor",
-     "BoatKey": "Terrace", "Shotgun": "Cabinet", "StunGun": "HallShelf"},
+     "BoatKey": "Terrace", "Shotgun": "Cabinet", "StunGun": "UpperBathFloor"},
     {"CrowBar": "KitchenCounter", "DoorHandle": "UpperBathFloor", "Fuse": "YardWell", "CuttingPlier": "ChildFloor",
      "PadlockKey": "StorageFloor", "SecurityKey": "DockEast", "WeaponKey": "AtticShelf", "APieceOfPicture": "GarageFloor",
      "PieceOfPicture": "CorridorEast", "PieceOfAPicture": "HallFloor", "SpecialKey": "Compartment", "SafeKey": "SecurityFloor",
@@ -1113,11 +1115,11 @@ LAYOUTS = [
      "BoatSteeringWheel": "AtticShelf", "Gasoline": "StorageFloor", "DuctTape": "DiningFloor", "HandWheel": "MasterFloor",
      "BoatKey": "DockEast", "Shotgun": "Cabinet", "StunGun": "BedroomFloor"},
 ]
-# Two shotgun shells and three stun darts per layout.
+# Two shotgun shells and three stun darts per layout (none in Zorva's bathroom, where she starts).
 AMMO = [
-    [("Shotgun", "LivingFloor"), ("Shotgun", "PantryFloor"), ("StunGun", "HallFloor"), ("StunGun", "ChildFloor"), ("StunGun", "FuseRoomFloor")],
+    [("Shotgun", "LivingFloor"), ("Shotgun", "PantryFloor"), ("StunGun", "BedroomFloor"), ("StunGun", "ChildFloor"), ("StunGun", "FuseRoomFloor")],
     [("Shotgun", "KitchenFloor"), ("Shotgun", "BathFloor"), ("StunGun", "CorridorWest"), ("StunGun", "DiningFloor"), ("StunGun", "BasementCorridor")],
-    [("Shotgun", "StudyDesk"), ("Shotgun", "CorridorEast"), ("StunGun", "BathFloor"), ("StunGun", "KitchenCounter"), ("StunGun", "StorageFloor")],
+    [("Shotgun", "StudyDesk"), ("Shotgun", "CorridorEast"), ("StunGun", "CorridorWest"), ("StunGun", "KitchenCounter"), ("StunGun", "StorageFloor")],
 ]
 # Coin bags: three per coin layout (the Coin component goes on these spots).
 # (Layout 0's first bag stood on the kitchen floor, in the way from the garage door to the
