@@ -34,8 +34,10 @@ INTERACT = 8
 # them turned as they were), no line runs through a doorway to the start room, the upper corridor
 # or the stairs, and whose door opens off the way down: Zorva's bathroom opens on the living room,
 # not the hall, so her first walk of a day does not cross the hall the player comes down into.
+# Kettor's far corner is 5 s of walking from his door: by the time he steps into the corridor, a
+# player who left the bedroom at once is down the stairs.
 ZORVA_SPAWN, ZORVA_FACING = (7.5, 0, -5.0), 180    # the downstairs bathroom's south end, facing the wall
-KETTOR_SPAWN, KETTOR_FACING = (4.5, 3.0, -2.8), 180  # the master bedroom by its door, facing the corridor wall
+KETTOR_SPAWN, KETTOR_FACING = (9.2, 3.0, 3.8), 90    # the master bedroom's far corner, facing the east wall
 
 
 def rig_animator(name):

@@ -210,7 +210,7 @@ TEST(House, EachEnemySeesThePlayerNearItsSpawnAndTheCaptureEndsTheDay) {
   struct Case {
     const char* enemy;
     Vec3 player;
-  } cases[] = {{"Zorva", {7.5f, 1.4f, -6.3f}}, {"Kettor", {4.5f, 4.4f, -3.9f}}};
+  } cases[] = {{"Zorva", {7.5f, 1.4f, -6.3f}}, {"Kettor", {9.2f, 4.4f, 2.6f}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.enemy);
     Sim sim;
@@ -251,10 +251,12 @@ TEST(House, EachEnemySeesThePlayerNearItsSpawnAndTheCaptureEndsTheDay) {
 
 namespace {
 
-// A day begins with both enemies idling at their spawns for a while: a player who leaves the
-// bedroom, walks the upper corridor or stands at the foot of the stairs then is seen by neither,
-// even with every door of the house standing open and whichever way they face (a day after a
-// capture begins with them turned as they were): their spawns keep them blind to the way down.
+// A day begins with both enemies idling at their spawns for 10 s, then walking to their first
+// stop: a player who leaves the bedroom, walks the upper corridor or stands at the foot of the
+// stairs in the first 13 s is seen by neither, even with every door of the house standing open and
+// whichever way they face (a day after a capture begins with them turned as they were): their
+// spawns keep them blind to the way down, and their first walk does not cross it (Zorva's
+// bathroom opens off the living room, Kettor's corner is 5 s from his door).
 TEST(House, AtTheStartNeitherEnemySeesTheWayFromTheBedroomDownTheStairs) {
   const Vec3 places[] = {{-7.5f, 4.4f, -2.5f},   // the start, in the bedroom
                          {-7.5f, 4.4f, -5.6f},   // outside the bedroom door
@@ -277,13 +279,13 @@ TEST(House, AtTheStartNeitherEnemySeesTheWayFromTheBedroomDownTheStairs) {
     GameManager* gm = GameManager::Instance();
     for (auto& e : gm->enemies) e->transform()->SetRotation(Quat::FromAxisAngle(facing, Vec3::Up()));
     sim.Frame();
-    for (int i = 0; i < 60 * 8; ++i) {
+    for (int i = 0; i < 60 * 13; ++i) {
       gm->player->transform()->SetPosition(at);
       sim.Frame();
     }
     EXPECT_EQ(sim.log().Count("saw the player"), 0);
     for (auto& e : gm->enemies) {
-      EXPECT_EQ(e->currentstate, EnemyAI::State::Idle) << e->sceneObject()->name;
+      EXPECT_EQ(e->currentstate, EnemyAI::State::Patrol) << e->sceneObject()->name << " on its way to its first stop";
       EXPECT_FALSE(e->PlayerInSight) << e->sceneObject()->name;
     }
     EXPECT_EQ(UIManager::Instance()->DayCounter, 1);
