@@ -1267,13 +1267,14 @@ def game_scene():
          "enemies": []}]}
     # The enemies' rounds, in world positions: Zorva the ground floor and the basement, Kettor the
     # upper floor, the stairs and the yard (out there once a way out is open; till then he waits
-    # in the hall by the nailed front door). No waypoint by the bedroom door or at the foot of
-    # the stairs: a player who listens and looks can slip past between two of them.
+    # in the hall by the nailed front door). No waypoint by the bedroom door, on the stairs or at
+    # their foot: a player who listens and looks can slip past between two of them. Kettor's first
+    # stop is in his own room, so the first walk of a day keeps him there.
     zorva, kettor = ZORVA_SPAWN, KETTOR_SPAWN
     zorva_round = [(8, 0, 5), (-7, 0, -1.5), (-7, 0, 3), (-3, 0, 1.5), (3, 0, 5.5), (8.5, 0, -2), (4.5, 0, -2),
                    (-6.5, -3, 3.5), (-1.5, -3, 3), (2, -3, 0.5)]
-    kettor_round = [(-1, 3, -5.25), (2, 3, -1), (-2.5, 3, 5.5), (7.5, 3, 2), (8.5, 3, 5.5), (4, 3, -5.75),
-                    (-4.2, 1.5, -3.25), (0.5, 0, -11), (15, 0, 8)]
+    kettor_round = [(7.5, 3, 2), (2, 3, -1), (-2.5, 3, 5.5), (8.5, 3, 5.5), (4, 3, -5.75), (-1, 3, -5.25),
+                    (0.5, 0, -11), (15, 0, 8)]
 
     # Enemies/NAME stands on the spawn (an enemy respawns at its parent's origin) and holds the
     # round and the figure; the camera target looks back at the face (up at tall Zorva, down at
