@@ -530,7 +530,7 @@ def ground():
         door("StudyDoor", (3, 0, -3.5), 90),
         lamp("Lamp", (0.5, 2.75, -3.5), intensity=1.2, rng=5.5),
         inst("Shelves", "Shelves", (2.6, 0, -6.2), rot=(0, -90, 0)),
-        empty("StairFrames", (-3.28, 2.2, -3.2), children=[picture_frame("Frame1", (0, 0, 0), rot=(0, 90, 0))]),
+        empty("Frames", (2.88, 2.2, -1.5), children=[picture_frame("Frame1", (0, 0, 0), rot=(0, -90, 0))]),
         # A wardrobe by the nailed front door: somewhere to hide on the ground floor, which both
         # enemies cross.
         hiding_wardrobe("House/Ground/Hall/Wardrobe", (0.8, 0, -6.25), 0),
@@ -630,7 +630,7 @@ def upper():
                  "material": "Materials/Wood.json"}] + ladder("House/Attic/HatchTop/Arrival", 10, 0),
                 children=[empty("Foot", (0, 1.4, 0.4))])]},
         # Picture frames over the corridor's hard floor (the PictureFrame rig; its noise trap lands with the class).
-        empty("Frames", (0, y0 + 2.0, -6.88), children=[picture_frame("Frame%d" % i, (x, 0, 0)) for i, x in enumerate((-6, -2, 2, 8), 1)]),
+        empty("Frames", (0, y0 + 2.0, -6.88), children=[picture_frame("Frame%d" % i, (x, 0, 0)) for i, x in enumerate((4.5, -2, 2, 8), 1)]),
         lamp("Lamp", (1, 5.75, -5.75), intensity=1.0, rng=5.5),
     ])
     bedroom = room("PlayerBedroom", [inst("Bed", "Bed", (-8.8, y0, -1.5)),

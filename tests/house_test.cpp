@@ -1,6 +1,7 @@
 // The game scene's house: what it holds, and a player finding the way out of the bedroom.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -296,6 +297,41 @@ TEST(House, AtTheStartNeitherEnemySeesTheWayFromTheBedroomDownTheStairs) {
 
 namespace {
 
+// No picture frame hangs within reach of the way a player takes in the first minute of a day
+// (out of the bedroom, along the corridor's west end, down the stairs to their foot): a frame
+// brushed there would call an enemy before the player could choose anything. The way is the eye's
+// line at 1.4 m over the floor; a frame's catch reaches 0.6 m out from its wall and the player is
+// 0.4 m wide, so 1.5 m from the line keeps it out of a player's way.
+TEST(House, NoPictureFrameHangsWithinReachOfTheWayDownFromTheBedroom) {
+  Sim sim;
+  ASSERT_TRUE(sim.OpenScene("GameScene")) << sim.lastError();
+  const Vec3 way[] = {{-7.5f, 4.4f, -2.5f},   // the start, in the bedroom
+                      {-7.5f, 4.4f, -5.75f},  // out of its door
+                      {-4.2f, 4.4f, -5.75f},  // the head of the stairs
+                      {-4.2f, 4.4f, -5.5f},   // the top tread
+                      {-4.2f, 1.4f, -1.0f},   // the bottom tread
+                      {-4.2f, 1.4f, -0.2f}};  // the foot of the stairs, in the hall
+  auto distanceToWay = [&](Vec3 p) {
+    float best = 1e9f;
+    for (size_t i = 0; i + 1 < std::size(way); ++i) {
+      Vec3 a = way[i], ab = way[i + 1] - way[i];
+      float t = std::clamp(Dot(p - a, ab) / Dot(ab, ab), 0.0f, 1.0f);
+      best = std::min(best, (a + ab * t - p).Length());
+    }
+    return best;
+  };
+  std::vector<PictureFrame*> frames = FindAll<PictureFrame>(true);
+  ASSERT_EQ(frames.size(), 5u);
+  for (PictureFrame* f : frames) {
+    Vec3 p = f->transform()->position();
+    EXPECT_GE(distanceToWay(p), 1.5f) << f->sceneObject()->path() << " at " << p.x << " " << p.y << " " << p.z;
+  }
+}
+
+}  // namespace
+
+namespace {
+
 // Both escapes: with every lock of the route opened and the route's key in the hand, the player
 // steps into the vehicle's get-in volume, gets in (I), and K in the engine volume starts it: the
 // rig leaves and the game is won.
@@ -402,7 +438,7 @@ TEST(House, TheAtticLadderTheCrawlVentAndThePictureFramesWork) {
   Sim sim;
   ASSERT_TRUE(sim.OpenScene("GameScene")) << sim.lastError();
   sim.RunFor(4);
-  EXPECT_EQ(FindAll<PictureFrame>(true).size(), 5u) << "Frame1..4 of the corridor and the stairs' frame";
+  EXPECT_EQ(FindAll<PictureFrame>(true).size(), 5u) << "Frame1..4 of the corridor and the hall's frame";
   Transform* player = GameManager::Instance()->player->transform();
 
   SceneObject* ladder = At("House/Upper/Corridor/AtticHatch/Ladder");
