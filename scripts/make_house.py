@@ -1270,9 +1270,11 @@ def game_scene():
     # in the hall by the nailed front door). No waypoint by the bedroom door, on the stairs or at
     # their foot: a player who listens and looks can slip past between two of them. Kettor's first
     # stop is in his own room, so the first walk of a day keeps him there.
+    # Zorva has no stop in the study (a dead end off the hall) and two in the basement: her round
+    # crosses the hall only on the way down there.
     zorva, kettor = ZORVA_SPAWN, KETTOR_SPAWN
-    zorva_round = [(8, 0, 5), (-7, 0, -1.5), (-7, 0, 3), (-3, 0, 1.5), (3, 0, 5.5), (8.5, 0, -2), (4.5, 0, -2),
-                   (-6.5, -3, 3.5), (-1.5, -3, 3), (2, -3, 0.5)]
+    zorva_round = [(8, 0, 5), (-7, 0, -1.5), (-7, 0, 3), (-3, 0, 1.5), (3, 0, 5.5), (8.5, 0, -2),
+                   (-6.5, -3, 3.5), (2, -3, 0.5)]
     kettor_round = [(7.5, 3, 2), (2, 3, -1), (-2.5, 3, 5.5), (8.5, 3, 5.5), (4, 3, -5.75), (-1, 3, -5.25),
                     (0.5, 0, -11), (15, 0, 8)]
 
