@@ -13,6 +13,9 @@ Axes: metres, y up, +z north (the lake), +x east; the ground floor's floor at y 
   basement x -8..5, z -1.5..5 (y -3..0) and the cellar stairs' well
   garage  x -18..-10, z -6.5..1.5, its roof terrace at y 3
   yard    x -30..30, z -14..18 (fenced), lake x -15..15, z 18..38, boathouse x -4..4, z 16..22
+
+[SECTION] index (the "# ---- " lines below): helpers, templates, ground floor, upper floor,
+basement, attic, garage and its roof terrace, yard and lake, items and their layouts, the scene.
 """
 import copy
 import math

@@ -1,4 +1,12 @@
 // The game scene's house: what it holds, and a player finding the way out of the bedroom.
+//
+// [SECTION] index
+//   the layouts' items and ammunition; waking in the bedroom and walking out of it
+//   the enemies' rounds on the navigation mesh; the vehicles' rigs; the doors and their locks
+//   the enemies at their spawns: a capture near each; the way down unseen at a day's start
+//   no picture frame by the way down; the escapes by boat and by helicopter
+//   the torn painting, the attic ladder, the crawl vent and the frames; the octopus
+//   an enemy leaving the bathroom through its door
 #include <gtest/gtest.h>
 
 #include <algorithm>
