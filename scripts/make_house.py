@@ -13,6 +13,9 @@ Axes: metres, y up, +z north (the lake), +x east; the ground floor's floor at y 
   basement x -8..5, z -1.5..5 (y -3..0) and the cellar stairs' well
   garage  x -18..-10, z -6.5..1.5, its roof terrace at y 3
   yard    x -30..30, z -14..18 (fenced), lake x -15..15, z 18..38, boathouse x -4..4, z 16..22
+
+[SECTION] index (the "# ---- " lines below): helpers, templates, ground floor, upper floor,
+basement, attic, garage and its roof terrace, yard and lake, items and their layouts, the scene.
 """
 import copy
 import math
@@ -32,9 +35,12 @@ INTERACT = 8
 # Where the enemies stand when a day begins (and the way they first face while they idle there):
 # in corners of shut rooms from which, whichever way they face (a day after a capture begins with
 # them turned as they were), no line runs through a doorway to the start room, the upper corridor
-# or the stairs.
-ZORVA_SPAWN, ZORVA_FACING = (5.9, 0, -0.7), 0      # the study's north-east corner, facing the wall
-KETTOR_SPAWN, KETTOR_FACING = (4.5, 3.0, -2.8), 180  # the master bedroom by its door, facing the corridor wall
+# or the stairs, and whose door opens off the way down: Zorva's bathroom opens on the living room,
+# not the hall, so her first walk of a day does not cross the hall the player comes down into.
+# Kettor's far corner is 5 s of walking from his door: by the time he steps into the corridor, a
+# player who left the bedroom at once is down the stairs.
+ZORVA_SPAWN, ZORVA_FACING = (7.5, 0, -5.0), 180    # the downstairs bathroom's south end, facing the wall
+KETTOR_SPAWN, KETTOR_FACING = (9.2, 3.0, 3.8), 90    # the master bedroom's far corner, facing the east wall
 
 
 def rig_animator(name):
@@ -540,7 +546,7 @@ def ground():
         door("StudyDoor", (3, 0, -3.5), 90),
         lamp("Lamp", (0.5, 2.75, -3.5), intensity=1.2, rng=5.5),
         inst("Shelves", "Shelves", (2.6, 0, -6.2), rot=(0, -90, 0)),
-        empty("StairFrames", (-3.28, 2.2, -3.2), children=[picture_frame("Frame1", (0, 0, 0), rot=(0, 90, 0))]),
+        empty("Frames", (2.88, 2.2, -1.5), children=[picture_frame("Frame1", (0, 0, 0), rot=(0, -90, 0))]),
         # A wardrobe by the nailed front door: somewhere to hide on the ground floor, which both
         # enemies cross.
         hiding_wardrobe("House/Ground/Hall/Wardrobe", (0.8, 0, -6.25), 0),
@@ -586,8 +592,8 @@ def ground():
                 {"target": "House/Ground/Pantry/CrawlVent", "component": "Teleport", "method": "DoTeleportation"}]}]),
     ])
     study = room("Study", [inst("Table", "Table", (4.8, 0, -5.5)), inst("Chair", "Chair", (4.8, 0, -4.8), rot=(0, 180, 0)),
-                           inst("Shelves", "Shelves", (6.1, 0, -2.0), rot=(0, -90, 0)), empty("ZorvaSpawn", ZORVA_SPAWN)])
-    bath = room("Bath", [inst("Bathtub", "Bathtub", (9.3, 0, -5.5))])
+                           inst("Shelves", "Shelves", (6.1, 0, -2.0), rot=(0, -90, 0))])
+    bath = room("Bath", [inst("Bathtub", "Bathtub", (9.3, 0, -5.5)), empty("ZorvaSpawn", ZORVA_SPAWN)])
     windows = [moon_window("WindowN%d" % i, (x, 1.6, 7)) for i, x in enumerate((-6, 0, 6))]
     doors = [door("LivingBathDoor", (8.5, 0, 0)), door("PantryDoor", (-7.5, 0, 0))]
     return {"name": "Ground", "children": [
@@ -640,7 +646,7 @@ def upper():
                  "material": "Materials/Wood.json"}] + ladder("House/Attic/HatchTop/Arrival", 10, 0),
                 children=[empty("Foot", (0, 1.4, 0.4))])]},
         # Picture frames over the corridor's hard floor (the PictureFrame rig; its noise trap lands with the class).
-        empty("Frames", (0, y0 + 2.0, -6.88), children=[picture_frame("Frame%d" % i, (x, 0, 0)) for i, x in enumerate((-6, -2, 2, 8), 1)]),
+        empty("Frames", (0, y0 + 2.0, -6.88), children=[picture_frame("Frame%d" % i, (x, 0, 0)) for i, x in enumerate((4.5, -2, 2, 8), 1)]),
         lamp("Lamp", (1, 5.75, -5.75), intensity=1.0, rng=5.5),
     ])
     bedroom = room("PlayerBedroom", [inst("Bed", "Bed", (-8.8, y0, -1.5)),
@@ -1105,13 +1111,15 @@ CONTAINERS = {"Safe": "House/Upper/MasterBedroom/Safe/Inside", "Cabinet": "House
 
 # Which spot holds which item, per layout. The crowbar starts in the house (it opens the cellar and
 # the pantry window); each route has an item on every floor.
+# Every layout's stun gun and a dart lie upstairs, a few steps from the start room, so a player can
+# arm before going down to where both enemies walk.
 LAYOUTS = [
     {"CrowBar": "BedroomTable", "DoorHandle": "DiningShelf", "Fuse": "GarageBench", "CuttingPlier": "StorageFloor",
      "PadlockKey": "StudyDesk", "SecurityKey": "AtticFloor", "WeaponKey": "YardShed", "APieceOfPicture": "ChildShelf",
      "PieceOfPicture": "FuseRoomFloor", "PieceOfAPicture": "BathFloor", "SpecialKey": "Compartment", "SafeKey": "DockWest",
      "HelicopterManual": "LivingShelf", "SparkPlug": "AtticShelf", "Wrench": "BasementCorridor", "HelicopterKey": "Safe",
      "BoatSteeringWheel": "MasterFloor", "Gasoline": "GarageFloor", "DuctTape": "PantryShelf", "HandWheel": "SecurityFloor",
-     "BoatKey": "Terrace", "Shotgun": "Cabinet", "StunGun": "HallShelf"},
+     "BoatKey": "Terrace", "Shotgun": "Cabinet", "StunGun": "UpperBathFloor"},
     {"CrowBar": "KitchenCounter", "DoorHandle": "UpperBathFloor", "Fuse": "YardWell", "CuttingPlier": "ChildFloor",
      "PadlockKey": "StorageFloor", "SecurityKey": "DockEast", "WeaponKey": "AtticShelf", "APieceOfPicture": "GarageFloor",
      "PieceOfPicture": "CorridorEast", "PieceOfAPicture": "HallFloor", "SpecialKey": "Compartment", "SafeKey": "SecurityFloor",
@@ -1125,11 +1133,11 @@ LAYOUTS = [
      "BoatSteeringWheel": "AtticShelf", "Gasoline": "StorageFloor", "DuctTape": "DiningFloor", "HandWheel": "MasterFloor",
      "BoatKey": "DockEast", "Shotgun": "Cabinet", "StunGun": "BedroomFloor"},
 ]
-# Two shotgun shells and three stun darts per layout.
+# Two shotgun shells and three stun darts per layout (none in Zorva's bathroom, where she starts).
 AMMO = [
-    [("Shotgun", "LivingFloor"), ("Shotgun", "PantryFloor"), ("StunGun", "HallFloor"), ("StunGun", "ChildFloor"), ("StunGun", "FuseRoomFloor")],
+    [("Shotgun", "LivingFloor"), ("Shotgun", "PantryFloor"), ("StunGun", "BedroomFloor"), ("StunGun", "ChildFloor"), ("StunGun", "FuseRoomFloor")],
     [("Shotgun", "KitchenFloor"), ("Shotgun", "BathFloor"), ("StunGun", "CorridorWest"), ("StunGun", "DiningFloor"), ("StunGun", "BasementCorridor")],
-    [("Shotgun", "StudyDesk"), ("Shotgun", "CorridorEast"), ("StunGun", "BathFloor"), ("StunGun", "KitchenCounter"), ("StunGun", "StorageFloor")],
+    [("Shotgun", "StudyDesk"), ("Shotgun", "CorridorEast"), ("StunGun", "CorridorWest"), ("StunGun", "KitchenCounter"), ("StunGun", "StorageFloor")],
 ]
 # Coin bags: three per coin layout (the Coin component goes on these spots).
 # (Layout 0's first bag stood on the kitchen floor, in the way from the garage door to the
@@ -1275,13 +1283,16 @@ def game_scene():
          "enemies": []}]}
     # The enemies' rounds, in world positions: Zorva the ground floor and the basement, Kettor the
     # upper floor, the stairs and the yard (out there once a way out is open; till then he waits
-    # in the hall by the nailed front door). No waypoint by the bedroom door or at the foot of
-    # the stairs: a player who listens and looks can slip past between two of them.
+    # in the hall by the nailed front door). No waypoint by the bedroom door, on the stairs or at
+    # their foot: a player who listens and looks can slip past between two of them. Kettor's first
+    # stop is in his own room, so the first walk of a day keeps him there.
+    # Zorva has no stop in the study (a dead end off the hall) and two in the basement: her round
+    # crosses the hall only on the way down there.
     zorva, kettor = ZORVA_SPAWN, KETTOR_SPAWN
-    zorva_round = [(8, 0, 5), (-7, 0, -1.5), (-7, 0, 3), (-3, 0, 1.5), (3, 0, 5.5), (8.5, 0, -2), (4.5, 0, -2),
-                   (-6.5, -3, 3.5), (-1.5, -3, 3), (2, -3, 0.5)]
-    kettor_round = [(-1, 3, -5.25), (2, 3, -1), (-2.5, 3, 5.5), (7.5, 3, 2), (8.5, 3, 5.5), (4, 3, -5.75),
-                    (-4.2, 1.5, -3.25), (0.5, 0, -11), (15, 0, 8)]
+    zorva_round = [(8, 0, 5), (-7, 0, -1.5), (-7, 0, 3), (-3, 0, 1.5), (3, 0, 5.5), (8.5, 0, -2),
+                   (-6.5, -3, 3.5), (2, -3, 0.5)]
+    kettor_round = [(7.5, 3, 2), (2, 3, -1), (-2.5, 3, 5.5), (8.5, 3, 5.5), (4, 3, -5.75), (-1, 3, -5.25),
+                    (0.5, 0, -11), (15, 0, 8)]
 
     # Enemies/NAME stands on the spawn (an enemy respawns at its parent's origin) and holds the
     # round and the figure; the camera target looks back at the face (up at tall Zorva, down at
@@ -1302,9 +1313,9 @@ def game_scene():
                           ("Basement", (-4.6, -1.4, 4.6), (10, 140, 0)), ("Attic", (8.6, 7.2, -2.0), (8, -80, 0)),
                           ("Yard", (26, 5, -12), (18, -52, 0)), ("Lake", (-9, 2.6, 11.5), (9, 45, 0)),
                           ("Terrace", (-21, 7.5, 5.5), (22, 140, 0)), ("Hall", (2.2, 1.8, -3.2), (15, -100, 0)),
-                          # Each enemy: Zorva at her spawn (they idle there for their first 10 s), Kettor on his way
-                          # west along the corridor under its lamp.
-                          ("Zorva", (5.0, 1.75, -3.6), (12, 0, 0)), ("Kettor", (-3.6, 4.75, -5.75), (8, 90, 0)),
+                          # Each enemy: Zorva at her spawn in the bathroom (they idle there for their first 10 s),
+                          # Kettor on his way west along the corridor under its lamp.
+                          ("Zorva", (7.6, 1.75, -1.4), (12, 180, 0)), ("Kettor", (-3.6, 4.75, -5.75), (8, 90, 0)),
                           # The boathouse from its west dock: the loft over the gate, its ladder, the hoisted ramp
                           # and the switch high on the east wall.
                           ("Boathouse", (-3.3, 1.75, 21.55), (-4, 136, 0))]] + [

@@ -472,7 +472,7 @@ TEST(Bot, AtDifficultyOneItHidesFromAnEnemyAndGetsOutBeforeWalkingOn) {
 // Armed with the stun gun and its darts (steps of its plan), the bot fires at an enemy that comes
 // on; each stun it claims is the game's hit on that enemy, and it goes on with the plan after.
 TEST(Bot, AtDifficultyOneItArmsItselfAndStunsAnEnemyTheGameSaysItHit) {
-  Played r = Play("--bot helicopter --difficulty 1 --seconds 240 --seed 7");
+  Played r = Play("--bot helicopter --difficulty 1 --seconds 240 --seed 10");
   std::string bot = r.Lines("bot: "), all = r.Lines("[I] ");
   EXPECT_NE(bot.find("bot: arming first: the StunGun at "), std::string::npos) << bot;
   EXPECT_NE(bot.find("bot: took StunGun"), std::string::npos) << bot;

@@ -1,6 +1,15 @@
 // The game scene's house: what it holds, and a player finding the way out of the bedroom.
+//
+// [SECTION] index
+//   the layouts' items and ammunition; waking in the bedroom and walking out of it
+//   the enemies' rounds on the navigation mesh; the vehicles' rigs; the doors and their locks
+//   the enemies at their spawns: a capture near each; the way down unseen at a day's start
+//   no picture frame by the way down; the escapes by boat and by helicopter
+//   the torn painting, the attic ladder, the crawl vent and the frames; the octopus
+//   an enemy leaving the bathroom through its door
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -210,7 +219,7 @@ TEST(House, EachEnemySeesThePlayerNearItsSpawnAndTheCaptureEndsTheDay) {
   struct Case {
     const char* enemy;
     Vec3 player;
-  } cases[] = {{"Zorva", {5.0f, 1.4f, -2.5f}}, {"Kettor", {4.5f, 4.4f, -3.9f}}};
+  } cases[] = {{"Zorva", {7.5f, 1.4f, -6.3f}}, {"Kettor", {9.2f, 4.4f, 2.6f}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.enemy);
     Sim sim;
@@ -251,10 +260,12 @@ TEST(House, EachEnemySeesThePlayerNearItsSpawnAndTheCaptureEndsTheDay) {
 
 namespace {
 
-// A day begins with both enemies idling at their spawns for a while: a player who leaves the
-// bedroom, walks the upper corridor or stands at the foot of the stairs then is seen by neither,
-// even with every door of the house standing open and whichever way they face (a day after a
-// capture begins with them turned as they were): their spawns keep them blind to the way down.
+// A day begins with both enemies idling at their spawns for 10 s, then walking to their first
+// stop: a player who leaves the bedroom, walks the upper corridor or stands at the foot of the
+// stairs in the first 13 s is seen by neither, even with every door of the house standing open and
+// whichever way they face (a day after a capture begins with them turned as they were): their
+// spawns keep them blind to the way down, and their first walk does not cross it (Zorva's
+// bathroom opens off the living room, Kettor's corner is 5 s from his door).
 TEST(House, AtTheStartNeitherEnemySeesTheWayFromTheBedroomDownTheStairs) {
   const Vec3 places[] = {{-7.5f, 4.4f, -2.5f},   // the start, in the bedroom
                          {-7.5f, 4.4f, -5.6f},   // outside the bedroom door
@@ -277,16 +288,51 @@ TEST(House, AtTheStartNeitherEnemySeesTheWayFromTheBedroomDownTheStairs) {
     GameManager* gm = GameManager::Instance();
     for (auto& e : gm->enemies) e->transform()->SetRotation(Quat::FromAxisAngle(facing, Vec3::Up()));
     sim.Frame();
-    for (int i = 0; i < 60 * 8; ++i) {
+    for (int i = 0; i < 60 * 13; ++i) {
       gm->player->transform()->SetPosition(at);
       sim.Frame();
     }
     EXPECT_EQ(sim.log().Count("saw the player"), 0);
     for (auto& e : gm->enemies) {
-      EXPECT_EQ(e->currentstate, EnemyAI::State::Idle) << e->sceneObject()->name;
+      EXPECT_EQ(e->currentstate, EnemyAI::State::Patrol) << e->sceneObject()->name << " on its way to its first stop";
       EXPECT_FALSE(e->PlayerInSight) << e->sceneObject()->name;
     }
     EXPECT_EQ(UIManager::Instance()->DayCounter, 1);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// No picture frame hangs within reach of the way a player takes in the first minute of a day
+// (out of the bedroom, along the corridor's west end, down the stairs to their foot): a frame
+// brushed there would call an enemy before the player could choose anything. The way is the eye's
+// line at 1.4 m over the floor; a frame's catch reaches 0.6 m out from its wall and the player is
+// 0.4 m wide, so 1.5 m from the line keeps it out of a player's way.
+TEST(House, NoPictureFrameHangsWithinReachOfTheWayDownFromTheBedroom) {
+  Sim sim;
+  ASSERT_TRUE(sim.OpenScene("GameScene")) << sim.lastError();
+  const Vec3 way[] = {{-7.5f, 4.4f, -2.5f},   // the start, in the bedroom
+                      {-7.5f, 4.4f, -5.75f},  // out of its door
+                      {-4.2f, 4.4f, -5.75f},  // the head of the stairs
+                      {-4.2f, 4.4f, -5.5f},   // the top tread
+                      {-4.2f, 1.4f, -1.0f},   // the bottom tread
+                      {-4.2f, 1.4f, -0.2f}};  // the foot of the stairs, in the hall
+  auto distanceToWay = [&](Vec3 p) {
+    float best = 1e9f;
+    for (size_t i = 0; i + 1 < std::size(way); ++i) {
+      Vec3 a = way[i], ab = way[i + 1] - way[i];
+      float t = std::clamp(Dot(p - a, ab) / Dot(ab, ab), 0.0f, 1.0f);
+      best = std::min(best, (a + ab * t - p).Length());
+    }
+    return best;
+  };
+  std::vector<PictureFrame*> frames = FindAll<PictureFrame>(true);
+  ASSERT_EQ(frames.size(), 5u);
+  for (PictureFrame* f : frames) {
+    Vec3 p = f->transform()->position();
+    EXPECT_GE(distanceToWay(p), 1.5f) << f->sceneObject()->path() << " at " << p.x << " " << p.y << " " << p.z;
   }
 }
 
@@ -400,7 +446,7 @@ TEST(House, TheAtticLadderTheCrawlVentAndThePictureFramesWork) {
   Sim sim;
   ASSERT_TRUE(sim.OpenScene("GameScene")) << sim.lastError();
   sim.RunFor(4);
-  EXPECT_EQ(FindAll<PictureFrame>(true).size(), 5u) << "Frame1..4 of the corridor and the stairs' frame";
+  EXPECT_EQ(FindAll<PictureFrame>(true).size(), 5u) << "Frame1..4 of the corridor and the hall's frame";
   Transform* player = GameManager::Instance()->player->transform();
 
   SceneObject* ladder = At("House/Upper/Corridor/AtticHatch/Ladder");
