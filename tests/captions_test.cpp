@@ -19,7 +19,11 @@ TEST(CaptionDirection, SaysWhereASoundLiesForTheListener) {
   const Quat north = Quat::Identity(), east = Quat::FromEuler({0, 90, 0});
   for (Case c : {Case{{0, 0, 5}, north, "ahead"}, Case{{0, 0, -5}, north, "behind you"}, Case{{5, 0, 0}, north, "right"},
                  Case{{-5, 0, 0}, north, "left"}, Case{{-3, 0, -3}, north, "behind you, left"}, Case{{3, 0, 3}, north, "ahead, right"},
-                 Case{{5, 0, 0}, east, "ahead"}, Case{{0, 0, 5}, east, "left"}, Case{{0.3f, 0, 0.3f}, north, ""}}) {
+                 Case{{5, 0, 0}, east, "ahead"}, Case{{0, 0, 5}, east, "left"}, Case{{0.3f, 0, 0.3f}, north, ""},
+                 // Steps on the floor overhead and in the cellar, and on the listener's own floor
+                 // (1.4 m under the ear) and a lamp hung a little over it.
+                 Case{{4, 1.6f, 2}, north, "above you"}, Case{{-6, -4.4f, 0}, east, "below you"},
+                 Case{{0, -1.4f, 4}, north, "ahead"}, Case{{0, 0.6f, -4}, north, "behind you"}}) {
     EXPECT_EQ(captions::Direction({0, 0, 0}, c.facing, c.source), c.said) << c.source.x << "," << c.source.z;
   }
 }

@@ -68,6 +68,12 @@ bool On() { return g_on; }
 std::string Direction(Vec3 position, Quat rotation, Vec3 source) {
   Vec3 local = rotation.Inverse() * (source - position);
   if (local.Length() < 1) return "";
+  // Through a ceiling or a floor: overhead or underfoot, whichever way round. A listener's ear is
+  // a head's height over its floor, so what lies on the same floor is at most a little above it
+  // (a lamp, a door's hinge) and at most the ear's height below (steps, a fall).
+  float up = source.y - position.y;
+  if (up > kAbove) return "above you";
+  if (up < -kBelow) return "below you";
   float angle = std::atan2(local.x, local.z) * 180 / kPi;  // 0 ahead, + to the right
   float a = std::fabs(angle);
   std::string side = angle > 0 ? "right" : "left";

@@ -30,8 +30,12 @@ void SoundStarted(const AudioClip& clip, Vec3 position);
 /// The captions showing now, oldest first.
 std::vector<std::string> Showing();
 /// Where `source` lies for a listener at `position` facing `rotation`: "ahead", "behind you",
-/// "left", "right", "ahead, left", "behind you, right"...; "" within a metre.
+/// "left", "right", "ahead, left", "behind you, right"...; "above you" more than `kAbove` over
+/// the ear (the floor overhead), "below you" more than `kBelow` under it (the floor below);
+/// "" within a metre.
 std::string Direction(Vec3 position, Quat rotation, Vec3 source);
+inline constexpr float kAbove = 1.0f;  // m over the ear
+inline constexpr float kBelow = 2.6f;  // m under the ear
 /// Forgets the lines showing and the caption table (a new run, another root).
 void Reset();
 

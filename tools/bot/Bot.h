@@ -75,6 +75,7 @@ class Bot {
     Vec3 heard{};
     double heardAt = -1e9;
     float heardDistance = 1e9f;
+    bool heardAcross = false;  // the steps came through a floor (overhead or underfoot)
     double downUntil = 0;  // seen knocked down: no danger until about then
     double chasingAt = -1e9;  // when its growl (it is on a chase) was last heard
   };

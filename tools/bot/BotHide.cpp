@@ -63,9 +63,16 @@ void Bot::Sense() {
     float bearing = Rad(sound.yaw + round);
     Known& k = known_[who->second];
     k.name = who->second;
-    k.heard = feet + Vec3{std::sin(bearing) * dist, 0, std::cos(bearing) * dist};
     k.heardAt = sound.at;
     k.heardDistance = dist;
+    // Steps overhead or underfoot are on another floor: no danger until they come down (or up)
+    // the stairs, where they are heard from a side again.
+    k.heardAcross = sound.direction == "above you" || sound.direction == "below you";
+    if (k.heardAcross) {
+      k.heard = feet + Vec3{0, sound.direction == "above you" ? 3.0f : -3.0f, 0};
+      continue;
+    }
+    k.heard = feet + Vec3{std::sin(bearing) * dist, 0, std::cos(bearing) * dist};
     if (options_.skilled && dist < rules_.hearing + 3 && std::fabs(round) > senses_.FieldOfView() * 0.5f - 10 &&
         now > glanceUntil_ + 1.0 && k.seenAt < now - 0.5) {
       glanceYaw_ = Deg(bearing);
@@ -83,13 +90,13 @@ const Bot::Known* Bot::EnemyInSight(float within) const {
   return best;
 }
 
-// The nearest enemy whose steps were heard just now within hearing (the captions' "footsteps
-// close by").
+// The nearest enemy whose steps were heard just now within hearing on the bot's own floor (the
+// captions' "footsteps close by").
 const Bot::Known* Bot::EnemyHeard() const {
   double now = senses_.Now();
   const Known* best = nullptr;
   for (const auto& [name, k] : known_)
-    if (k.heardAt > now - 0.8 && k.heardDistance < rules_.hearing && k.downUntil <= now && (!best || k.heardDistance < best->heardDistance))
+    if (k.heardAt > now - 0.8 && !k.heardAcross && k.heardDistance < rules_.hearing && k.downUntil <= now && (!best || k.heardDistance < best->heardDistance))
       best = &k;
   return best;
 }
