@@ -488,13 +488,14 @@ TEST(Bot, AtDifficultyOneItArmsItselfAndStunsAnEnemyTheGameSaysItHit) {
 }
 
 // What follows each shot, in the game's words and the bot's: a hit the game logs is the bot's
-// stun of that enemy, even when the figure drops out of sight behind a corner as it falls (boat,
-// seed 5: Zorva turns into the pantry as the dart strikes), and a stun the bot claims is a hit
+// stun of that enemy, even when the figure drops out of sight behind a corner as it falls (as
+// Zorva once turned into the pantry as the dart struck), and a stun the bot claims is a hit
 // the game logged after the shot. A "missed" after a game's hit, or a stun with no hit, fails.
 TEST(Bot, EachShotTheGameSaysHitIsAStunAndNoOtherIs) {
   int hits = 0;
   for (const char* args : {"--bot boat --difficulty 1 --seed 5 --seconds 200", "--bot boat --difficulty 1 --seed 7",
-                           "--bot helicopter --difficulty 1 --seed 7 --seconds 240"}) {
+                           "--bot helicopter --difficulty 1 --seed 7 --seconds 240", "--bot boat --difficulty 1 --seed 2",
+                           "--bot boat --difficulty 1 --seed 10 --seconds 300"}) {
     SCOPED_TRACE(args);
     Played r = Play(args);
     std::istringstream in(r.Lines("[I] "));
