@@ -7,7 +7,9 @@
 //   the hands    the input layer
 #include "wiring/LiveSenses.h"
 
+#include <algorithm>
 #include <cmath>
+#include <typeinfo>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -43,13 +45,78 @@ Collider* FirstCollider(const SceneObject* o) {
 
 constexpr float kAspect = 16.0f / 9.0f;  // the screen's width over its height
 
+// `o` or the object under it at `path` (its names joined by '/', from `o`'s down). The objects
+// at a path are those whose names, root first, are its parts: walking down the matching names
+// in the children's order finds the first of them that a walk of the whole scene would find.
+SceneObject* At(SceneObject* o, std::string_view path) {
+  const std::string& name = o->name;
+  if (path.size() < name.size() || path.compare(0, name.size(), name) != 0) return nullptr;
+  if (path.size() == name.size()) return o;
+  if (path[name.size()] != '/') return nullptr;
+  std::string_view rest = path.substr(name.size() + 1);
+  for (Transform* c : o->transform()->children())
+    if (SceneObject* found = At(c->sceneObject(), rest)) return found;
+  return nullptr;
+}
+
+// The first object of the scene (hidden ones too) whose path is `path`.
+SceneObject* ObjectAt(std::string_view path) {
+  detail::WorldImpl* w = detail::WorldOrNull();
+  if (!w) return nullptr;
+  for (SceneObject* r : w->roots)
+    if (SceneObject* found = r ? At(r, path) : nullptr) return found;
+  return nullptr;
+}
+
 }  // namespace
 
-bool LiveSenses::IsItem(const SceneObject* o) const {
+// Whether one of `o`'s components is of class `cls`. A component's class follows from its type
+// alone: the test is made once for each type of component and each class, and remembered in an
+// open table (a type and a class, then whether the type is of the class).
+bool LiveSenses::HasA(const SceneObject* o, const ClassInfo* cls) const {
+  for (auto& c : o->components()) {
+    const std::type_info* type = &typeid(*c);
+    KindOf* k = KindSlot(kinds_, type, cls);
+    if (!k->type) {
+      *k = {type, cls, cls->isInstance(c.get())};
+      bool is = k->is;
+      if (++kindsKnown_ * 2 > kinds_.size()) {  // half full: twice the room
+        std::vector<KindOf> old(kinds_.size() * 2);
+        old.swap(kinds_);
+        for (const KindOf& known : old)
+          if (known.type) *KindSlot(kinds_, known.type, known.cls) = known;
+      }
+      if (is) return true;
+      continue;
+    }
+    if (k->is) return true;
+  }
+  return false;
+}
+
+// The slot of a type and a class: where they are, else the empty one where they go.
+LiveSenses::KindOf* LiveSenses::KindSlot(std::vector<KindOf>& table, const std::type_info* type, const ClassInfo* cls) {
+  size_t mask = table.size() - 1;
+  size_t at = (std::hash<const void*>()(type) * 31 + std::hash<const void*>()(cls)) & mask;
+  while (table[at].type && (table[at].type != type || table[at].cls != cls)) at = (at + 1) & mask;
+  return &table[at];
+}
+
+// The collectables' classes, looked up once all of them are registered.
+const std::vector<const ClassInfo*>& LiveSenses::ItemClasses() const {
+  if (itemClassesFound_) return itemClasses_;
+  itemClasses_.clear();
+  bool all = true;
   for (const check::Collectable& c : rules_.check.collectables)
-    if (const ClassInfo* cls = Registry::Find(c.type))
-      for (auto& comp : o->components())
-        if (cls->isInstance(comp.get())) return true;
+    if (const ClassInfo* cls = Registry::Find(c.type)) itemClasses_.push_back(cls);
+    else all = false;
+  itemClassesFound_ = all;
+  return itemClasses_;
+}
+
+bool LiveSenses::IsItem(const SceneObject* o) const {
+  for (const ClassInfo* cls : ItemClasses())
+    if (HasA(o, cls)) return true;
   return false;
 }
 
@@ -66,33 +133,31 @@ bool LiveSenses::OfFigure(const SceneObject* o) const {
 double LiveSenses::Now() const { return Clock::GameTime(); }
 
 std::vector<Thing> LiveSenses::ThingsWith(const std::string& type, bool hiddenToo) const {
-  std::vector<Thing> out;
-  const ClassInfo* cls = Registry::Find(type);
-  if (!cls) return out;
-  for (SceneObject* o : detail::AllLiveObjects(hiddenToo)) {
-    if (!hiddenToo && !o->activeInTree()) continue;
-    if (OfFigure(o) || (!hiddenToo && IsItem(o) && !Shown(o))) continue;
-    for (auto& c : o->components())
-      if (cls->isInstance(c.get())) {
-        out.push_back(o);
-        break;
-      }
-  }
-  return out;
+  struct Walk {
+    const LiveSenses* senses;
+    const ClassInfo* cls;
+    bool hiddenToo;
+    std::vector<Thing> out;
+  } walk{this, Registry::Find(type), hiddenToo, {}};
+  if (!walk.cls) return walk.out;
+  // Of a kind first (few are), then not of a figure, then (an item) in view.
+  detail::ForEachLiveObject(hiddenToo, [](SceneObject* o, void* context) {
+    auto& w = *static_cast<Walk*>(context);
+    if (!w.senses->HasA(o, w.cls) || w.senses->OfFigure(o)) return;
+    if (!w.hiddenToo && w.senses->IsItem(o) && !w.senses->Shown(o)) return;
+    w.out.push_back(o);
+  }, &walk);
+  return walk.out;
 }
 
 bool LiveSenses::Is(Thing o, const std::string& type) const {
   const ClassInfo* cls = Registry::Find(type);
-  if (!o || !cls) return false;
-  for (auto& c : o->components())
-    if (cls->isInstance(c.get())) return true;
-  return false;
+  return o && cls && HasA(o, cls);
 }
 
 Thing LiveSenses::Find(const std::string& path) const {
-  for (SceneObject* o : detail::AllLiveObjects(true))
-    if (o->path() == path) return OfFigure(o) ? nullptr : o;
-  return nullptr;
+  SceneObject* o = ObjectAt(path);
+  return o && !OfFigure(o) ? o : nullptr;
 }
 
 std::vector<bot::Way> LiveSenses::Ways() const {
@@ -289,28 +354,20 @@ void LiveSenses::ReadCaptions() {
 
 // The plays the sound device was given since the last call, each heard where the listener (the
 // player's camera) was: the clip, its caption's words and direction, and the loudness after the
-// fall-off. A spatial sound beyond its source's reach is not heard.
+// fall-off. A spatial sound beyond its source's reach is not heard, nor one that began before the
+// newest sound already taken (a play stamped with a physics step's earlier time).
 std::vector<bot::Sound> LiveSenses::Sounds() {
   std::vector<bot::Sound> out;
   if (!eye_) return out;
   ReadCaptions();
   Vec3 ear = Eye();
   Quat facing = eye_->transform()->rotation();
-  double newest = heardUpTo_;
-  size_t atNewest = 0, sameSeen = 0;
-  for (const AudioLog::Entry& e : AudioLog::Entries()) {
+  for (const AudioLog::Entry& e : AudioLog::EntriesAfter(playsHeard_)) {
     if (e.start < heardUpTo_) continue;
-    if (e.start == heardUpTo_ && sameSeen++ < heardAtLast_) continue;
-    if (e.start > newest) newest = e.start, atNewest = 0;
-    if (e.start == newest) ++atNewest;
+    heardUpTo_ = e.start;
     if (e.muted) continue;
     auto caption = captions_.find(e.clip);
-    SceneObject* source = nullptr;
-    for (SceneObject* o : detail::AllLiveObjects(true))
-      if (o->path() == e.source) {
-        source = o;
-        break;
-      }
+    SceneObject* source = ObjectAt(e.source);
     if (!source) continue;
     AudioSource* device = source->Get<AudioSource>();
     Vec3 at = source->transform()->position();
@@ -321,9 +378,6 @@ std::vector<bot::Sound> LiveSenses::Sounds() {
     if (caption != captions_.end() && (caption->second.within <= 0 || dist <= caption->second.within)) words = caption->second.words;
     out.push_back({e.clip, words, captions::Direction(ear, facing, at), Yaw(), loud, e.start});
   }
-  if (newest == heardUpTo_) atNewest += heardAtLast_;
-  heardUpTo_ = newest;
-  heardAtLast_ = atNewest;
   return out;
 }
 
