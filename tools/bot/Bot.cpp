@@ -76,6 +76,7 @@ std::string Bot::PlaceName(Thing o) const {
 
 bool Bot::Setup() {
   startTime_ = senses_.Now();
+  if (std::string off = SwitchedOff(options_); !off.empty()) Log::Info("bot: playing without " + off);
   std::vector<Thing> players = senses_.ThingsWith(rules_.check.startType, false);
   player_ = players.empty() ? nullptr : players.front();
   if (!player_) {

@@ -42,7 +42,9 @@ void Bot::Sense() {
     k.downUntil = s.down ? std::max(k.downUntil, now + 90) : 0;  // down a long while; up again when seen up
   }
   Vec3 feet = Feet();
-  for (const Sound& sound : senses_.Sounds()) {
+  std::vector<Sound> heard = senses_.Sounds();
+  if (!options_.hearing) heard.clear();  // deaf: only what it sees warns it
+  for (const Sound& sound : heard) {
     if (auto growl = rules_.chase.find(sound.clip); growl != rules_.chase.end() && sound.loudness > 1e-3f) {
       Known& k = known_[growl->second];
       k.name = growl->second;
@@ -58,7 +60,7 @@ void Bot::Sense() {
     k.heard = feet + Vec3{std::sin(bearing) * dist, 0, std::cos(bearing) * dist};
     k.heardAt = sound.at;
     k.heardDistance = dist;
-    if (options_.skilled && dist < rules_.hearing + 3 && std::fabs(round) > senses_.FieldOfView() * 0.5f - 10 &&
+    if (dist < rules_.hearing + 3 && std::fabs(round) > senses_.FieldOfView() * 0.5f - 10 &&
         now > glanceUntil_ + 1.0 && k.seenAt < now - 0.5) {
       glanceYaw_ = Deg(bearing);
       glanceUntil_ = now + 0.7;
@@ -105,7 +107,7 @@ bool Bot::WatchEnemies() {
     trailAt_ = now;
     if (trail_.size() > 80) trail_.erase(trail_.begin());
   }
-  if (!enemiesOn_ || !options_.skilled || hides_ >= 6 || dayShown_ || goingIn_) return false;
+  if (!enemiesOn_ || (!options_.hiding && !options_.weapons) || hides_ >= 6 || dayShown_ || goingIn_) return false;
   const Known* e = EnemyInSight(rules_.sight);
   if (!e) {
     // Steps heard close by, of one not in sight: a hiding place right at hand is the safe side.
@@ -132,6 +134,7 @@ bool Bot::WatchEnemies() {
 // Back along the way it came to the nearest earlier place out of the enemy's sight, at least a
 // few metres back, by a way that keeps clear of the enemy; then wait there (HideTick).
 bool Bot::Retreat(const Known& e) {
+  if (!options_.hiding) return false;
   double now = senses_.Now();
   Vec3 feet = Feet(), them = e.seen;
   Vec3 head = them + Vec3{0, 1.5f, 0};
@@ -231,7 +234,7 @@ void Bot::HideTick() {
 // Into the nearest hiding place that the bot reaches well before `enemy` does: walk to its
 // front, E, and wait inside until the steps have gone (HiddenTick).
 bool Bot::HideInside(const Known& enemy, Vec3 them) {
-  if (hidingPlaces_.empty() || !senses_.CanHide() || senses_.Hidden()) return false;
+  if (!options_.hiding || hidingPlaces_.empty() || !senses_.CanHide() || senses_.Hidden()) return false;
   // On a chase the enemy sees the player go in and opens the place: run instead.
   if (Chased()) return false;
   if (!senses_.HasMesh()) return false;

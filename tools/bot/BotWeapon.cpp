@@ -13,7 +13,7 @@ namespace dh::bot {
 // The gun of the layout in play and the two darts nearest it on the floors above the basement,
 // taken at the plan's first point with a free hand. Only once a layout is known, and only once.
 void Bot::ArmSteps() {
-  if (armed_ || !options_.skilled || !layoutKnown_ || rules_.weapon.empty() || !enemiesOn_) return;
+  if (armed_ || !options_.skilled || !options_.weapons || !layoutKnown_ || rules_.weapon.empty() || !enemiesOn_) return;
   armed_ = true;
   int kind = -1;
   for (int k = 0; k < 64; ++k)
@@ -48,7 +48,7 @@ void Bot::ArmSteps() {
 
 // An enemy in sight, on its feet, within range, and a loaded gun in the hand: turn on it and fire.
 bool Bot::FireAt(const Known& e) {
-  if (!options_.skilled || darts_ <= 0 || rules_.weapon.empty() || rules_.check.kindName(HeldKind()) != rules_.weapon) return false;
+  if (!options_.skilled || !options_.weapons || darts_ <= 0 || rules_.weapon.empty() || rules_.check.kindName(HeldKind()) != rules_.weapon) return false;
   if (e.seenDistance > rules_.weaponRange || e.downUntil > senses_.Now()) return false;
   target_ = e.name;
   shootStarted_ = senses_.Now();
