@@ -496,6 +496,46 @@ TEST(Bot, TheNaiveBotPlaysThePlanWithoutHidingOrWeapons) {
   EXPECT_NE(bot.find("bot: 0 stuns, 0 decoys, 0 hides"), std::string::npos) << bot;
 }
 
+// Each switch of --bot-without takes away what it names, and only that: a seeded run at
+// difficulty 1 that hides, arms itself, fires and shuts a door behind it against steps it heard
+// shows none of the switched-off tool's lines, and goes on playing its plan.
+TEST(Bot, EachSwitchTakesAwayWhatItNames) {
+  const std::string run = "--bot boat --difficulty 1 --seconds 240 --seed 8";
+  struct Case {
+    const char* without;           // --bot-without
+    std::vector<const char*> gone;  // lines of the run with everything on that it has none of
+    std::vector<const char*> kept;  // ... and lines it still has
+  };
+  const std::vector<Case> cases = {
+      {"hiding", {"bot: hid in ", ", hiding at ", " coming, hiding in "}, {"bot: arming first", "bot: took StunGun"}},
+      {"weapons", {"bot: arming first", "bot: took StunGun", "bot: fired at "}, {"bot: hid in "}},
+      {"shutdoors", {" behind it"}, {"bot: hid in ", "bot: fired at "}},
+      // The door is shut against steps heard in the room left behind: deaf, it never is.
+      {"hearing", {" behind it"}, {"bot: hid in "}},
+  };
+  Played all = Play(run);
+  std::string allLines = all.Lines("bot: ");
+  EXPECT_EQ(all.Lines("bot: playing without"), "") << "everything on by default";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("without ") + c.without);
+    for (const char* line : c.gone) ASSERT_NE(allLines.find(line), std::string::npos) << line << " with everything on:\n" << allLines;
+    Played off = Play(run + " --bot-without " + c.without);
+    std::string bot = off.Lines("bot: ");
+    EXPECT_NE(bot.find(std::string("bot: playing without ") + c.without + "\n"), std::string::npos) << bot;
+    for (const char* line : c.gone) EXPECT_EQ(bot.find(line), std::string::npos) << line << "\n" << bot;
+    for (const char* line : c.kept) EXPECT_NE(bot.find(line), std::string::npos) << line << "\n" << bot;
+    EXPECT_NE(bot.find("bot: walking to "), std::string::npos);
+    EXPECT_NE(bot.find("bot: lost by boat after "), std::string::npos) << bot;
+  }
+  // Several at once; the naive bot is the skilled one with its four tools off.
+  Played two = Play(run + " --bot-without hiding,hearing");
+  EXPECT_NE(two.Lines("bot: playing without ").find("without hiding,hearing"), std::string::npos) << two.Lines("bot: ");
+  Played naive = Play(run + " --bot-skill naive"), fourOff = Play(run + " --bot-without hiding,weapons,decoys,shutdoors");
+  EXPECT_NE(naive.Lines("bot: playing without hiding,weapons,decoys,shutdoors"), "") << naive.Lines("bot: ");
+  EXPECT_EQ(naive.Lines("end state: "), fourOff.Lines("end state: ")) << "the same play";
+  EXPECT_EQ(naive.Lines("bot: "), fourOff.Lines("bot: "));
+}
+
 TEST(Bot, TheCommandLineRefusesAnUnknownRouteAndAWindow) {
   Played route = Play("--bot raft");
   EXPECT_EQ(route.code, 2);
@@ -503,6 +543,12 @@ TEST(Bot, TheCommandLineRefusesAnUnknownRouteAndAWindow) {
   Played skill = Play("--bot boat --bot-skill clever");
   EXPECT_EQ(skill.code, 2);
   EXPECT_NE(skill.output.find("--bot-skill"), std::string::npos) << skill.output;
+  for (const char* without : {"courage", "hiding,", "hiding,,hearing"}) {
+    Played off = Play(std::string("--bot boat --bot-without '") + without + "'");
+    EXPECT_EQ(off.code, 2) << without;
+    EXPECT_NE(off.output.find("--bot-without: '"), std::string::npos) << off.output;
+    EXPECT_NE(off.output.find("is not a switch of the bot (hiding, weapons, decoys, shutdoors, hearing)"), std::string::npos) << off.output;
+  }
   TempDir data;
   CommandResult window = RunCommand(ProgramLine("--scene GameScene --bot boat --data-dir '" + data.path() + "'"));
   const std::string& out = window.output;
