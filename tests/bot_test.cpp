@@ -256,6 +256,99 @@ TEST(BotSenses, AnEnemyShowsOnlyInViewAndIsHeardButNeverNamed) {
   EXPECT_GT(farLoud, 0);
 }
 
+// The bot's rays are a player's: from the eyes along the view or toward a point on the screen,
+// from the feet no farther than an arm's length; whether walls stand between two places is the
+// layout's, where a figure never counts.
+TEST(BotSenses, TheRaysStartAtTheEyesOrTheFeetAndSeeOnlyWhatAPlayerDoes) {
+  Sim sim;
+  RegisterGameClasses();
+  ASSERT_TRUE(sim.OpenScene("WorldTest")) << sim.lastError();
+  sim.RunFor(0.2f);
+  bot::BotRules rules = GameBotRules(Sim::RepoRoot());
+  HidingReaders hiding = GameHidingReaders();
+  FigureReaders figures = GameFigureReaders();
+  LiveSenses senses(rules, hiding, figures);
+  SceneObject* player = TestAccess::ObjectAt("PlayerSpawn/Player");
+  SceneObject* zorva = TestAccess::ObjectAt("Enemies/ZorvaSpawn/Zorva");
+  ASSERT_TRUE(player && zorva);
+  ASSERT_TRUE(senses.TakeView(player));
+  zorva->Get<EnemyAI>()->set_enabled(false);
+  if (auto* agent = zorva->Get<NavAgent>()) agent->set_enabled(false);
+  Vec3 her = zorva->transform()->position(), chest = her + Vec3{0, 1.1f, 0}, head = her + Vec3{0, 1.6f, 0};
+  auto* camera = player->FindBelow<CameraController>();
+  auto place = [&](Vec3 at, float pitch, float yaw) {
+    player->transform()->SetPosition(at);
+    camera->SetLookAngles(pitch, yaw);
+    sim.Frames(2);
+  };
+  auto firstSolid = [](const std::vector<bot::RayThing>& hits) {
+    for (const bot::RayThing& h : hits)
+      if (h.solid) return std::optional<bot::RayThing>(h);
+    return std::optional<bot::RayThing>();
+  };
+
+  // Toward a point: only one on the screen; the figure is met as "a figure", the wall first.
+  struct Toward {
+    const char* what;
+    Vec3 from;
+    float yaw;
+    int first;  // 0: nothing at all, 1: the figure first, 2: a fixed part of the house first
+  };
+  const std::vector<Toward> towards = {
+      {"facing her 4 m off", her + Vec3{0, 1.4f, -4}, 0, 1},
+      {"her beyond the edge of the view", her + Vec3{0, 1.4f, -4}, 90, 0},
+      {"her behind", her + Vec3{0, 1.4f, -4}, 180, 0},
+      {"facing her from the hall, the wall between", Vec3{her.x, 1.4f, 8}, 0, 2},
+  };
+  for (const Toward& c : towards) {
+    SCOPED_TRACE(c.what);
+    place(c.from, 0, c.yaw);
+    std::vector<bot::RayThing> hits = senses.RayToward(chest);
+    std::optional<bot::RayThing> first = firstSolid(hits);
+    switch (c.first) {
+      case 0: EXPECT_TRUE(hits.empty()); break;
+      case 1: EXPECT_TRUE(first && first->figure && !first->thing); break;
+      default: EXPECT_TRUE(first && first->fixed && !first->figure); break;
+    }
+  }
+
+  // Between two places: the wall counts, the figure does not.
+  EXPECT_TRUE(senses.Blocked(Vec3{her.x, 1.4f, 8}, head));
+  EXPECT_FALSE(senses.Blocked(her + Vec3{0, 1.4f, -4}, head));
+  EXPECT_FALSE(senses.Blocked(her + Vec3{0, 1.4f, -4}, her + Vec3{0, 1.0f, 2})) << "through her body";
+
+  // Ahead of the feet: her body 0.6 m in front is met, 1.6 m in front is beyond the body's
+  // reach whatever length is asked; behind the back, nothing.
+  struct Ahead {
+    const char* what;
+    float off;  // m from her
+    Vec3 direction;
+    bool meets;
+  };
+  const std::vector<Ahead> aheads = {
+      {"0.6 m from her, toward her", 0.6f, {0, 0, 1}, true},
+      {"1.6 m from her, toward her", 1.6f, {0, 0, 1}, false},
+      {"0.6 m from her, away from her", 0.6f, {0, 0, -1}, false},
+  };
+  for (const Ahead& c : aheads) {
+    SCOPED_TRACE(c.what);
+    place(her + Vec3{0, 1.4f, -c.off}, 0, 0);
+    bool figure = false;
+    for (const bot::RayThing& h : senses.RayAhead(c.direction, 5.0f, 0.9f)) figure = figure || h.figure;
+    EXPECT_EQ(figure, c.meets);
+  }
+
+  // The crosshair: along the view. Looking down, the floor under the feet; level, along the
+  // open room, nothing within a metre; and never her, looking right at her.
+  place(her + Vec3{0, 1.4f, -4}, 80, 0);
+  EXPECT_NE(senses.RayHit(2, ~0), nullptr) << "the floor";
+  place(her + Vec3{0, 1.4f, -4}, 0, 0);
+  EXPECT_EQ(senses.RayHit(1, ~0), nullptr);
+  place(her + Vec3{0, 1.4f, -1.2f}, 0, 0);
+  EXPECT_EQ(senses.RayHit(3, ~0), nullptr) << "her body is no thing to name";
+  EXPECT_TRUE(firstSolid(senses.RayToward(chest)).value_or(bot::RayThing{}).figure) << "yet the view meets it";
+}
+
 // The game's verdict is read from the game: none while it plays.
 TEST(BotSenses, TheGamesVerdictIsNoneWhileItPlays) {
   Sim sim;

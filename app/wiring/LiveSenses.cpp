@@ -1,11 +1,15 @@
 // [SECTION] index
 //   the level    things by type and path (never an enemy; items in view), the ways
 //   things       flags, names, places, colliders
-//   the view     the player's camera, rays, the navigation mesh
+//   the view     the player's camera
+//   rays         from the eyes and the feet only; the layout's parts between two places
+//   the way      the navigation mesh
 //   sight        what the camera shows: its field of view, the view distance, a clear line
 //   hearing      the sounds that reached the listener, as the captions put them, and how loud
 //   the hands    the input layer
 #include "wiring/LiveSenses.h"
+
+#include "bot/BotMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -252,15 +256,14 @@ float LiveSenses::FieldOfView() const {
   return 2 * std::atan(std::tan(fieldOfView_ * 0.5f * kPi / 180) * kAspect) * 180 / kPi;
 }
 
-Thing LiveSenses::RayHit(Vec3 from, Vec3 direction, float length, int mask) const {
-  dh::RayHit hit;
-  if (!CastRay(from, direction, hit, length, mask)) return nullptr;
-  return OfFigure(hit.sceneObject) ? nullptr : hit.sceneObject;
-}
+// =============================================================================================
+// [SECTION] rays
+// =============================================================================================
 
-std::vector<bot::RayThing> LiveSenses::RayAll(Vec3 from, Vec3 direction, float length) const {
+// A ray's hits as the bot is told of them: an enemy's body only as "a figure".
+std::vector<bot::RayThing> LiveSenses::Told(const std::vector<dh::RayHit>& hits) const {
   std::vector<bot::RayThing> out;
-  for (const dh::RayHit& h : CastRayAll(from, direction, length)) {
+  for (const dh::RayHit& h : hits) {
     bot::RayThing r;
     r.figure = OfFigure(h.sceneObject) || (h.collider && OfFigure(h.collider->sceneObject()));
     r.thing = r.figure ? nullptr : h.sceneObject;
@@ -271,6 +274,47 @@ std::vector<bot::RayThing> LiveSenses::RayAll(Vec3 from, Vec3 direction, float l
   }
   return out;
 }
+
+Thing LiveSenses::RayHit(float length, int mask) const {
+  if (!camera_) return nullptr;
+  dh::RayHit hit;
+  if (!CastRay(Eye(), ViewForward(), hit, std::min(length, ViewDistance()), mask)) return nullptr;
+  return OfFigure(hit.sceneObject) ? nullptr : hit.sceneObject;
+}
+
+std::vector<bot::RayThing> LiveSenses::RayToward(Vec3 point) const {
+  if (!OnScreen(point, ViewDistance())) return {};
+  Vec3 eye = Eye(), d = point - eye;
+  float dist = d.Length();
+  if (dist < 1e-3f) return {};
+  return Told(CastRayAll(eye, d * (1 / dist), dist));
+}
+
+// From the feet (the player's object stands kEyeHeight above them), along the floor.
+std::vector<bot::RayThing> LiveSenses::RayAhead(Vec3 direction, float length, float height) const {
+  if (!player_) return {};
+  Vec3 flat{direction.x, 0, direction.z};
+  float across = flat.Length();
+  if (across < 1e-4f) return {};
+  if (std::fabs(across - 1) > 1e-4f) flat = flat * (1 / across);
+  Vec3 feet = player_->transform()->position() - Vec3{0, bot::kEyeHeight, 0};
+  return Told(CastRayAll(feet + Vec3{0, std::clamp(height, 0.0f, bot::kEyeHeight), 0}, flat, std::clamp(length, 0.0f, bot::kBodyReach)));
+}
+
+// The layout's solid parts between two places: what a player who knows the house would count
+// on to stand between them (never a figure, the player's own body, or an item).
+bool LiveSenses::Blocked(Vec3 from, Vec3 to) const {
+  Vec3 d = to - from;
+  float dist = d.Length();
+  if (dist < 1e-3f) return false;
+  for (const bot::RayThing& h : Told(CastRayAll(from, d * (1 / dist), dist)))
+    if (h.solid && !h.figure && !IsBelow(h.thing, player_) && !(h.thing && IsItem(h.thing))) return true;
+  return false;
+}
+
+// =============================================================================================
+// [SECTION] the way
+// =============================================================================================
 
 bool LiveSenses::HasMesh() const { return NavigationSystem::Current() != nullptr; }
 
@@ -286,9 +330,10 @@ check::PathStatus LiveSenses::FindPath(Vec3 from, Vec3 to, std::vector<Vec3>& co
 
 // `point` on the screen (inside the field of view), within `within` m of the eyes, and nothing
 // solid between (but the player's own body and `target`'s).
-bool LiveSenses::InView(Vec3 point, const SceneObject* target, float within) const {
+// `point` on the screen: inside the field of view, within `within` m of the eyes.
+bool LiveSenses::OnScreen(Vec3 point, float within) const {
   if (!eye_) return false;
-  Vec3 eye = Eye(), d = point - eye;
+  Vec3 d = point - Eye();
   float dist = d.Length();
   if (dist > within) return false;
   if (dist > 0.3f) {
@@ -297,6 +342,13 @@ bool LiveSenses::InView(Vec3 point, const SceneObject* target, float within) con
     float across = std::atan2(std::fabs(local.x), local.z) * 180 / kPi, up = std::atan2(std::fabs(local.y), local.z) * 180 / kPi;
     if (across > FieldOfView() * 0.5f || up > fieldOfView_ * 0.5f) return false;
   }
+  return true;
+}
+
+bool LiveSenses::InView(Vec3 point, const SceneObject* target, float within) const {
+  if (!OnScreen(point, within)) return false;
+  Vec3 eye = Eye(), d = point - eye;
+  float dist = d.Length();
   for (const dh::RayHit& h : CastRayAll(eye, d * (1 / std::max(dist, 1e-3f)), dist)) {
     if (!h.collider || h.collider->isVolume) continue;
     const SceneObject* o = h.sceneObject;

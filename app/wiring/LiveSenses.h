@@ -16,6 +16,7 @@
 namespace dh {
 
 class CameraController;
+struct RayHit;
 class ClassInfo;
 
 /// How the game tells hiding places: where one stands to get in, and whether the view is inside one.
@@ -66,8 +67,10 @@ class LiveSenses final : public bot::BotSenses {
   bool LookInverted() const override;
   float FieldOfView() const override;
   float ViewDistance() const override { return rules_.sight; }
-  bot::Thing RayHit(Vec3 from, Vec3 direction, float length, int mask) const override;
-  std::vector<bot::RayThing> RayAll(Vec3 from, Vec3 direction, float length) const override;
+  bot::Thing RayHit(float length, int mask) const override;
+  std::vector<bot::RayThing> RayToward(Vec3 point) const override;
+  std::vector<bot::RayThing> RayAhead(Vec3 direction, float length, float height) const override;
+  bool Blocked(Vec3 from, Vec3 to) const override;
 
   std::vector<bot::Sighting> EnemiesInView() const override;
   std::vector<bot::Sound> Sounds() override;
@@ -88,7 +91,9 @@ class LiveSenses final : public bot::BotSenses {
   const std::vector<const ClassInfo*>& ItemClasses() const;
   bool IsItem(const SceneObject* o) const;
   bool OfFigure(const SceneObject* o) const;  // an enemy, or a part of its body
+  bool OnScreen(Vec3 point, float within) const;
   bool InView(Vec3 point, const SceneObject* target, float within) const;
+  std::vector<bot::RayThing> Told(const std::vector<dh::RayHit>& hits) const;
   void ReadCaptions();
 
   const bot::BotRules& rules_;

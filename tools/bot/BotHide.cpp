@@ -138,13 +138,9 @@ bool Bot::Retreat(const Known& e) {
   double now = senses_.Now();
   Vec3 feet = Feet(), them = e.seen;
   Vec3 head = them + Vec3{0, 1.5f, 0};
-  auto hidden = [&](Vec3 at) {
-    Vec3 eye = at + Vec3{0, kEyeHeight, 0}, d = head - eye;
-    float dist = d.Length();
-    for (const RayThing& h : senses_.RayAll(eye, d * (1 / dist), dist))
-      if (h.solid && !h.figure && !senses_.IsBelow(h.thing, player_)) return true;
-    return false;
-  };
+  // Out of its sight there: the house's walls, furniture or a door between the eyes and where
+  // its head was (the layout known by heart; the bot casts no ray from a place it is not at).
+  auto hidden = [&](Vec3 at) { return senses_.Blocked(at + Vec3{0, kEyeHeight, 0}, head); };
   // The way there must not pass within reach of the enemy (it sees all round up close).
   auto clear = [&](Vec3 at) {
     if (!senses_.HasMesh()) return true;
