@@ -109,6 +109,29 @@ TEST_F(BotPlan, EachRouteInEachLayoutTakesItemsBeforeTheirLocksAndEndsInTheVehic
     }
 }
 
+// One checker plans every layout as separate checkers do, in any order: each plan begins from
+// the scene as it starts, whatever the one before it opened in its head.
+TEST_F(BotPlan, AllLayoutsPlannedAtOnceAreEachPlannedAlone) {
+  auto same = [](const check::Plan& a, const check::Plan& b) {
+    if (a.error != b.error || a.steps.size() != b.steps.size()) return false;
+    for (size_t i = 0; i < a.steps.size(); ++i)
+      if (a.steps[i].act != b.steps[i].act || a.steps[i].path != b.steps[i].path || a.steps[i].kind != b.steps[i].kind) return false;
+    return true;
+  };
+  for (auto& [route, vehicle] : kVehicles) {
+    SCOPED_TRACE(route);
+    std::vector<check::Plan> alone;
+    for (int layout = 0; layout < 3; ++layout) alone.push_back(check::PlanRoute(EngineStage(), Sim::RepoRoot(), "GameScene", rules, layout, vehicle));
+    std::vector<check::Plan> together = check::PlanRoutes(EngineStage(), Sim::RepoRoot(), "GameScene", rules, {2, 0, 1, 2}, vehicle);
+    ASSERT_EQ(together.size(), 4u);
+    EXPECT_TRUE(same(together[0], alone[2]));
+    EXPECT_TRUE(same(together[1], alone[0]));
+    EXPECT_TRUE(same(together[2], alone[1]));
+    EXPECT_TRUE(same(together[3], alone[2])) << "planned again after the others";
+    EXPECT_FALSE(same(alone[0], alone[1]) && same(alone[1], alone[2])) << "the layouts' plans differ";
+  }
+}
+
 TEST_F(BotPlan, ARouteThatCannotBeDoneIsNamedAndAnUnknownVehicleToo) {
   TempDir dir;
   fs::copy(fs::path(Sim::RepoRoot()) / "scenes", fs::path(dir.path()) / "scenes", fs::copy_options::recursive);
