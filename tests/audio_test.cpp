@@ -229,15 +229,16 @@ TEST_F(AudioTest, ThePlaysSinceALastLookComeEachOnceAfterAClearAndAFullLogToo) {
   ASSERT_TRUE(Load(R"({"name": "Box", "components": [{"type": "AudioSource", "clip": "Audio/Music.wav", "playOnActivate": false}]})"));
   AudioSource* s = Source("Box");
   auto beep = AudioClip::Create("Click", 0.1f);
-  uint64_t seen = 0;
+  uint64_t seen = 0;  // counts every play ever recorded, those of earlier scenes too
   EXPECT_TRUE(AudioLog::EntriesAfter(seen).empty());
+  const uint64_t start = seen;
   s->PlayClipOnce(beep, 0.1f);
   s->PlayClipOnce(beep, 0.2f);
   std::vector<AudioLog::Entry> first = AudioLog::EntriesAfter(seen);
   ASSERT_EQ(first.size(), 2u);
   EXPECT_FLOAT_EQ(first[0].volume, 0.1f);
   EXPECT_FLOAT_EQ(first[1].volume, 0.2f);
-  EXPECT_EQ(seen, 2u);
+  EXPECT_EQ(seen, start + 2);
   EXPECT_TRUE(AudioLog::EntriesAfter(seen).empty()) << "nothing new";
   s->PlayClipOnce(beep, 0.3f);
   std::vector<AudioLog::Entry> next = AudioLog::EntriesAfter(seen);
