@@ -40,6 +40,7 @@ std::string DefaultRoot() {
 struct Choices {
   std::string dataDir, renderScale, checkScene, botRoute;
   std::string botSkill = "skilled";
+  std::string botWithout;  // the bot's tools and senses switched off, comma-separated
   bool noVsync = false;
   uint32_t seed = 0;
   int difficulty = 0;
@@ -90,6 +91,13 @@ void AddPlayOptions(CLI::App& app, dh::RunOptions& run, Choices& c) {
   app.add_option("--bot-skill", c.botSkill, "Headless: how the bot plays: skilled (hides, shoots, throws decoys) or naive (the plan only)")
       ->capture_default_str()
       ->check(CLI::IsMember({"skilled", "naive"}));
+  app.add_option("--bot-without", c.botWithout,
+                 "Headless: the bot plays with these switched off, a comma list of hiding, weapons, decoys, shutdoors, hearing")
+      ->check([](const std::string& list) {
+        dh::bot::BotOptions scratch;
+        std::string error;
+        return dh::bot::SwitchOff(list, scratch, error) ? std::string() : error;
+      });
   app.add_option("--layout", run.layout, "Item layout to play (0, 1 or 2; default: the seed's draw)")->check(CLI::Range(0, 2));
   app.set_version_flag("--version", std::string("dreadhouse ") + DREADHOUSE_VERSION, "Print the version and exit");
 }
@@ -157,8 +165,13 @@ int main(int argc, char** argv) {
   dh::remoteconfig::Configure(c.remote);
   std::unique_ptr<dh::BotRun> bot;
   if (!c.botRoute.empty()) {
-    bot = std::make_unique<dh::BotRun>(run.root, run.scene, c.botRoute, c.botSkill == "skilled",
-                                       run.secondsGiven ? std::optional<float>(run.seconds) : std::nullopt);
+    dh::bot::BotOptions options;
+    options.scene = run.scene;
+    options.route = c.botRoute;
+    dh::bot::SetSkill(c.botSkill == "skilled", options);
+    std::string error;
+    dh::bot::SwitchOff(c.botWithout, options, error);  // checked with the command line
+    bot = std::make_unique<dh::BotRun>(run.root, std::move(options), run.secondsGiven ? std::optional<float>(run.seconds) : std::nullopt);
     run.driver = &bot->driver();
   }
   return dh::Run(run);

@@ -223,6 +223,42 @@ TEST_F(AudioTest, PlayRestartsAndOneShotsOverlapUntilTheirClipsRunOut) {
   EXPECT_FALSE(AudioLog::Of("Box")[1].stopped);
 }
 
+// A listener that keeps count gets each play once: the new ones since it last asked, also
+// across a clear and once the full log has dropped its oldest plays.
+TEST_F(AudioTest, ThePlaysSinceALastLookComeEachOnceAfterAClearAndAFullLogToo) {
+  ASSERT_TRUE(Load(R"({"name": "Box", "components": [{"type": "AudioSource", "clip": "Audio/Music.wav", "playOnActivate": false}]})"));
+  AudioSource* s = Source("Box");
+  auto beep = AudioClip::Create("Click", 0.1f);
+  uint64_t seen = 0;  // counts every play ever recorded, those of earlier scenes too
+  EXPECT_TRUE(AudioLog::EntriesAfter(seen).empty());
+  const uint64_t start = seen;
+  s->PlayClipOnce(beep, 0.1f);
+  s->PlayClipOnce(beep, 0.2f);
+  std::vector<AudioLog::Entry> first = AudioLog::EntriesAfter(seen);
+  ASSERT_EQ(first.size(), 2u);
+  EXPECT_FLOAT_EQ(first[0].volume, 0.1f);
+  EXPECT_FLOAT_EQ(first[1].volume, 0.2f);
+  EXPECT_EQ(seen, start + 2);
+  EXPECT_TRUE(AudioLog::EntriesAfter(seen).empty()) << "nothing new";
+  s->PlayClipOnce(beep, 0.3f);
+  std::vector<AudioLog::Entry> next = AudioLog::EntriesAfter(seen);
+  ASSERT_EQ(next.size(), 1u);
+  EXPECT_FLOAT_EQ(next[0].volume, 0.3f);
+
+  AudioLog::Clear();
+  s->PlayClipOnce(beep, 0.4f);
+  std::vector<AudioLog::Entry> cleared = AudioLog::EntriesAfter(seen);
+  ASSERT_EQ(cleared.size(), 1u) << "the play after the clear, not the ones before it again";
+  EXPECT_FLOAT_EQ(cleared[0].volume, 0.4f);
+
+  // Behind by more than the log keeps: the plays it still has, from the oldest kept.
+  for (size_t i = 0; i < AudioLog::kCapacity + 10; ++i) s->PlayClipOnce(beep, i == AudioLog::kCapacity + 9 ? 0.9f : 0.5f);
+  std::vector<AudioLog::Entry> behind = AudioLog::EntriesAfter(seen);
+  EXPECT_EQ(behind.size(), AudioLog::kCapacity);
+  EXPECT_FLOAT_EQ(behind.back().volume, 0.9f);
+  EXPECT_TRUE(AudioLog::EntriesAfter(seen).empty());
+}
+
 TEST_F(AudioTest, StopEndsTheClipAndEveryOneShot) {
   ASSERT_TRUE(Load(R"({"name": "Box", "components": [{"type": "AudioSource", "clip": "Audio/Music.wav", "loop": true}]})"));
   AudioSource* s = Source("Box");

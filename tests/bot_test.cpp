@@ -110,6 +110,29 @@ TEST_F(BotPlan, EachRouteInEachLayoutTakesItemsBeforeTheirLocksAndEndsInTheVehic
     }
 }
 
+// One checker plans every layout as separate checkers do, in any order: each plan begins from
+// the scene as it starts, whatever the one before it opened in its head.
+TEST_F(BotPlan, AllLayoutsPlannedAtOnceAreEachPlannedAlone) {
+  auto same = [](const check::Plan& a, const check::Plan& b) {
+    if (a.error != b.error || a.steps.size() != b.steps.size()) return false;
+    for (size_t i = 0; i < a.steps.size(); ++i)
+      if (a.steps[i].act != b.steps[i].act || a.steps[i].path != b.steps[i].path || a.steps[i].kind != b.steps[i].kind) return false;
+    return true;
+  };
+  for (auto& [route, vehicle] : kVehicles) {
+    SCOPED_TRACE(route);
+    std::vector<check::Plan> alone;
+    for (int layout = 0; layout < 3; ++layout) alone.push_back(check::PlanRoute(EngineStage(), Sim::RepoRoot(), "GameScene", rules, layout, vehicle));
+    std::vector<check::Plan> together = check::PlanRoutes(EngineStage(), Sim::RepoRoot(), "GameScene", rules, {2, 0, 1, 2}, vehicle);
+    ASSERT_EQ(together.size(), 4u);
+    EXPECT_TRUE(same(together[0], alone[2]));
+    EXPECT_TRUE(same(together[1], alone[0]));
+    EXPECT_TRUE(same(together[2], alone[1]));
+    EXPECT_TRUE(same(together[3], alone[2])) << "planned again after the others";
+    EXPECT_FALSE(same(alone[0], alone[1]) && same(alone[1], alone[2])) << "the layouts' plans differ";
+  }
+}
+
 TEST_F(BotPlan, ARouteThatCannotBeDoneIsNamedAndAnUnknownVehicleToo) {
   TempDir dir;
   fs::copy(fs::path(Sim::RepoRoot()) / "scenes", fs::path(dir.path()) / "scenes", fs::copy_options::recursive);
@@ -255,6 +278,99 @@ TEST(BotSenses, AnEnemyShowsOnlyInViewAndIsHeardButNeverNamed) {
   EXPECT_EQ(near, "right") << "she is to the right of a player looking north";
   EXPECT_GT(nearLoud, farLoud * 2) << "fainter from farther off";
   EXPECT_GT(farLoud, 0);
+}
+
+// The bot's rays are a player's: from the eyes along the view or toward a point on the screen,
+// from the feet no farther than an arm's length; whether walls stand between two places is the
+// layout's, where a figure never counts.
+TEST(BotSenses, TheRaysStartAtTheEyesOrTheFeetAndSeeOnlyWhatAPlayerDoes) {
+  Sim sim;
+  RegisterGameClasses();
+  ASSERT_TRUE(sim.OpenScene("WorldTest")) << sim.lastError();
+  sim.RunFor(0.2f);
+  bot::BotRules rules = GameBotRules(Sim::RepoRoot());
+  HidingReaders hiding = GameHidingReaders();
+  FigureReaders figures = GameFigureReaders();
+  LiveSenses senses(rules, hiding, figures);
+  SceneObject* player = TestAccess::ObjectAt("PlayerSpawn/Player");
+  SceneObject* zorva = TestAccess::ObjectAt("Enemies/ZorvaSpawn/Zorva");
+  ASSERT_TRUE(player && zorva);
+  ASSERT_TRUE(senses.TakeView(player));
+  zorva->Get<EnemyAI>()->set_enabled(false);
+  if (auto* agent = zorva->Get<NavAgent>()) agent->set_enabled(false);
+  Vec3 her = zorva->transform()->position(), chest = her + Vec3{0, 1.1f, 0}, head = her + Vec3{0, 1.6f, 0};
+  auto* camera = player->FindBelow<CameraController>();
+  auto place = [&](Vec3 at, float pitch, float yaw) {
+    player->transform()->SetPosition(at);
+    camera->SetLookAngles(pitch, yaw);
+    sim.Frames(2);
+  };
+  auto firstSolid = [](const std::vector<bot::RayThing>& hits) {
+    for (const bot::RayThing& h : hits)
+      if (h.solid) return std::optional<bot::RayThing>(h);
+    return std::optional<bot::RayThing>();
+  };
+
+  // Toward a point: only one on the screen; the figure is met as "a figure", the wall first.
+  struct Toward {
+    const char* what;
+    Vec3 from;
+    float yaw;
+    int first;  // 0: nothing at all, 1: the figure first, 2: a fixed part of the house first
+  };
+  const std::vector<Toward> towards = {
+      {"facing her 4 m off", her + Vec3{0, 1.4f, -4}, 0, 1},
+      {"her beyond the edge of the view", her + Vec3{0, 1.4f, -4}, 90, 0},
+      {"her behind", her + Vec3{0, 1.4f, -4}, 180, 0},
+      {"facing her from the hall, the wall between", Vec3{her.x, 1.4f, 8}, 0, 2},
+  };
+  for (const Toward& c : towards) {
+    SCOPED_TRACE(c.what);
+    place(c.from, 0, c.yaw);
+    std::vector<bot::RayThing> hits = senses.RayToward(chest);
+    std::optional<bot::RayThing> first = firstSolid(hits);
+    switch (c.first) {
+      case 0: EXPECT_TRUE(hits.empty()); break;
+      case 1: EXPECT_TRUE(first && first->figure && !first->thing); break;
+      default: EXPECT_TRUE(first && first->fixed && !first->figure); break;
+    }
+  }
+
+  // Between two places: the wall counts, the figure does not.
+  EXPECT_TRUE(senses.Blocked(Vec3{her.x, 1.4f, 8}, head));
+  EXPECT_FALSE(senses.Blocked(her + Vec3{0, 1.4f, -4}, head));
+  EXPECT_FALSE(senses.Blocked(her + Vec3{0, 1.4f, -4}, her + Vec3{0, 1.0f, 2})) << "through her body";
+
+  // Ahead of the feet: her body 0.6 m in front is met, 1.6 m in front is beyond the body's
+  // reach whatever length is asked; behind the back, nothing.
+  struct Ahead {
+    const char* what;
+    float off;  // m from her
+    Vec3 direction;
+    bool meets;
+  };
+  const std::vector<Ahead> aheads = {
+      {"0.6 m from her, toward her", 0.6f, {0, 0, 1}, true},
+      {"1.6 m from her, toward her", 1.6f, {0, 0, 1}, false},
+      {"0.6 m from her, away from her", 0.6f, {0, 0, -1}, false},
+  };
+  for (const Ahead& c : aheads) {
+    SCOPED_TRACE(c.what);
+    place(her + Vec3{0, 1.4f, -c.off}, 0, 0);
+    bool figure = false;
+    for (const bot::RayThing& h : senses.RayAhead(c.direction, 5.0f, 0.9f)) figure = figure || h.figure;
+    EXPECT_EQ(figure, c.meets);
+  }
+
+  // The crosshair: along the view. Looking down, the floor under the feet; level, along the
+  // open room, nothing within a metre; and never her, looking right at her.
+  place(her + Vec3{0, 1.4f, -4}, 80, 0);
+  EXPECT_NE(senses.RayHit(2, ~0), nullptr) << "the floor";
+  place(her + Vec3{0, 1.4f, -4}, 0, 0);
+  EXPECT_EQ(senses.RayHit(1, ~0), nullptr);
+  place(her + Vec3{0, 1.4f, -1.2f}, 0, 0);
+  EXPECT_EQ(senses.RayHit(3, ~0), nullptr) << "her body is no thing to name";
+  EXPECT_TRUE(firstSolid(senses.RayToward(chest)).value_or(bot::RayThing{}).figure) << "yet the view meets it";
 }
 
 // The game's verdict is read from the game: none while it plays.
@@ -616,6 +732,68 @@ TEST(Bot, TheNaiveBotPlaysThePlanWithoutHidingOrWeapons) {
   EXPECT_NE(bot.find("bot: 0 stuns, 0 decoys, 0 hides"), std::string::npos) << bot;
 }
 
+// Each switch of --bot-without takes away what it names, and only that: a seeded run at
+// difficulty 1 that hides, arms itself, fires and shuts a door behind it against steps it heard
+// (the first such seed) shows none of the switched-off tool's lines, and goes on playing its plan.
+TEST(Bot, EachSwitchTakesAwayWhatItNames) {
+  struct Case {
+    const char* without;           // --bot-without
+    std::vector<const char*> gone;  // lines of the run with everything on that it has none of
+    std::vector<const char*> kept;  // ... and lines it still has
+  };
+  const std::vector<Case> cases = {
+      {"hiding", {"bot: hid in ", ", hiding at ", " coming, hiding in "}, {"bot: arming first", "bot: took StunGun"}},
+      {"weapons", {"bot: arming first", "bot: took StunGun", "bot: fired at "}, {"bot: hid in "}},
+      {"decoys", {"bot: threw "}, {"bot: arming first"}},
+      {"shutdoors", {" behind it"}, {"bot: hid in "}},
+      // The door is shut against steps heard in the room left behind: deaf, it never is.
+      {"hearing", {" behind it"}, {"bot: arming first"}},
+  };
+  // For each switch, the first of some seeded runs that shows its tool at work (the house and the
+  // bot change, and with them which seed meets an enemy when; a door shut against steps is rare).
+  std::vector<std::string> runs;
+  for (int seed = 1; seed <= 12; ++seed) runs.push_back("--bot boat --difficulty 1 --seconds 240 --seed " + std::to_string(seed));
+  runs.push_back("--bot helicopter --difficulty 1 --seed 33");
+  std::map<std::string, std::string> played;  // run -> its bot lines with everything on
+  auto linesOf = [&](const std::string& run) -> const std::string& {
+    auto it = played.find(run);
+    if (it != played.end()) return it->second;
+    Played all = Play(run);
+    EXPECT_EQ(all.Lines("bot: playing without"), "") << "everything on by default";
+    return played[run] = all.Lines("bot: ");
+  };
+  for (const Case& c : cases) {
+    std::string run;
+    for (const std::string& candidate : runs) {
+      const std::string& lines = linesOf(candidate);
+      bool every = true;
+      for (const char* line : c.gone) every = every && lines.find(line) != std::string::npos;
+      for (const char* line : c.kept) every = every && lines.find(line) != std::string::npos;
+      if (every) {
+        run = candidate;
+        break;
+      }
+    }
+    SCOPED_TRACE(std::string("without ") + c.without + " (" + run + ")");
+    ASSERT_FALSE(run.empty()) << "no seeded run shows what the switch takes away";
+    Played off = Play(run + " --bot-without " + c.without);
+    std::string bot = off.Lines("bot: ");
+    EXPECT_NE(bot.find(std::string("bot: playing without ") + c.without + "\n"), std::string::npos) << bot;
+    for (const char* line : c.gone) EXPECT_EQ(bot.find(line), std::string::npos) << line << "\n" << bot;
+    for (const char* line : c.kept) EXPECT_NE(bot.find(line), std::string::npos) << line << "\n" << bot;
+    EXPECT_NE(bot.find("bot: walking to "), std::string::npos);
+    EXPECT_NE(bot.find("bot: lost by "), std::string::npos) << bot;
+  }
+  const std::string run = runs.front();
+  // Several at once; the naive bot is the skilled one with its four tools off.
+  Played two = Play(run + " --bot-without hiding,hearing");
+  EXPECT_NE(two.Lines("bot: playing without ").find("without hiding,hearing"), std::string::npos) << two.Lines("bot: ");
+  Played naive = Play(run + " --bot-skill naive"), fourOff = Play(run + " --bot-without hiding,weapons,decoys,shutdoors");
+  EXPECT_NE(naive.Lines("bot: playing without hiding,weapons,decoys,shutdoors"), "") << naive.Lines("bot: ");
+  EXPECT_EQ(naive.Lines("end state: "), fourOff.Lines("end state: ")) << "the same play";
+  EXPECT_EQ(naive.Lines("bot: "), fourOff.Lines("bot: "));
+}
+
 TEST(Bot, TheCommandLineRefusesAnUnknownRouteAndAWindow) {
   Played route = Play("--bot raft");
   EXPECT_EQ(route.code, 2);
@@ -623,6 +801,12 @@ TEST(Bot, TheCommandLineRefusesAnUnknownRouteAndAWindow) {
   Played skill = Play("--bot boat --bot-skill clever");
   EXPECT_EQ(skill.code, 2);
   EXPECT_NE(skill.output.find("--bot-skill"), std::string::npos) << skill.output;
+  for (const char* without : {"courage", "hiding,", "hiding,,hearing"}) {
+    Played off = Play(std::string("--bot boat --bot-without '") + without + "'");
+    EXPECT_EQ(off.code, 2) << without;
+    EXPECT_NE(off.output.find("--bot-without: '"), std::string::npos) << off.output;
+    EXPECT_NE(off.output.find("is not a switch of the bot (hiding, weapons, decoys, shutdoors, hearing)"), std::string::npos) << off.output;
+  }
   TempDir data;
   CommandResult window = RunCommand(ProgramLine("--scene GameScene --bot boat --data-dir '" + data.path() + "'"));
   const std::string& out = window.output;

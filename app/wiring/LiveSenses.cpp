@@ -1,13 +1,19 @@
 // [SECTION] index
 //   the level    things by type and path (never an enemy; items in view), the ways
 //   things       flags, names, places, colliders
-//   the view     the player's camera, rays, the navigation mesh
+//   the view     the player's camera
+//   rays         from the eyes and the feet only; the layout's parts between two places
+//   the way      the navigation mesh
 //   sight        what the camera shows: its field of view, the view distance, a clear line
 //   hearing      the sounds that reached the listener, as the captions put them, and how loud
 //   the hands    the input layer
 #include "wiring/LiveSenses.h"
 
+#include "bot/BotMath.h"
+
+#include <algorithm>
 #include <cmath>
+#include <typeinfo>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -43,13 +49,78 @@ Collider* FirstCollider(const SceneObject* o) {
 
 constexpr float kAspect = 16.0f / 9.0f;  // the screen's width over its height
 
+// `o` or the object under it at `path` (its names joined by '/', from `o`'s down). The objects
+// at a path are those whose names, root first, are its parts: walking down the matching names
+// in the children's order finds the first of them that a walk of the whole scene would find.
+SceneObject* At(SceneObject* o, std::string_view path) {
+  const std::string& name = o->name;
+  if (path.size() < name.size() || path.compare(0, name.size(), name) != 0) return nullptr;
+  if (path.size() == name.size()) return o;
+  if (path[name.size()] != '/') return nullptr;
+  std::string_view rest = path.substr(name.size() + 1);
+  for (Transform* c : o->transform()->children())
+    if (SceneObject* found = At(c->sceneObject(), rest)) return found;
+  return nullptr;
+}
+
+// The first object of the scene (hidden ones too) whose path is `path`.
+SceneObject* ObjectAt(std::string_view path) {
+  detail::WorldImpl* w = detail::WorldOrNull();
+  if (!w) return nullptr;
+  for (SceneObject* r : w->roots)
+    if (SceneObject* found = r ? At(r, path) : nullptr) return found;
+  return nullptr;
+}
+
 }  // namespace
 
-bool LiveSenses::IsItem(const SceneObject* o) const {
+// Whether one of `o`'s components is of class `cls`. A component's class follows from its type
+// alone: the test is made once for each type of component and each class, and remembered in an
+// open table (a type and a class, then whether the type is of the class).
+bool LiveSenses::HasA(const SceneObject* o, const ClassInfo* cls) const {
+  for (auto& c : o->components()) {
+    const std::type_info* type = &typeid(*c);
+    KindOf* k = KindSlot(kinds_, type, cls);
+    if (!k->type) {
+      *k = {type, cls, cls->isInstance(c.get())};
+      bool is = k->is;
+      if (++kindsKnown_ * 2 > kinds_.size()) {  // half full: twice the room
+        std::vector<KindOf> old(kinds_.size() * 2);
+        old.swap(kinds_);
+        for (const KindOf& known : old)
+          if (known.type) *KindSlot(kinds_, known.type, known.cls) = known;
+      }
+      if (is) return true;
+      continue;
+    }
+    if (k->is) return true;
+  }
+  return false;
+}
+
+// The slot of a type and a class: where they are, else the empty one where they go.
+LiveSenses::KindOf* LiveSenses::KindSlot(std::vector<KindOf>& table, const std::type_info* type, const ClassInfo* cls) {
+  size_t mask = table.size() - 1;
+  size_t at = (std::hash<const void*>()(type) * 31 + std::hash<const void*>()(cls)) & mask;
+  while (table[at].type && (table[at].type != type || table[at].cls != cls)) at = (at + 1) & mask;
+  return &table[at];
+}
+
+// The collectables' classes, looked up once all of them are registered.
+const std::vector<const ClassInfo*>& LiveSenses::ItemClasses() const {
+  if (itemClassesFound_) return itemClasses_;
+  itemClasses_.clear();
+  bool all = true;
   for (const check::Collectable& c : rules_.check.collectables)
-    if (const ClassInfo* cls = Registry::Find(c.type))
-      for (auto& comp : o->components())
-        if (cls->isInstance(comp.get())) return true;
+    if (const ClassInfo* cls = Registry::Find(c.type)) itemClasses_.push_back(cls);
+    else all = false;
+  itemClassesFound_ = all;
+  return itemClasses_;
+}
+
+bool LiveSenses::IsItem(const SceneObject* o) const {
+  for (const ClassInfo* cls : ItemClasses())
+    if (HasA(o, cls)) return true;
   return false;
 }
 
@@ -66,33 +137,31 @@ bool LiveSenses::OfFigure(const SceneObject* o) const {
 double LiveSenses::Now() const { return Clock::GameTime(); }
 
 std::vector<Thing> LiveSenses::ThingsWith(const std::string& type, bool hiddenToo) const {
-  std::vector<Thing> out;
-  const ClassInfo* cls = Registry::Find(type);
-  if (!cls) return out;
-  for (SceneObject* o : detail::AllLiveObjects(hiddenToo)) {
-    if (!hiddenToo && !o->activeInTree()) continue;
-    if (OfFigure(o) || (!hiddenToo && IsItem(o) && !Shown(o))) continue;
-    for (auto& c : o->components())
-      if (cls->isInstance(c.get())) {
-        out.push_back(o);
-        break;
-      }
-  }
-  return out;
+  struct Walk {
+    const LiveSenses* senses;
+    const ClassInfo* cls;
+    bool hiddenToo;
+    std::vector<Thing> out;
+  } walk{this, Registry::Find(type), hiddenToo, {}};
+  if (!walk.cls) return walk.out;
+  // Of a kind first (few are), then not of a figure, then (an item) in view.
+  detail::ForEachLiveObject(hiddenToo, [](SceneObject* o, void* context) {
+    auto& w = *static_cast<Walk*>(context);
+    if (!w.senses->HasA(o, w.cls) || w.senses->OfFigure(o)) return;
+    if (!w.hiddenToo && w.senses->IsItem(o) && !w.senses->Shown(o)) return;
+    w.out.push_back(o);
+  }, &walk);
+  return walk.out;
 }
 
 bool LiveSenses::Is(Thing o, const std::string& type) const {
   const ClassInfo* cls = Registry::Find(type);
-  if (!o || !cls) return false;
-  for (auto& c : o->components())
-    if (cls->isInstance(c.get())) return true;
-  return false;
+  return o && cls && HasA(o, cls);
 }
 
 Thing LiveSenses::Find(const std::string& path) const {
-  for (SceneObject* o : detail::AllLiveObjects(true))
-    if (o->path() == path) return OfFigure(o) ? nullptr : o;
-  return nullptr;
+  SceneObject* o = ObjectAt(path);
+  return o && !OfFigure(o) ? o : nullptr;
 }
 
 std::vector<bot::Way> LiveSenses::Ways() const {
@@ -187,15 +256,14 @@ float LiveSenses::FieldOfView() const {
   return 2 * std::atan(std::tan(fieldOfView_ * 0.5f * kPi / 180) * kAspect) * 180 / kPi;
 }
 
-Thing LiveSenses::RayHit(Vec3 from, Vec3 direction, float length, int mask) const {
-  dh::RayHit hit;
-  if (!CastRay(from, direction, hit, length, mask)) return nullptr;
-  return OfFigure(hit.sceneObject) ? nullptr : hit.sceneObject;
-}
+// =============================================================================================
+// [SECTION] rays
+// =============================================================================================
 
-std::vector<bot::RayThing> LiveSenses::RayAll(Vec3 from, Vec3 direction, float length) const {
+// A ray's hits as the bot is told of them: an enemy's body only as "a figure".
+std::vector<bot::RayThing> LiveSenses::Told(const std::vector<dh::RayHit>& hits) const {
   std::vector<bot::RayThing> out;
-  for (const dh::RayHit& h : CastRayAll(from, direction, length)) {
+  for (const dh::RayHit& h : hits) {
     bot::RayThing r;
     r.figure = OfFigure(h.sceneObject) || (h.collider && OfFigure(h.collider->sceneObject()));
     r.thing = r.figure ? nullptr : h.sceneObject;
@@ -206,6 +274,47 @@ std::vector<bot::RayThing> LiveSenses::RayAll(Vec3 from, Vec3 direction, float l
   }
   return out;
 }
+
+Thing LiveSenses::RayHit(float length, int mask) const {
+  if (!camera_) return nullptr;
+  dh::RayHit hit;
+  if (!CastRay(Eye(), ViewForward(), hit, std::min(length, ViewDistance()), mask)) return nullptr;
+  return OfFigure(hit.sceneObject) ? nullptr : hit.sceneObject;
+}
+
+std::vector<bot::RayThing> LiveSenses::RayToward(Vec3 point) const {
+  if (!OnScreen(point, ViewDistance())) return {};
+  Vec3 eye = Eye(), d = point - eye;
+  float dist = d.Length();
+  if (dist < 1e-3f) return {};
+  return Told(CastRayAll(eye, d * (1 / dist), dist));
+}
+
+// From the feet (the player's object stands kEyeHeight above them), along the floor.
+std::vector<bot::RayThing> LiveSenses::RayAhead(Vec3 direction, float length, float height) const {
+  if (!player_) return {};
+  Vec3 flat{direction.x, 0, direction.z};
+  float across = flat.Length();
+  if (across < 1e-4f) return {};
+  if (std::fabs(across - 1) > 1e-4f) flat = flat * (1 / across);
+  Vec3 feet = player_->transform()->position() - Vec3{0, bot::kEyeHeight, 0};
+  return Told(CastRayAll(feet + Vec3{0, std::clamp(height, 0.0f, bot::kEyeHeight), 0}, flat, std::clamp(length, 0.0f, bot::kBodyReach)));
+}
+
+// The layout's solid parts between two places: what a player who knows the house would count
+// on to stand between them (never a figure, the player's own body, or an item).
+bool LiveSenses::Blocked(Vec3 from, Vec3 to) const {
+  Vec3 d = to - from;
+  float dist = d.Length();
+  if (dist < 1e-3f) return false;
+  for (const bot::RayThing& h : Told(CastRayAll(from, d * (1 / dist), dist)))
+    if (h.solid && !h.figure && !IsBelow(h.thing, player_) && !(h.thing && IsItem(h.thing))) return true;
+  return false;
+}
+
+// =============================================================================================
+// [SECTION] the way
+// =============================================================================================
 
 bool LiveSenses::HasMesh() const { return NavigationSystem::Current() != nullptr; }
 
@@ -221,9 +330,10 @@ check::PathStatus LiveSenses::FindPath(Vec3 from, Vec3 to, std::vector<Vec3>& co
 
 // `point` on the screen (inside the field of view), within `within` m of the eyes, and nothing
 // solid between (but the player's own body and `target`'s).
-bool LiveSenses::InView(Vec3 point, const SceneObject* target, float within) const {
+// `point` on the screen: inside the field of view, within `within` m of the eyes.
+bool LiveSenses::OnScreen(Vec3 point, float within) const {
   if (!eye_) return false;
-  Vec3 eye = Eye(), d = point - eye;
+  Vec3 d = point - Eye();
   float dist = d.Length();
   if (dist > within) return false;
   if (dist > 0.3f) {
@@ -232,6 +342,13 @@ bool LiveSenses::InView(Vec3 point, const SceneObject* target, float within) con
     float across = std::atan2(std::fabs(local.x), local.z) * 180 / kPi, up = std::atan2(std::fabs(local.y), local.z) * 180 / kPi;
     if (across > FieldOfView() * 0.5f || up > fieldOfView_ * 0.5f) return false;
   }
+  return true;
+}
+
+bool LiveSenses::InView(Vec3 point, const SceneObject* target, float within) const {
+  if (!OnScreen(point, within)) return false;
+  Vec3 eye = Eye(), d = point - eye;
+  float dist = d.Length();
   for (const dh::RayHit& h : CastRayAll(eye, d * (1 / std::max(dist, 1e-3f)), dist)) {
     if (!h.collider || h.collider->isVolume) continue;
     const SceneObject* o = h.sceneObject;
@@ -289,28 +406,20 @@ void LiveSenses::ReadCaptions() {
 
 // The plays the sound device was given since the last call, each heard where the listener (the
 // player's camera) was: the clip, its caption's words and direction, and the loudness after the
-// fall-off. A spatial sound beyond its source's reach is not heard.
+// fall-off. A spatial sound beyond its source's reach is not heard, nor one that began before the
+// newest sound already taken (a play stamped with a physics step's earlier time).
 std::vector<bot::Sound> LiveSenses::Sounds() {
   std::vector<bot::Sound> out;
   if (!eye_) return out;
   ReadCaptions();
   Vec3 ear = Eye();
   Quat facing = eye_->transform()->rotation();
-  double newest = heardUpTo_;
-  size_t atNewest = 0, sameSeen = 0;
-  for (const AudioLog::Entry& e : AudioLog::Entries()) {
+  for (const AudioLog::Entry& e : AudioLog::EntriesAfter(playsHeard_)) {
     if (e.start < heardUpTo_) continue;
-    if (e.start == heardUpTo_ && sameSeen++ < heardAtLast_) continue;
-    if (e.start > newest) newest = e.start, atNewest = 0;
-    if (e.start == newest) ++atNewest;
+    heardUpTo_ = e.start;
     if (e.muted) continue;
     auto caption = captions_.find(e.clip);
-    SceneObject* source = nullptr;
-    for (SceneObject* o : detail::AllLiveObjects(true))
-      if (o->path() == e.source) {
-        source = o;
-        break;
-      }
+    SceneObject* source = ObjectAt(e.source);
     if (!source) continue;
     AudioSource* device = source->Get<AudioSource>();
     Vec3 at = source->transform()->position();
@@ -321,9 +430,6 @@ std::vector<bot::Sound> LiveSenses::Sounds() {
     if (caption != captions_.end() && (caption->second.within <= 0 || dist <= caption->second.within)) words = caption->second.words;
     out.push_back({e.clip, words, captions::Direction(ear, facing, at), Yaw(), loud, e.start});
   }
-  if (newest == heardUpTo_) atNewest += heardAtLast_;
-  heardUpTo_ = newest;
-  heardAtLast_ = atNewest;
   return out;
 }
 

@@ -3,9 +3,12 @@
 // the live scene, from the scene objects, the physics world's rays, the sounds the listener got
 // and the navigation mesh; what it does, through the input layer. The senses keep the enemies
 // out of everything but sight and hearing, and the items out of sight until the camera shows them.
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
+#include <typeinfo>
+#include <vector>
 
 #include "bot/BotRules.h"
 #include "bot/BotSenses.h"
@@ -13,6 +16,8 @@
 namespace dh {
 
 class CameraController;
+struct RayHit;
+class ClassInfo;
 
 /// How the game tells hiding places: where one stands to get in, and whether the view is inside one.
 struct HidingReaders {
@@ -62,8 +67,10 @@ class LiveSenses final : public bot::BotSenses {
   bool LookInverted() const override;
   float FieldOfView() const override;
   float ViewDistance() const override { return rules_.sight; }
-  bot::Thing RayHit(Vec3 from, Vec3 direction, float length, int mask) const override;
-  std::vector<bot::RayThing> RayAll(Vec3 from, Vec3 direction, float length) const override;
+  bot::Thing RayHit(float length, int mask) const override;
+  std::vector<bot::RayThing> RayToward(Vec3 point) const override;
+  std::vector<bot::RayThing> RayAhead(Vec3 direction, float length, float height) const override;
+  bool Blocked(Vec3 from, Vec3 to) const override;
 
   std::vector<bot::Sighting> EnemiesInView() const override;
   std::vector<bot::Sound> Sounds() override;
@@ -80,9 +87,13 @@ class LiveSenses final : public bot::BotSenses {
     std::string words;
     float within = 0;  // m; 0: at any distance
   };
+  bool HasA(const SceneObject* o, const ClassInfo* cls) const;
+  const std::vector<const ClassInfo*>& ItemClasses() const;
   bool IsItem(const SceneObject* o) const;
   bool OfFigure(const SceneObject* o) const;  // an enemy, or a part of its body
+  bool OnScreen(Vec3 point, float within) const;
   bool InView(Vec3 point, const SceneObject* target, float within) const;
+  std::vector<bot::RayThing> Told(const std::vector<dh::RayHit>& hits) const;
   void ReadCaptions();
 
   const bot::BotRules& rules_;
@@ -93,10 +104,20 @@ class LiveSenses final : public bot::BotSenses {
   SceneObject* eye_ = nullptr;
   float fieldOfView_ = 60;              // degrees, up the screen
   std::vector<SceneObject*> enemies_;   // taken with the view
+  struct KindOf {
+    const std::type_info* type = nullptr;  // null: an empty slot
+    const ClassInfo* cls = nullptr;
+    bool is = false;
+  };
+  static KindOf* KindSlot(std::vector<KindOf>& table, const std::type_info* type, const ClassInfo* cls);
+  mutable std::vector<KindOf> kinds_ = std::vector<KindOf>(256);  // a component's type and a class -> whether it is one
+  mutable size_t kindsKnown_ = 0;
+  mutable std::vector<const ClassInfo*> itemClasses_;  // the collectables' classes
+  mutable bool itemClassesFound_ = false;              // ... all of them registered
   std::map<std::string, Caption> captions_;  // clip name -> its caption
   bool captionsRead_ = false;
+  uint64_t playsHeard_ = 0;             // the plays of the sound device taken so far
   double heardUpTo_ = -1;               // the start of the newest sound taken
-  size_t heardAtLast_ = 0;              // how many sounds that began then were taken
 };
 
 /// The bot's hands: the on-screen joystick, look motion and keys of the input layer.

@@ -77,16 +77,12 @@ void ChooseItemLayout(int layout) {
   if (GameManager* gm = GameManager::Instance()) gm->ItemIndex = layout;
 }
 
-BotRun::BotRun(const std::string& root, const std::string& scene, const std::string& route, bool skilled, std::optional<float> giveUpAfter)
-    : rules_(GameBotRules(root, scene)), hiding_(GameHidingReaders()), figures_(GameFigureReaders()), senses_(rules_, hiding_, figures_) {
-  bot::BotOptions options;
-  options.scene = scene;
-  options.route = route;
-  options.skilled = skilled;
+BotRun::BotRun(const std::string& root, bot::BotOptions options, std::optional<float> giveUpAfter)
+    : rules_(GameBotRules(root, options.scene)), hiding_(GameHidingReaders()), figures_(GameFigureReaders()), senses_(rules_, hiding_, figures_) {
   options.enemiesOn = Variables::difficulty > 0;  // the level the player chose
   if (giveUpAfter) options.giveUpAfter = *giveUpAfter;
-  bot_ = std::make_unique<bot::Bot>(EngineStage(), senses_, hands_, root, rules_, options);
   driver_.seconds = options.giveUpAfter + 30;
+  bot_ = std::make_unique<bot::Bot>(EngineStage(), senses_, hands_, root, rules_, std::move(options));
   driver_.endOfFrame = [this] {
     bot_->EndFrame();
     ReadVerdict();

@@ -36,7 +36,9 @@ void ChooseItemLayout(int layout);
 /// from the bot: the bot is told it, and the exit code is 0 for the game's win, 1 otherwise.
 class BotRun {
  public:
-  BotRun(const std::string& root, const std::string& scene, const std::string& route, bool skilled, std::optional<float> giveUpAfter);
+  /// `options` name the scene, the route and what the bot plays with; the level of play in the
+  /// game's variables says whether the enemies are on.
+  BotRun(const std::string& root, bot::BotOptions options, std::optional<float> giveUpAfter);
   RunDriver& driver() { return driver_; }
 
  private:

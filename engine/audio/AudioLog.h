@@ -8,6 +8,7 @@
 //   EXPECT_TRUE(plays[0].PlayingAt(0.5));
 //
 // Times are game time (Clock::GameTime()) of the engine that was running.
+#include <cstdint>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -37,6 +38,10 @@ constexpr size_t kCapacity = 4096;
 
 /// Every play recorded since the last Clear(), oldest first.
 std::vector<Entry> Entries();
+/// The plays recorded since the caller last asked: `next` counts the plays ever recorded that the
+/// caller has had (0 at first), and is moved past the ones returned. Plays forgotten meanwhile
+/// (the log full, or cleared) are skipped.
+std::vector<Entry> EntriesAfter(uint64_t& next);
 /// The plays of the source on the object at `sourcePath` ("House/Music").
 std::vector<Entry> Of(std::string_view sourcePath);
 /// Forgets every entry (plays still running go on, unrecorded).

@@ -62,6 +62,11 @@ class Recorder final : public AudioBackend {
   const AudioLog::Listener& listener() const { return listener_; }
 
   std::vector<AudioLog::Entry> Entries() const { return {log_.begin(), log_.end()}; }
+  std::vector<AudioLog::Entry> EntriesAfter(uint64_t& next) const {
+    size_t from = next > firstSeq_ ? size_t(std::min<uint64_t>(next - firstSeq_, log_.size())) : 0;
+    next = firstSeq_ + log_.size();
+    return {log_.begin() + long(from), log_.end()};
+  }
   void Clear() {
     firstSeq_ += log_.size();
     log_.clear();
@@ -124,6 +129,8 @@ void SetMix(MixLevels levels) {
 namespace dh::AudioLog {
 
 std::vector<Entry> Entries() { return audio::TheRecorder().Entries(); }
+
+std::vector<Entry> EntriesAfter(uint64_t& next) { return audio::TheRecorder().EntriesAfter(next); }
 
 std::vector<Entry> Of(std::string_view sourcePath) {
   std::vector<Entry> out;

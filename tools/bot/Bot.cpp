@@ -76,6 +76,7 @@ std::string Bot::PlaceName(Thing o) const {
 
 bool Bot::Setup() {
   startTime_ = senses_.Now();
+  if (std::string off = SwitchedOff(options_); !off.empty()) Log::Info("bot: playing without " + off);
   std::vector<Thing> players = senses_.ThingsWith(rules_.check.startType, false);
   player_ = players.empty() ? nullptr : players.front();
   if (!player_) {
@@ -94,8 +95,11 @@ bool Bot::Setup() {
   // The route in every layout; which layout is in play the items tell once one is seen. Till
   // then the plan is the first layout's that no empty spot has ruled out.
   ruledOut_.assign(size_t(std::max(rules_.check.layouts, 1)), false);
+  std::vector<int> layouts;
+  for (int k = 0; k < int(ruledOut_.size()); ++k) layouts.push_back(k);
+  std::vector<check::Plan> plans = check::PlanRoutes(stage_, root_, options_.scene, rules_.check, layouts, route->second);
   for (int k = 0; k < int(ruledOut_.size()); ++k) {
-    plans_[k] = check::PlanRoute(stage_, root_, options_.scene, rules_.check, k, route->second);
+    plans_[k] = plans[size_t(k)];
     if (!plans_[k].error.empty()) {
       Lose("no plan: " + plans_[k].error);
       return false;

@@ -41,7 +41,7 @@ void Bot::AimTick() {
   }
   if (aimedFrames_ >= 3) {
     // What the crosshair is on.
-    Thing hit = senses_.RayHit(eye, senses_.ViewForward(), rules_.rayLength, rules_.interactMask);
+    Thing hit = senses_.RayHit(rules_.rayLength, rules_.interactMask);
     bool on = hit && (hit == aimTarget_ || senses_.IsBelow(hit, aimTarget_));
     if (on) {
       hands_.Press(aimKey_);

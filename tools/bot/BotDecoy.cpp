@@ -66,12 +66,8 @@ bool Bot::ThrowFrom(Vec3 feet) {
   for (int i = 0; i < 8; ++i) {
     float yaw = wayYaw + 180 + 45.0f * float(i);
     Vec3 d{std::sin(Rad(yaw)), 0, std::cos(Rad(yaw))};
-    float clear = 3;
-    for (const RayThing& h : senses_.RayAll(eye, d, 3))
-      if (h.solid && !senses_.IsBelow(h.thing, player_)) {
-        clear = h.figure ? 0 : std::min(clear, (h.at - eye).Length());
-        break;
-      }
+    // Clear floor that way, as the house is known by heart: 3 m, 1.5 m or none.
+    float clear = !senses_.Blocked(eye, eye + d * 3) ? 3.0f : !senses_.Blocked(eye, eye + d * 1.5f) ? 1.5f : 0.0f;
     float off = std::fabs(Wrap(yaw - wayYaw));  // 180: straight back
     float score = std::min(clear, 2.0f) * 2 + off / 90;
     if (score > bestScore) bestScore = score, bestYaw = yaw;

@@ -131,7 +131,7 @@ bool Bot::OpenDoorAhead() {
 // nothing in the room left behind sees along the way on (an enemy opens a door it walks into).
 bool Bot::CloseDoorBehind() {
   Thing door = closeBehind_;
-  if (!door || !senses_.Shown(door)) return false;
+  if (!options_.shutDoors || !door || !senses_.Shown(door)) return false;
   Thing way = senses_.Parent(door);
   if (!way) return false;
   Vec3 feet = Feet(), mid = senses_.Position(way), normal = senses_.Rotation(way) * Vec3{0, 0, 1};

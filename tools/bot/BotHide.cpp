@@ -50,7 +50,9 @@ void Bot::Sense() {
     k.downUntil = s.down ? std::max(k.downUntil, now + 90) : 0;  // down a long while; up again when seen up
   }
   Vec3 feet = Feet();
-  for (const Sound& sound : senses_.Sounds()) {
+  std::vector<Sound> heard = senses_.Sounds();
+  if (!options_.hearing) heard.clear();  // deaf: only what it sees warns it
+  for (const Sound& sound : heard) {
     if (auto growl = rules_.chase.find(sound.clip); growl != rules_.chase.end() && sound.loudness > 1e-3f) {
       Known& k = known_[growl->second];
       k.name = growl->second;
@@ -73,7 +75,7 @@ void Bot::Sense() {
       continue;
     }
     k.heard = feet + Vec3{std::sin(bearing) * dist, 0, std::cos(bearing) * dist};
-    if (options_.skilled && dist < rules_.hearing + 3 && std::fabs(round) > senses_.FieldOfView() * 0.5f - 10 &&
+    if (dist < rules_.hearing + 3 && std::fabs(round) > senses_.FieldOfView() * 0.5f - 10 &&
         now > glanceUntil_ + 1.0 && k.seenAt < now - 0.5) {
       glanceYaw_ = Deg(bearing);
       glanceUntil_ = now + 0.7;
@@ -120,7 +122,7 @@ bool Bot::WatchEnemies() {
     trailAt_ = now;
     if (trail_.size() > 80) trail_.erase(trail_.begin());
   }
-  if (!enemiesOn_ || !options_.skilled || hides_ >= 6 || dayShown_ || goingIn_) return false;
+  if (!enemiesOn_ || (!options_.hiding && !options_.weapons) || hides_ >= 6 || dayShown_ || goingIn_) return false;
   const Known* e = EnemyInSight(rules_.sight);
   if (!e) {
     // Steps heard close by, of one not in sight: a hiding place right at hand is the safe side.
@@ -147,16 +149,13 @@ bool Bot::WatchEnemies() {
 // Back along the way it came to the nearest earlier place out of the enemy's sight, at least a
 // few metres back, by a way that keeps clear of the enemy; then wait there (HideTick).
 bool Bot::Retreat(const Known& e) {
+  if (!options_.hiding) return false;
   double now = senses_.Now();
   Vec3 feet = Feet(), them = e.seen;
   Vec3 head = them + Vec3{0, 1.5f, 0};
-  auto hidden = [&](Vec3 at) {
-    Vec3 eye = at + Vec3{0, kEyeHeight, 0}, d = head - eye;
-    float dist = d.Length();
-    for (const RayThing& h : senses_.RayAll(eye, d * (1 / dist), dist))
-      if (h.solid && !h.figure && !senses_.IsBelow(h.thing, player_)) return true;
-    return false;
-  };
+  // Out of its sight there: the house's walls, furniture or a door between the eyes and where
+  // its head was (the layout known by heart; the bot casts no ray from a place it is not at).
+  auto hidden = [&](Vec3 at) { return senses_.Blocked(at + Vec3{0, kEyeHeight, 0}, head); };
   // The way there must not pass within reach of the enemy (it sees all round up close).
   auto clear = [&](Vec3 at) {
     if (!senses_.HasMesh()) return true;
@@ -246,7 +245,7 @@ void Bot::HideTick() {
 // Into the nearest hiding place that the bot reaches well before `enemy` does: walk to its
 // front, E, and wait inside until the steps have gone (HiddenTick).
 bool Bot::HideInside(const Known& enemy, Vec3 them) {
-  if (hidingPlaces_.empty() || !senses_.CanHide() || senses_.Hidden()) return false;
+  if (!options_.hiding || hidingPlaces_.empty() || !senses_.CanHide() || senses_.Hidden()) return false;
   // On a chase the enemy sees the player go in and opens the place: run instead.
   if (Chased()) return false;
   if (!senses_.HasMesh()) return false;

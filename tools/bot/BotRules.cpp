@@ -1,5 +1,7 @@
 #include "bot/BotRules.h"
 
+#include <algorithm>
+
 namespace dh::bot {
 
 namespace {
@@ -82,6 +84,52 @@ bool Layers(const JsonValue& o, int& mask, std::string& error) {
 }
 
 }  // namespace
+
+namespace {
+
+bool* Switch(BotOptions& o, const std::string& name) {
+  if (name == "hiding") return &o.hiding;
+  if (name == "weapons") return &o.weapons;
+  if (name == "decoys") return &o.decoys;
+  if (name == "shutdoors") return &o.shutDoors;
+  if (name == "hearing") return &o.hearing;
+  return nullptr;
+}
+
+}  // namespace
+
+bool SwitchOff(const std::string& list, BotOptions& options, std::string& error) {
+  if (list.empty()) return true;
+  BotOptions o = options;
+  for (size_t from = 0; from <= list.size();) {
+    size_t comma = std::min(list.find(',', from), list.size());
+    std::string name = list.substr(from, comma - from);
+    from = comma + 1;
+    bool* on = Switch(o, name);
+    if (!on) {
+      std::string known;
+      for (const char* k : kBotSwitches) known += std::string(known.empty() ? "" : ", ") + k;
+      error = "'" + name + "' is not a switch of the bot (" + known + ")";
+      return false;
+    }
+    *on = false;
+  }
+  options = o;
+  return true;
+}
+
+void SetSkill(bool skilled, BotOptions& options) {
+  options.skilled = skilled;
+  if (!skilled) options.hiding = options.weapons = options.decoys = options.shutDoors = false;
+}
+
+std::string SwitchedOff(const BotOptions& options) {
+  BotOptions o = options;
+  std::string off;
+  for (const char* k : kBotSwitches)
+    if (!*Switch(o, k)) off += std::string(off.empty() ? "" : ",") + k;
+  return off;
+}
 
 bool ReadBotRules(const JsonValue& doc, const check::Rules& check, BotRules& out, std::string& error) {
   error.clear();

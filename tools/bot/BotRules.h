@@ -46,7 +46,7 @@ struct BotRules {
 struct BotOptions {
   std::string scene = "GameScene";
   std::string route;          // a key of BotRules::routes
-  bool skilled = true;        // hides, shoots and throws decoys (else walks the plan only)
+  bool skilled = true;        // uses its tools (naive: the four below switched off, see SetSkill)
   bool enemiesOn = true;      // the level of play chosen has enemies in the house
   // A skilled bot's tools and senses, each one switched off alone to see what it brings
   // (--bot-without); naive switches off the tools (hiding, weapons, decoys, shutting doors).
@@ -57,6 +57,18 @@ struct BotOptions {
   bool hearing = true;        // listens to the steps (else only what it sees warns it)
   float giveUpAfter = 1800;   // s of game time
 };
+
+/// The switches --bot-without names, in the order a table lists them.
+inline constexpr const char* kBotSwitches[] = {"hiding", "weapons", "decoys", "shutdoors", "hearing"};
+
+/// Skilled, or naive: the same bot with its tools switched off (hiding, weapons, decoys,
+/// shutting doors); its senses stay.
+void SetSkill(bool skilled, BotOptions& options);
+/// Switches off each of the bot's tools and senses named in `list` (comma-separated names of
+/// kBotSwitches; "" names none); false with `error` naming one that is none of them.
+bool SwitchOff(const std::string& list, BotOptions& options, std::string& error);
+/// The names of the switches that are off, comma-separated ("" when all are on).
+std::string SwitchedOff(const BotOptions& options);
 
 /// The bot's names from the rules document's "bot" member (`check` is kept as given); false
 /// with `error` naming the member that is wrong.

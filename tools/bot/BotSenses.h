@@ -9,9 +9,14 @@
 //     hiding places, picture frames), where each layout's items lie, the panels of the screen
 //     and the hand's models. The enemies are not part of it: no Thing ever names an enemy or
 //     anything of its body, and nothing here tells where one is, except the two senses below.
-//   - sight (EnemiesInView, ItemInView): what the camera shows now, inside its field of view and
-//     the view distance with nothing solid between the eyes and the thing. Looking elsewhere
-//     means turning the view (BotHands::AddLook), at the rate a player's mouse turns it.
+//   - sight (EnemiesInView, Shown for an item): what the camera shows now, inside its field of
+//     view and the view distance with nothing solid between the eyes and the thing. Looking
+//     elsewhere means turning the view (BotHands::AddLook), at the rate a player's mouse turns it.
+//   - the rays a player has, and no others: from the eyes along the view (RayHit: what the
+//     crosshair is on) or toward a point on the screen (RayToward), and from the body's feet
+//     along the floor for what it is about to walk into (RayAhead, an arm's length at most).
+//     None starts anywhere else. Whether the house's solid parts stand between two places
+//     (Blocked) is the layout known by heart, not a ray: it never sees a figure or an item.
 //   - hearing (Sounds): the sounds that reached the listener, as the captions report them (the
 //     sound, its caption's words, the direction from the listener) and how loud each was. Never
 //     a position.
@@ -36,6 +41,9 @@ namespace dh::bot {
 
 using Thing = SceneObject*;
 
+/// m, how far in front of its feet the body feels its way (RayAhead).
+inline constexpr float kBodyReach = 1.0f;
+
 /// A way the walk mesh does not walk (a ladder, a vent), as the level lays it out.
 struct Way {
   Thing from = nullptr;  // where it starts
@@ -44,7 +52,7 @@ struct Way {
   bool bothWays = true;
 };
 
-/// One thing along a line (a ray of the bot's own: a step's clearance, a line of sight).
+/// One thing along a ray of the bot's own (what the view or the feet meet).
 struct RayThing {
   Thing thing = nullptr;     // what was hit (null for an enemy's body: a figure, not a Thing)
   bool solid = false;        // a collider that blocks (not a volume)
@@ -118,10 +126,20 @@ class BotSenses {
   virtual bool LookInverted() const = 0;
   virtual float FieldOfView() const = 0;   // degrees, across the screen
   virtual float ViewDistance() const = 0;  // m, as far as the dark lets one see a figure
-  /// What lies on the line from `from` (the crosshair's ray: `mask` the layers it sees).
-  virtual Thing RayHit(Vec3 from, Vec3 direction, float length, int mask) const = 0;
-  /// Everything along the line, nearest first.
-  virtual std::vector<RayThing> RayAll(Vec3 from, Vec3 direction, float length) const = 0;
+
+  // ---- rays: from the eyes or the feet, nowhere else ----
+  /// What the crosshair is on: the first thing along the view from the eyes within `length` m
+  /// (no farther than the view distance; `mask` the layers it sees).
+  virtual Thing RayHit(float length, int mask) const = 0;
+  /// Everything on the line from the eyes to `point`, nearest first, when the point is on the
+  /// screen (in the field of view, within the view distance); else nothing.
+  virtual std::vector<RayThing> RayToward(Vec3 point) const = 0;
+  /// Everything the body is about to walk into, nearest first: from its feet, `height` m above
+  /// them (up to the eyes), along the flat part of `direction`, at most kBodyReach m.
+  virtual std::vector<RayThing> RayAhead(Vec3 direction, float length, float height) const = 0;
+  /// Whether the house's solid parts (walls, floors, furniture, door leaves as they stand: the
+  /// layout, not a figure, the player or an item) stand between two places.
+  virtual bool Blocked(Vec3 from, Vec3 to) const = 0;
 
   // ---- sight and hearing ----
   /// The enemies the camera shows now (in its field of view, within the view distance, a clear

@@ -225,7 +225,7 @@ void Bot::Steer(Vec3 toward, float speed) {
   }
   // ... and of small things in the way that the mesh does not know (a bag on the floor, an
   // item thrown down): round them on the side away from their middle.
-  for (const RayThing& hit : senses_.RayAll(feet + Vec3{0, 0.25f, 0}, Vec3{dx, 0, dz}, 0.9f)) {
+  for (const RayThing& hit : senses_.RayAhead(Vec3{dx, 0, dz}, 0.9f, 0.25f)) {
     if (!hit.solid || hit.fixed || senses_.IsBelow(hit.thing, player_)) continue;
     Vec3 c = hit.at;
     float sideX = -dz, sideZ = dx;

@@ -140,15 +140,16 @@ Vec3 Bot::Muzzle() const {
 }
 
 // How far off the crosshair would be on something along `direction` from the eyes (what the
-// shot flies toward): the first thing on the line, found by halving the length of the line.
+// shot flies toward): the first thing on the line toward a point on the screen, found by halving
+// the length of the line (no farther than the view reaches).
 float Bot::CrosshairDistance(Vec3 direction) const {
   Vec3 eye = senses_.Eye();
   auto anything = [&](float length) {
-    for (const RayThing& h : senses_.RayAll(eye, direction, length))
+    for (const RayThing& h : senses_.RayToward(eye + direction * length))
       if (!h.thing || !senses_.IsBelow(h.thing, player_)) return true;
     return false;
   };
-  float lo = 0, hi = 40;
+  float lo = 0, hi = senses_.ViewDistance() - 0.01f;
   if (!anything(hi)) return hi;
   for (int i = 0; i < 8; ++i) {
     float mid = (lo + hi) / 2;

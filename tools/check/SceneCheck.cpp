@@ -1,5 +1,6 @@
 #include "check/SceneCheck.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 
@@ -17,24 +18,28 @@ std::string ScenePath(const std::string& root, const std::string& name) {
 
 Plan PlanRoute(const SceneStage& stage, const std::string& root, const std::string& name, const Rules& rules, int layout,
                const std::string& vehicle) {
+  return PlanRoutes(stage, root, name, rules, {layout}, vehicle).front();
+}
+
+// Each plan begins from the scene as it starts (its thought play-through replays the gates from
+// none open), so one checker plans them all.
+std::vector<Plan> PlanRoutes(const SceneStage& stage, const std::string& root, const std::string& name, const Rules& rules,
+                             const std::vector<int>& layouts, const std::string& vehicle) {
   std::string text, error;
-  Plan plan;
-  if (!stage.ReadFile(ScenePath(root, name), text, error)) {
-    plan.error = error;
-    return plan;
-  }
+  auto failed = [&](const std::string& why) {
+    Plan plan;
+    plan.error = why;
+    return std::vector<Plan>(std::max<size_t>(layouts.size(), 1), plan);
+  };
+  if (!stage.ReadFile(ScenePath(root, name), text, error)) return failed(error);
   std::vector<std::string> problems;
   std::unique_ptr<StagedLevel> staged = stage.Stage(text, name + ".json", root, error, &problems);
-  if (!staged) {
-    plan.error = error;
-    return plan;
-  }
+  if (!staged) return failed(error);
   Checker checker(rules, stage, *staged, problems);
-  if (!checker.Prepare(name + ".json")) {
-    plan.error = problems.empty() ? name + ".json: cannot be planned" : problems.back();
-    return plan;
-  }
-  return checker.PlanRoute(layout, vehicle);
+  if (!checker.Prepare(name + ".json")) return failed(problems.empty() ? name + ".json: cannot be planned" : problems.back());
+  std::vector<Plan> plans;
+  for (int layout : layouts) plans.push_back(checker.PlanRoute(layout, vehicle));
+  return plans;
 }
 
 std::vector<std::string> CheckSceneText(const SceneStage& stage, const std::string& root, const std::string& text,

@@ -42,6 +42,9 @@ std::vector<std::string> CheckSceneText(const SceneStage& stage, const std::stri
 /// into reach.
 Plan PlanRoute(const SceneStage& stage, const std::string& root, const std::string& name, const Rules& rules, int layout,
                const std::string& vehicle);
+/// PlanRoute for each layout of `layouts` in turn, the scene staged and its mesh baked once.
+std::vector<Plan> PlanRoutes(const SceneStage& stage, const std::string& root, const std::string& name, const Rules& rules,
+                             const std::vector<int>& layouts, const std::string& vehicle);
 
 /// `dreadhouse --check-scene NAME` once the classes are registered: checks the scene and prints
 /// each problem on its own line to stdout ("NAME: clean" when there is none). 0 when clean, 1
