@@ -1503,7 +1503,9 @@ TEST_F(WindowTest, AWindowLostUnderTheGameEndsItCleanlyWithItsOwnExitCode) {
     ASSERT_TRUE(own.running()) << own.why();
     Preferences::SetFloat("MasterVolume", 1);
     Stores::Close();
-    std::string log = out.path() + "/game.log";
+    // A log of the case's own: the wait below must not find the line in the last case's log
+    // before this run has opened (and emptied) the file.
+    std::string log = out.path() + "/game-" + std::to_string(&loss - losses) + ".log";
     ProgramRun r = test::RunCommand(
         "XVFB=" + std::to_string(own.pid()) + "; '" + Program() + "' --scene CoreTest --seed 3 --script '" + script +
         "' --data-dir '" + sim.dataDir() + "' > '" + log + "' 2>&1 & game=$!; " +
