@@ -1,3 +1,9 @@
+// [SECTION] index (no section markers below; in the file's order)
+//   ArmSteps          the gun and two darts as steps of the plan, once the layout is known
+//   Rearm, TakeBack   back for the gun and the darts lying about (after a lock, a day's start, a stun)
+//   LeaveWeaponStep   a gun step the walk keeps failing at is left out
+//   FireAt, ShotAim   turning on an enemy in range and where to aim the dart
+//   ShootTick, WatchShot   the shot, and telling a stun from a miss
 // The stun gun: taken with its darts where the route allows, carried while the hand is free of
 // the route's items, and fired at an enemy that comes on within range. A stunned enemy is left
 // behind (it stays down a long while).
