@@ -603,6 +603,23 @@ TEST(Bot, AtDifficultyOneItArmsItselfAndStunsAnEnemyTheGameSaysItHit) {
   EXPECT_NE(bot.find("bot: walking to ", bot.find("bot: stunned ")), std::string::npos) << "on with the plan";
 }
 
+// At a day's start, the gun loaded in the hand, the bot waits where Kettor's walk out of his
+// room comes into view and stuns him as he shows: the game's hit on him comes between the bot's
+// shot and its word, and the next lookout (Zorva's) follows.
+TEST(Bot, WithTheGunLoadedItLiesInWaitForAnEnemysWalkOutOfItsRoom) {
+  Played r = Play("--bot boat --difficulty 1 --seconds 120 --seed 1");
+  std::string all = r.Lines("[I] ");
+  size_t wait = all.find("bot: lying in wait for Kettor at ");
+  ASSERT_NE(wait, std::string::npos) << r.Lines("bot: ");
+  EXPECT_LT(all.rfind("loaded 'Dart", wait), wait) << "only with a dart in the gun";
+  size_t fired = all.find("bot: fired at Kettor", wait), hit = all.find("hit enemy 'Kettor'", wait),
+         stunned = all.find("bot: stunned Kettor", wait);
+  ASSERT_NE(stunned, std::string::npos) << all.substr(wait, 600);
+  EXPECT_LT(fired, hit);
+  EXPECT_LT(hit, stunned);
+  EXPECT_NE(all.find("bot: lying in wait for Zorva at ", stunned), std::string::npos) << all.substr(stunned, 600);
+}
+
 // What follows each shot, in the game's words and the bot's: a hit the game logs is the bot's
 // stun of that enemy, even when the figure drops out of sight behind a corner as it falls (as
 // Zorva once turned into the pantry as the dart struck), and a stun the bot claims is a hit
@@ -754,6 +771,7 @@ TEST(Bot, EachSwitchTakesAwayWhatItNames) {
   std::vector<std::string> runs;
   for (int seed = 1; seed <= 12; ++seed) runs.push_back("--bot boat --difficulty 1 --seconds 240 --seed " + std::to_string(seed));
   runs.push_back("--bot helicopter --difficulty 1 --seed 33");
+  runs.push_back("--bot helicopter --difficulty 1 --seed 11");
   std::map<std::string, std::string> played;  // run -> its bot lines with everything on
   auto linesOf = [&](const std::string& run) -> const std::string& {
     auto it = played.find(run);

@@ -199,7 +199,7 @@ void Bot::NextStep() {
     Lose("the plan ran out");
     return;
   }
-  if (Rearm()) return;
+  if (Rearm() || Ambush()) return;
   goingIn_ = false;  // a walk into hiding that came to nothing ends here too
   const check::PlanStep s = plan_.steps[step_];
   Thing obj = senses_.Find(s.path);
@@ -364,6 +364,8 @@ void Bot::WatchScreen() {
     Log::Info("bot: captured (day " + (digits.empty() ? std::to_string(captures_ + 1) : digits) + ")");
     // Back where the day starts: the step begins again from there.
     if (phase_ != Phase::Board) phase_ = Phase::Step;
+    rearmDay_ = true;
+    PlanAmbushes();
     goingIn_ = false;
     onArrive_ = nullptr;
     done_ = nullptr;
@@ -421,6 +423,7 @@ void Bot::EndFrame() {
     if (!Setup()) return;
     phase_ = Phase::Step;
     lookAround_ = senses_.Now() + 0.6;
+    PlanAmbushes();
   }
   if (phase_ == Phase::Done) return;
   WatchScreen();
@@ -456,6 +459,9 @@ void Bot::EndFrame() {
       break;
     case Phase::Throw:
       ThrowTick();
+      break;
+    case Phase::Ambush:
+      AmbushTick();
       break;
     case Phase::Step:
       hands_.SetJoystick({});

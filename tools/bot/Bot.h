@@ -62,7 +62,7 @@ class Bot {
     int key = 0;           // L: stand in the volume; E: look at `from`
     std::string name;
   };
-  enum class Phase { Start, Step, Walk, Climb, Aim, Await, Board, Hide, Hidden, Shoot, Throw, Done };
+  enum class Phase { Start, Step, Walk, Climb, Aim, Await, Board, Hide, Hidden, Shoot, Throw, Ambush, Done };
   /// What it remembers of an enemy: where it last saw it (and which way it faced) and when,
   /// and where its steps last seemed to come from (the direction heard, the distance by their
   /// loudness) and when.
@@ -141,6 +141,8 @@ class Bot {
   // BotWeapon.cpp: the stun gun
   void ArmSteps();
   bool Rearm();
+  bool LeaveWeaponStep(const std::string& what);
+  bool TakeBack(Thing gun, Vec3 from, Vec3 next, float dartDetour, float out);
   float WayLength(Vec3 from, Vec3 to) const;
   bool FireAt(const Known& enemy);
   void ShootTick();
@@ -148,6 +150,11 @@ class Bot {
   Vec3 ShotAim(const Known& enemy, float& flight) const;
   Vec3 Muzzle() const;
   float CrosshairDistance(Vec3 direction) const;
+
+  // BotAmbush.cpp: lying in wait at a day's start
+  void PlanAmbushes();
+  bool Ambush();
+  void AmbushTick();
 
   // BotDecoy.cpp: thrown items
   bool SpareHeld() const;
@@ -180,6 +187,13 @@ class Bot {
   double tookAt_ = 0;      // when it last took something
   bool armed_ = false;     // the weapon's steps are in the plan
   size_t rearmedAt_ = size_t(-1);  // the step it last thought of going back for the gun before
+  bool rearmDay_ = false;          // a day began anew: the gun again, if the hand is empty
+  bool takeBackDarts_ = false;     // an enemy was stunned: the dart on its head
+  double stunnedAt_ = -1e9;        // when the last stun was seen
+  std::vector<int> ambushes_;      // the lookouts still to wait at this day
+  std::string ambushTarget_;
+  Vec3 ambushLook_{};
+  double ambushUntil_ = 0;
   int darts_ = 0;          // loaded in the gun in the hand
   std::string target_;     // the enemy it fires at
   double shootStarted_ = 0, firedAt_ = 0;

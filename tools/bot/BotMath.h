@@ -13,6 +13,8 @@ constexpr float kBodyMiddle = 1.0f;  // m from an enemy's feet to the middle of 
 constexpr float kGravity = 9.81f;    // m/s², the pull on a dart in flight
 constexpr float kRearmDetour = 12;   // m out of the way it walks to take the gun back
 constexpr float kDartDetour = 6;     // m more for each dart lying about
+constexpr float kHeadDetour = 20;    // m out of the way for the dart on the head of an enemy just stunned
+constexpr double kLookoutWait = 25;  // s at most at a lookout for an enemy's walk out of its room
 
 inline float Deg(float rad) { return rad * 180.0f / kPi; }
 inline float Rad(float deg) { return deg * kPi / 180.0f; }

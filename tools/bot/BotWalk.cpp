@@ -173,6 +173,7 @@ void Bot::WalkOn() {
 
 void Bot::Stuck(const std::string& what) {
   ++stuck_;
+  if (stuck_ >= 3 && LeaveWeaponStep(what)) return;
   if (stuck_ > 8 || senses_.Now() - stepStarted_ > 240) {
     Lose("gave up " + what + ", stuck at " + Where(Feet()));
     return;

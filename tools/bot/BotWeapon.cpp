@@ -1,3 +1,9 @@
+// [SECTION] index (no section markers below; in the file's order)
+//   ArmSteps          the gun and two darts as steps of the plan, once the layout is known
+//   Rearm, TakeBack   back for the gun and the darts lying about (after a lock, a day's start, a stun)
+//   LeaveWeaponStep   a gun step the walk keeps failing at is left out
+//   FireAt, ShotAim   turning on an enemy in range and where to aim the dart
+//   ShootTick, WatchShot   the shot, and telling a stun from a miss
 // The stun gun: taken with its darts where the route allows, carried while the hand is free of
 // the route's items, and fired at an enemy that comes on within range. A stunned enemy is left
 // behind (it stays down a long while).
@@ -11,6 +17,7 @@
 #include "platform/Log.h"
 
 namespace dh::bot {
+
 
 // The gun of the layout in play and the two darts nearest it on the floors above the basement,
 // taken at the plan's first point with a free hand. Only once a layout is known, and only once.
@@ -61,14 +68,24 @@ float Bot::WayLength(Vec3 from, Vec3 to) const {
   return length;
 }
 
-// After a lock, the hand free again: back for the gun (thrown down when a route item took the
-// hand) where it lies near the way on, and for the darts seen lying near it since they were
-// loaded (one that missed, one on a stunned enemy's head), as many as the gun has room for.
-// With the gun in the hand already, the darts alone.
+// After a lock, the hand free again, or at a day's start with the hand empty: back for the gun
+// (thrown down when a route item took the hand) where it lies near the way on, and for the darts
+// seen lying near it since they were loaded (one that missed, one on a stunned enemy's head), as
+// many as the gun has room for. With the gun in the hand already, the darts alone.
 bool Bot::Rearm() {
-  if (!options_.skilled || !options_.weapons || !armed_ || !enemiesOn_ || rules_.weapon.empty() || rearmedAt_ == step_) return false;
+  if (!options_.skilled || !options_.weapons || !armed_ || !enemiesOn_ || rules_.weapon.empty()) return false;
+  bool dayStart = rearmDay_, afterStun = takeBackDarts_;
+  rearmDay_ = false;
+  takeBackDarts_ = false;
+  if (afterStun && rules_.check.kindName(HeldKind()) == rules_.weapon && step_ < plan_.steps.size()) {
+    Thing goal = senses_.Find(plan_.steps[step_].path);
+    Vec3 feet = Feet(), next = goal ? senses_.Position(goal) : feet;
+    if (TakeBack(nullptr, feet, next, kHeadDetour, 0)) return true;
+  }
+  if (rearmedAt_ == step_ && !dayStart) return false;
   const check::PlanStep& s = plan_.steps[step_];
-  if (s.act != check::PlanStep::Act::Take || s.kind < 0 || step_ == 0 || plan_.steps[step_ - 1].act != check::PlanStep::Act::Use) return false;
+  if (s.act != check::PlanStep::Act::Take || s.kind < 0) return false;
+  if (!dayStart && (step_ == 0 || plan_.steps[step_ - 1].act != check::PlanStep::Act::Use)) return false;
   rearmedAt_ = step_;
   int held = HeldKind();
   bool inHand = held >= 0 && rules_.check.kindName(held) == rules_.weapon;
@@ -80,14 +97,20 @@ bool Bot::Rearm() {
   Vec3 feet = Feet(), next = senses_.Position(goal), gunAt = inHand ? feet : senses_.Position(gun);
   float out = inHand ? 0 : WayLength(feet, gunAt) + WayLength(gunAt, next) - WayLength(feet, next);
   if (out > kRearmDetour) return false;
+  return TakeBack(inHand ? nullptr : gun, gunAt, next, kDartDetour, out);
+}
+
+// Steps for the gun (when `gun` is not null) and the darts seen lying about since they were last
+// loaded, a short way off the way from `from` to `next`, put in before the step at hand.
+bool Bot::TakeBack(Thing gun, Vec3 from, Vec3 next, float dartDetour, float out) {
+  bool inHand = !gun;
   std::vector<check::PlanStep> steps;
-  if (!inHand) {
+  if (gun) {
     int kind = -1;
     for (int k = 0; k < 64; ++k)
       if (rules_.check.kindName(k) == rules_.weapon) kind = k;
     steps.push_back({check::PlanStep::Act::Take, senses_.Path(gun), kind});
   }
-  // The darts lying about: seen since they were last loaded, a short way off the way on.
   std::vector<std::pair<float, Thing>> darts;
   for (const auto& [name, dart] : itemsSeen_) {
     if (name.rfind(rules_.ammo, 0) != 0) continue;
@@ -95,8 +118,8 @@ bool Bot::Rearm() {
     auto loaded = loadedAt_.find(dart);
     if (where == seenWhere_.end() || (loaded != loadedAt_.end() && loaded->second >= where->second.second)) continue;
     Vec3 at = where->second.first;
-    float off = WayLength(gunAt, at) + WayLength(at, next) - WayLength(gunAt, next);
-    if (off <= kDartDetour) darts.push_back({off, dart});
+    float off = WayLength(from, at) + WayLength(at, next) - WayLength(from, next);
+    if (off <= dartDetour) darts.push_back({off, dart});
   }
   std::sort(darts.begin(), darts.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   int room = int(rules_.gunHolds) - darts_, taking = 0;
@@ -109,9 +132,29 @@ bool Bot::Rearm() {
   if (steps.empty() || (inHand && taking == 0) || darts_ + taking == 0) return false;  // an empty gun is no use
   plan_.steps.insert(plan_.steps.begin() + long(step_), steps.begin(), steps.end());
   char text[160];
-  std::snprintf(text, sizeof text, "bot: back for %s%s%d %ss (%.0f m out of the way)", inHand ? "" : ("the " + rules_.weapon + " at " + Where(gunAt)).c_str(),
+  std::snprintf(text, sizeof text, "bot: back for %s%s%d %ss (%.0f m out of the way)", inHand ? "" : ("the " + rules_.weapon + " at " + Where(from)).c_str(),
                 inHand ? "" : " and ", taking, rules_.ammo.c_str(), double(out));
   Log::Info(text);
+  return true;
+}
+
+// A step of the gun's (a dart, the gun, a lookout) the walk or the aim keeps failing at: left
+// out rather than given up on; the route's own steps go on.
+bool Bot::LeaveWeaponStep(const std::string& what) {
+  bool lookout = phase_ == Phase::Walk && goalName_.rfind("the lookout", 0) == 0;
+  bool weaponStep = false;
+  if (step_ < plan_.steps.size() && plan_.steps[step_].act == check::PlanStep::Act::Take) {
+    int kind = plan_.steps[step_].kind;
+    weaponStep = kind < 0 || rules_.check.kindName(kind) == rules_.weapon;
+  }
+  if (!lookout && !weaponStep) return false;
+  Log::Info("bot: stuck " + what + " at " + Where(Feet()) + ", leaving it");
+  if (!lookout) ++step_;
+  stuck_ = 0;
+  onArrive_ = nullptr;
+  done_ = nullptr;
+  onDone_ = nullptr;
+  phase_ = Phase::Step;
   return true;
 }
 
@@ -230,10 +273,20 @@ void Bot::WatchShot(Known& e) {
   bool inSight = e.seenAt >= now;
   char text[96];
   if (inSight && e.downUntil > now) {
-    ++stuns_;
-    std::snprintf(text, sizeof text, "bot: stunned %s at %.1f m", target_.c_str(), double(firedFrom_));
-    Log::Info(text);
-    phase_ = Phase::Step;  // on with the plan: it stays down a while
+    if (stunnedAt_ < firedAt_) {
+      ++stuns_;
+      stunnedAt_ = now;
+      std::snprintf(text, sizeof text, "bot: stunned %s at %.1f m", target_.c_str(), double(firedFrom_));
+      Log::Info(text);
+    }
+    // A moment's look at the figure (the dart on its head shows), then on with the plan: it
+    // stays down a while.
+    Vec3 d = e.seen + Vec3{0, 0.3f, 0} - senses_.Eye();
+    Look(Deg(std::atan2(d.x, d.z)), Deg(std::atan2(-d.y, std::hypot(d.x, d.z))));
+    if (now - stunnedAt_ < 0.45) return;
+    takeBackDarts_ = true;
+    rearmedAt_ = size_t(-1);
+    phase_ = Phase::Step;
     return;
   }
   if ((inSight && since > flight_ + 0.4) || e.chasingAt > firedAt_ + 0.05) {
