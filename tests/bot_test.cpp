@@ -172,6 +172,9 @@ TEST_F(BotPlan, TheBotsNamesComeFromTheScenesRulesFile) {
   EXPECT_EQ(house.steps.at("ZorvaStep"), "Zorva");
   EXPECT_EQ(house.weapon, "StunGun");
   EXPECT_EQ(house.check.gates.size(), 4u);
+  ASSERT_EQ(house.lookouts.size(), 2u);
+  EXPECT_EQ(house.lookouts[0].enemy, "Kettor");
+  EXPECT_EQ(house.lookouts[1].door, "House/Ground/Doors/LivingBathDoor");
   struct Case {
     const char* text;
     std::string error;
@@ -184,6 +187,8 @@ TEST_F(BotPlan, TheBotsNamesComeFromTheScenesRulesFile) {
       {R"({"bot": {"routes": {}, "hand": false}})", "bot.hand: is a boolean, not a string"},
       {R"({"bot": {"routes": {}, "steps": {"ZorvaStep": 3}}})", "bot.steps.ZorvaStep: is 3, not an enemy's name"},
       {R"({"bot": {"routes": {}, "sight": 0}})", "bot.sight: is 0, not a number above 0"},
+      {R"({"bot": {"routes": {}, "lookouts": [{"enemy": "Zorva", "door": "D", "wait": [1, 2]}]}})",
+       R"(bot.lookouts[0]: is {"enemy":"Zorva","door":"D","wait":[1,2]}, not {"enemy": name, "door": path, "wait": [x, y, z]})"},
   };
   for (const Case& c : cases) {
     bot::BotRules out = house;

@@ -1,9 +1,9 @@
 // Lying in wait: at a day's start the enemies stand at their spawns, idle a while, then walk out
 // of their rooms; with a loaded gun in the hand the bot waits where that walk comes into view
-// and stuns the enemy as it shows, so that the house is free of it for a long while.
+// and stuns the enemy as it shows, so that the house is free of it for a long while. The
+// lookouts are the house's, known by heart: the `lookouts` of the scene's bot rules.
 #include <cmath>
 #include <cstdio>
-#include <iterator>
 
 #include "bot/Bot.h"
 #include "bot/BotMath.h"
@@ -11,27 +11,12 @@
 
 namespace dh::bot {
 
-namespace {
-// Where each enemy's first walk of a day comes into view, as the house is known by heart: the
-// doorway of its spawn's room, and a place to wait that looks at it from within a dart's range.
-struct Lookout {
-  const char* enemy;
-  const char* door;  // the leaf's doorway
-  Vec3 wait;         // m from the doorway
-};
-constexpr Lookout kLookouts[] = {
-    {"Kettor", "House/Upper/Corridor/MasterDoor", {-1.5f, 0, -1.8f}},
-    {"Zorva", "House/Ground/Doors/LivingBathDoor", {-0.2f, 0, 5.8f}},
-};
-
-}  // namespace
-
 // The lookouts of a new day (the first day's too: the bot arms first, and the enemies' first
 // walks are still to come), in order.
 void Bot::PlanAmbushes() {
   ambushes_.clear();
   if (!options_.skilled || !options_.weapons || !enemiesOn_ || rules_.weapon.empty()) return;
-  for (int i = 0; i < int(std::size(kLookouts)); ++i) ambushes_.push_back(i);
+  for (int i = 0; i < int(rules_.lookouts.size()); ++i) ambushes_.push_back(i);
 }
 
 // With the loaded gun in the hand and no dart still to take: the next lookout.
@@ -39,7 +24,7 @@ bool Bot::Ambush() {
   while (!ambushes_.empty()) {
     if (darts_ <= 0 || rules_.check.kindName(HeldKind()) != rules_.weapon) return false;
     if (step_ < plan_.steps.size() && plan_.steps[step_].kind < 0 && plan_.steps[step_].act == check::PlanStep::Act::Take) return false;
-    const Lookout& l = kLookouts[ambushes_.front()];
+    const Lookout& l = rules_.lookouts[size_t(ambushes_.front())];
     ambushes_.erase(ambushes_.begin());
     Thing door = senses_.Find(l.door);
     auto k = known_.find(l.enemy);

@@ -83,6 +83,29 @@ bool Layers(const JsonValue& o, int& mask, std::string& error) {
   return true;
 }
 
+// The lookouts: an array of {"enemy": name, "door": path, "wait": [x, y, z]}.
+bool Lookouts(const JsonValue& o, std::vector<Lookout>& out, std::string& error) {
+  if (!o.has("lookouts")) return true;
+  JsonValue list = o.member("lookouts");
+  if (!list.isArray()) {
+    error = std::string("bot.lookouts: is ") + list.kindName() + ", not an array of lookouts";
+    return false;
+  }
+  for (size_t i = 0; i < list.size(); ++i) {
+    JsonValue l = list.at(i), wait = l.member("wait");
+    std::string at = "bot.lookouts[" + std::to_string(i) + "]";
+    bool vector = wait.isArray() && wait.size() == 3;
+    for (size_t k = 0; vector && k < 3; ++k) vector = wait.at(k).isNumber();
+    if (!l.isObject() || !l.member("enemy").isString() || !l.member("door").isString() || !vector) {
+      error = at + ": is " + l.Dump() + R"(, not {"enemy": name, "door": path, "wait": [x, y, z]})";
+      return false;
+    }
+    out.push_back({l.member("enemy").asString(), l.member("door").asString(),
+                   Vec3{float(wait.at(0).asNumber()), float(wait.at(1).asNumber()), float(wait.at(2).asNumber())}});
+  }
+  return true;
+}
+
 }  // namespace
 
 namespace {
@@ -150,7 +173,7 @@ bool ReadBotRules(const JsonValue& doc, const check::Rules& check, BotRules& out
             SoundNames(o, "steps", b.steps, error) && SoundNames(o, "chase", b.chase, error) &&
             Text(o, "noise", b.noise, error) && Text(o, "weapon", b.weapon, error) && Text(o, "ammo", b.ammo, error) &&
             Number(o, "weaponRange", b.weaponRange, error) && Number(o, "shotSpeed", b.shotSpeed, error) &&
-            Number(o, "gunHolds", b.gunHolds, error);
+            Number(o, "gunHolds", b.gunHolds, error) && Lookouts(o, b.lookouts, error);
   if (!ok) return false;
   out = std::move(b);
   return true;

@@ -9,14 +9,24 @@
 //           "winPanel": "...", "lostPanel": "...", "dayPanel": "...", "dayText": "...",
 //           "interactLayers": [8, 9], "rayLength": 2, "hearing": 9, "sight": 20,
 //           "steps": {"ZorvaStep": "Zorva", ...}, "chase": {"ZorvaChase": "Zorva", ...}, "noise": "GroundHit",
-//           "weapon": "StunGun", "ammo": "Dart", "weaponRange": 8, "shotSpeed": 25, "gunHolds": 2}
+//           "weapon": "StunGun", "ammo": "Dart", "weaponRange": 8, "shotSpeed": 25, "gunHolds": 2,
+//           "lookouts": [{"enemy": "Kettor", "door": "House/Upper/Corridor/MasterDoor", "wait": [-1.5, 0, -1.8]}, ...]}
 #include <map>
 #include <string>
+#include <vector>
 
 #include "check/Rules.h"
 #include "platform/Json.h"
 
 namespace dh::bot {
+
+/// Where an enemy's first walk of a day comes into view, as the house is known by heart: the
+/// doorway of its spawn's room, and a place to wait within a dart's range that looks at it.
+struct Lookout {
+  std::string enemy;
+  std::string door;  // the door's object path: its doorway
+  Vec3 wait;         // m from the doorway
+};
 
 struct BotRules {
   check::Rules check;                          // gates, items, targets: the plan's graph
@@ -36,6 +46,7 @@ struct BotRules {
   float weaponRange = 10;                      // m, how far off it fires at an enemy
   float shotSpeed = 25;                        // m/s, how fast a dart leaves the gun
   float gunHolds = 2;                          // darts the gun takes at once
+  std::vector<Lookout> lookouts;               // where it lies in wait at a day's start, in order
   std::string handPath;                        // the hand: its shown child is the item held
   std::string winPanel, lostPanel, dayPanel;   // object paths of the screen's panels
   std::string dayText;                         // the day title card's text ("Day 2")
