@@ -129,6 +129,7 @@ class Bot {
 
   // BotHide.cpp: watching, listening and keeping out of sight
   void Sense();
+  bool StandsItsGround() const;  // the loaded gun in the hand: no hiding, no falling back
   const Known* EnemyInSight(float within) const;
   const Known* EnemyHeard() const;
   bool Chased() const;

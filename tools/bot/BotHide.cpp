@@ -83,6 +83,13 @@ void Bot::Sense() {
   }
 }
 
+// With the loaded gun in the hand it neither hides nor falls back: it goes on and fires at an
+// enemy that comes within range (hiding costs the time and the sight of the enemy the gun needs;
+// measured, see docs/bot.md).
+bool Bot::StandsItsGround() const {
+  return options_.weapons && darts_ > 0 && !rules_.weapon.empty() && rules_.check.kindName(HeldKind()) == rules_.weapon;
+}
+
 // The nearest enemy the camera shows now, within `within` metres.
 const Bot::Known* Bot::EnemyInSight(float within) const {
   double now = senses_.Now();
@@ -149,7 +156,7 @@ bool Bot::WatchEnemies() {
 // Back along the way it came to the nearest earlier place out of the enemy's sight, at least a
 // few metres back, by a way that keeps clear of the enemy; then wait there (HideTick).
 bool Bot::Retreat(const Known& e) {
-  if (!options_.hiding) return false;
+  if (!options_.hiding || StandsItsGround()) return false;
   double now = senses_.Now();
   Vec3 feet = Feet(), them = e.seen;
   Vec3 head = them + Vec3{0, 1.5f, 0};
@@ -245,7 +252,7 @@ void Bot::HideTick() {
 // Into the nearest hiding place that the bot reaches well before `enemy` does: walk to its
 // front, E, and wait inside until the steps have gone (HiddenTick).
 bool Bot::HideInside(const Known& enemy, Vec3 them) {
-  if (!options_.hiding || hidingPlaces_.empty() || !senses_.CanHide() || senses_.Hidden()) return false;
+  if (!options_.hiding || StandsItsGround() || hidingPlaces_.empty() || !senses_.CanHide() || senses_.Hidden()) return false;
   // On a chase the enemy sees the player go in and opens the place: run instead.
   if (Chased()) return false;
   if (!senses_.HasMesh()) return false;
