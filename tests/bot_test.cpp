@@ -523,6 +523,30 @@ TEST(Bot, TheSameSeedPlaysTheSameGame) {
   EXPECT_EQ(a.code, b.code);
 }
 
+// Seeded runs that used to get stuck, each where a player would get round: the keys lying
+// together in the painting's compartment (the crosshair on another of them), a dart that went
+// off on the head of the figure it stunned (looked for where it was seen, then forgotten), the
+// days after a capture (the stick moves nothing until the game lets go of the player, which is
+// no sign of being stuck).
+TEST(Bot, SeededRunsThatGotStuckGetRound) {
+  struct Case {
+    const char* args;
+    const char* shows;  // the game's line that shows the place came up
+    const char* stuck;  // the bot's line it got stuck with there
+  };
+  for (const Case& c : {Case{"--bot helicopter --seed 1", "picked up 'SpecialKey'", "bot: stuck trying to take SpecialKey"},
+                        Case{"--bot boat --difficulty 1 --seed 22", "hit enemy 'Kettor'", "bot: stuck trying to take Dart2"},
+                        Case{"--bot boat --difficulty 1 --seed 11", "capture: the player is caught on day 2", "bot: stuck"}}) {
+    SCOPED_TRACE(c.args);
+    Played r = Play(c.args);
+    std::string bot = r.Lines("bot: ");
+    EXPECT_NE(r.Lines(c.shows), "") << bot;
+    EXPECT_EQ(r.Lines(c.stuck), "") << bot;
+    EXPECT_EQ(r.Lines("bot: gave up"), "") << bot;
+    EXPECT_NE(r.Lines("run: the game's verdict: "), "") << "the game ends the run, not the bot: " << bot;
+  }
+}
+
 // Both enemies on: the run ends cleanly within its time, a win or a loss with the summary, and
 // every capture is a line of its own that the bot goes on after.
 TEST(Bot, WithBothEnemiesOnTheRunEndsWithItsSummary) {

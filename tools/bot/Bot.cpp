@@ -254,10 +254,14 @@ void Bot::TakeStep(const check::PlanStep& s, Thing obj, const std::string& kind)
   if (auto where = seenWhere_.find(item); ammo && where != seenWhere_.end()) at = where->second.first;  // where it was seen last
   Log::Info("bot: walking to " + what + " at " + Where(at));
   BeginWalk(at, 0.9f, what);
-  onArrive_ = [this, item, what, ammo] {
-    Aim(item, senses_.Position(item), Keys::E, "take " + what);
+  onArrive_ = [this, item, what, ammo, kind = s.kind] {
+    // A dart is looked for where it was seen (it may have gone with the figure it lay on).
+    Vec3 look = senses_.Position(item);
+    if (auto where = seenWhere_.find(item); ammo && where != seenWhere_.end()) look = where->second.first;
+    Aim(item, look, Keys::E, "take " + what);
     missing_ = item;
-    done_ = [this, item] { return !senses_.Shown(item); };
+    // Taken: gone from view, or (its twin taken instead) its kind in the hand.
+    done_ = [this, item, kind] { return twinAimed_ ? kind >= 0 && HeldKind() == kind : !senses_.Shown(item); };
     onDone_ = [this, item, what, ammo] {
       tookAt_ = senses_.Now();
       if (ammo) {

@@ -109,9 +109,14 @@ class Bot {
   bool ArriveAtLeg(Vec3 feet, double now);
   void ClimbTick();
   void Steer(Vec3 toward, float speed);
+  void Stick(float dx, float dz, float speed);
   void Look(float yaw, float pitch);
   void Stuck(const std::string& what);
   void WalkOn();
+  bool ControlsGone() const;
+  bool Blocked(Vec3 feet, Vec3 toward, double now);
+  float SideWithRoom(float dx, float dz) const;
+  bool ClearAhead(float dx, float dz, float angle) const;
 
   // BotDoors.cpp: door leaves on the way
   Vec3 AroundLeaves(Vec3 next, Thing* leaf);
@@ -121,6 +126,7 @@ class Bot {
   void ShutLeaf(Thing door, const std::string& why, const std::string& said);
   bool PathCrosses(Thing leaf) const;
   Vec3 LeafTip(Thing door) const;
+  std::optional<Vec3> SeenPartOf(Thing door) const;
 
   // BotAim.cpp: aiming
   void Aim(Thing target, Vec3 point, int key, const std::string& why);
@@ -239,6 +245,16 @@ class Bot {
   int stuck_ = 0;                   // re-plans in this step
   double backOffUntil_ = 0;
   Vec3 lastFeet_{};
+  // Feeling the way: where the feet were when last checked for moving, and a step aside from
+  // something the body ran into (which way, until when; then kept to that side past it).
+  Vec3 movedFrom_{};
+  double movedCheck_ = 0;
+  Vec3 aside_{}, asideFrom_{}, blockedWay_{};
+  double asideUntil_ = 0;
+  int asideTry_ = 0;  // the next way round to try
+  Vec3 bump_{};
+  Vec3 bumpSide_{};
+  double bumpUntil_ = 0;
   double stepStarted_ = 0;
   size_t stepEntered_ = size_t(-1);
 
@@ -248,6 +264,7 @@ class Bot {
   int aimKey_ = 0;
   int aimedFrames_ = 0;
   int aimTries_ = 0;
+  bool twinAimed_ = false;   // the key went to a twin of the target (one of the same name lying with it)
   Thing missing_ = nullptr;  // the item aimed at: where the plan has it, if the layout is right
   double aimStarted_ = 0;
   std::string aimWhy_;

@@ -1,9 +1,11 @@
 // Aiming: turning the view to a thing, the key once the crosshair is on it, and waiting for the
 // key's effect.
+#include <algorithm>
 #include <cmath>
 
 #include "bot/Bot.h"
 #include "bot/BotMath.h"
+#include "platform/Log.h"
 
 namespace dh::bot {
 
@@ -14,12 +16,14 @@ void Bot::Aim(Thing target, Vec3 point, int key, const std::string& why) {
   aimWhy_ = why;
   aimedFrames_ = 0;
   aimTries_ = 0;
+  twinAimed_ = false;
   aimStarted_ = senses_.Now();
   phase_ = Phase::Aim;
 }
 
 void Bot::AimTick() {
   hands_.SetJoystick({});
+  if (ControlsGone()) aimStarted_ = senses_.Now();  // the game holds the player: the time to aim counts from when it lets go
   Vec3 eye = senses_.Eye(), d = aimPoint_ - eye;
   float yaw = Deg(std::atan2(d.x, d.z)), pitch = Deg(std::atan2(-d.y, std::hypot(d.x, d.z)));
   Look(yaw, pitch);
@@ -37,19 +41,36 @@ void Bot::AimTick() {
       RuleOut(k, name);
       return;
     }
+    // Looking right at where it saw a dart lie: gone (it went on the head of a figure that got
+    // up and walked off). Forgotten, and the plan goes on without it.
+    if (layoutKnown_ && !senses_.Shown(missing_) && Flat(Feet(), aimPoint_) < 1.5f && seenWhere_.count(missing_) &&
+        Near(seenWhere_[missing_].first, aimPoint_, 0.05f) && plan_.steps[step_].kind < 0) {
+      Log::Info("bot: no " + senses_.Name(missing_) + " at " + Where(aimPoint_) + " any more, going on");
+      seenWhere_.erase(missing_);
+      missing_ = nullptr;
+      ++step_;
+      phase_ = Phase::Step;
+      return;
+    }
     missing_ = nullptr;
   }
   if (aimedFrames_ >= 3) {
     // What the crosshair is on.
     Thing hit = senses_.RayHit(rules_.rayLength, rules_.interactMask);
+    // On it, or on its twin: one of the same name lying with it (the keys in one compartment).
     bool on = hit && (hit == aimTarget_ || senses_.IsBelow(hit, aimTarget_));
-    if (on) {
+    bool twin = hit && !on && senses_.Name(hit) == senses_.Name(aimTarget_) && senses_.Parent(hit) == senses_.Parent(aimTarget_);
+    if (on || twin) {
+      twinAimed_ = twin;
       hands_.Press(aimKey_);
       phase_ = Phase::Await;
       awaitUntil_ = now + 1.5;
       return;
     }
-    // Something in the way, or too far: a step toward it, then look again.
+    // Something in the way, or too far: a step toward it, then look again; a door at another
+    // part of its leaf, one the eyes see.
+    if (std::find(doors_.begin(), doors_.end(), aimTarget_) != doors_.end())
+      if (std::optional<Vec3> part = SeenPartOf(aimTarget_)) aimPoint_ = *part;
     ++aimTries_;
     aimedFrames_ = 0;
     backOffUntil_ = now + 0.25;

@@ -20,6 +20,23 @@ Vec3 Bot::LeafTip(Thing door) const {
   return senses_.Position(door) + senses_.Rotation(door) * Vec3{senses_.Scale(door).x, 0, 0};
 }
 
+// A point of the leaf the eyes see from here (the middle, else along its width and height),
+// when the stair's wall or a frame hides its middle.
+std::optional<Vec3> Bot::SeenPartOf(Thing door) const {
+  Vec3 hinge = senses_.Position(door), mid = senses_.Middle(door);
+  Vec3 along = senses_.Rotation(door) * Vec3{senses_.Scale(door).x, 0, 0};
+  for (float f : {0.5f, 0.75f, 0.9f, 0.25f})
+    for (float up : {0.0f, -0.4f, 0.4f}) {
+      Vec3 p{hinge.x + along.x * f, mid.y + up, hinge.z + along.z * f};
+      for (const RayThing& hit : senses_.RayToward(p)) {
+        if (!hit.solid || (hit.thing && senses_.IsBelow(hit.thing, player_))) continue;
+        if (hit.thing && (hit.thing == door || senses_.IsBelow(hit.thing, door))) return p;
+        break;
+      }
+    }
+  return std::nullopt;
+}
+
 // The mesh does not know where an open door's leaf stands: a straight line to `next` that runs
 // into one goes round its free end instead.
 Vec3 Bot::AroundLeaves(Vec3 next, Thing* leaf) {

@@ -168,6 +168,7 @@ bool ReadBotRules(const JsonValue& doc, const check::Rules& check, BotRules& out
             Text(o, "hiding", b.hidingType, error) && Text(o, "hand", b.handPath, error) &&
             Text(o, "winPanel", b.winPanel, error) && Text(o, "lostPanel", b.lostPanel, error) &&
             Text(o, "dayPanel", b.dayPanel, error) && Text(o, "dayText", b.dayText, error) &&
+            Text(o, "controls", b.controls, error) &&
             Layers(o, b.interactMask, error) && Number(o, "rayLength", b.rayLength, error) &&
             Number(o, "hearing", b.hearing, error) && Number(o, "sight", b.sight, error) &&
             SoundNames(o, "steps", b.steps, error) && SoundNames(o, "chase", b.chase, error) &&

@@ -6,7 +6,7 @@
 //   "bot": {"routes": {"boat": "Lake/Boathouse/Boat", ...},
 //           "door": "Door", "enemy": "EnemyAI", "trap": "PictureFrame", "ladder": "Ladder",
 //           "hiding": "HidingPlace", "hand": "PlayerSpawn/Player/CameraControl/CamPos/Hand",
-//           "winPanel": "...", "lostPanel": "...", "dayPanel": "...", "dayText": "...",
+//           "winPanel": "...", "lostPanel": "...", "dayPanel": "...", "dayText": "...", "controls": "...",
 //           "interactLayers": [8, 9], "rayLength": 2, "hearing": 9, "sight": 20,
 //           "steps": {"ZorvaStep": "Zorva", ...}, "chase": {"ZorvaChase": "Zorva", ...}, "noise": "GroundHit",
 //           "weapon": "StunGun", "ammo": "Dart", "weaponRange": 8, "shotSpeed": 25, "gunHolds": 2,
@@ -50,6 +50,7 @@ struct BotRules {
   std::string handPath;                        // the hand: its shown child is the item held
   std::string winPanel, lostPanel, dayPanel;   // object paths of the screen's panels
   std::string dayText;                         // the day title card's text ("Day 2")
+  std::string controls;                        // the on-screen controls: gone while the game holds the player (a capture)
   int interactMask = 0;                        // layers the interaction ray sees
   float rayLength = 2;                         // m, the interaction ray's length
 };

@@ -1,6 +1,7 @@
 // [SECTION] index
 //   legs       the way to the goal over the mesh and the ways (ladders, vents)
 //   walking    following the leg, arriving, climbing, getting stuck
+//   feeling    the body that does not answer the stick: a step aside to the side with room
 //   steering   the joystick toward the next corner, clear of traps, leaves and small things
 #include <cmath>
 
@@ -79,6 +80,13 @@ void Bot::PlanLegs() {
 
 void Bot::Walk() {
   double now = senses_.Now();
+  // While the game holds the player (a capture under way, the day's card) the stick may move
+  // nothing: no progress then is no sign of being stuck.
+  bool held = ControlsGone();
+  if (held) {
+    progressAt_ = now;
+    movedCheck_ = 0;
+  }
   if (now >= nextPath_) {
     PlanLegs();
     nextPath_ = now + 0.5;
@@ -86,6 +94,12 @@ void Bot::Walk() {
   Vec3 feet = Feet();
   if (now < backOffUntil_) {  // a step back and aside, to come loose
     hands_.SetJoystick({0.7f, -0.7f});
+    movedCheck_ = 0;
+    return;
+  }
+  if (asideUntil_ > 0 && now < asideUntil_) {  // a step aside from what the body ran into
+    Stick(aside_.x, aside_.z, 1.0f);
+    movedCheck_ = 0;
     return;
   }
   if (ArriveAtLeg(feet, now)) return;
@@ -108,7 +122,9 @@ void Bot::Walk() {
       next = corners_[i];
       break;
     }
-  Steer(AroundLeaves(next, &detour_), 1.0f);
+  Vec3 toward = AroundLeaves(next, &detour_);
+  if (!held && Blocked(feet, toward, now)) return;
+  Steer(toward, 1.0f);
 }
 
 // At the end of the leg: the goal (the walk's end), or a way to take (a ladder to climb, a
@@ -188,8 +204,103 @@ void Bot::Stuck(const std::string& what) {
 }
 
 // =============================================================================================
+// [SECTION] feeling
+// =============================================================================================
+
+// The game holds the player: the on-screen controls are gone (a capture, until the next day's
+// card has gone), and the stick moves nothing.
+bool Bot::ControlsGone() const { return !rules_.controls.empty() && !Shown(rules_.controls); }
+
+// A flat direction turned by `angle` degrees (positive toward (-dz, dx), the side the
+// sidestep's `side` names +1).
+static void Turned(float dx, float dz, float angle, float& ox, float& oz) {
+  float a = Rad(angle), c = std::cos(a), s = std::sin(a);
+  ox = dx * c - dz * s;
+  oz = dz * c + dx * s;
+}
+
+// Nothing solid within an arm's length of the feet that way, low, at the waist or at the
+// head (the player's own body aside).
+bool Bot::ClearAhead(float dx, float dz, float angle) const {
+  float ox, oz;
+  Turned(dx, dz, angle, ox, oz);
+  for (float height : {0.35f, 0.9f, 1.4f})
+    for (const RayThing& hit : senses_.RayAhead(Vec3{ox, 0, oz}, 0.9f, height))
+      if (hit.solid && !(hit.thing && senses_.IsBelow(hit.thing, player_))) return false;
+  return true;
+}
+
+// Which side of the way (+1 or -1, as Turned counts them) has more room: the clear directions
+// a quarter and a half of a right angle and a right angle off it.
+float Bot::SideWithRoom(float dx, float dz) const {
+  int room = 0;
+  for (float angle : {30.0f, 60.0f, 90.0f}) room += (ClearAhead(dx, dz, angle) ? 1 : 0) - (ClearAhead(dx, dz, -angle) ? 1 : 0);
+  return room >= 0 ? 1.0f : -1.0f;
+}
+
+// The body answers the stick: over 0.4 s of walking the feet must get a fair part of the way.
+// When they do not (held by something the mesh does not know and the ray ahead did not meet:
+// a dart on a fallen figure's head beside the way, a low edge on the stairs, a thing thrown down
+// by an open leaf), a step aside, first toward the side with room; when that does not move the
+// body either, the next way round (the other side, more across, back). A step aside that got
+// the body loose is kept to for a while as it goes past.
+bool Bot::Blocked(Vec3 feet, Vec3 toward, double now) {
+  if (asideUntil_ > 0) {  // a step aside just ended
+    asideUntil_ = 0;
+    if (Flat(feet, asideFrom_) > 0.12f) {
+      asideTry_ = 0;
+      bump_ = asideFrom_ + blockedWay_ * 0.5f;
+      bumpSide_ = Vec3{aside_.x - blockedWay_.x * (aside_.x * blockedWay_.x + aside_.z * blockedWay_.z), 0,
+                       aside_.z - blockedWay_.z * (aside_.x * blockedWay_.x + aside_.z * blockedWay_.z)};
+      float l = std::hypot(bumpSide_.x, bumpSide_.z);
+      if (l > 1e-3f) bumpSide_ = bumpSide_ * (1 / l);
+      bumpUntil_ = now + 3;
+    }
+    movedFrom_ = feet;
+    movedCheck_ = now;
+    return false;
+  }
+  if (movedCheck_ <= 0 || now - movedCheck_ > 1.0) {  // a fresh count (the walk was off doing something else)
+    movedFrom_ = feet;
+    movedCheck_ = now;
+    return false;
+  }
+  if (now - movedCheck_ < 0.4) return false;
+  bool moved = Flat(feet, movedFrom_) > 0.25f || std::fabs(feet.y - movedFrom_.y) > 0.15f;
+  movedFrom_ = feet;
+  movedCheck_ = now;
+  float dx = toward.x - feet.x, dz = toward.z - feet.z, len = std::hypot(dx, dz);
+  if (moved) asideTry_ = 0;
+  if (moved || len < 0.3f) return false;
+  dx /= len;
+  dz /= len;
+  static const float kTurns[] = {50, -50, 100, -100, 150, -150};
+  constexpr int n = int(sizeof kTurns / sizeof kTurns[0]);
+  float side = SideWithRoom(dx, dz);
+  for (int k = 0; k < n; ++k) {
+    int i = (asideTry_ + k) % n;
+    float angle = side * kTurns[i];
+    if (k < n - 1 && !ClearAhead(dx, dz, angle)) continue;  // the rays meet something that way: the next
+    asideTry_ = i + 1;
+    Turned(dx, dz, angle, aside_.x, aside_.z);
+    blockedWay_ = Vec3{dx, 0, dz};
+    asideFrom_ = feet;
+    asideUntil_ = now + 0.35;
+    return true;
+  }
+  return false;
+}
+
+// =============================================================================================
 // [SECTION] steering
 // =============================================================================================
+
+// The joystick toward a flat direction (unit length), in the view's frame.
+void Bot::Stick(float dx, float dz, float speed) {
+  float h = Rad(senses_.Yaw());
+  float x = dx * std::cos(h) - dz * std::sin(h), y = dx * std::sin(h) + dz * std::cos(h);
+  hands_.SetJoystick({x * speed, y * speed});
+}
 
 // The joystick toward a point (in the view's frame), and the view turned along the way.
 void Bot::Steer(Vec3 toward, float speed) {
@@ -225,15 +336,38 @@ void Bot::Steer(Vec3 toward, float speed) {
     pushZ += oz / d * (0.65f - d) * 4;
   }
   // ... and of small things in the way that the mesh does not know (a bag on the floor, an
-  // item thrown down): round them on the side away from their middle.
+  // item thrown down): round them on the side away from their middle. A figure (standing, or
+  // knocked down) has no middle the ray tells: felt for a little to either side, it is rounded
+  // on the side it is not on, or where both are alike, on the side with room.
+  float sideX = -dz, sideZ = dx;
   for (const RayThing& hit : senses_.RayAhead(Vec3{dx, 0, dz}, 0.9f, 0.25f)) {
-    if (!hit.solid || hit.fixed || senses_.IsBelow(hit.thing, player_)) continue;
-    Vec3 c = hit.at;
-    float sideX = -dz, sideZ = dx;
-    float which = (c.x - feet.x) * sideX + (c.z - feet.z) * sideZ >= 0 ? -1.0f : 1.0f;
+    if (!hit.solid || hit.fixed || (hit.thing && senses_.IsBelow(hit.thing, player_))) continue;
+    float which;
+    if (hit.figure) {
+      auto figureThere = [&](float angle) {
+        float ox, oz;
+        Turned(dx, dz, angle, ox, oz);
+        for (const RayThing& h : senses_.RayAhead(Vec3{ox, 0, oz}, 0.9f, 0.25f))
+          if (h.figure) return true;
+        return false;
+      };
+      bool plus = figureThere(30), minus = figureThere(-30);
+      which = plus != minus ? (plus ? -1.0f : 1.0f) : SideWithRoom(dx, dz);
+    } else {
+      Vec3 c = hit.at;
+      which = (c.x - feet.x) * sideX + (c.z - feet.z) * sideZ >= 0 ? -1.0f : 1.0f;
+    }
     pushX += sideX * which * 1.2f;
     pushZ += sideZ * which * 1.2f;
     break;
+  }
+  // ... and to the side it stepped to from what it ran into, until past it.
+  if (senses_.Now() < bumpUntil_) {
+    float bx = bump_.x - feet.x, bz = bump_.z - feet.z;
+    if (std::hypot(bx, bz) < 1.2f && bx * dx + bz * dz > 0) {
+      pushX += bumpSide_.x * 0.8f;
+      pushZ += bumpSide_.z * 0.8f;
+    }
   }
   if (pushX != 0 || pushZ != 0) {
     dx += pushX;
@@ -242,9 +376,7 @@ void Bot::Steer(Vec3 toward, float speed) {
     dx /= l;
     dz /= l;
   }
-  float h = Rad(senses_.Yaw());
-  float x = dx * std::cos(h) - dz * std::sin(h), y = dx * std::sin(h) + dz * std::cos(h);
-  hands_.SetJoystick({x * speed, y * speed});
+  Stick(dx, dz, speed);
   // Along the way, or (for a moment) toward a sound: the walk goes on whichever way it looks.
   if (senses_.Now() < glanceUntil_) Look(glanceYaw_, 5.0f);
   else Look(Deg(std::atan2(dx, dz)), 8.0f);
