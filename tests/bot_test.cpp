@@ -536,7 +536,7 @@ TEST(Bot, SeededRunsThatGotStuckGetRound) {
   };
   for (const Case& c : {Case{"--bot helicopter --seed 1", "picked up 'SpecialKey'", "bot: stuck trying to take SpecialKey"},
                         Case{"--bot boat --difficulty 1 --seed 22", "hit enemy 'Kettor'", "bot: stuck trying to take Dart2"},
-                        Case{"--bot boat --difficulty 1 --seed 11", "capture: the player is caught on day 2", "bot: stuck"}}) {
+                        Case{"--bot boat --difficulty 1 --seed 11", "capture: the player is caught on day 2", "bot: stuck walking to "}}) {
     SCOPED_TRACE(c.args);
     Played r = Play(c.args);
     std::string bot = r.Lines("bot: ");
