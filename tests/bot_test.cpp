@@ -201,22 +201,35 @@ TEST_F(BotPlan, TheBotsNamesComeFromTheScenesRulesFile) {
 
 // ---- the senses ----
 
+// The world test's scene with the bot's senses on it, looking through the player's view; Zorva
+// is the enemy there.
+struct SensesOnWorldTest {
+  Sim sim;
+  bot::BotRules rules = GameBotRules(Sim::RepoRoot());
+  HidingReaders hiding = GameHidingReaders();
+  FigureReaders figures = GameFigureReaders();
+  LiveSenses senses{rules, hiding, figures};
+  SceneObject* player = nullptr;
+  SceneObject* zorva = nullptr;
+  bool Open() {
+    RegisterGameClasses();
+    if (!sim.OpenScene("WorldTest")) return false;
+    sim.RunFor(0.2f);
+    player = TestAccess::ObjectAt("PlayerSpawn/Player");
+    zorva = TestAccess::ObjectAt("Enemies/ZorvaSpawn/Zorva");
+    return player && zorva && senses.TakeView(player);
+  }
+};
+
 // What the bot reads of the live game is what a player can know: the enemies are named by
 // nothing but sight and hearing; one shows only inside the view with nothing solid between;
 // the steps come as a sound with a direction and a loudness that falls with distance.
 TEST(BotSenses, AnEnemyShowsOnlyInViewAndIsHeardButNeverNamed) {
-  Sim sim;
-  RegisterGameClasses();
-  ASSERT_TRUE(sim.OpenScene("WorldTest")) << sim.lastError();
-  sim.RunFor(0.2f);
-  bot::BotRules rules = GameBotRules(Sim::RepoRoot());
-  HidingReaders hiding = GameHidingReaders();
-  FigureReaders figures = GameFigureReaders();
-  LiveSenses senses(rules, hiding, figures);
-  SceneObject* player = TestAccess::ObjectAt("PlayerSpawn/Player");
-  SceneObject* zorva = TestAccess::ObjectAt("Enemies/ZorvaSpawn/Zorva");
-  ASSERT_TRUE(player && zorva);
-  ASSERT_TRUE(senses.TakeView(player));
+  SensesOnWorldTest stage;
+  ASSERT_TRUE(stage.Open()) << stage.sim.lastError();
+  Sim& sim = stage.sim;
+  LiveSenses& senses = stage.senses;
+  SceneObject *player = stage.player, *zorva = stage.zorva;
 
   // Nothing of the layout names an enemy or a part of its body.
   EXPECT_TRUE(senses.ThingsWith("EnemyAI", true).empty());
@@ -269,7 +282,7 @@ TEST(BotSenses, AnEnemyShowsOnlyInViewAndIsHeardButNeverNamed) {
       player->transform()->SetPosition(zorva->transform()->position() + offset);
       sim.Frame();
       for (const bot::Sound& s : senses.Sounds())
-        if (rules.steps.count(s.clip) && rules.steps.at(s.clip) == "Zorva") {
+        if (stage.rules.steps.count(s.clip) && stage.rules.steps.at(s.clip) == "Zorva") {
           *direction = s.direction;
           return s.loudness;
         }
@@ -289,18 +302,11 @@ TEST(BotSenses, AnEnemyShowsOnlyInViewAndIsHeardButNeverNamed) {
 // from the feet no farther than an arm's length; whether walls stand between two places is the
 // layout's, where a figure never counts.
 TEST(BotSenses, TheRaysStartAtTheEyesOrTheFeetAndSeeOnlyWhatAPlayerDoes) {
-  Sim sim;
-  RegisterGameClasses();
-  ASSERT_TRUE(sim.OpenScene("WorldTest")) << sim.lastError();
-  sim.RunFor(0.2f);
-  bot::BotRules rules = GameBotRules(Sim::RepoRoot());
-  HidingReaders hiding = GameHidingReaders();
-  FigureReaders figures = GameFigureReaders();
-  LiveSenses senses(rules, hiding, figures);
-  SceneObject* player = TestAccess::ObjectAt("PlayerSpawn/Player");
-  SceneObject* zorva = TestAccess::ObjectAt("Enemies/ZorvaSpawn/Zorva");
-  ASSERT_TRUE(player && zorva);
-  ASSERT_TRUE(senses.TakeView(player));
+  SensesOnWorldTest stage;
+  ASSERT_TRUE(stage.Open()) << stage.sim.lastError();
+  Sim& sim = stage.sim;
+  LiveSenses& senses = stage.senses;
+  SceneObject *player = stage.player, *zorva = stage.zorva;
   zorva->Get<EnemyAI>()->set_enabled(false);
   if (auto* agent = zorva->Get<NavAgent>()) agent->set_enabled(false);
   Vec3 her = zorva->transform()->position(), chest = her + Vec3{0, 1.1f, 0}, head = her + Vec3{0, 1.6f, 0};

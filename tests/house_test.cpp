@@ -42,6 +42,12 @@ using dh::test::Sim;
 
 namespace {
 
+// The level of play of the scene opened next (at 0 the enemies stay away), put back after.
+struct AtDifficulty {
+  explicit AtDifficulty(int level) { Variables::difficulty = level; }
+  ~AtDifficulty() { Variables::difficulty = 0; }
+};
+
 SceneObject* At(const std::string& path) {
   for (SceneObject* g : TestAccess::LiveObjects(true))
     if (g->path() == path) return g;
@@ -223,10 +229,7 @@ TEST(House, EachEnemySeesThePlayerNearItsSpawnAndTheCaptureEndsTheDay) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.enemy);
     Sim sim;
-    struct Difficulty {  // at 0 the enemies stay away; put back whatever happens
-      Difficulty() { Variables::difficulty = 1; }
-      ~Difficulty() { Variables::difficulty = 0; }
-    } difficulty;
+    AtDifficulty difficulty(1);
     ASSERT_TRUE(sim.OpenScene("GameScene")) << sim.lastError();
     GameManager* gm = GameManager::Instance();
     ASSERT_EQ(gm->enemies.size(), 2u);
@@ -276,10 +279,7 @@ TEST(House, AtTheStartNeitherEnemySeesTheWayFromTheBedroomDownTheStairs) {
   for (float facing : {0.0f, 90.0f, 180.0f, 270.0f}) {
     SCOPED_TRACE(std::to_string(at.x) + " " + std::to_string(at.y) + " " + std::to_string(at.z) + " facing " + std::to_string(facing));
     Sim sim;
-    struct Difficulty {
-      Difficulty() { Variables::difficulty = 1; }
-      ~Difficulty() { Variables::difficulty = 0; }
-    } difficulty;
+    AtDifficulty difficulty(1);
     ASSERT_TRUE(sim.OpenScene("GameScene")) << sim.lastError();
     int doors = 0;
     for (SceneObject* o : TestAccess::LiveObjects(false))
@@ -502,10 +502,7 @@ namespace {
 // rest of the day.
 TEST(House, AnEnemyLeavingTheBathroomRoundsTheDoorJambAndArrivesBeyond) {
   Sim sim;
-  struct Difficulty {
-    Difficulty() { Variables::difficulty = 1; }
-    ~Difficulty() { Variables::difficulty = 0; }
-  } difficulty;
+  AtDifficulty difficulty(1);
   ASSERT_TRUE(sim.OpenScene("GameScene")) << sim.lastError();
   GameManager* gm = GameManager::Instance();
   sim.RunFor(4);  // the title card and the fade in
@@ -559,10 +556,7 @@ TEST(House, AnEnemyFacingAWallFromCloseBySeesNothingBehindIt) {
   for (const char* name : {"Zorva", "Kettor"}) {
     SCOPED_TRACE(std::string(name) + " " + c.where);
     Sim sim;
-    struct Difficulty {
-      Difficulty() { Variables::difficulty = 1; }
-      ~Difficulty() { Variables::difficulty = 0; }
-    } difficulty;
+    AtDifficulty difficulty(1);
     ASSERT_TRUE(sim.OpenScene("GameScene")) << sim.lastError();
     GameManager* gm = GameManager::Instance();
     sim.RunFor(4);  // the title card and the fade in
