@@ -37,10 +37,11 @@ INTERACT = 8
 # them turned as they were), no line runs through a doorway to the start room, the upper corridor
 # or the stairs, and whose door opens off the way down: Zorva's bathroom opens on the living room,
 # not the hall, so her first walk of a day does not cross the hall the player comes down into.
-# Kettor's far corner is 5 s of walking from his door: by the time he steps into the corridor, a
-# player who left the bedroom at once is down the stairs.
+# Kettor sleeps in the attic: shut in there behind the padlocked hatch until a player opens it
+# (every layout keeps an item of some route up there), and back up there every day after; from
+# the hatch, once open, the ladder brings him down into the upper corridor's east end.
 ZORVA_SPAWN, ZORVA_FACING = (7.5, 0, -5.0), 180    # the downstairs bathroom's south end, facing the wall
-KETTOR_SPAWN, KETTOR_FACING = (9.2, 3.0, 3.8), 90    # the master bedroom's far corner, facing the east wall
+KETTOR_SPAWN, KETTOR_FACING = (-8.0, 6.0, -3.0), 270    # the attic's west end, shut in until the hatch opens
 
 
 def rig_animator(name):
@@ -660,7 +661,6 @@ def upper():
     master = room("MasterBedroom", [
         hiding_bed("House/Upper/MasterBedroom/Bed", (6.5, y0, 5.6), 0, side=1),
         hiding_wardrobe("House/Upper/MasterBedroom/Wardrobe", (9.5, y0, 0), -90),
-        empty("KettorSpawn", KETTOR_SPAWN),
         {"name": "Safe", "layer": STATIC, "position": [3.6, y0, 5.5], "rotation": [0, 90, 0], "components": [
             {"type": "BoxCollider", "size": [0.7, 0.8, 0.6], "center": [0, 0.4, 0], "navigationStatic": True},
             {"type": "MeshView", "mesh": "Meshes/Safe.obj", "material": "Materials/SafeSteel.json"}], "children": [
@@ -785,6 +785,7 @@ def attic():
         empty("HatchTop", (5.5, y0, -4.9), layer=2, components=ladder("House/Upper/Corridor/AtticHatch/Ladder/Foot", 10, 180, (1.2, 2, 1.0)) + [
             {"type": "Light", "lightType": "Point", "color": [1, 0.82, 0.6], "intensity": 3.0, "range": 9}],
               children=[empty("Arrival", (0, 1.4, 0.9))]),
+        empty("KettorSpawn", KETTOR_SPAWN),
         inst("Crate1", "Crate", (-6, y0, 1)), inst("Crate2", "Crate", (-5, y0, 2.1), rot=(0, 30, 0)),
         inst("Shelves", "Shelves", (2, y0, 6.0), rot=(0, 180, 0)) | {"scale": [1, 0.7, 1]},
         lamp("Bulb", (0, y0 + 1.7, 0), color=(1, 0.85, 0.6), intensity=3.6, rng=9)]}
@@ -1291,8 +1292,7 @@ def game_scene():
     zorva, kettor = ZORVA_SPAWN, KETTOR_SPAWN
     zorva_round = [(8, 0, 5), (-7, 0, -1.5), (-7, 0, 3), (-3, 0, 1.5), (3, 0, 5.5), (8.5, 0, -2),
                    (-6.5, -3, 3.5), (2, -3, 0.5)]
-    kettor_round = [(7.5, 3, 2), (2, 3, -1), (-2.5, 3, 5.5), (8.5, 3, 5.5), (4, 3, -5.75), (-1, 3, -5.25),
-                    (0.5, 0, -11), (15, 0, 8)]
+    kettor_round = [(-7, 6, 4), (0, 6, -4), (7, 6, 3), (-2, 6, 1.5), (8, 6, -4.5), (3, 6, 4.5)]
 
     # Enemies/NAME stands on the spawn (an enemy respawns at its parent's origin) and holds the
     # round and the figure; the camera target looks back at the face (up at tall Zorva, down at

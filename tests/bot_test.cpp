@@ -172,9 +172,9 @@ TEST_F(BotPlan, TheBotsNamesComeFromTheScenesRulesFile) {
   EXPECT_EQ(house.steps.at("ZorvaStep"), "Zorva");
   EXPECT_EQ(house.weapon, "StunGun");
   EXPECT_EQ(house.check.gates.size(), 4u);
-  ASSERT_EQ(house.lookouts.size(), 2u);
-  EXPECT_EQ(house.lookouts[0].enemy, "Kettor");
-  EXPECT_EQ(house.lookouts[1].door, "House/Ground/Doors/LivingBathDoor");
+  ASSERT_EQ(house.lookouts.size(), 1u);
+  EXPECT_EQ(house.lookouts[0].enemy, "Zorva");
+  EXPECT_EQ(house.lookouts[0].door, "House/Ground/Doors/LivingBathDoor");
   struct Case {
     const char* text;
     std::string error;
@@ -541,7 +541,7 @@ TEST(Bot, SeededRunsThatGotStuckGetRound) {
     const char* stuck;  // the bot's line it got stuck with there
   };
   for (const Case& c : {Case{"--bot helicopter --seed 1", "picked up 'SpecialKey'", "bot: stuck trying to take SpecialKey"},
-                        Case{"--bot boat --difficulty 1 --seed 22", "hit enemy 'Kettor'", "bot: stuck trying to take Dart2"},
+                        Case{"--bot boat --difficulty 1 --seed 22", "hit enemy '", "bot: stuck trying to take Dart2"},
                         Case{"--bot boat --difficulty 1 --seed 11", "capture: the player is caught on day 2", "bot: stuck walking to "}}) {
     SCOPED_TRACE(c.args);
     Played r = Play(c.args);
@@ -638,21 +638,20 @@ TEST(Bot, AtDifficultyOneItArmsItselfAndStunsAnEnemyTheGameSaysItHit) {
   EXPECT_NE(bot.find("bot: walking to ", bot.find("bot: stunned ")), std::string::npos) << "on with the plan";
 }
 
-// At a day's start, the gun loaded in the hand, the bot waits where Kettor's walk out of his
-// room comes into view and stuns him as he shows: the game's hit on him comes between the bot's
-// shot and its word, and the next lookout (Zorva's) follows.
+// At a day's start, the gun loaded in the hand, the bot waits where Zorva's walk out of her
+// room comes into view (Kettor keeps to the attic) and stuns her as she shows: the game's hit on
+// her comes between the bot's shot and its word.
 TEST(Bot, WithTheGunLoadedItLiesInWaitForAnEnemysWalkOutOfItsRoom) {
-  Played r = Play("--bot boat --difficulty 1 --seconds 120 --seed 1");
+  Played r = Play("--bot boat --difficulty 1 --seconds 200 --seed 1");
   std::string all = r.Lines("[I] ");
-  size_t wait = all.find("bot: lying in wait for Kettor at ");
+  size_t wait = all.find("bot: lying in wait for Zorva at ");
   ASSERT_NE(wait, std::string::npos) << r.Lines("bot: ");
   EXPECT_LT(all.rfind("loaded 'Dart", wait), wait) << "only with a dart in the gun";
-  size_t fired = all.find("bot: fired at Kettor", wait), hit = all.find("hit enemy 'Kettor'", wait),
-         stunned = all.find("bot: stunned Kettor", wait);
+  size_t fired = all.find("bot: fired at Zorva", wait), hit = all.find("hit enemy 'Zorva'", wait),
+         stunned = all.find("bot: stunned Zorva", wait);
   ASSERT_NE(stunned, std::string::npos) << all.substr(wait, 600);
   EXPECT_LT(fired, hit);
   EXPECT_LT(hit, stunned);
-  EXPECT_NE(all.find("bot: lying in wait for Zorva at ", stunned), std::string::npos) << all.substr(stunned, 600);
 }
 
 // What follows each shot, in the game's words and the bot's: a hit the game logs is the bot's

@@ -141,7 +141,7 @@ TEST(House, TheEnemiesRoundsLieOnTheNavigationMesh) {
       std::vector<Vec3> corners;
       EXPECT_EQ(mesh.FindPath(spawn, p, corners), nav::PathStatus::Complete) << w->sceneObject()->path() << " cannot be walked to";
     }
-    EXPECT_GE(points, 8) << enemy;
+    EXPECT_GE(points, 6) << enemy;
     EXPECT_LE(points, 10) << enemy;
   }
 }
@@ -225,7 +225,7 @@ TEST(House, EachEnemySeesThePlayerNearItsSpawnAndTheCaptureEndsTheDay) {
   struct Case {
     const char* enemy;
     Vec3 player;
-  } cases[] = {{"Zorva", {7.5f, 1.4f, -6.3f}}, {"Kettor", {9.2f, 4.4f, 2.6f}}};
+  } cases[] = {{"Zorva", {7.5f, 1.4f, -6.3f}}, {"Kettor", {-7.0f, 7.4f, -1.2f}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.enemy);
     Sim sim;
@@ -238,9 +238,9 @@ TEST(House, EachEnemySeesThePlayerNearItsSpawnAndTheCaptureEndsTheDay) {
     ASSERT_NE(enemy, nullptr);
     ASSERT_TRUE(enemy->AtackCamTarget) << "the attack camera's rig";
     sim.RunFor(4);  // the title card and the fade in
-    gm->player->transform()->SetPosition(c.player);
     bool caught = false;
     for (int i = 0; i < 60 * 40 && !caught; ++i) {
+      if (enemy->currentstate != EnemyAI::State::Attack) gm->player->transform()->SetPosition(c.player);
       sim.Frame();
       caught = UIManager::Instance()->DayCounter == 2;
     }
@@ -580,6 +580,33 @@ TEST(House, AnEnemyFacingAWallFromCloseBySeesNothingBehindIt) {
     }
     EXPECT_EQ(sim.log().Count("saw the player"), 1) << "but close behind it";
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Kettor keeps to the attic: he starts there, shut in behind the hatch's padlock, and walks his
+// round up there (a player who climbs up for an item meets him); a day after a capture begins
+// with him up there again.
+TEST(House, KettorStartsInTheAtticAndWalksHisRoundThere) {
+  Sim sim;
+  AtDifficulty difficulty(1);
+  ASSERT_TRUE(sim.OpenScene("GameScene")) << sim.lastError();
+  GameManager* gm = GameManager::Instance();
+  At("Enemies/Zorva/Zorva")->SetActivated(false);
+  EnemyAI* kettor = At("Enemies/Kettor/Kettor")->Get<EnemyAI>();
+  ASSERT_GT(kettor->transform()->position().y, 5.5f) << "he starts in the attic";
+  float lowest = 100, west = 100, east = -100;
+  for (int i = 0; i < 60 * 60; ++i) {
+    gm->player->transform()->SetPosition({-7.5f, 4.4f, -2.5f});  // in the bedroom
+    sim.Frame();
+    Vec3 at = kettor->transform()->position();
+    lowest = std::min(lowest, at.y), west = std::min(west, at.x), east = std::max(east, at.x);
+  }
+  EXPECT_GT(lowest, 5.5f) << "a minute of his round, and he is still up there";
+  EXPECT_GE(sim.log().Count("enemy 'Kettor': patrolling to waypoint"), 3) << "walking his round";
+  EXPECT_GT(east - west, 8.0f) << "from one end of the attic toward the other";
 }
 
 }  // namespace
