@@ -587,8 +587,8 @@ TEST(House, AnEnemyFacingAWallFromCloseBySeesNothingBehindIt) {
 namespace {
 
 // Kettor keeps to the attic: he starts there, shut in behind the hatch's padlock, and walks his
-// round up there (a player who climbs up for an item meets him); a day after a capture begins
-// with him up there again.
+// round up there (a player who climbs up for an item meets him). That a day after a capture
+// begins with him back at his spawn is House.EachEnemySeesThePlayerNearItsSpawnAndTheCaptureEndsTheDay.
 TEST(House, KettorStartsInTheAtticAndWalksHisRoundThere) {
   Sim sim;
   AtDifficulty difficulty(1);
